@@ -28,7 +28,8 @@ extern const char* const CONSOLE_CLASS_NAME;    // "QORconsole"
 // Writes the three-letter maker prefix ("QOR" when which != 0, else "qor")
 // and the name into dest (room for 3 + strlen(name) + 1); returns dest.
 char* AddOEMPrefix(char* dest, const char* name, int which);
-// Writes "QOR" + " User Services:  " + text into dest; returns dest.
+// Writes "QOR" + " User Services:  " + text into dest (room for
+// 20 + strlen(text) + 1); returns dest. A null name or text counts as "".
 char* AddTitlePrefix(char* dest, const char* text);
 
 // ---- application record -----------------------------------------------------
