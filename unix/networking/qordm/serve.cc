@@ -1,0 +1,54 @@
+#include "unix/networking/qordm/serve.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "unix/networking/qordm/clients.h"
+#include "unix/networking/qordm/error.h"
+#include "unix/networking/qordm/io.h"
+#include "unix/networking/qordm/proto.h"
+
+namespace qordm {
+
+int ServeBufferedRequests(ClientRec *client) {
+    ClientBuffer &in = client->input;
+    while (client->output.length < kOutputHighWater) {
+        int used = ProcessRequest(client);
+        if (used == 0) return 0;
+        if (used < 0) {
+            LogError("unable to handle request from client %s - terminating connection\n",
+                     client->host);
+            DeleteClient(client);
+            return -1;
+        }
+        in.length -= static_cast<uint32_t>(used);
+        std::memmove(in.data, in.data + used, in.length);
+        if (client->output.length > 0) {
+            int written = writeDataToClient(client);
+            if (written < 0) return -1;
+            if (written == 0) waitOnWriteFD(client->fd);
+        }
+    }
+    return 0;
+}
+
+void ReadFromClient(ClientRec *client) {
+    ClientBuffer &in = client->input;
+    ssize_t n = read(client->fd, in.data + in.length, in.capacity - in.length);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        LogPerror("read from client %s failed", client->host);
+        DeleteClient(client);
+        return;
+    }
+    if (n == 0) {
+        Debug("EOF from client %s\n", client->host);
+        DeleteClient(client);
+        return;
+    }
+    in.length += static_cast<uint32_t>(n);
+    ServeBufferedRequests(client);
+}
+
+}  // namespace qordm
