@@ -66,8 +66,18 @@ enum UiMessage {
 // The longest line msg_print writes, line end included (a 176-byte area).
 constexpr int MSG_LINE_MAX = 175;
 
+// A line always ends with a line end; a longer text is cut to make room for
+// it. A null module or an unknown code writes a "msg_print:" line to
+// standard error instead, and a masked severity writes nothing.
+
+// Writes the line to standard error; returns the module.
 const MessageModule* msg_print(const MessageModule* module, int flags, int code, ...);
+// Puts the line into buffer and writes nothing; buffer must hold
+// MSG_LINE_MAX + 1 bytes. The buffer is left empty when nothing is printed.
+// Returns buffer (null for a null buffer).
 char* msg_print_buffer(char* buffer, const MessageModule* module, int flags, int code, ...);
-// buffer_size bounds what is written into buffer (the caller's capacity).
+// The body of both: with a buffer the line goes into it, bounded by
+// buffer_size and by MSG_LINE_MAX + 1; otherwise it goes to stream (standard
+// error when null).
 void msg_format(FILE* stream, char* buffer, size_t buffer_size, const MessageModule* module, int flags,
                 int code, va_list args);
