@@ -1,6 +1,8 @@
 // Guards the harness itself: if these fail, every black-box test's verdict
 // is in doubt.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 namespace qortest {
 namespace {
@@ -173,6 +176,33 @@ TEST(Wait, ReturnsAsSoonAsTheConditionHoldsAndFalseAtTheDeadline) {
     EXPECT_TRUE(wait_until([&] { return ++calls == 3; }, 5s, 1ms));
     EXPECT_EQ(calls, 3);
     EXPECT_FALSE(wait_until([] { return false; }, 30ms));
+}
+
+TEST(Xvfb, StartsAtTheRequestedDepth) {
+    for (int depth : {24, 8}) {
+        SCOPED_TRACE(depth);
+        Xvfb server(ScreenSpec{.width = 640, .height = 480, .depth = depth});
+        EXPECT_EQ(server.display_name().rfind(':', 0), 0u);
+        DisplayPtr display = server.open();
+        EXPECT_EQ(DefaultDepth(display.get(), 0), depth);
+        EXPECT_EQ(DisplayWidth(display.get(), 0), 640);
+        EXPECT_EQ(DisplayHeight(display.get(), 0), 480);
+    }
+}
+
+TEST(Xvfb, KilledServerIsSeenAsGone) {
+    Xvfb server;
+    DisplayPtr display = server.open();
+    const std::string name = server.display_name();
+    server.kill();
+    EXPECT_FALSE(server.running());
+    // The open connection reads end of file; no new one can be made.
+    pollfd fd{ConnectionNumber(display.get()), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 5000), 1);
+    char byte;
+    EXPECT_EQ(recv(fd.fd, &byte, 1, MSG_PEEK), 0);
+    EXPECT_THROW(open_display(name), std::runtime_error);
+    XSync(display.get(), False);  // a dead connection must not end the test process
 }
 
 }  // namespace
