@@ -39,13 +39,13 @@ std::vector<void*> registry_keys() {
 
 // ---- allocation --------------------------------------------------------------
 
-TEST(Mem, ImpossibleSizesGiveNull) {
+TEST(RuntimeMem, ImpossibleSizesGiveNull) {
     EXPECT_EQ(MemMalloc(SIZE_MAX), nullptr);
     EXPECT_EQ(MemCalloc(SIZE_MAX), nullptr);
     EXPECT_EQ(MemRealloc(nullptr, SIZE_MAX), nullptr);
 }
 
-TEST(Mem, FailedReallocLeavesBlockUntouched) {
+TEST(RuntimeMem, FailedReallocLeavesBlockUntouched) {
     auto* block = static_cast<char*>(MemMalloc(6));
     ASSERT_NE(block, nullptr);
     memcpy(block, "keep!", 6);
@@ -54,7 +54,7 @@ TEST(Mem, FailedReallocLeavesBlockUntouched) {
     MemFree(block);
 }
 
-TEST(Mem, ReallocKeepsContentsAndServesNullBlock) {
+TEST(RuntimeMem, ReallocKeepsContentsAndServesNullBlock) {
     auto* block = static_cast<char*>(MemRealloc(nullptr, 4));
     ASSERT_NE(block, nullptr);
     memcpy(block, "abc", 4);
@@ -66,7 +66,7 @@ TEST(Mem, ReallocKeepsContentsAndServesNullBlock) {
 
 // A null result must always mean "old block still yours": shrinking to zero
 // returns a block the caller frees, never a silently freed one.
-TEST(Mem, ReallocToZeroStillOwnsABlock) {
+TEST(RuntimeMem, ReallocToZeroStillOwnsABlock) {
     void* block = MemMalloc(16);
     ASSERT_NE(block, nullptr);
     void* shrunk = MemRealloc(block, 0);
@@ -74,7 +74,7 @@ TEST(Mem, ReallocToZeroStillOwnsABlock) {
     MemFree(shrunk);
 }
 
-TEST(Mem, CallocZeroFillsAndFreeIgnoresNull) {
+TEST(RuntimeMem, CallocZeroFillsAndFreeIgnoresNull) {
     auto* block = static_cast<unsigned char*>(MemCalloc(64));
     ASSERT_NE(block, nullptr);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(block[i], 0) << i;
@@ -84,7 +84,7 @@ TEST(Mem, CallocZeroFillsAndFreeIgnoresNull) {
 
 // ---- strings -----------------------------------------------------------------
 
-TEST(Strings, StrallocCopies) {
+TEST(RuntimeStrings, StrallocCopies) {
     const char* original = "qorwm";
     char* copy = stralloc(original);
     ASSERT_NE(copy, nullptr);
@@ -98,7 +98,7 @@ TEST(Strings, StrallocCopies) {
     EXPECT_EQ(stralloc(nullptr), nullptr);
 }
 
-TEST(Strings, StrnallocCopiesAndPads) {
+TEST(RuntimeStrings, StrnallocCopiesAndPads) {
     struct Case {
         const char* source;
         int n;
@@ -127,7 +127,7 @@ struct CompareCase {
     int expected;
 };
 
-TEST(Strings, StrcmpnocaseFoldsLatin1) {
+TEST(RuntimeStrings, StrcmpnocaseFoldsLatin1) {
     const CompareCase cases[] = {
         {"\xC4", "\xE4", 0},                 // A and a with diaeresis
         {"\xC0\xD6\xD8\xDE", "\xE0\xF6\xF8\xFE", 0},  // ends of both folded ranges
@@ -152,7 +152,7 @@ TEST(Strings, StrcmpnocaseFoldsLatin1) {
     }
 }
 
-TEST(Strings, StrncmpnocaseStopsAfterN) {
+TEST(RuntimeStrings, StrncmpnocaseStopsAfterN) {
     struct Case {
         CompareCase compare;
         int n;
@@ -175,7 +175,7 @@ TEST(Strings, StrncmpnocaseStopsAfterN) {
     }
 }
 
-TEST(Strings, NameConstants) {
+TEST(RuntimeStrings, NameConstants) {
     EXPECT_STREQ(QOR_WM_PROGRAM_NAME, "qorwm");
     EXPECT_STREQ(QOR_WM_CLASS_NAME, "QORwm");
     EXPECT_STREQ(CONSOLE_CLASS_NAME, "QORconsole");
@@ -183,7 +183,7 @@ TEST(Strings, NameConstants) {
 
 // The buffers are exactly as large as documented, so an overrun shows up
 // under AddressSanitizer.
-TEST(Strings, PrefixesFillExactlySizedBuffers) {
+TEST(RuntimeStrings, PrefixesFillExactlySizedBuffers) {
     const char* name = "shutdownwm";
     std::vector<char> lower(3 + strlen(name) + 1);
     EXPECT_STREQ(AddOEMPrefix(lower.data(), name, 0), "qorshutdownwm");
@@ -207,7 +207,7 @@ std::vector<DestructorCall> destructor_calls;
 
 void record_destructor(void* key, void* pointer, void* data) { destructor_calls.push_back({key, pointer, data}); }
 
-class RegistryTest : public RuntimeTest {
+class GlobalRegistryTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
@@ -219,12 +219,12 @@ protected:
     void* value(int i) { return &values[i]; }
 };
 
-TEST_F(RegistryTest, NullKeyIsRefused) {
+TEST_F(GlobalRegistryTest, NullKeyIsRefused) {
     EXPECT_EQ(global_register_pointer(nullptr, value(0), record_destructor, nullptr), nullptr);
     EXPECT_EQ(_global_get_head(), nullptr);
 }
 
-TEST_F(RegistryTest, SecondRegistrationReplacesOnlyThePointer) {
+TEST_F(GlobalRegistryTest, SecondRegistrationReplacesOnlyThePointer) {
     ASSERT_EQ(global_register_pointer(key(0), value(0), record_destructor, value(2)), key(0));
     ASSERT_EQ(global_register_pointer(key(0), value(1), nullptr, value(3)), key(0));
     EXPECT_EQ(global_lookup_pointer(key(0)), value(1));
@@ -236,7 +236,7 @@ TEST_F(RegistryTest, SecondRegistrationReplacesOnlyThePointer) {
     EXPECT_EQ(destructor_calls[0].data, value(2));
 }
 
-TEST_F(RegistryTest, LookupAndRegisterMoveEntryToFront) {
+TEST_F(GlobalRegistryTest, LookupAndRegisterMoveEntryToFront) {
     for (int i = 0; i < 3; ++i) global_register_pointer(key(i), value(i), nullptr, nullptr);
     EXPECT_EQ(registry_keys(), (std::vector<void*>{key(2), key(1), key(0)}));
     EXPECT_EQ(global_lookup_pointer(key(0)), value(0));
@@ -248,7 +248,7 @@ TEST_F(RegistryTest, LookupAndRegisterMoveEntryToFront) {
     EXPECT_EQ(global_lookup_pointer(key(1)), value(3));
 }
 
-TEST_F(RegistryTest, ListLookupDoesNotReorder) {
+TEST_F(GlobalRegistryTest, ListLookupDoesNotReorder) {
     for (int i = 0; i < 3; ++i) global_register_pointer(key(i), value(i), nullptr, nullptr);
     EXPECT_EQ(psinfo_global_lookup_pointer(key(0), _global_get_head()), value(0));
     EXPECT_EQ(psinfo_global_lookup_pointer(key(3), _global_get_head()), nullptr);
@@ -256,7 +256,7 @@ TEST_F(RegistryTest, ListLookupDoesNotReorder) {
     EXPECT_EQ(registry_keys(), (std::vector<void*>{key(2), key(1), key(0)}));
 }
 
-TEST_F(RegistryTest, UnregisterUnlinksFrontMiddleAndBack) {
+TEST_F(GlobalRegistryTest, UnregisterUnlinksFrontMiddleAndBack) {
     for (int i = 0; i < 4; ++i) global_register_pointer(key(i), value(i), record_destructor, nullptr);
     EXPECT_EQ(global_unregister_pointer(key(2)), key(2));  // middle
     EXPECT_EQ(registry_keys(), (std::vector<void*>{key(3), key(1), key(0)}));
@@ -270,7 +270,7 @@ TEST_F(RegistryTest, UnregisterUnlinksFrontMiddleAndBack) {
     EXPECT_EQ(global_lookup_pointer(key(2)), nullptr);
 }
 
-TEST_F(RegistryTest, UnregisterAllRunsDestructorsFrontToBack) {
+TEST_F(GlobalRegistryTest, UnregisterAllRunsDestructorsFrontToBack) {
     for (int i = 0; i < 3; ++i) global_register_pointer(key(i), value(i), record_destructor, key(i));
     global_register_pointer(key(3), value(3), nullptr, nullptr);
     global_unregister_all_pointers();
@@ -289,7 +289,7 @@ void reregistering_destructor(void*, void* pointer, void*) {
     global_register_pointer(&reregistered_key, pointer, nullptr, nullptr);
 }
 
-TEST_F(RegistryTest, DestructorMayRegisterDuringUnregisterAll) {
+TEST_F(GlobalRegistryTest, DestructorMayRegisterDuringUnregisterAll) {
     global_register_pointer(key(0), value(0), reregistering_destructor, nullptr);
     global_register_pointer(key(1), value(1), record_destructor, nullptr);
     global_unregister_all_pointers();
@@ -300,7 +300,9 @@ TEST_F(RegistryTest, DestructorMayRegisterDuringUnregisterAll) {
 
 // ---- application record ------------------------------------------------------
 
-TEST_F(RuntimeTest, NoRecordMeansNoNameAndNoArguments) {
+class AppInfoTest : public RuntimeTest {};
+
+TEST_F(AppInfoTest, NoRecordMeansNoNameAndNoArguments) {
     EXPECT_EQ(_appinfo(0), nullptr);
     EXPECT_EQ(app_get_name(), nullptr);
     int argc = 42;
@@ -311,7 +313,7 @@ TEST_F(RuntimeTest, NoRecordMeansNoNameAndNoArguments) {
     EXPECT_EQ(_appinfo(0), nullptr);  // the getters created nothing
 }
 
-TEST_F(RuntimeTest, RecordLivesInRegistryUnderItsKey) {
+TEST_F(AppInfoTest, RecordLivesInRegistryUnderItsKey) {
     AppInfo* info = _appinfo(1);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->name, nullptr);
@@ -323,7 +325,7 @@ TEST_F(RuntimeTest, RecordLivesInRegistryUnderItsKey) {
     EXPECT_EQ(_appinfo(0), nullptr);
 }
 
-TEST_F(RuntimeTest, RegisterTakesNameFromFirstArgument) {
+TEST_F(AppInfoTest, RegisterTakesNameFromFirstArgument) {
     struct Case {
         const char* name;
         const char* argv0;
@@ -356,7 +358,7 @@ TEST_F(RuntimeTest, RegisterTakesNameFromFirstArgument) {
     }
 }
 
-TEST_F(RuntimeTest, SetNameNullFallsBackToArgumentVector) {
+TEST_F(AppInfoTest, SetNameNullFallsBackToArgumentVector) {
     char* argv[] = {const_cast<char*>("/opt/qor/bin/qorwm"), nullptr};
     app_register(nullptr, 1, argv);
     EXPECT_STREQ(app_set_name("other"), "other");
@@ -365,7 +367,7 @@ TEST_F(RuntimeTest, SetNameNullFallsBackToArgumentVector) {
     EXPECT_STREQ(psinfo_app_get_name(_global_get_head()), "qorwm");
 }
 
-TEST_F(RuntimeTest, SetNameWithoutRegisterKeepsName) {
+TEST_F(AppInfoTest, SetNameWithoutRegisterKeepsName) {
     EXPECT_STREQ(app_set_name("qorwm"), "qorwm");
     EXPECT_STREQ(app_get_name(), "qorwm");
     EXPECT_EQ(app_set_name(nullptr), nullptr);  // no argument vector to fall back on
