@@ -1,0 +1,150 @@
+// The daemon answers requests over TCP, byte for byte.
+#include <gtest/gtest.h>
+#include <pwd.h>
+
+#include "tests/qordm/qordm_daemon.h"
+
+namespace {
+
+using namespace qordmtest;
+using udm::Bytes;
+
+const Bytes kVersionReply{1, 0, 0, 2, 1, 0, 0, 0};
+const Bytes kNoFileReply{2, 2, 0, 1};
+const Bytes kLookupFailedReply{2, 1, 0, 1};
+
+Bytes concat(const Bytes &a, const Bytes &b) {
+    Bytes all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+class Protocol : public ::testing::Test {
+protected:
+    qortest::TempDir dir;
+};
+
+TEST_F(Protocol, VersionRequestGetsVersionReply) {
+    Daemon daemon = start_daemon(dir.path());
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+}
+
+TEST_F(Protocol, RequestBodyIsSkipped) {
+    Daemon daemon = start_daemon(dir.path());
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    // A version request stating three units carries 8 body bytes; the
+    // version request behind it must still be recognised.
+    ASSERT_TRUE(client->send(concat(udm::request(udm::kVersion, 3, 8), udm::request(udm::kVersion))));
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+}
+
+TEST_F(Protocol, TwoRequestsInOneSegmentAreAnsweredInOrder) {
+    Daemon daemon = start_daemon(dir.path());
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(concat(udm::request(udm::kUserInfo), udm::request(udm::kVersion))));
+    EXPECT_EQ(client->read_reply(), kNoFileReply);
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+}
+
+TEST_F(Protocol, RequestSplitAcrossSegmentsGetsOneReply) {
+    Daemon daemon = start_daemon(dir.path());
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    Bytes request = udm::request(udm::kVersion, 4, 12);
+    std::size_t seen = daemon.trace().size();
+    for (uint8_t byte : request) {
+        ASSERT_TRUE(client->send({byte}));
+        // Each byte reaches the daemon as its own read.
+        ASSERT_TRUE(daemon.process->wait_output_contains("now readable", qortest::Stream::Stdout,
+                                                         5s, seen));
+        seen = daemon.trace().size();
+    }
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+    ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+    EXPECT_EQ(client->read_reply(200ms), std::nullopt);
+}
+
+TEST_F(Protocol, RootGetsNameHomeAndIds) {
+    dir.write_file("localhost", "TERM=xterm\nUSER=root\nDISPLAY=:0\n");
+    Daemon daemon = start_daemon(dir.path());
+    const passwd *pw = getpwnam("root");
+    ASSERT_NE(pw, nullptr);
+    Bytes expected = user_info_reply(
+        {{1, pw->pw_name}, {2, pw->pw_dir}, {4, be32(pw->pw_uid)}, {5, be32(pw->pw_gid)}});
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(udm::request(udm::kUserInfo)));
+    EXPECT_EQ(client->read_reply(), expected);
+    EXPECT_TRUE(daemon.process->wait_output_contains("User root on client localhost\n",
+                                                     qortest::Stream::Stdout, 5s));
+}
+
+struct FailureCase {
+    const char *name;
+    const char *file;  // content of the terminal's file, null: no file
+    Bytes reply;
+    const char *log;   // line the daemon logs, null: none
+    friend void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, AnsweredWithStatusAndLogged) {
+    const FailureCase &c = GetParam();
+    qortest::TempDir dir;
+    if (c.file) dir.write_file("localhost", c.file);
+    Daemon daemon = start_daemon(dir.path());
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(udm::request(udm::kUserInfo)));
+    EXPECT_EQ(client->read_reply(), c.reply);
+    if (c.log) {
+        EXPECT_TRUE(daemon.process->wait_output_contains(c.log, qortest::Stream::Stderr, 5s));
+    }
+    // The connection stays usable after a failure reply.
+    ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookup, Failures,
+    ::testing::Values(
+        FailureCase{"NoFile", nullptr, kNoFileReply, nullptr},
+        FailureCase{"NoUserLine", "TERM=xterm\nUSERNAME=root\n USER=root\n", kLookupFailedReply,
+                    "error: USER not defined in file for client localhost\n"},
+        FailureCase{"UnknownUser", "USER=qordm-nobody-here\n", kLookupFailedReply,
+                    "error: user qordm-nobody-here not found in password file\n"},
+        FailureCase{"ValueNotTrimmed", "USER=root \n", kLookupFailedReply,
+                    "error: user root  not found in password file\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Protocol, UnknownTypeClosesConnection) {
+    Daemon daemon = start_daemon(dir.path());
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(udm::request(3)));
+    EXPECT_TRUE(client->wait_closed());
+    EXPECT_TRUE(daemon.process->wait_output_contains(
+        "error: Unknown message type 3 received\n"
+        "error: unable to handle request from client localhost - terminating connection\n",
+        qortest::Stream::Stderr, 5s));
+}
+
+TEST_F(Protocol, LongRequestIsLoggedButAnswered) {
+    Daemon daemon = start_daemon(dir.path());
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(udm::request(udm::kVersion, 1000, 3996)));
+    EXPECT_EQ(client->read_reply(), kVersionReply);
+    EXPECT_TRUE(daemon.process->wait_output_contains("error: Invalid message length 4000\n",
+                                                     qortest::Stream::Stderr, 5s));
+}
+
+}  // namespace
