@@ -1,10 +1,12 @@
 #!/bin/sh
 # Configures and builds the normal build (build/normal) and the
 # AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan).
+# Arguments name the builds to make (default: both).
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
-for kind in normal asan; do
+kinds=${*:-normal asan}
+for kind in $kinds; do
     dir="build/$kind"
     if [ ! -f "$dir/build.ninja" ]; then
         san=OFF
