@@ -20,6 +20,7 @@ struct MLFontRec {
     XFontStruct* font;
     MLConnection* connection;
     MLFontRec* next;
+    int from_info;               // made from given font info: never found by name
 };
 
 // GC cache entry.
