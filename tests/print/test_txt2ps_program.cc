@@ -112,13 +112,22 @@ TEST(Txt2psProgram, MatchesGoldenDocuments)
     }
 }
 
+// A golden document rendered by gs on `device`, which must take it
+// without a PostScript error.
+RunResult rendered(const DocumentCase& c, const std::string& device)
+{
+    RunResult gs = run_gs(device, read_file(golden_dir + c.name + ".ps"));
+    EXPECT_FALSE(gs.timed_out);
+    EXPECT_EQ(gs.exit_status, 0) << gs.stderr_text;
+    EXPECT_EQ(gs.stderr_text.find("Error"), std::string::npos) << gs.stderr_text;
+    return gs;
+}
+
 TEST(Txt2psProgram, GhostscriptReadsTheTextBack)
 {
     for (const auto& c : documents) {
         SCOPED_TRACE(c.name);
-        RunResult gs = run_gs("txtwrite", read_file(golden_dir + c.name + ".ps"));
-        ASSERT_FALSE(gs.timed_out);
-        EXPECT_EQ(gs.exit_status, 0) << gs.stderr_text;
+        RunResult gs = rendered(c, "txtwrite");
         EXPECT_EQ(gs.stderr_text, "");
         EXPECT_EQ(without_space(gs.stdout_text), without_space(c.text));
     }
@@ -128,10 +137,7 @@ TEST(Txt2psProgram, GhostscriptCountsPagesAndOrientation)
 {
     for (const auto& c : documents) {
         SCOPED_TRACE(c.name);
-        RunResult gs = run_gs("bbox", read_file(golden_dir + c.name + ".ps"));
-        ASSERT_FALSE(gs.timed_out);
-        EXPECT_EQ(gs.exit_status, 0) << gs.stderr_text;
-        EXPECT_EQ(gs.stderr_text.find("Error"), std::string::npos) << gs.stderr_text;
+        RunResult gs = rendered(c, "bbox");
         std::vector<Box> boxes = page_boxes(gs.stderr_text + gs.stdout_text);
         ASSERT_EQ(static_cast<int>(boxes.size()), c.pages);
         if (c.orientation == Orientation::none)
