@@ -1,7 +1,10 @@
 #include "tests/support/display.h"
 
+#include <X11/Xlib.h>
+
 #include <mutex>
 #include <set>
+#include <vector>
 #include <stdexcept>
 
 namespace qortest {
@@ -27,6 +30,29 @@ int io_error(Display* display) {
 
 void keep_running(Display*, void*) {}
 
+struct ActiveTrap {
+    Display* display;
+    int* error;
+};
+std::mutex trap_mutex;
+std::vector<ActiveTrap> active_traps;
+XErrorHandler outer_handler = nullptr;  // installed before the first open trap
+
+int trapped_error(Display* display, XErrorEvent* event) {
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard lock(trap_mutex);
+        for (auto it = active_traps.rbegin(); it != active_traps.rend(); ++it) {
+            if (it->display == display) {
+                if (*it->error == 0) *it->error = event->error_code;
+                return 0;
+            }
+        }
+        previous = outer_handler;
+    }
+    return previous ? previous(display, event) : 0;
+}
+
 }  // namespace
 
 void DisplayCloser::operator()(Display* display) const {
@@ -47,6 +73,30 @@ DisplayPtr open_display(const std::string& name) {
     std::lock_guard lock(harness_mutex);
     harness_displays.insert(display);
     return DisplayPtr(display);
+}
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);  // earlier errors are not this trap's
+    std::lock_guard lock(trap_mutex);
+    if (active_traps.empty()) outer_handler = XSetErrorHandler(trapped_error);
+    active_traps.push_back({display_, &error_});
+}
+
+ErrorTrap::~ErrorTrap() {
+    XSync(display_, False);
+    std::lock_guard lock(trap_mutex);
+    for (auto it = active_traps.begin(); it != active_traps.end(); ++it) {
+        if (it->error == &error_) {
+            active_traps.erase(it);
+            break;
+        }
+    }
+    if (active_traps.empty()) XSetErrorHandler(outer_handler);
+}
+
+int ErrorTrap::sync() {
+    XSync(display_, False);
+    return error_;
 }
 
 }  // namespace qortest

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,8 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/process.h"
+#include "tests/support/probes.h"
 #include "tests/support/wait.h"
+#include "tests/support/xtest_input.h"
 #include "tests/support/xvfb.h"
+
+// After GoogleTest: X.h defines None as a macro.
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace qortest {
 namespace {
@@ -203,6 +210,149 @@ TEST(Xvfb, KilledServerIsSeenAsGone) {
     EXPECT_EQ(recv(fd.fd, &byte, 1, MSG_PEEK), 0);
     EXPECT_THROW(open_display(name), std::runtime_error);
     XSync(display.get(), False);  // a dead connection must not end the test process
+}
+
+// A test client on its own server, its window found through the probe.
+struct ClientOnServer {
+    Xvfb server;
+    Probe probe{server.display_name()};
+    std::unique_ptr<Process> client;
+    Window window = None;
+
+    explicit ClientOnServer(std::vector<std::string> args) {
+        SpawnOptions options;
+        options.argv = {QOR_TEST_CLIENT_PATH};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.env = {server.display_env()};
+        client = Process::start(options);
+        if (!client->wait_output_contains("MapNotify", Stream::Stdout, 10s))
+            throw std::runtime_error("client never mapped: " + client->stdout_text() + client->stderr_text());
+        window = std::stoul(client->stdout_text().substr(client->stdout_text().find("window=") + 7), nullptr, 16);
+    }
+};
+
+TEST(Client, PropertiesAndHintsReachTheServer) {
+    TempDir dir;
+    auto spec = dir.write_file("client.spec", "# hints from a file\n--normal-hints min=10x20,gravity=South\n");
+    ClientOnServer setup({"--name", "harness client", "--class", "probe,Probe",
+                          "--geometry", "120x80+30+40", "--hints", "input=0,state=iconic",
+                          "--prop", "QOR_BEFORE:STRING:8:one\\0two",
+                          "--prop-after", "QOR_AFTER:ATOM:32:WM_DELETE_WINDOW,self,-7",
+                          "--spec", spec.string()});
+    Probe& probe = setup.probe;
+    ASSERT_EQ(probe.find_named("harness client"), setup.window);
+
+    auto node = probe.window(setup.window);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->map_state, IsViewable);
+    EXPECT_EQ(node->parent, probe.root());
+    EXPECT_EQ(std::vector<int>({node->x, node->y, node->width, node->height}), std::vector<int>({30, 40, 120, 80}));
+    auto tree = probe.tree();
+    EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const WindowNode& top) { return top.id == setup.window; }));
+
+    auto before = probe.property(setup.window, "QOR_BEFORE");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->type_name, "STRING");
+    EXPECT_EQ(before->text, std::string("one\0two", 7));
+    EXPECT_EQ(probe.property(setup.window, "WM_CLASS")->text, std::string("probe\0Probe\0", 12));
+
+    ASSERT_TRUE(wait_until([&] { return probe.property(setup.window, "QOR_AFTER").has_value(); }, 5s));
+    auto after = probe.property(setup.window, "QOR_AFTER");
+    EXPECT_EQ(after->format, 32);
+    EXPECT_EQ(after->items, std::vector<long>({static_cast<long>(probe.atom("WM_DELETE_WINDOW")),
+                                               static_cast<long>(setup.window), -7}));
+
+    auto hints = probe.property(setup.window, "WM_HINTS");
+    ASSERT_TRUE(hints && hints->items.size() >= 3);
+    EXPECT_EQ(hints->items[0], InputHint | StateHint);
+    EXPECT_EQ(hints->items[1], 0);
+    EXPECT_EQ(hints->items[2], IconicState);
+    auto normal = probe.property(setup.window, "WM_NORMAL_HINTS");
+    ASSERT_TRUE(normal && normal->items.size() >= 18);
+    EXPECT_EQ(normal->items[0], PMinSize | PWinGravity);
+    EXPECT_EQ(normal->items[5], 10);
+    EXPECT_EQ(normal->items[6], 20);
+    EXPECT_EQ(normal->items[17], SouthGravity);
+
+    EXPECT_FALSE(probe.wm_state(setup.window));  // no window manager here
+    EXPECT_FALSE(probe.property(setup.window, "QOR_NEVER_SET"));
+    EXPECT_FALSE(probe.window(0x7fffffff));  // a vanished window is absent, not fatal
+
+    setup.client->send_signal(SIGTERM);
+    ASSERT_TRUE(setup.client->wait_exit(5s));
+    EXPECT_EQ(setup.client->exit_status(), 0);
+    EXPECT_NE(setup.client->stdout_text().find("Exiting reason=SIGTERM"), std::string::npos);
+}
+
+TEST(Client, BadOptionsAreRefused) {
+    const std::vector<std::string> bad[] = {
+        {"--prop", "NAME:STRING:8"},
+        {"--prop", "NAME:STRING:12:x"},
+        {"--hints", "colour=1"},
+        {"--normal-hints", "min=10"},
+        {"--spec", "/nonexistent/spec"},
+        {"--frobnicate"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args.back());
+        SpawnOptions options{.argv = {QOR_TEST_CLIENT_PATH}};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.unset_env = {"DISPLAY"};
+        RunResult result = run(options, 10s);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_NE(result.stderr_text.find("qor_test_client: "), std::string::npos);
+    }
+}
+
+TEST(Input, DrivesTheClientEvenDuringAServerGrab) {
+    ClientOnServer setup({"--name", "input target", "--geometry", "100x100+50+50"});
+    XTestInput input(setup.server.display_name());
+    Process& client = *setup.client;
+
+    DisplayPtr grabber = setup.server.open();
+    XSetInputFocus(grabber.get(), setup.window, RevertToPointerRoot, CurrentTime);
+    XSync(grabber.get(), False);
+    EXPECT_EQ(setup.probe.focus(), setup.window);
+    ASSERT_TRUE(client.wait_output_contains("FocusIn", Stream::Stdout, 5s));
+
+    XGrabServer(grabber.get());
+    XSync(grabber.get(), False);
+    std::size_t mark = client.stdout_text().size();
+    input.move_pointer(60, 70);
+    input.click(Button1);
+    input.tap_key(XK_a, {XK_Shift_L});
+    KeyCode f15 = input.map_keysym(XK_F15);
+    EXPECT_NE(f15, 0);
+    EXPECT_EQ(input.map_keysym(XK_F15), f15);
+    input.tap_key(XK_F15);
+    XUngrabServer(grabber.get());
+    XSync(grabber.get(), False);
+
+    EXPECT_TRUE(client.wait_output_contains("ButtonPress window=0x", Stream::Stdout, 5s, mark));
+    EXPECT_TRUE(client.wait_output_contains("button=1 state=0x0 x=10 y=20", Stream::Stdout, 5s, mark));
+    EXPECT_TRUE(client.wait_output_contains("keysym=a state=0x1", Stream::Stdout, 5s, mark));
+    EXPECT_TRUE(client.wait_output_contains("keysym=F15 state=0x0", Stream::Stdout, 5s, mark));
+    EXPECT_THROW(input.keycode(XK_F35), std::runtime_error);
+}
+
+TEST(Probe, SeesARedirectHolderAndBells) {
+    Xvfb server;
+    Probe probe(server.display_name());
+    EXPECT_FALSE(probe.substructure_redirect_held());
+    EXPECT_FALSE(probe.substructure_redirect_held());  // and it let go again
+
+    DisplayPtr manager = server.open();
+    XSelectInput(manager.get(), DefaultRootWindow(manager.get()), SubstructureRedirectMask);
+    XSync(manager.get(), False);
+    EXPECT_TRUE(probe.substructure_redirect_held());
+
+    BellCounter bells(server.display_name());
+    EXPECT_EQ(bells.count(), 0);
+    XBell(manager.get(), 0);
+    XBell(manager.get(), 0);
+    XFlush(manager.get());
+    EXPECT_TRUE(bells.wait_for(2, 5s));
+    EXPECT_FALSE(bells.wait_for(3, 100ms));
 }
 
 }  // namespace
