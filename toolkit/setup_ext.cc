@@ -2,8 +2,11 @@
 // utility functions: one extension record per display, created on first use.
 #include <X11/Xlibint.h>
 #include <X11/Xproto.h>
+// The extension utility header has no C++ linkage guards of its own.
+extern "C" {
 #include <X11/extensions/Xext.h>
 #include <X11/extensions/extutil.h>
+}
 
 #include "toolkit/setup_ext.h"
 
