@@ -118,8 +118,11 @@ std::vector<std::string> build_environment(const SpawnOptions& options) {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry)
         if (!dropped(env_name(*entry))) result.emplace_back(*entry);
-    for (const auto& set : options.env)
-        if (set.find('=') != std::string::npos) result.push_back(set);
+    for (const auto& set : options.env) {
+        if (set.find('=') == std::string::npos || set.front() == '=')
+            throw std::invalid_argument("Process: environment entry '" + set + "' is not NAME=value");
+        result.push_back(set);
+    }
     return result;
 }
 

@@ -145,6 +145,7 @@ TEST(Process, DestructorKillsTheWholeGroup) {
 TEST(Process, StartFailuresAreReportedClearly) {
     EXPECT_THROW(Process::start(SpawnOptions{.argv = {"qortest-no-such-program"}}), std::runtime_error);
     EXPECT_THROW(Process::start(SpawnOptions{.argv = {"/nonexistent/program"}}), std::runtime_error);
+    EXPECT_THROW(Process::start(SpawnOptions{.argv = {"true"}, .env = {"NOVALUE"}}), std::invalid_argument);
     SpawnOptions bad_cwd = shell("true");
     bad_cwd.cwd = "/nonexistent";
     try {
