@@ -55,8 +55,9 @@ public:
     // Signals the whole process group (the child and what it started).
     void signal_group(int signal) const;
 
-    // True once the process has exited within the deadline (it is then
-    // reaped; output is drained as far as the deadline allows).
+    // True once the process has exited within the deadline; everything it
+    // wrote is then in stdout_text()/stderr_text(). It is reaped only by the
+    // destructor, so its pid and group id are never reused meanwhile.
     bool wait_exit(std::chrono::milliseconds deadline);
     bool running();
     // Exit code, or -1 when a signal ended it (see term_signal()). Throws
