@@ -3,6 +3,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +53,28 @@ constexpr std::array<ByteClass, 256> make_byte_classes()
 }
 
 constexpr std::array<ByteClass, 256> byte_classes = make_byte_classes();
+
+// The first byte at or after `p` that is not plain text, or `end`. Text is
+// mostly plain, so this scan is where the filter spends its time: sixteen
+// bytes at a time where the processor allows.
+const char* end_of_plain_run(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i specials[] = {_mm_set1_epi8('\n'), _mm_set1_epi8('\f'), _mm_set1_epi8('\r'),
+                                _mm_set1_epi8('('),  _mm_set1_epi8(')'),  _mm_set1_epi8('\\')};
+    for (; end - p >= 16; p += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_setzero_si128();
+        for (const __m128i& special : specials)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, special));
+        if (int mask = _mm_movemask_epi8(hits))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && byte_classes[static_cast<unsigned char>(*p)] == plain)
+        p++;
+    return p;
+}
 
 }  // namespace
 
@@ -192,8 +217,7 @@ void Txt2psBody::feed(const char* data, std::size_t size, std::string& out)
             }
             // Copy the run of ordinary bytes in one step.
             const char* run = p;
-            while (p < end && byte_classes[static_cast<unsigned char>(*p)] == plain)
-                p++;
+            p = end_of_plain_run(p, end);
             out.append(run, static_cast<std::size_t>(p - run));
             break;
         }

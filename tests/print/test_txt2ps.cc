@@ -180,4 +180,27 @@ TEST(Txt2psBody, StateCarriesAcrossBlocks)
     }
 }
 
+TEST(Txt2psBody, FindsSpecialBytesAtAnyOffsetOfALongLine)
+{
+    // Long runs of plain text are scanned many bytes at a time; a special
+    // byte must be seen wherever it falls in the run.
+    for (char special : std::string("\n\f\r()\\")) {
+        for (std::size_t offset = 0; offset < 40; offset++) {
+            SCOPED_TRACE(testing::Message() << "byte " << int(special) << " at " << offset);
+            std::string input = std::string(offset, 'x') + special + std::string(37, 'y') + "\n";
+            std::string whole, bytewise;
+            Txt2psBody a, b;
+            a.feed(input.data(), input.size(), whole);
+            for (char byte : input)
+                b.feed(&byte, 1, bytewise);
+            EXPECT_EQ(a.finish(whole), b.finish(bytewise));
+            EXPECT_EQ(whole, bytewise);
+            if (special == '(') {
+                EXPECT_EQ(whole, page(1) + "(" + std::string(offset, 'x') + "\\(" +
+                                     std::string(37, 'y') + ")n\nBOP\n");
+            }
+        }
+    }
+}
+
 }  // namespace
