@@ -46,7 +46,7 @@ int MLCvtStringToCursor(MLConnection*, const char* text, void* destination)
 int MLCvtFont(MLConnection* conn, const char* text, void* destination)
 {
     // No name means no font here: the caller picks its own fallback.
-    MLFontRec* font = (conn && text) ? MLCreateFont(conn, text, nullptr) : nullptr;
+    MLFontRec* font = (conn && text && *text) ? MLCreateFont(conn, text, nullptr) : nullptr;
     *static_cast<MLFontRec**>(destination) = font;
     return font != nullptr;
 }
