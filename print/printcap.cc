@@ -79,7 +79,9 @@ int pgetent(char* bp, const char* name)
             }
             char c = block[next++];
             if (c == '\n') {
-                if (cp > bp && cp[-1] == '\\') {
+                // A backslash ending the line continues the entry, unless it
+                // is all the entry holds.
+                if (cp > bp + 1 && cp[-1] == '\\') {
                     cp--;
                     continue;
                 }
