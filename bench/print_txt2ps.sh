@@ -30,14 +30,15 @@ awk 'BEGIN {
 head -c $((2 * 1024 * 1024)) "$work/20mb.txt" >"$work/2mb.txt"
 cat "$work/20mb.txt" >/dev/null  # both programs read it from the page cache
 
-# measure NAME INPUT COMMAND...: one run; prints "NAME wall_ms peak_kb".
+# measure NAME INPUT COMMAND...: one run; prints "NAME wall_ms peak_kb cpu_s".
 measure() {
     name=$1 input=$2
     shift 2
     start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o "$work/peak" "$@" <"$input" >/dev/null
+    /usr/bin/time -f "%M %U %S" -o "$work/usage" "$@" <"$input" >/dev/null
     end=$(date +%s%N)
-    echo "$name $(( (end - start) / 1000000 )) $(cat "$work/peak")"
+    read -r peak user system <"$work/usage"
+    echo "$name $(( (end - start) / 1000000 )) $peak $user $system"
 }
 
 {
@@ -46,14 +47,15 @@ measure() {
     measure qortxt2ps-2mb "$work/2mb.txt" "$filter"
 } >"$work/results"
 
-awk '
-    { wall[$1] = $2; peak[$1] = $3 }
+awk -v load="$(cut -d' ' -f1 /proc/loadavg)" -v cpus="$(nproc)" '
+    { wall[$1] = $2; peak[$1] = $3; cpu[$1] = $4 + $5 }
     END {
-        printf "%-16s %8s %10s\n", "20 MB of text", "wall ms", "peak KB"
-        printf "%-16s %8d %10d\n", "qortxt2ps", wall["qortxt2ps"], peak["qortxt2ps"]
-        printf "%-16s %8d %10d\n", "enscript", wall["enscript"], peak["enscript"]
+        printf "%-16s %8s %10s %8s\n", "20 MB of text", "wall ms", "peak KB", "CPU s"
+        printf "%-16s %8d %10d %8.2f\n", "qortxt2ps", wall["qortxt2ps"], peak["qortxt2ps"], cpu["qortxt2ps"]
+        printf "%-16s %8d %10d %8.2f\n", "enscript", wall["enscript"], peak["enscript"], cpu["enscript"]
         w = wall["qortxt2ps"] > 0 ? wall["qortxt2ps"] : 1
-        printf "speed: qortxt2ps is %.1f times as fast as enscript (goal: 10)\n", wall["enscript"] / w
+        printf "speed: qortxt2ps is %.1f times as fast as enscript in wall time (goal: 10)", wall["enscript"] / w
+        printf "; load average %s on %d processors\n", load, cpus
         printf "memory: qortxt2ps/enscript peak %.2f; qortxt2ps peak on 2 MB %d KB, on 20 MB %d KB (ratio %.2f)\n",
             peak["qortxt2ps"] / peak["enscript"], peak["qortxt2ps-2mb"], peak["qortxt2ps"],
             peak["qortxt2ps"] / peak["qortxt2ps-2mb"]

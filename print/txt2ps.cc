@@ -204,23 +204,24 @@ void Txt2psBody::feed(const char* data, std::size_t size, std::string& out)
             p++;
             break;
         case escaped:
-        case plain: {
+        case plain:
             begin_page_unless_dirty(out);
             if (!string_open_) {
                 out += '(';
                 string_open_ = true;
             }
-            if (byte_classes[byte] == escaped) {
-                out += '\\';
-                out += static_cast<char>(byte);
-                p++;
+            // Text up to the next line end, form feed or carriage return:
+            // runs of ordinary bytes are copied whole, '(' ')' '\\' escaped.
+            for (;;) {
+                const char* run = p;
+                p = end_of_plain_run(p, end);
+                out.append(run, static_cast<std::size_t>(p - run));
+                if (p == end || byte_classes[static_cast<unsigned char>(*p)] != escaped)
+                    break;
+                const char escape[2] = {'\\', *p++};
+                out.append(escape, 2);
             }
-            // Copy the run of ordinary bytes in one step.
-            const char* run = p;
-            p = end_of_plain_run(p, end);
-            out.append(run, static_cast<std::size_t>(p - run));
             break;
-        }
         }
     }
 }
