@@ -1,6 +1,8 @@
-// The base of every toolkit object: the argument pairs that create and set
-// operations take, the class record of operations and the base part that
-// begins every object record.
+// The toolkit's object model: the argument pairs that create and set
+// operations take, the class records of operations, the base part that
+// begins every object record and the composite part of containers, and the
+// core operations on objects (creation, realisation, argument handling,
+// relayout, destruction, exposure and grabs).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -8,6 +10,7 @@
 
 struct MLConnection;
 struct MLObject;
+struct MLWorkProcRec;
 
 // One {code, value} pair of an argument list; the value is pointer-sized so
 // that it can carry a pixel, a font or GC record, a pointer or a function.
@@ -26,6 +29,8 @@ enum MLArgCode : long {
     MLArgTopShadowPixel = 6,
     MLArgBottomShadowTile = 7,
     MLArgTopShadowTile = 8,
+    MLArgDoubleBorder = 9,
+    MLArgReconfigureChildren = 10,
     MLArgTextFont = 11,
     MLArgFont = 12,
     MLArgSelectPixel = 13,
@@ -34,15 +39,98 @@ enum MLArgCode : long {
     MLArgInsensitiveTile = 16,
     MLArgHighlightPixel = 17,
     MLArgSolidBackground = 18,
+    MLArgLabel = 20,
+    MLArgLabelFont = 21,
+    MLArgWidth = 22,
+    MLArgHeight = 23,
+    MLArgX = 24,
+    MLArgY = 25,
+    MLArgRaiseOnClick = 26,
     MLArgShadowWidth = 27,
+    MLArgBackgroundPixmap = 28,
+    MLArgMargin = 29,
     MLArgSelectionAtoms = 30,
+    MLArgRows = 33,
+    MLArgColumns = 34,
+    MLArgEntryCount = 35,
+    MLArgMenu = 36,
+    MLArgXStep = 42,
+    MLArgYStep = 43,
+    MLArgScrollBars = 44,
+    MLArgScrollBarWidth = 45,
+    MLArgTitle = 48,
+    MLArgDefaultEntry = 49,
     MLArgMenuFont = 52,
+    MLArgOrientation = 54,
+    MLArgMinThumb = 55,
+    MLArgDrawEnabled = 56,
+    MLArgMinimum = 57,
+    MLArgMaximum = 58,
+    MLArgShown = 59,
+    MLArgValue = 60,
+    MLArgStep = 61,
+    MLArgEventMask = 63,
+    MLArgDestroyCallback = 65,
+    MLArgKeyFocusObject = 67,
+    MLArgEventCallback = 68,
+    MLArgActivateCallback = 69,
+    MLArgCallback = 70,
+    MLArgSensitive = 71,
     MLArgUserData = 72,
+    MLArgOpaque = 73,
+    MLArgNoExpose = 74,
+    MLArgButtonBottomGC = 75,
+    MLArgButtonTopGC = 76,
+    MLArgTopShadowGC = 77,
+    MLArgBottomShadowGC = 78,
+    MLArgSelectGC = 79,
+    MLArgIndicatorSize = 80,
     MLArgDoubleClickTime = 81,
     MLArgMenuBackingStore = 82,
+    MLArgLabelWidth = 85,
+    MLArgFollowEnd = 86,
+    MLArgMaxRows = 87,
+    MLArgCentred = 88,
     MLArgConsumed = 90,          // written over every pair a set operation used
+    MLArgLayout = 91,
+    MLArgPrintableOnly = 92,
+    MLArgExposed = 97,
     MLArgArmedPixel = 100,
     MLArgBackgroundFillPixel = 101,
+    MLArgUnsteppedY = 104,
+    MLArgTitleLines = 110,
+    MLArgPinTitle = 114,
+    MLArgPinCallback = 115,
+};
+
+// Orientation values of MLArgOrientation.
+enum MLOrientation : long {
+    MLVertical = 21,
+    MLHorizontal = 22,
+};
+
+// What a composite's child handler is told about a child.
+enum MLChildCode : int {
+    MLChildDestroyed = 0,        // before the child's class destroy runs
+    MLChildAdded = 1,            // base part filled: add it to the list
+    MLChildCreated = 2,          // create operation finished
+    MLChildWindowComing = 3,     // the child's window is about to be made
+    MLChildManaged = 4,          // window made and entered in the window table
+    MLChildGeometry = 5,         // asks for new geometry (mask and changes given)
+};
+
+// Geometry mask bits of MLSetBaseArgs, _MLConfigureObject and the child
+// handler: X's CWX, CWY, CWWidth, CWHeight.
+enum MLGeometryBit : unsigned int {
+    MLGeometryX = 1,
+    MLGeometryY = 2,
+    MLGeometryWidth = 4,
+    MLGeometryHeight = 8,
+};
+
+// The geometry a child asks for; a child handler may change it.
+struct MLGeometryChanges {
+    int32_t x, y, width, height;
 };
 
 // Class record slots, in order.
@@ -52,6 +140,10 @@ using MLDestroyProc = int (*)(MLObject* object, int destroy_window);   // non-ze
 using MLInitProc = int (*)(MLObject* object, int map);
 using MLSetProc = int (*)(MLObject* object, MLArg* args, int count);
 using MLEventProc = int (*)(MLObject* object, XEvent* event);           // non-zero: consumed
+// Composite slots. The child handler may change or clear *mask for code 5.
+using MLChildHandlerProc = MLObject* (*)(MLObject* child, int code, unsigned int* mask, MLGeometryChanges* changes);
+// The window children are to be created in, with the area they get.
+using MLParentGeometryProc = Window (*)(MLObject* child, int* x, int* y, int* width, int* height, MLObject* parent);
 
 struct MLClassRec {
     MLClassRec* superclass;
@@ -62,6 +154,17 @@ struct MLClassRec {
     MLSetProc set;
     MLEventProc event_handler;
 };
+
+// Class record of a container; a class is composite when
+// MLCompositeMetaClassRec is among its superclasses.
+struct MLCompositeClassRec : MLClassRec {
+    MLChildHandlerProc child_handler;
+    MLParentGeometryProc parent_geometry;   // null: the parent's own window and geometry
+};
+
+// The composite marker: an empty record of the composite layout.
+extern MLCompositeClassRec MLCompositeMetaClassRec;
+extern MLClassRec* MLCompositeMetaClassPtr;
 
 // Object flags.
 enum MLObjectFlag : uint16_t {
@@ -77,6 +180,20 @@ enum MLObjectFlag : uint16_t {
 struct MLRatio {
     uint8_t numerator;
     uint8_t denominator;
+};
+
+// Ratio slots, in order.
+enum MLRatioIndex : int {
+    MLRatioX = 0,
+    MLRatioY = 1,
+    MLRatioWidth = 2,
+    MLRatioHeight = 3,
+};
+
+// The record MLArgLayout points at: bytes 8-15 are the four ratio pairs.
+struct MLLayoutRec {
+    uint8_t unused[8];
+    MLRatio ratios[4];
 };
 
 // The base part that begins every object record.
@@ -95,3 +212,80 @@ struct MLObject {
     MLRatio ratios[4];           // x, y, width, height
     int16_t base_width, base_height;
 };
+
+// A {first, last} list of objects linked through their sibling links.
+struct MLChildList {
+    MLObject* first;
+    MLObject* last;
+};
+
+// The base part of a container.
+struct MLComposite : MLObject {
+    MLChildList children;
+    int16_t extent_width, extent_height;   // right and bottom edge the children asked for
+};
+
+// A bitmap and its mask, made by MLMakeIcon.
+struct MLIconPixmaps {
+    Pixmap bitmap;
+    Pixmap mask;
+};
+
+// ---- classes and the object tree -------------------------------------------
+int _MLIsSubclass(const MLObject* object, const MLClassRec* class_rec);
+int _MLIsComposite(const MLObject* object);
+int _MLIsChild(const MLObject* object, const MLObject* ancestor);
+MLObject* _MLFindAncestor(MLObject* object, const MLClassRec* class_rec);
+MLObject* _MLNotifyChildHandler(MLObject* object, int code);
+MLChildList* MLAddChild(MLChildList* list, MLObject* object);
+MLChildList* MLRemoveChild(MLChildList* list, MLObject* object);
+MLObject* MLCompositeChildHandler(MLObject* child, int code, unsigned int* mask, MLGeometryChanges* changes);
+
+// ---- creation and realisation ----------------------------------------------
+MLObject* _MLPrepareBaseObject(MLObject* object, MLConnection* conn, MLClassRec* class_rec, MLObject* parent);
+MLObject* _MLManageObject(MLObject* object, int map);
+MLObject* MLManageObjectWithAttributes(MLObject* object, int map, unsigned long mask,
+                                       const XSetWindowAttributes* attributes);
+MLObject* _MLManageObjectAndChildren(MLObject* object, int map);
+Window _MLCreateWindow(MLObject* object, unsigned long mask, const XSetWindowAttributes* attributes,
+                       int solid_background, int map);
+void MLSelectEvent(MLConnection* conn, Window window, long event_mask, int on);
+MLConnection* MLMakeIcon(MLConnection* conn, MLIconPixmaps* out, const unsigned char* bits, int width, int height,
+                         const unsigned char* mask_bits, int mask_width, int mask_height);
+
+// ---- geometry ---------------------------------------------------------------
+void MLSetBaseArgs(MLObject* object, MLArg* args, int count);
+int _MLConfigureObject(MLObject* object, unsigned int mask, int x, int y, int width, int height);
+void _MLCompositeReconfigureChildren(MLObject* composite, int width_change, int height_change);
+Window _MLGetObjectGeometry(const MLObject* object, int* x, int* y, int* width, int* height);
+Window _MLGetParentGeometry(MLObject* object, int* x, int* y, int* width, int* height);
+int _MLTranslateCoordinates(const MLObject* from, const MLObject* to, int x, int y, int16_t* out_x,
+                            int16_t* out_y);
+
+// ---- destruction ------------------------------------------------------------
+void MLDestroyChildren(MLObject* first_child, int destroy_window);
+int _MLDestroyObject(MLObject* object, int destroy_window);
+MLWorkProcRec* _MLQueueDestroyObject(MLObject* object);
+// While an object is held (its own callback runs), a destroy asked for it
+// waits until the last hold is released; the release then carries it out.
+void _MLHoldObject(MLObject* object);
+void _MLReleaseObject(MLObject* object);
+
+// ---- exposure ---------------------------------------------------------------
+int _MLIsOkayToDraw(MLObject* object);
+MLObject* _MLExposeObject(MLObject* object);
+
+// ---- grabs ------------------------------------------------------------------
+// Non-zero (the default): MLGrabPointer really grabs the pointer.
+extern int MLMenuGrabPointer;
+
+int _MLGrabEvents(MLObject* object);
+int _MLUngrabEvents(MLObject* object);
+int MLEventsGrabbed(MLConnection* conn);
+int MLGrabKeyboard(MLConnection* conn, Window window, Bool owner_events, int pointer_mode, int keyboard_mode,
+                   Time time);
+MLConnection* MLUngrabKeyboard(MLConnection* conn, Time time);
+int MLGrabPointer(Display* display, Window window, Bool owner_events, unsigned int event_mask, int pointer_mode,
+                  int keyboard_mode, Window confine_to, Cursor cursor, Time time);
+void MLUngrabPointer(Display* display, Time time);
+int MLPointerGrabbed();
