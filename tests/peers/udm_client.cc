@@ -61,11 +61,16 @@ uint32_t be32(const std::string &data) {
     return v;
 }
 
-std::unique_ptr<Client> Client::connect(uint16_t port, const std::string &source) {
+std::unique_ptr<Client> Client::connect(uint16_t port, const std::string &source,
+                                        int buffer_bytes) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (buffer_bytes > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_bytes, sizeof buffer_bytes);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer_bytes, sizeof buffer_bytes);
+    }
     if (!source.empty()) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -107,8 +112,12 @@ bool Client::send(const Bytes &bytes, std::chrono::milliseconds deadline) {
 
 // Reads until `want` bytes are pending, the connection ends or time runs out.
 bool Client::fill(std::size_t want, std::chrono::steady_clock::time_point until) {
+    if (taken_ > 0 && taken_ >= pending_.size() / 2) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken_));
+        taken_ = 0;
+    }
     uint8_t chunk[65536];
-    while (pending_.size() < want && !closed_) {
+    while (available() < want && !closed_) {
         ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n > 0) {
             pending_.insert(pending_.end(), chunk, chunk + n);
@@ -121,17 +130,19 @@ bool Client::fill(std::size_t want, std::chrono::steady_clock::time_point until)
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, millisLeft(until)) <= 0) return false;
     }
-    return pending_.size() >= want;
+    return available() >= want;
 }
 
 std::optional<Bytes> Client::read_reply(std::chrono::milliseconds deadline) {
     auto until = std::chrono::steady_clock::now() + deadline;
     if (!fill(4, until)) return std::nullopt;
-    std::size_t length = 4 * static_cast<std::size_t>(pending_[2] << 8 | pending_[3]);
+    const uint8_t *header = pending_.data() + taken_;
+    std::size_t length = 4 * static_cast<std::size_t>(header[2] << 8 | header[3]);
     if (length < 4) length = 4;
     if (!fill(length, until)) return std::nullopt;
-    Bytes reply(pending_.begin(), pending_.begin() + length);
-    pending_.erase(pending_.begin(), pending_.begin() + length);
+    auto begin = pending_.begin() + static_cast<std::ptrdiff_t>(taken_);
+    Bytes reply(begin, begin + static_cast<std::ptrdiff_t>(length));
+    taken_ += length;
     return reply;
 }
 
@@ -139,6 +150,7 @@ bool Client::wait_closed(std::chrono::milliseconds deadline) {
     auto until = std::chrono::steady_clock::now() + deadline;
     while (!closed_) {
         pending_.clear();
+        taken_ = 0;
         if (!fill(1, until) && !closed_) return false;
     }
     return true;

@@ -39,8 +39,10 @@ uint32_t be32(const std::string &data);
 class Client {
 public:
     // Connects to 127.0.0.1:port, from `source` (an address on the loopback
-    // net) when given.  Null when the connection is refused.
-    static std::unique_ptr<Client> connect(uint16_t port, const std::string &source = "");
+    // net) when given, with socket buffers of `buffer_bytes` when not 0.
+    // Null when the connection is refused.
+    static std::unique_ptr<Client> connect(uint16_t port, const std::string &source = "",
+                                           int buffer_bytes = 0);
     ~Client();
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
@@ -62,8 +64,11 @@ private:
     explicit Client(int fd) : fd_(fd) {}
     bool fill(std::size_t want, std::chrono::steady_clock::time_point until);
 
+    std::size_t available() const { return pending_.size() - taken_; }
+
     int fd_;
-    Bytes pending_;
+    Bytes pending_;          // received bytes; those before taken_ are consumed
+    std::size_t taken_ = 0;
     bool closed_ = false;
 };
 

@@ -7,8 +7,9 @@
 
 namespace qordm {
 
-// One growing byte buffer.  Input keeps start at 0; output sends from
-// data + start.
+// One growing byte buffer holding length bytes from data + start.  Input
+// has start 0 between reads (it advances over answered requests while they
+// are served); output sends from data + start.
 struct ClientBuffer {
     uint32_t start;
     uint32_t length;

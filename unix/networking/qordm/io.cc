@@ -39,6 +39,11 @@ bool accept_paused = false;
 
 constexpr int kWaitMillis = 30 * 1000;
 
+// Room for a burst of terminals connecting at once (all of a site's
+// terminals after a power cut): a short queue drops their handshakes and
+// leaves them waiting out TCP's retransmission back-off.
+constexpr int kListenBacklog = SOMAXCONN;
+
 void setInterest(int fd, uint8_t bits) {
     if (fd < 0) return;
     if (static_cast<size_t>(fd) >= interest.size()) interest.resize(fd + 1, 0);
@@ -75,7 +80,7 @@ void handleClientIO(time_t now) {
         if (isSet(client->fd, POLLOUT | POLLERR | POLLHUP) &&
             (interest[client->fd] & kWaitWrite)) {
             Debug("client %s now writable\n", client->host);
-            if (writeDataToClient(client) == 1) {
+            if (client->output.length == 0 || writeDataToClient(client) == 1) {
                 waitOnReadFD(client->fd);
                 ServeBufferedRequests(client);
             }
@@ -135,7 +140,7 @@ int CreateListenSocket(int port) {
         close(fd);
         return -1;
     }
-    if (listen(fd, 5) != 0) {
+    if (listen(fd, kListenBacklog) != 0) {
         LogPerror("unable to listen on port %d", port);
         close(fd);
         return -1;

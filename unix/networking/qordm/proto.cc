@@ -183,13 +183,18 @@ int outputUserInfo(ClientBuffer *output, const UserInfoRec &info) {
 int ProcessRequest(ClientRec *client) {
     ClientBuffer &in = client->input;
     if (in.length < kHeaderSize) return 0;
-    int16_t units = static_cast<int16_t>((in.data[2] << 8) | in.data[3]);
+    const unsigned char *message = in.data + in.start;
+    int16_t units = static_cast<int16_t>((message[2] << 8) | message[3]);
     int length = 4 * units;
     // A length below the header's own size could never be consumed.
     if (static_cast<unsigned>(length) > kMaxMessageLength || length < kHeaderSize)
         LogError("Invalid message length %d\n", length);
     if (length < kHeaderSize) return -1;
     if (in.length < static_cast<uint32_t>(length)) {
+        if (in.start > 0) {  // the message moves to the front to be completed
+            std::memmove(in.data, message, in.length);
+            in.start = 0;
+        }
         if (in.capacity < static_cast<uint32_t>(length)) {
             auto *data = static_cast<unsigned char *>(std::realloc(in.data, length));
             if (!data) {
@@ -201,7 +206,7 @@ int ProcessRequest(ClientRec *client) {
         }
         return 0;
     }
-    int type = static_cast<signed char>(in.data[0]);
+    int type = static_cast<signed char>(message[0]);
     int queued;
     if (type == kTypeVersion) {
         Debug("Got version request\n");

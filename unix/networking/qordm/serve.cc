@@ -13,23 +13,33 @@ namespace qordm {
 
 int ServeBufferedRequests(ClientRec *client) {
     ClientBuffer &in = client->input;
-    while (client->output.length < kOutputHighWater) {
+    bool held_back = false;
+    for (;;) {
+        if (client->output.length >= kOutputHighWater) {
+            held_back = true;
+            break;
+        }
         int used = ProcessRequest(client);
-        if (used == 0) return 0;
+        if (used == 0) break;
         if (used < 0) {
             LogError("unable to handle request from client %s - terminating connection\n",
                      client->host);
             DeleteClient(client);
             return -1;
         }
+        in.start += static_cast<uint32_t>(used);
         in.length -= static_cast<uint32_t>(used);
-        std::memmove(in.data, in.data + used, in.length);
-        if (client->output.length > 0) {
-            int written = writeDataToClient(client);
-            if (written < 0) return -1;
-            if (written == 0) waitOnWriteFD(client->fd);
-        }
     }
+    // What is left moves to the front once per pass, not once per request,
+    // and the replies of the pass go out in one write.
+    std::memmove(in.data, in.data + in.start, in.length);
+    in.start = 0;
+    if (client->output.length == 0) return 0;
+    int written = writeDataToClient(client);
+    if (written < 0) return -1;
+    // Requests held back are served on a later turn, once the socket takes
+    // more output: one pass per turn keeps the other clients going.
+    if (written == 0 || held_back) waitOnWriteFD(client->fd);
     return 0;
 }
 
