@@ -7,9 +7,10 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${QOR_BUILD_DIR:-build/normal}
 filter="$build/print/qortxt2ps"
-if [ ! -x "$filter" ]; then
+measure_run="$build/bench/print/measure_run"
+if [ ! -x "$filter" ] || [ ! -x "$measure_run" ]; then
     [ -f "$build/build.ninja" ] || scripts/build.sh normal
-    cmake --build "$build" --target qortxt2ps >/dev/null
+    cmake --build "$build" --target qortxt2ps measure_run >/dev/null
 fi
 command -v enscript >/dev/null || { echo "print_txt2ps: enscript is not installed" >&2; exit 1; }
 
@@ -30,15 +31,11 @@ awk 'BEGIN {
 head -c $((2 * 1024 * 1024)) "$work/20mb.txt" >"$work/2mb.txt"
 cat "$work/20mb.txt" >/dev/null  # both programs read it from the page cache
 
-# measure NAME INPUT COMMAND...: one run; prints "NAME wall_ms peak_kb cpu_s".
+# measure NAME INPUT COMMAND...: one run; prints "NAME wall_ms peak_kb cpu_ms".
 measure() {
-    name=$1 input=$2
-    shift 2
-    start=$(date +%s%N)
-    /usr/bin/time -f "%M %U %S" -o "$work/usage" "$@" <"$input" >/dev/null
-    end=$(date +%s%N)
-    read -r peak user system <"$work/usage"
-    echo "$name $(( (end - start) / 1000000 )) $peak $user $system"
+    name=$1
+    shift
+    echo "$name $("$measure_run" "$@")"
 }
 
 {
@@ -48,11 +45,11 @@ measure() {
 } >"$work/results"
 
 awk -v load="$(cut -d' ' -f1 /proc/loadavg)" -v cpus="$(nproc)" '
-    { wall[$1] = $2; peak[$1] = $3; cpu[$1] = $4 + $5 }
+    { wall[$1] = $2; peak[$1] = $3; cpu[$1] = $4 }
     END {
-        printf "%-16s %8s %10s %8s\n", "20 MB of text", "wall ms", "peak KB", "CPU s"
-        printf "%-16s %8d %10d %8.2f\n", "qortxt2ps", wall["qortxt2ps"], peak["qortxt2ps"], cpu["qortxt2ps"]
-        printf "%-16s %8d %10d %8.2f\n", "enscript", wall["enscript"], peak["enscript"], cpu["enscript"]
+        printf "%-16s %8s %10s %8s\n", "20 MB of text", "wall ms", "peak KB", "CPU ms"
+        printf "%-16s %8.1f %10d %8.1f\n", "qortxt2ps", wall["qortxt2ps"], peak["qortxt2ps"], cpu["qortxt2ps"]
+        printf "%-16s %8.1f %10d %8.1f\n", "enscript", wall["enscript"], peak["enscript"], cpu["enscript"]
         w = wall["qortxt2ps"] > 0 ? wall["qortxt2ps"] : 1
         printf "speed: qortxt2ps is %.1f times as fast as enscript in wall time (goal: 10)", wall["enscript"] / w
         printf "; load average %s on %d processors\n", load, cpus
