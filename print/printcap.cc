@@ -148,7 +148,8 @@ int pnchktc()
     const char* start = p[2] != '\0' ? p + 3 : p + 2;
     std::size_t name_length = std::strcspn(start, ":");
     if (name_length > max_tc_name) {
-        // No printer name is that long: the reference cannot be followed.
+        // Too long for the name's storage: refused, never cut down to the
+        // name of some other entry.
         diagnose("Bad termcap entry\n");
         return 0;
     }

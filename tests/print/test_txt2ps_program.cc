@@ -226,4 +226,15 @@ TEST(Txt2psProgram, WriteErrorIsReportedAndFails)
               program + ": write error on standard output: No space left on device\n");
 }
 
+TEST(Txt2psProgram, UnreadableInputEndsLikeEmptyInput)
+{
+    // Reading a directory fails at once: the document is still complete.
+    SpawnOptions spawn;
+    spawn.argv = {"/bin/sh", "-c", "exec \"$0\" </", program};
+    RunResult result = qortest::run(spawn);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text, read_file(golden_dir + "empty.ps"));
+}
+
 }  // namespace
