@@ -216,3 +216,6 @@ MLGCRec* MLChangeGC(MLGCRec* gc, unsigned long mask, XGCValues* values, int flag
 void MLCopyGC(MLGCRec* source, unsigned long mask, MLGCRec* destination, int flags);
 MLGCRec* MLRefGC(MLGCRec* gc);
 void MLFreeGC(MLGCRec* gc);
+// Toolkit-internal: a new cache entry, never an existing one (depth -1: ask
+// the drawable).
+MLGCRec* _MLNewGC(MLConnection* conn, Drawable drawable, unsigned long mask, XGCValues* values, int mode, int depth);

@@ -35,10 +35,12 @@ void replace_font(MLFontRec*& slot, MLFontRec* font) {
 }
 
 // One shared GC: made on first use, changed in place afterwards so that
-// every object holding it sees the new look.
+// every object holding it sees the new look. Each slot gets a GC of its own:
+// two slots that start out equal (select and bottom shadow, say) must not
+// change each other later.
 void build(MLConnection* conn, MLGCRec*& slot, unsigned long mask, XGCValues& values) {
     if (slot) MLChangeGC(slot, mask, &values, MLGCChangeShared);
-    else slot = MLCreateGC(conn, conn->private_window, mask, &values, MLGCShared);
+    else slot = _MLNewGC(conn, conn->private_window, mask, &values, MLGCShared, -1);
 }
 
 // Foreground by pixel, or a FillTiled tile when one is given. The fill style

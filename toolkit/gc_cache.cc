@@ -110,17 +110,8 @@ MLGCRec** list_of(MLGCRec* gc) {
 
 }  // namespace
 
-MLGCRec* MLCreateGC(MLConnection* conn, Drawable drawable, unsigned long mask, XGCValues* values, int mode) {
-    if (mode != MLGCShared && mode != MLGCPrivate) return nullptr;
-    if (!conn || !conn->display) return nullptr;
-    int depth = drawable_depth(conn, drawable);
-    if (depth < 0) return nullptr;
-    XGCValues given = values ? *values : XGCValues{};
-    if ((mask & GCFont) && given.font == 0) given.font = default_font_value(conn);
-    if (mode == MLGCShared) {
-        for (MLGCRec* gc = conn->shared_gcs; gc; gc = gc->next)
-            if (gc->depth == depth && (gc->mask & mask) == mask && matches(conn, gc, mask, given)) return MLRefGC(gc);
-    }
+MLGCRec* _MLNewGC(MLConnection* conn, Drawable drawable, unsigned long mask, XGCValues* values, int mode, int depth) {
+    if (depth < 0 && (depth = drawable_depth(conn, drawable)) < 0) return nullptr;
     auto* rec = static_cast<MLGCRec*>(MemCalloc(sizeof(MLGCRec)));
     if (!rec) return nullptr;
     bool default_font = (mask & GCFont) && values && values->font == 0;
@@ -139,6 +130,20 @@ MLGCRec* MLCreateGC(MLConnection* conn, Drawable drawable, unsigned long mask, X
     rec->next = *list;
     *list = rec;
     return rec;
+}
+
+MLGCRec* MLCreateGC(MLConnection* conn, Drawable drawable, unsigned long mask, XGCValues* values, int mode) {
+    if (mode != MLGCShared && mode != MLGCPrivate) return nullptr;
+    if (!conn || !conn->display) return nullptr;
+    int depth = drawable_depth(conn, drawable);
+    if (depth < 0) return nullptr;
+    XGCValues given = values ? *values : XGCValues{};
+    if ((mask & GCFont) && given.font == 0) given.font = default_font_value(conn);
+    if (mode == MLGCShared) {
+        for (MLGCRec* gc = conn->shared_gcs; gc; gc = gc->next)
+            if (gc->depth == depth && (gc->mask & mask) == mask && matches(conn, gc, mask, given)) return MLRefGC(gc);
+    }
+    return _MLNewGC(conn, drawable, mask, values, mode, depth);
 }
 
 MLGCRec* MLChangeGC(MLGCRec* gc, unsigned long mask, XGCValues* values, int flags) {

@@ -7,8 +7,11 @@
 
 namespace {
 
-// Keysyms of the Latin-1 to Latin-4 sets lie below 0x400.
-constexpr KeySym kLatinSetsEnd = 0x400;
+// Keysyms of the Latin-1 to Latin-4 sets.
+bool in_latin_sets(KeySym k) {
+    return (k >= 0x20 && k <= 0xff) || (k >= 0x1a1 && k <= 0x1ff) || (k >= 0x2a1 && k <= 0x2fe) ||
+           (k >= 0x3a2 && k <= 0x3fe);
+}
 
 const KeySym* row_of(MLConnection* conn, const XKeyEvent* event) {
     if (!conn || !conn->keysyms || conn->keysyms_per_keycode < 1) return nullptr;
@@ -89,11 +92,11 @@ KeySym MLEventToStandardKeysym(MLConnection* conn, XKeyEvent* event) {
 
 MLConnection* MLConvertCase(MLConnection* conn, KeySym keysym, KeySym* lower, KeySym* upper) {
     KeySym l = keysym, u = keysym;
-    if (keysym < kLatinSetsEnd) {
+    if (in_latin_sets(keysym)) {
         KeySym xl, xu;
         XConvertCase(keysym, &xl, &xu);
         // Only pairs within the four Latin sets count.
-        if (xl < kLatinSetsEnd && xu < kLatinSetsEnd) {
+        if (in_latin_sets(xl) && in_latin_sets(xu)) {
             l = xl;
             u = xu;
         }
