@@ -73,6 +73,7 @@ TEST_F(PrintcapReader, FindsEntriesByAnyNameAndReadsStrings)
         {"tcdeep", "af", "/var/acct/base"},        // two splices in a chain
         {"tcdeep", "sd", std::nullopt},            // the cancel travels along
         {"tcdeep", "lf", "/var/log/color"},
+        {"exact15", "sd", "/var/spool/cut-name"},  // the longest "tc=" name followed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.printer) + " " + c.id);
@@ -228,7 +229,7 @@ TEST_F(PrintcapReader, ReadsEntriesInOrderSkippingComments)
     }
     const std::vector<std::string> expected = {
         "lp|main printer|ps", "draft|dr", "base|common settings", "color|cl", "dup", "tcdeep",
-        "nobase", "loopa", "loopb", "abcdefghijklmno", "longtc", "esc"};
+        "nobase", "loopa", "loopb", "abcdefghijklmno", "longtc", "exact15", "esc"};
     EXPECT_EQ(names, expected);
     // At the end the file is closed; the next call starts over.
     ASSERT_EQ(getprent(entry_), 1);
