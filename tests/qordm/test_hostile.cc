@@ -27,12 +27,20 @@ long resident_kb(pid_t pid) {
     return -1;
 }
 
-void expect_served(const Daemon &daemon) {
+void expect_served(const Daemon &daemon, std::chrono::milliseconds deadline = 5s) {
     auto other = daemon.connect();
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->send(udm::request(udm::kVersion)));
-    EXPECT_EQ(other->read_reply(), kVersionReply);
+    EXPECT_EQ(other->read_reply(deadline), kVersionReply);
 }
+
+// The sanitizer's allocator keeps freed blocks in quarantine: resident
+// memory says nothing about the daemon's own there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
 
 std::size_t count_of(const std::string &text, const std::string &needle) {
     std::size_t count = 0;
@@ -180,8 +188,11 @@ TEST(Hostile, FloodWithoutReadingIsHeldBackAndAnsweredInFull) {
         if (::poll(fds.data(), fds.size(), 1000) == 0) break;
     }
     long grown = resident_kb(daemon.process->pid()) - rss_before;
-    EXPECT_LT(grown, 6 * 1024) << "kB grown while holding " << kFlooders << " floods back";
-    expect_served(daemon);
+    if (kMeasuresMemory) {
+        EXPECT_LT(grown, 6 * 1024) << "kB grown while holding " << kFlooders << " floods back";
+    }
+    // The floods' last passes may still be running.
+    expect_served(daemon, 30s);
 
     // Complete the last request of one flooder, then take every reply:
     // none lost.
