@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "print/fd_wait.h"
+
 bool FdWriter::flush()
 {
     std::size_t done = 0;
@@ -13,6 +15,8 @@ bool FdWriter::flush()
         if (n > 0)
             done += static_cast<std::size_t>(n);
         else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd_, POLLOUT))
             continue;
         else
             error_ = n < 0 ? errno : EIO;

@@ -6,10 +6,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
+#include "print/fd_wait.h"
 #include "print/fd_writer.h"
 #include "print/options.h"
 
@@ -248,12 +248,8 @@ std::size_t read_block(int fd, char* block, std::size_t size)
             return static_cast<std::size_t>(n);
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // A non-blocking input: wait for more instead of losing it.
-            pollfd wait = {fd, POLLIN, 0};
-            if (::poll(&wait, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLIN))
+            continue;
         return 0;
     }
 }

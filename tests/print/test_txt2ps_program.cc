@@ -4,7 +4,14 @@
 // failing standard output.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +22,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using qortest::RunResult;
 using qortest::SpawnOptions;
 
@@ -235,6 +243,74 @@ TEST(Txt2psProgram, UnreadableInputEndsLikeEmptyInput)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.stderr_text, "");
     EXPECT_EQ(result.stdout_text, read_file(golden_dir + "empty.ps"));
+}
+
+TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing)
+{
+    // Standard input and output handed over non-blocking: the filter must
+    // wait on them, never take "try again" for an end or a write error.
+    std::signal(SIGPIPE, SIG_IGN);  // a filter that quits early must fail the test, not kill it
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_NONBLOCK | O_CLOEXEC), 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(in[0]);
+    ::close(out[1]);
+
+    std::string input;
+    for (int i = 0; input.size() < 300 * 1024; i++)
+        input += "line " + std::to_string(i) + "\n";
+    std::string expected;
+    Prologue(expected, 0, "Courier", 64);
+    Txt2psBody body;
+    body.feed(input.data(), input.size(), expected);
+    Trailer(expected, body.finish(expected));
+
+    // Feed in small pieces while draining in small pieces, so that the
+    // filter meets both an empty input pipe and a full output pipe.
+    std::string output;
+    std::size_t sent = 0;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (out[0] >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+        if (::poll(fds, in[1] >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents != 0) {
+            char chunk[4096];
+            ssize_t n = ::read(out[0], chunk, sizeof chunk);
+            if (n > 0)
+                output.append(chunk, static_cast<std::size_t>(n));
+            else if (n == 0)
+                out[0] = (::close(out[0]), -1);
+        }
+        if (in[1] >= 0 && fds[1].revents != 0) {
+            std::size_t piece = std::min<std::size_t>(1000, input.size() - sent);
+            ssize_t n = ::write(in[1], input.data() + sent, piece);
+            if (n > 0)
+                sent += static_cast<std::size_t>(n);
+            if (sent == input.size() || (n < 0 && errno != EAGAIN))
+                in[1] = (::close(in[1]), -1);
+        }
+    }
+    bool finished = out[0] < 0;
+    if (!finished) {
+        ::kill(pid, SIGKILL);
+        ::close(out[0]);
+    }
+    if (in[1] >= 0)
+        ::close(in[1]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(finished) << "the filter did not finish within the deadline";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(output == expected) << "got " << output.size() << " bytes of " << expected.size();
 }
 
 }  // namespace
