@@ -15,6 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Last: it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace {
 
 // Room for an expanded file name, terminator included.
@@ -61,14 +66,25 @@ XrmDatabase read_resource_file(const char* path)
     return XrmGetStringDatabase(text.c_str());
 }
 
-// Merges source into the display's database; source is consumed.
+// Merges source into the display's database, which exists by now and
+// stays the same object; source is consumed.
 void merge_into_display(Display* display, XrmDatabase source)
 {
-    if (!source)
-        return;
     XrmDatabase target = XrmGetDatabase(display);
-    XrmMergeDatabases(source, &target);
-    XrmSetDatabase(display, target);
+    if (source && target)
+        XrmMergeDatabases(source, &target);
+    else if (source)
+        XrmDestroyDatabase(source);
+}
+
+// Gives a database made here to the display, which then frees it when it
+// is closed, as it does the database it makes for itself.
+void give_to_display(Display* display, XrmDatabase database)
+{
+    XrmSetDatabase(display, database);
+    LockDisplay(display);
+    display->flags |= XlibDisplayDfltRMDB;
+    UnlockDisplay(display);
 }
 
 // Expands pattern and merges the file it names; false when nothing loaded.
@@ -144,12 +160,16 @@ MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* 
     conn->class_quark = class_name ? XrmStringToQuark(class_name) : NULLQUARK;
     conn->string_quark = XrmStringToQuark("String");
 
+    // Lines go into the display's database in place; only a database made
+    // here is handed over.
     XrmDatabase database = XrmGetDatabase(display);
+    const bool made_here = database == nullptr;
     for (int i = 0; lines && lines[i]; i++)
         XrmPutLineResource(&database, lines[i]);
     if (!database)
         database = XrmGetStringDatabase("");
-    XrmSetDatabase(display, database);
+    if (made_here)
+        give_to_display(display, database);
 
     if (server_string)
         merge_into_display(display, XrmGetStringDatabase(server_string));

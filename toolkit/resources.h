@@ -33,6 +33,9 @@ struct MLSymbol {
     long value;
 };
 
+// Builds the display's database (XrmGetDatabase of the display). A database
+// made here belongs to the display and is freed when the display is closed:
+// change it in place, never hand it to XrmSetDatabase again.
 MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* class_name,
                               const char* const* lines);
 int MLGetSResources(MLConnection* conn, XrmQuarkList names, XrmQuarkList classes, int depth, void* base,

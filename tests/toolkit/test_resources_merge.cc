@@ -204,7 +204,6 @@ TEST_F(Merge, TightFileEntryBeatsLooseEntry)
 
     XrmDatabase database = XrmGetDatabase(conn->display);
     XrmPutLineResource(&database, "*order: loose-later");
-    XrmSetDatabase(conn->display, database);
     EXPECT_EQ(query(conn.get(), "qortest.order", "QORtest.Order"), "tight");
     // Where no tight entry exists the loose one is found.
     XrmPutLineResource(&database, "*other: loose-later");
