@@ -83,7 +83,7 @@ void give_to_display(Display* display, XrmDatabase database)
 {
     XrmSetDatabase(display, database);
     LockDisplay(display);
-    display->flags |= XlibDisplayDfltRMDB;
+    display->flags = display->flags | XlibDisplayDfltRMDB;   // flags is volatile
     UnlockDisplay(display);
 }
 
