@@ -175,6 +175,25 @@ TEST_F(Merge, NamesAreQuarkedForTheConnection)
 
 // The defaults file is looked up after the resource file was merged, so
 // the resource file may name it; the server string may name both.
+// A display handed in with a database of its own keeps it: the merge goes
+// into that database in place and its owner still frees it.
+TEST_F(Merge, CallersDatabaseStaysTheCallers)
+{
+    qortest::DisplayPtr display = server_->open();
+    XrmDatabase own = XrmGetStringDatabase("qortest.fromCaller: yes\nqortest.order: caller\n");
+    XrmSetDatabase(display.get(), own);
+    MLConnection* conn =
+        MLCreateConnection(nullptr, display.get(), restest::kName, restest::kClass,
+                           std::vector<const char*>{"qortest.order: lines", nullptr}.data());
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(XrmGetDatabase(display.get()), own);
+    EXPECT_EQ(query(conn, "qortest.fromCaller", "QORtest.FromCaller"), "yes");
+    EXPECT_EQ(query(conn, "qortest.order", "QORtest.Order"), "lines");
+    MLDestroyConnection(conn);
+    XrmSetDatabase(display.get(), nullptr);
+    XrmDestroyDatabase(own);   // a second free would show under the sanitizers
+}
+
 TEST_F(Merge, FileNamesComeFromEarlierSources)
 {
     fs::path defaults = write("defaults", "qortest.fromDefaults: yes\n");
