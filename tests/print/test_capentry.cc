@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/print/read_file.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -19,14 +18,6 @@ using qortest::SpawnOptions;
 const std::string program = CAPENTRY_PATH;
 const std::filesystem::path printcap_path = PRINTCAP_PATH;
 const std::string fixture = QOR_SOURCE_DIR "/tests/print/data/printcap/printcap";
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // Runs capentry with `directory` standing over the folder of the printcap
 // path, so the program sees the fixture there, or no file at all.

@@ -12,12 +12,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "print/txt2ps.h"
+#include "tests/print/read_file.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -55,14 +55,6 @@ const std::vector<DocumentCase> documents = {
     {"lines_66", {"-n", "66"}, long_line, long_line, 1, Orientation::portrait},
     {"font", {"-f", "Helvetica"}, long_line, long_line, 1, Orientation::portrait},
 };
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::string without_space(const std::string& text)
 {
