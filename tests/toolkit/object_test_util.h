@@ -132,6 +132,23 @@ inline void reset_records() {
     event_mask = ExposureMask | StructureNotifyMask;
 }
 
+// Objects on a connection without a display: for everything the core does
+// without the server. The records are freed with the test.
+class ServerlessObjects : public ::testing::Test {
+protected:
+    void SetUp() override { reset_records(); }
+    void TearDown() override {
+        for (MLObject* object : made) MemFree(object);
+        reset_records();
+    }
+    MLObject* add(MLClassRec* class_rec, MLObject* parent, Geometry g = {}) {
+        made.push_back(make(class_rec, &conn, parent, g));
+        return made.back();
+    }
+    MLConnection conn{};
+    std::vector<MLObject*> made;
+};
+
 struct ConnectionCloser {
     void operator()(MLConnection* conn) const { MLDestroyConnection(conn); }
 };

@@ -67,20 +67,7 @@ TEST(BaseArgs, EachCodeSetsItsField) {
     EXPECT_EQ(object.flags, 0);
 }
 
-class ParentGeometry : public ::testing::Test {
-protected:
-    void SetUp() override { reset_records(); }
-    void TearDown() override {
-        for (MLObject* o : made) MemFree(o);
-        reset_records();
-    }
-    MLObject* add(MLClassRec* class_rec, MLObject* parent, Geometry g = {}) {
-        made.push_back(make(class_rec, &conn, parent, g));
-        return made.back();
-    }
-    MLConnection conn{};
-    std::vector<MLObject*> made;
-};
+using ParentGeometry = ServerlessObjects;
 
 TEST_F(ParentGeometry, OnlyRealChangesReachTheParent) {
     MLObject* box = add(&box_class, nullptr, {0, 0, 100, 100});

@@ -8,29 +8,18 @@ namespace {
 
 using namespace objtest;
 
-class ObjectTree : public ::testing::Test {
+class ObjectTree : public ServerlessObjects {
 protected:
     void SetUp() override {
-        reset_records();
+        ServerlessObjects::SetUp();
         conn.default_user_data = 0x5eed;
         conn.common.shadowWidth = 3;
-    }
-    void TearDown() override {
-        for (MLObject* object : made) MemFree(object);
-        reset_records();
-    }
-    MLObject* add(MLClassRec* class_rec, MLObject* parent, Geometry g = {}) {
-        made.push_back(make(class_rec, &conn, parent, g));
-        return made.back();
     }
     static std::vector<const MLObject*> children_of(MLObject* box) {
         std::vector<const MLObject*> out;
         for (MLObject* c = static_cast<MLComposite*>(box)->children.first; c; c = c->next_sibling) out.push_back(c);
         return out;
     }
-
-    MLConnection conn{};
-    std::vector<MLObject*> made;
 };
 
 TEST_F(ObjectTree, SubclassWalksTheSuperclassChain) {

@@ -13,20 +13,7 @@ void attach(MLObject* object, MLRatioIndex which, uint8_t numerator, uint8_t den
     object->ratios[which] = {numerator, denominator};
 }
 
-class Relayout : public ::testing::Test {
-protected:
-    void SetUp() override { reset_records(); }
-    void TearDown() override {
-        for (MLObject* o : made) MemFree(o);
-        reset_records();
-    }
-    MLObject* add(MLClassRec* class_rec, MLObject* parent, Geometry g = {}) {
-        made.push_back(make(class_rec, &conn, parent, g));
-        return made.back();
-    }
-    MLConnection conn{};
-    std::vector<MLObject*> made;
-};
+using Relayout = ServerlessObjects;
 
 TEST_F(Relayout, EachRatioTakesItsShareOfTheChange) {
     struct Case {
