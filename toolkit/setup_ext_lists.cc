@@ -59,10 +59,8 @@ int XQORSetupListClients(Display* display, long value, int* count, long** client
     if (clients) *clients = nullptr;
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kListClients, {value})) return 0;
     Reply reply(display);
-    if (!reply.wait()) return 0;
+    if (!reply.exchange(codes, kListClients, {value})) return 0;
     const auto n = static_cast<std::size_t>(reply.card32(8));
     if (n > reply.remaining() / 4) return 0;
     if (n == 0) return 1;
@@ -81,10 +79,8 @@ int XQORSetupQueryClient(Display* display, long client, int what, XQORSetupClien
     if (data) *data = decoded;
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kQueryClient, {client, what})) return 0;
     Reply reply(display);
-    if (!reply.wait()) return 0;
+    if (!reply.exchange(codes, kQueryClient, {client, what})) return 0;
     long words[7];
     if (!reply.read_words(words, 7)) return 0;
     const std::size_t address_bytes = std::size_t{reply.card16(8)} * 4;
@@ -127,10 +123,8 @@ char** XQORSetupListAuthorizationProtocols(Display* display, int* count) {
     if (count) *count = 0;
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return nullptr;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kListAuthorizationProtocols, {})) return nullptr;
     Reply reply(display);
-    if (!reply.wait()) return nullptr;
+    if (!reply.exchange(codes, kListAuthorizationProtocols, {})) return nullptr;
     const auto n = static_cast<std::size_t>(reply.card32(8));
     const std::size_t bytes = reply.remaining();
     // Every name takes at least its length byte.
@@ -151,10 +145,8 @@ int XQORSetupGetXDMCPInfo(Display* display, XQORSetupXDMCPInfo* info) {
     if (info) *info = decoded;
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kGetXDMCPInfo, {})) return 0;
     Reply reply(display);
-    if (!reply.wait()) return 0;
+    if (!reply.exchange(codes, kGetXDMCPInfo, {})) return 0;
     const auto count = static_cast<std::size_t>(reply.card32(8));
     const auto string_bytes = static_cast<std::size_t>(reply.card32(12));
     bool ok = read_xdmcp_strings(reply, string_bytes, &decoded) && count <= INT_MAX;
@@ -175,10 +167,8 @@ XQORSetupAddress* XQORSetupListConnectionAddresses(Display* display, int* count)
     if (count) *count = 0;
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return nullptr;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kListConnectionAddresses, {})) return nullptr;
     Reply reply(display);
-    if (!reply.wait()) return nullptr;
+    if (!reply.exchange(codes, kListConnectionAddresses, {})) return nullptr;
     const auto n = static_cast<std::size_t>(reply.card32(8));
     if (n == 0 || n > INT_MAX) return nullptr;
     XQORSetupAddress* addresses = read_address_block(reply, n, reply.remaining());
@@ -194,12 +184,11 @@ int XQORSetupSendConfigData(Display* display, const char* data, int length, unsi
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
     const auto bytes = static_cast<std::size_t>(length);
-    DisplayLock lock(display);
+    Reply reply(display);
     std::uint8_t* req = begin_request(display, codes, kSendConfigData, 8, 8 + pad4(bytes));
     if (!req) return 0;
     put32(req + 4, bytes);
     send_padded(display, data, bytes);
-    Reply reply(display);
     if (!reply.wait()) return 0;
     const std::size_t returned = reply.remaining();
     if (returned == 0 || !reply_data) return 1;

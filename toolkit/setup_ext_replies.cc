@@ -22,12 +22,11 @@ bool store_counted_words(Reply& reply, const int* slots, std::size_t slot_count,
 int XQORSetupQueryVersion(Display* display, int* major, int* minor) {
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
+    Reply reply(display);
     std::uint8_t* req = begin_request(display, codes, kQueryVersion, 8, 8);
     if (!req) return 0;
     put16(req + 4, 1);
     put16(req + 6, 0);
-    Reply reply(display);
     if (!reply.wait()) return 0;
     if (major) *major = static_cast<int>(reply.card16(8));
     if (minor) *minor = static_cast<int>(reply.card16(10));
@@ -37,10 +36,8 @@ int XQORSetupQueryVersion(Display* display, int* major, int* minor) {
 int XQORSetupGetXAttributes(Display* display, unsigned long mask, XQORSetupXAttributes* attributes) {
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kGetXAttributes, {static_cast<long>(mask)})) return 0;
     Reply reply(display);
-    if (!reply.wait()) return 0;
+    if (!reply.exchange(codes, kGetXAttributes, {static_cast<long>(mask)})) return 0;
     XQORSetupXAttributes unwanted;
     int slots[32];
     const std::size_t n = mask_slots(kXAttributeBits, mask, slots);
@@ -55,11 +52,9 @@ long XQORSetupChangeSetupAttributes(Display* display, long value, unsigned long 
     long selected[32];
     const std::size_t n = mask_slots(kSetupAttributeBits, mask, slots);
     for (std::size_t i = 0; i < n; ++i) selected[i] = attributes ? attributes->words[slots[i]] : 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kChangeSetupAttributes, {value, static_cast<long>(mask)}, selected, n))
-        return -1;
     Reply reply(display);
-    if (!reply.wait()) return -1;
+    if (!reply.exchange(codes, kChangeSetupAttributes, {value, static_cast<long>(mask)}, selected, n))
+        return -1;
     return reply.card32(8);
 }
 
@@ -67,10 +62,8 @@ int XQORSetupGetLEDs(Display* display, int* count, long* buffer, int capacity) {
     if (count) *count = 0;
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kGetLEDs, {})) return 0;
     Reply reply(display);
-    if (!reply.wait()) return 0;
+    if (!reply.exchange(codes, kGetLEDs, {})) return 0;
     int slots[256];
     const std::size_t room = !buffer || capacity <= 0 ? 0 : capacity < 256 ? static_cast<std::size_t>(capacity) : 256;
     for (std::size_t i = 0; i < room; ++i) slots[i] = static_cast<int>(i);
@@ -82,10 +75,8 @@ int XQORSetupGetLEDs(Display* display, int* count, long* buffer, int capacity) {
 int XQORSetupGetMagicWindows(Display* display, unsigned long mask, long* first, long* second) {
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kGetMagicWindows, {static_cast<long>(mask)})) return 0;
     Reply reply(display);
-    if (!reply.wait()) return 0;
+    if (!reply.exchange(codes, kGetMagicWindows, {static_cast<long>(mask)})) return 0;
     // Only the first two magic-window words come back.
     long words[2] = {first ? *first : 0, second ? *second : 0};
     int slots[2];
@@ -104,7 +95,7 @@ long XQORSetupAddXAuthorization(Display* display, int value, int name_length, co
     if (!codes) return 0;
     const std::size_t name_bytes = static_cast<std::size_t>(name_length);
     const std::size_t data_bytes = static_cast<std::size_t>(data_length);
-    DisplayLock lock(display);
+    Reply reply(display);
     std::uint8_t* req =
         begin_request(display, codes, kAddXAuthorization, 12, 12 + pad4(name_bytes) + pad4(data_bytes));
     if (!req) return 0;
@@ -113,7 +104,6 @@ long XQORSetupAddXAuthorization(Display* display, int value, int name_length, co
     put16(req + 10, data_bytes);
     send_padded(display, name, name_bytes);
     send_padded(display, data, data_bytes);
-    Reply reply(display);
     if (!reply.wait()) return 0;
     return reply.card32(8);
 }
@@ -121,13 +111,12 @@ long XQORSetupAddXAuthorization(Display* display, int value, int name_length, co
 int XQORSetupChangeKeyRepeat(Display* display, unsigned short* first, unsigned short* second, long word) {
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
+    Reply reply(display);
     std::uint8_t* req = begin_request(display, codes, kChangeKeyRepeat, 12, 12);
     if (!req) return 0;
     put16(req + 4, first ? *first : 0);
     put16(req + 6, second ? *second : 0);
     put32(req + 8, static_cast<unsigned long>(word));
-    Reply reply(display);
     if (!reply.wait()) return 0;
     if (first) *first = static_cast<unsigned short>(reply.card16(8));
     if (second) *second = static_cast<unsigned short>(reply.card16(10));
@@ -137,10 +126,8 @@ int XQORSetupChangeKeyRepeat(Display* display, unsigned short* first, unsigned s
 int XQORSetupGetWindowBackground(Display* display, long value, long* first, long* second, long* third) {
     XExtCodes* codes = codes_or_report(display);
     if (!codes) return 0;
-    DisplayLock lock(display);
-    if (!send_word_request(display, codes, kGetWindowBackground, {value})) return 0;
     Reply reply(display);
-    if (!reply.wait()) return 0;
+    if (!reply.exchange(codes, kGetWindowBackground, {value})) return 0;
     if (first) *first = reply.card32(8);
     if (second) *second = reply.card32(12);
     if (third) *third = reply.card32(16);

@@ -120,16 +120,24 @@ void send_padded(Display* display, const void* data, std::size_t n);
 // Sends `count` words.
 void send_words(Display* display, const long* words, std::size_t count);
 
-// One reply: its 32 bytes, then the data its length field announces, read
-// only within that bound. Whatever is left unread is discarded when the
-// reader goes, so the connection stays in step; destroy it while the
-// display is locked.
+// One request with a reply, under the display lock, which the reader holds
+// from construction to destruction. The reply is its 32 bytes, then the
+// data its length field announces, read only within that bound; whatever
+// is left unread is discarded when the reader goes, so the connection stays
+// in step.
 class Reply {
 public:
-    explicit Reply(Display* display) : display_(display) {}
+    explicit Reply(Display* display) : lock_(display), display_(display) {}
     ~Reply() { discard_rest(); }
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
+
+    // Sends a request of words (see send_word_request) and waits for its
+    // reply; false when it could not be sent or the reply failed.
+    bool exchange(const XExtCodes* codes, int minor, std::initializer_list<long> fields, const long* more = nullptr,
+                  std::size_t count = 0) {
+        return send_word_request(display_, codes, minor, fields, more, count) && wait();
+    }
 
     // Waits for the reply to the last request; false when it failed.
     bool wait();
@@ -150,6 +158,7 @@ public:
 private:
     const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(&reply_); }
 
+    DisplayLock lock_;
     Display* display_;
     xReply reply_{};
     std::size_t remaining_ = 0;
