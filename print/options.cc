@@ -32,12 +32,12 @@ int next_option(int argc, char* const argv[], const char* letters, OptionScan& s
     const char* word = argv[scan.index];
     int c = static_cast<unsigned char>(word[scan.letter++]);
     const char* rest = word + scan.letter;
-    const char* spec = c == ':' ? nullptr : std::strchr(letters, c);
+    const char* entry = c == ':' ? nullptr : std::strchr(letters, c);
 
-    if (spec == nullptr || spec[1] != ':') {
+    if (entry == nullptr || entry[1] != ':') {
         if (*rest == '\0')
             advance_word(scan);
-        return spec == nullptr ? option_error : c;
+        return entry == nullptr ? option_error : c;
     }
 
     // The argument is the rest of this word, else the whole next word.
