@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -26,6 +27,11 @@ struct BlurCase {
     int lighter;
     Rgb bottom, select, top;
 };
+
+void PrintTo(const BlurCase& c, std::ostream* out)
+{
+    *out << "rgb " << c.base.r << ' ' << c.base.g << ' ' << c.base.b << (c.lighter ? " lighter" : "");
+}
 
 class BlurTargets : public testing::TestWithParam<BlurCase> {};
 

@@ -7,6 +7,7 @@
 #include <X11/cursorfont.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -15,6 +16,11 @@ struct ExpandCase {
     const char* pattern;
     const char* expected;
 };
+
+void PrintTo(const ExpandCase& c, std::ostream* out)
+{
+    *out << '"' << c.pattern << '"';
+}
 
 class ExpandPath : public testing::TestWithParam<ExpandCase> {};
 
@@ -67,6 +73,11 @@ struct SymbolCase {
     const char* text;
     const char* row;   // name of the row expected, or null for no match
 };
+
+void PrintTo(const SymbolCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << '"';
+}
 
 class BooleanSymbols : public testing::TestWithParam<SymbolCase> {};
 

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <fstream>
 #include <filesystem>
 #include <future>
@@ -259,6 +260,11 @@ struct FallbackCase {
     const char* winner;   // tag of the one file merged, or "lines"
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class DefaultsFallback : public Merge, public testing::WithParamInterface<FallbackCase> {};
 
 // The named defaults file, else the application defaults directory, else
@@ -368,6 +374,11 @@ struct RefusedCase {
     bool through_environment;   // XENVIRONMENT, else resourceFile
     Kind kind;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class RefusedFile : public Merge, public testing::WithParamInterface<RefusedCase> {};
 
