@@ -162,6 +162,18 @@ TEST(ErrorLog, LinkIsNotFollowed) {
     EXPECT_EQ(read_file(target), "keep me\n");
 }
 
+TEST(ErrorLog, FileOfAnotherUserIsNotTaken) {
+    qortest::TempDir dir;
+    auto log = dir.write_file("qordm.log", "someone else's\n");
+    ASSERT_EQ(chown(log.c_str(), 65534, 65534), 0);
+    DaemonOptions options;
+    options.args = {"-nodaemon", "-debug", "-1", "-error", log.string()};
+    Daemon daemon = start_daemon(dir.path(), options);
+    EXPECT_TRUE(daemon.process->wait_output_contains(
+        "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
+    EXPECT_EQ(read_file(log), "someone else's\n");
+}
+
 // The detached daemon leaves the harness's process group: find it by its
 // command line.
 pid_t find_daemon(uint16_t port) {
