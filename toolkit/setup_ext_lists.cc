@@ -26,12 +26,11 @@ XQORSetupAddress* read_address_block(Reply& reply, std::size_t count, std::size_
     return block;
 }
 
-// A NUL-terminated heap copy of `n` bytes; null when there is no memory.
-char* copy_string(const char* text, std::size_t n) {
-    auto* copy = static_cast<char*>(std::malloc(n + 1));
-    if (!copy) return nullptr;
-    std::memcpy(copy, text, n);
-    copy[n] = '\0';
+// A heap copy of `text`; null when there is no memory.
+char* copy_string(const char* text) {
+    const std::size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, text, n);
     return copy;
 }
 
@@ -44,8 +43,8 @@ bool read_xdmcp_strings(Reply& reply, std::size_t bytes, XQORSetupXDMCPInfo* inf
     char* names[2];
     bool ok = reply.read_padded(area, bytes) && setup_decode::counted_names(area, bytes, 2, names);
     if (ok) {
-        info->first = copy_string(names[0], std::strlen(names[0]));
-        info->second = copy_string(names[1], std::strlen(names[1]));
+        info->first = copy_string(names[0]);
+        info->second = copy_string(names[1]);
         ok = info->first && info->second;
     }
     std::free(area);
