@@ -191,7 +191,7 @@ time_t ProcessClients() {
 
 int writeDataToClient(ClientRec *client) {
     ClientBuffer &out = client->output;
-    ssize_t n = write(client->fd, out.data + out.start, out.length);
+    ssize_t n = send(client->fd, out.data + out.start, out.length, MSG_NOSIGNAL);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
         LogPerror("write to client %s failed", client->host);
