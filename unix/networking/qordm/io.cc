@@ -57,9 +57,10 @@ bool isSet(int fd, short events) {
 int acceptConn(int listen_fd, sockaddr_in *address, socklen_t *length) {
     int fd = accept4(listen_fd, reinterpret_cast<sockaddr *>(address), length, SOCK_CLOEXEC);
     if (fd < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;  // peer already gone
+        int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) return -1;  // peer already gone
         LogPerror("failed to accept new connection");
-        if (errno == EMFILE || errno == ENFILE) {
+        if (error == EMFILE || error == ENFILE) {
             accept_paused = true;
             setInterest(listen_fd, 0);
         }
