@@ -51,7 +51,9 @@ TEST_P(Nfs, LocationAttribute) {
     options.args = {"-nodaemon", "-debug", "1"};
     options.args.insert(options.args.end(), c.options.begin(), c.options.end());
     options.bind_mounts.push_back({passwd.string(), "/etc/passwd"});
-    options.bind_mounts.push_back({mounts.string(), "/proc/self/mounts"});
+    // The daemon reads the mount table the build names; the fixture stands
+    // over it in the daemon's own mount namespace.
+    options.bind_mounts.push_back({mounts.string(), QOR_MOUNT_TABLE});
     Daemon daemon = start_daemon(dir.path() / "terminals", options);
 
     std::vector<std::pair<uint16_t, std::string>> attrs{{1, "u1"}};
