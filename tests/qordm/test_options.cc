@@ -206,6 +206,8 @@ TEST(Start, RootWithoutDebugDetaches) {
     ASSERT_TRUE(qortest::wait_until([&] { return (client = udm::Client::connect(port)) != nullptr; }, 10s));
     pid_t daemon = find_daemon(port);
     ASSERT_GT(daemon, 0);
+    // Nothing else ends it: no test leaves a daemon behind.
+    std::unique_ptr<pid_t, void (*)(pid_t *)> reaper(&daemon, [](pid_t *pid) { kill(*pid, SIGKILL); });
     EXPECT_EQ(getsid(daemon), daemon);
     ASSERT_TRUE(client->send(udm::request(udm::kUserInfo)));
     auto reply = client->read_reply();
