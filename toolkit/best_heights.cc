@@ -1,16 +1,16 @@
 #include "toolkit/best_heights.h"
 #include "toolkit/connection.h"
+#include "toolkit/drawing.h"
 
 int MLButtonBestHeight(MLConnection* conn)
 {
     if (!conn)
         return 0;
-    const MLFontRec* font = conn->common.font ? conn->common.font : conn->default_font;
-    if (!font || !font->font)
-        return 0;
-    // An empty label with a one-pixel bevel: the text line plus the
-    // descent again below it and two pixels of bevel room above and below.
-    return font->font->ascent + 2 * font->font->descent + 4;
+    MLFontRec* font = conn->common.font ? conn->common.font : conn->default_font;
+    // An empty label with a one-pixel bevel: ascent + 2 descents + 4.
+    int16_t height = 0;
+    MLButtonSizes(font, nullptr, 0, 0, 0, 1, nullptr, &height, nullptr, nullptr, nullptr, nullptr);
+    return height;
 }
 
 int MLMenuBarBestHeight(MLConnection* conn)
