@@ -1,0 +1,217 @@
+// The router: server time, the grab object first, then the window table's
+// entry (by tag) or the window manager's own windows decide.
+#include <X11/Xatom.h>
+
+#include "tests/wm/wm_in_process.h"
+
+namespace {
+
+using namespace wm_in_process;
+using WmDispatch = WmInProcess;
+
+struct TimedEvent {
+    int type;
+    bool carries_time;
+};
+
+class DispatchTime : public WmInProcess, public testing::WithParamInterface<TimedEvent> {};
+
+TEST_P(DispatchTime, NotesTheServerTimeOfEventsThatCarryOne)
+{
+    Window window = make_window(0, 0);
+    XEvent event = event_on(GetParam().type, window);
+    switch (GetParam().type) {
+    case KeyPress: case KeyRelease: event.xkey.time = 4242; break;
+    case ButtonPress: case ButtonRelease: event.xbutton.time = 4242; break;
+    case MotionNotify: event.xmotion.time = 4242; break;
+    case EnterNotify: case LeaveNotify: event.xcrossing.time = 4242; break;
+    case PropertyNotify: event.xproperty.time = 4242; break;
+    case SelectionClear: event.xselectionclear.time = 4242; break;
+    case SelectionRequest: event.xselectionrequest.time = 4242; event.xselectionrequest.requestor = window; break;
+    case SelectionNotify: event.xselection.time = 4242; break;
+    default: break;
+    }
+    wm_last_time = 17;
+    wm_dispatch_event(&event);
+    EXPECT_EQ(wm_last_time, GetParam().carries_time ? 4242u : 17u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, DispatchTime,
+    testing::Values(TimedEvent{KeyPress, true}, TimedEvent{KeyRelease, true}, TimedEvent{ButtonPress, true},
+                    TimedEvent{ButtonRelease, true}, TimedEvent{MotionNotify, true}, TimedEvent{EnterNotify, true},
+                    TimedEvent{LeaveNotify, true}, TimedEvent{PropertyNotify, true},
+                    TimedEvent{SelectionClear, true}, TimedEvent{SelectionRequest, true},
+                    TimedEvent{SelectionNotify, true}, TimedEvent{Expose, false}, TimedEvent{ClientMessage, false},
+                    TimedEvent{ConfigureNotify, false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(WmDispatch, GrabObjectSeesEveryEventFirst)
+{
+    Window window = make_window(0, 0);
+    MLObject* target = enter(window, MLHashTypeObject);
+    MLObject grab{};
+    grab.class_rec = &recording_class;
+    wm_conn->grab_object = &grab;
+
+    consume_result = 1;   // consumed: the window's own record never sees it
+    XEvent event = event_on(ButtonPress, window);
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{&grab, ButtonPress, "class"}}));
+
+    seen.clear();
+    consume_result = 0;   // passed on: the record gets it after the grab object
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{&grab, ButtonPress, "class"}, {target, ButtonPress, "class"}}));
+    wm_conn->grab_object = nullptr;
+}
+
+TEST_F(WmDispatch, MappingNotifyNeverReachesObjects)
+{
+    MLObject grab{};
+    grab.class_rec = &recording_class;
+    wm_conn->grab_object = &grab;
+    XEvent event{};
+    event.type = MappingNotify;
+    event.xmapping.display = display;
+    event.xmapping.request = MappingKeyboard;
+    event.xmapping.first_keycode = static_cast<int>(wm_conn->min_keycode);
+    event.xmapping.count = 1;
+    wm_dispatch_event(&event);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(wm_conn->keysyms, nullptr);
+    wm_conn->grab_object = nullptr;
+}
+
+TEST_F(WmDispatch, ExposeMarksTheObjectExposedBeforeItsHandlerRuns)
+{
+    Window window = make_window(0, 0);
+    MLObject* object = enter(window, MLHashTypeObject);
+    XEvent event = event_on(Expose, window);
+    wm_dispatch_event(&event);
+    EXPECT_TRUE(object->flags & MLObjectExposed);
+    EXPECT_EQ(seen, (std::vector<Seen>{{object, Expose, "class"}}));
+}
+
+TEST_F(WmDispatch, TagsChooseTheRoute)
+{
+    wm_routes.icon_dispatch_icon_window = [](void* record, XEvent* event) {
+        seen.push_back({record, event->type, "icon window"});
+    };
+    wm_routes.resize_dispatch = [](void* record, XEvent* event) {
+        seen.push_back({record, event->type, "resize handle"});
+    };
+    Window client = make_window(0, 0), icon = make_window(0, 0), handle = make_window(0, 0), other = make_window(0, 0);
+    MLObject* frame = enter(client, WmHashTypeFrame);
+    MLObject* icon_record = enter(icon, WmHashTypeIcon);
+    MLObject* handle_record = enter(handle, WmHashTypeResizeHandle);
+    enter(other, WmHashTypeCmapWin);   // not a tag the router knows: dropped
+    for (Window window : {client, icon, handle, other}) {
+        XEvent event = event_on(ButtonPress, window);
+        wm_dispatch_event(&event);
+    }
+    EXPECT_EQ(seen, (std::vector<Seen>{{frame, ButtonPress, "class"},
+                                       {icon_record, ButtonPress, "icon window"},
+                                       {handle_record, ButtonPress, "resize handle"}}));
+}
+
+TEST_F(WmDispatch, ColormapNotifyOnlyForListedWindows)
+{
+    wm_routes.colormap_handle_event = [](XEvent* event) { seen.push_back({nullptr, event->type, "colormap"}); };
+    Window client = make_window(0, 0);
+    enter(client, WmHashTypeFrame);
+    XEvent event = event_on(ColormapNotify, client);
+    wm_dispatch_event(&event);   // a managed client's own window, not listed: dropped
+    EXPECT_TRUE(seen.empty());
+
+    list_colormap_window(client);
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, ColormapNotify, "colormap"}}));
+}
+
+TEST_F(WmDispatch, DestroyOfListedColormapWindowStillReachesItsFrame)
+{
+    static Window unregistered;
+    wm_routes.colormap_unregister_window = [](Window window, WmFrame*, int flag) {
+        unregistered = window;
+        seen.push_back({nullptr, flag, "unregister"});
+    };
+    Window client = make_window(0, 0);
+    MLObject* frame = enter(client, WmHashTypeFrame);
+    list_colormap_window(client);
+    XEvent event = event_on(DestroyNotify, client);
+    wm_dispatch_event(&event);
+    EXPECT_EQ(unregistered, client);
+    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, 1, "unregister"}, {frame, DestroyNotify, "class"}}));
+}
+
+TEST_F(WmDispatch, IconPopupGoesToTheIconShown)
+{
+    MLObject icon{};
+    icon.class_rec = &recording_class;
+    XEvent event = event_on(ButtonPress, screen->icon_popup);
+    wm_dispatch_event(&event);   // no icon shown: an unmanaged window's button press, ignored
+    EXPECT_TRUE(seen.empty());
+    screen->icon_popup_icon = &icon;
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{&icon, ButtonPress, "class"}}));
+}
+
+// ---- traces -----------------------------------------------------------------
+
+std::string hex(const void* pointer)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", reinterpret_cast<unsigned long>(pointer));
+    return text;
+}
+
+std::string hex(Window window)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+std::string dispatch_capturing_stdout(XEvent* event)
+{
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    wm_dispatch_event(event);
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(WmDispatch, VerboseTracesNameTheRecord)
+{
+    wm_routes.frame_class = &frame_like_class;
+    wm_routes.icon_class = &icon_like_class;
+    wm_routes.frame_title = [](MLObject*) -> const char* { return "xterm"; };
+    wm_routes.icon_label = [](MLObject*) -> const char* { return nullptr; };
+    Window a = make_window(0, 0), b = make_window(0, 0), c = make_window(0, 0), d = make_window(0, 0);
+    MLObject* object = enter(a, MLHashTypeObject);
+    MLObject* client = enter(b, WmHashTypeFrame);
+    MLObject* frame = enter(c, MLHashTypeObject, &frame_like_class);
+    MLObject* icon = enter(d, MLHashTypeObject, &icon_like_class);
+
+    XEvent event = event_on(ButtonPress, a);
+    EXPECT_EQ(dispatch_capturing_stdout(&event), "");   // quiet without -v
+
+    wm_verbose = 1;
+    struct Case {
+        Window window;
+        std::string trace;
+    } cases[] = {
+        {a, "    >>> object " + hex(object) + ", win " + hex(a) + "\n"},
+        {b, "    >>> client " + hex(client) + " (xterm), win " + hex(b) + "\n"},
+        {c, "    >>> frame " + hex(frame) + " (xterm), win " + hex(c) + "\n"},
+        {d, "    >>> icon " + hex(icon) + " (), win " + hex(d) + "\n"},
+    };
+    for (auto& one : cases) {
+        event = event_on(ButtonPress, one.window);
+        EXPECT_EQ(dispatch_capturing_stdout(&event), one.trace);
+    }
+    EXPECT_EQ(seen.size(), 5u);   // every one still reached its handler
+}
+
+}  // namespace

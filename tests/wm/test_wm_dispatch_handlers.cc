@@ -1,0 +1,340 @@
+// The handlers behind the router: the root (focus leaving frames, hot keys),
+// the window manager's own window, the blocker, and windows not managed.
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <algorithm>
+
+#include "tests/support/wait.h"
+#include "tests/wm/wm_in_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace wm_in_process;
+using WmHandlers = WmInProcess;
+
+void note_unfocus(MLObject* owner, int flag)
+{
+    seen.push_back({owner, flag, "unfocus"});
+}
+
+struct EnterCase {
+    const char* what;
+    long policy;
+    int mode;
+    unsigned long serial;   // the screen's enter serial is 100
+    bool dragging;
+    bool unfocuses;
+};
+
+class RootEnter : public WmInProcess, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(RootEnter, TakesTheFocusFromTheOwnerOnlyWhenFresh)
+{
+    static bool dragging;
+    dragging = GetParam().dragging;
+    wm_routes.window_unfocus = note_unfocus;
+    wm_routes.dynamics_active = [] { return dragging ? 1 : 0; };
+    wm_resources.keyboardFocusPolicy = GetParam().policy;
+    MLObject owner{};
+    screen->focus_owner = &owner;
+    screen->enter_serial = 100;
+    XEvent event = event_on(EnterNotify, screen->root);
+    event.xcrossing.mode = GetParam().mode;
+    event.xcrossing.serial = GetParam().serial;
+    wm_dispatch_event(&event);
+    if (GetParam().unfocuses) {
+        EXPECT_EQ(seen, (std::vector<Seen>{{&owner, 1, "unfocus"}})) << GetParam().what;
+        EXPECT_EQ(screen->enter_serial, GetParam().serial);
+    } else {
+        EXPECT_TRUE(seen.empty()) << GetParam().what;
+        EXPECT_EQ(screen->enter_serial, 100u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crossings, RootEnter,
+    testing::Values(EnterCase{"fresh, pointer policy", WM_FOCUS_POINTER, NotifyNormal, 150, false, true},
+                    EnterCase{"at the enter serial", WM_FOCUS_POINTER, NotifyNormal, 100, false, true},
+                    EnterCase{"stale", WM_FOCUS_POINTER, NotifyNormal, 99, false, false},
+                    EnterCase{"caused by a grab", WM_FOCUS_POINTER, NotifyGrab, 150, false, false},
+                    EnterCase{"after an ungrab", WM_FOCUS_POINTER, NotifyUngrab, 150, false, true},
+                    EnterCase{"click policy", WM_FOCUS_CLICK, NotifyNormal, 150, false, false},
+                    EnterCase{"during a drag", WM_FOCUS_POINTER, NotifyNormal, 150, true, false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(WmHandlers, BlockerRelaysEnterToTheRoot)
+{
+    wm_routes.window_unfocus = note_unfocus;
+    XEvent event = event_on(EnterNotify, screen->blocker);
+    event.xcrossing.serial = 5;
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, 1, "unfocus"}}));
+    event = event_on(ButtonPress, screen->blocker);   // rings the bell, nothing else
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(WmHandlers, LauncherSeesRootEventsFirst)
+{
+    static int consumed;
+    wm_routes.launcher_handle_event = [](XEvent* event) {
+        seen.push_back({nullptr, event->type, "launcher"});
+        return consumed;
+    };
+    wm_routes.window_unfocus = note_unfocus;
+    XEvent event = event_on(EnterNotify, screen->root);
+    event.xcrossing.serial = 5;
+    consumed = 1;
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, EnterNotify, "launcher"}}));
+    seen.clear();
+    consumed = 0;
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, EnterNotify, "launcher"}, {nullptr, 1, "unfocus"}}));
+}
+
+TEST_F(WmHandlers, RootButtonOnAFrameGoesToItsBindings)
+{
+    wm_routes.window_handle_button = [](MLObject* frame, XEvent* event) {
+        seen.push_back({frame, event->type, "button"});
+    };
+    Window frame_window = make_window(0, 0), plain = make_window(0, 0);
+    MLObject* frame = enter(frame_window, MLHashTypeObject);
+    XEvent event = event_on(ButtonPress, screen->root);
+    for (Window subwindow : std::initializer_list<Window>{None, plain, frame_window}) {
+        event.xbutton.subwindow = subwindow;
+        wm_dispatch_event(&event);
+    }
+    EXPECT_EQ(seen, (std::vector<Seen>{{frame, ButtonPress, "button"}}));
+}
+
+// ---- hot keys --------------------------------------------------------------------
+
+KeyCode keycode_of(Display* display, KeySym keysym)
+{
+    return XKeysymToKeycode(display, keysym);
+}
+
+struct HotKeyCase {
+    const char* what;
+    KeySym keysym;
+    unsigned state;     // Mod1 is the modifier
+    long hot_keys;
+    bool to_focused_frame;
+};
+
+class HotKeyFallThrough : public WmInProcess, public testing::WithParamInterface<HotKeyCase> {};
+
+TEST_P(HotKeyFallThrough, ReachesTheFocusedFrame)
+{
+    wm_routes.frame_class = &frame_like_class;
+    wm_routes.window_execute_keysym = [](MLObject* owner, XEvent* event, KeySym keysym) {
+        seen.push_back({owner, static_cast<int>(keysym), "keysym"});
+        (void)event;
+    };
+    wm_resources.hotKeys = GetParam().hot_keys;
+    MLObject frame{};
+    frame.class_rec = &frame_like_class;
+    screen->focus_owner = &frame;
+    Window client = make_window(0, 0);
+    XEvent event = event_on(KeyPress, screen->root);
+    event.xkey.keycode = keycode_of(display, GetParam().keysym);
+    event.xkey.state = GetParam().state;
+    event.xkey.subwindow = client;
+    ASSERT_NE(event.xkey.keycode, 0u);
+    wm_dispatch_event(&event);   // the quit and restart combinations would not return
+    std::vector<Seen> expected;
+    if (GetParam().to_focused_frame) expected.push_back({&frame, static_cast<int>(GetParam().keysym), "keysym"});
+    EXPECT_EQ(seen, expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HotKeyFallThrough,
+    testing::Values(
+        HotKeyCase{"quit keys with Lock as well", XK_KP_Subtract, Mod1Mask | ShiftMask | ControlMask | LockMask, 1, true},
+        HotKeyCase{"quit keys without Shift", XK_KP_Subtract, Mod1Mask | ControlMask, 1, true},
+        HotKeyCase{"quit keys with hot keys off", XK_KP_Subtract, Mod1Mask | ShiftMask | ControlMask, 0, true},
+        HotKeyCase{"restart keys with hot keys off", XK_KP_Enter, Mod1Mask | ControlMask, 0, true},
+        HotKeyCase{"restart keys with Shift as well", XK_KP_Enter, Mod1Mask | ControlMask | ShiftMask, 1, true},
+        HotKeyCase{"F3 over a frame", XK_F3, 0, 1, true}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing)
+{
+    wm_routes.frame_class = &frame_like_class;
+    wm_routes.window_execute_keysym = [](MLObject* owner, XEvent*, KeySym) { seen.push_back({owner, 0, "keysym"}); };
+    MLObject not_a_frame{};
+    not_a_frame.class_rec = &recording_class;
+    for (MLObject* owner : {static_cast<MLObject*>(nullptr), &not_a_frame}) {
+        screen->focus_owner = owner;
+        XEvent event = event_on(KeyPress, screen->root);
+        event.xkey.keycode = keycode_of(display, XK_F3);
+        event.xkey.subwindow = make_window(0, 0);
+        wm_dispatch_event(&event);
+    }
+    EXPECT_TRUE(seen.empty());
+}
+
+std::vector<Window> root_children(Display* display)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    std::vector<Window> list(children, children + count);
+    if (children) XFree(children);
+    return list;
+}
+
+TEST_F(WmHandlers, FunctionKeysOnTheBareRootCirculateItsChildren)
+{
+    Window bottom = make_window(0, 0), top = make_window(10, 10);
+    XMapWindow(display, bottom);
+    XMapWindow(display, top);
+    XSync(display, False);
+    auto position = [&](Window window) {
+        auto list = root_children(display);
+        return std::find(list.begin(), list.end(), window) - list.begin();
+    };
+    ASSERT_LT(position(bottom), position(top));
+    XEvent event = event_on(KeyPress, screen->root);
+    event.xkey.keycode = keycode_of(display, XK_F3);   // the topmost child goes to the bottom
+    wm_dispatch_event(&event);
+    XSync(display, False);
+    EXPECT_LT(position(top), position(bottom));
+    event.xkey.keycode = keycode_of(display, XK_F2);   // the lowest comes to the top
+    wm_dispatch_event(&event);
+    XSync(display, False);
+    EXPECT_LT(position(bottom), position(top));
+}
+
+// ---- the window manager's own window ---------------------------------------------
+
+TEST_F(WmHandlers, OwnWindowOffersWhatItDoesNotTakeToTheGrabObject)
+{
+    MLObject grab{};
+    grab.class_rec = &recording_class;
+    consume_result = 0;
+    for (int type : {KeyPress, UnmapNotify, MapNotify, ReparentNotify, ConfigureNotify, GravityNotify,
+                     CirculateNotify, PropertyNotify, ClientMessage, ButtonPress}) {
+        XEvent event = event_on(type, screen->wm_window);
+        if (type == ClientMessage) event.xclient.message_type = XA_NOTICE;
+        wm_conn->grab_object = nullptr;
+        wm_handle_wm_window_event(&event);   // straight to the handler: the router's own offer is not wanted here
+        wm_conn->grab_object = &grab;
+        wm_handle_wm_window_event(&event);
+    }
+    wm_conn->grab_object = nullptr;
+    EXPECT_EQ(seen, (std::vector<Seen>{{&grab, ClientMessage, "class"}, {&grab, ButtonPress, "class"}}));
+}
+
+TEST_F(WmHandlers, ManualMoveFollowsThePointerAndEndsOnRelease)
+{
+    static bool moving;
+    moving = true;
+    wm_routes.dynamics_active = [] { return moving ? 1 : 0; };
+    wm_routes.move_manual_adjust = [](WmFrame* frame, XEvent* event) { seen.push_back({frame, event->type, "adjust"}); };
+    wm_routes.move_manual_end = [](WmFrame* frame, XEvent* event) { seen.push_back({frame, event->type, "end"}); };
+    MLObject frame{};
+    frame.window = make_window(5, 5);
+    screen->moving_frame = reinterpret_cast<WmFrame*>(&frame);
+    XEvent event = event_on(MotionNotify, screen->wm_window);
+    wm_dispatch_event(&event);
+    event = event_on(ButtonRelease, screen->wm_window);
+    wm_dispatch_event(&event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{&frame, MotionNotify, "adjust"}, {&frame, ButtonRelease, "end"}}));
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, frame.window, &attributes);
+    EXPECT_EQ(attributes.map_state, IsViewable);   // the frame window is shown again
+    moving = false;
+    seen.clear();
+    wm_dispatch_event(&event);   // no move in progress: nothing ends
+    EXPECT_TRUE(seen.empty());
+}
+
+// ---- windows not managed ------------------------------------------------------------
+
+bool viewable(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+TEST_F(WmHandlers, MapRequestWithoutFramesMapsTheWindow)
+{
+    Window window = make_window(0, 0);
+    XEvent event = event_on(MapRequest, window);
+    wm_dispatch_event(&event);
+    XSync(display, False);
+    EXPECT_TRUE(viewable(display, window));
+    EXPECT_EQ(wm_server_grab_count, 0);   // the grab it took is released
+}
+
+TEST_F(WmHandlers, MapRequestThatCannotBeFramedIsMappedAndReported)
+{
+    wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; };
+    Window window = make_window(0, 0);
+    XEvent event = event_on(MapRequest, window);
+    testing::internal::CaptureStderr();
+    wm_dispatch_event(&event);
+    XSync(display, False);
+    char line[80];
+    std::snprintf(line, sizeof line, "wm:  no memory for framing window 0x%lx\n", window);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    EXPECT_TRUE(viewable(display, window));
+}
+
+TEST_F(WmHandlers, MapRequestOfAVanishedWindowIsDropped)
+{
+    wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; };
+    Window window = make_window(0, 0);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    XEvent event = event_on(MapRequest, window);
+    testing::internal::CaptureStderr();
+    wm_dispatch_event(&event);
+    XSync(display, False);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(WmHandlers, FramedMapRequestKeepsAnOuterGrab)
+{
+    static int grabs_seen;
+    wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int internal) -> WmFrame* {
+        grabs_seen = wm_server_grab_count;
+        return internal == 0 ? reinterpret_cast<WmFrame*>(&grabs_seen) : nullptr;
+    };
+    XEvent event = event_on(MapRequest, make_window(0, 0));
+    wm_dispatch_event(&event);
+    EXPECT_EQ(grabs_seen, 1);                 // framed under a grab
+    EXPECT_EQ(wm_server_grab_count, 0);       // and released after
+    wm_grab_server();
+    wm_dispatch_event(&event);
+    EXPECT_EQ(wm_server_grab_count, 1);       // an outer grab is left alone
+    wm_ungrab_server();
+}
+
+TEST_F(WmHandlers, ConfigureRequestAgainstAManagedClientStacksAgainstItsFrame)
+{
+    Window frame_window = make_window(0, 0), other = make_window(20, 20);
+    Window client = make_window(0, 0, frame_window);
+    MLObject* frame = enter(client, WmHashTypeFrame);
+    frame->window = frame_window;
+    XMapWindow(display, frame_window);
+    XMapWindow(display, other);
+    XSync(display, False);
+    auto list = root_children(display);
+    ASSERT_LT(std::find(list.begin(), list.end(), frame_window), std::find(list.begin(), list.end(), other));
+
+    XEvent event = event_on(ConfigureRequest, other);
+    event.xconfigurerequest.parent = screen->root;
+    event.xconfigurerequest.above = client;
+    event.xconfigurerequest.detail = Below;
+    event.xconfigurerequest.value_mask = CWSibling | CWStackMode;
+    wm_dispatch_event(&event);
+    XSync(display, False);
+    list = root_children(display);
+    EXPECT_LT(std::find(list.begin(), list.end(), other), std::find(list.begin(), list.end(), frame_window));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The window manager's process-wide state.
+#include <cstring>
+
+#include "wm/wm.h"
+
+MLConnection* wm_conn;
+WmScreen* wm_sinfo;
+volatile sig_atomic_t signal_value;
+int wm_verbose;
+int wm_monitor_clients;
+Time wm_last_time;
+const char* displayname;
+const char* const wm_program_name = "qorwm";
+const char* const wm_class_name = "QORwm";
+
+XrmQuark wm_quarks[WM_QUARK_COUNT];
+const char* const wm_client_resource_words[WM_QUARK_COUNT - 2] = {
+    "titlebar",           "Titlebar",           "decorations",        "Decorations",
+    "hideIcon",           "HideIcon",           "borderWidth",        "BorderWidth",
+    "unknown",            "Unknown",            "groupIconify",       "groupColormap",
+    "GroupFunctions",     "clientDecoration",   "clientFunctions",    "ClientDecoration",
+    "ClientFunctions",    "transientDecoration", "transientFunctions", "TransientDecoration",
+    "TransientFunctions", "maximumClientSize",  "MaximumClientSize",  "clientAutoPlace",
+    "ClientAutoPlace",    "clientSizeHints",    "ClientSizeHints",    "windowMenu",
+    "WindowMenu",         "focusAutoRaise",     "FocusAutoRaise",
+};
+
+char** wm_saved_argv;
+int wm_server_grab_count;
+volatile sig_atomic_t wm_fatal_signal_count;
+int wm_probe_failed;
+int wm_cursor_font_failed;
+int wm_launcher_on;
+
+void wm_reset_globals()
+{
+    wm_last_time = 0;
+    wm_conn = nullptr;
+    wm_sinfo = nullptr;
+    wm_monitor_clients = 0;
+    wm_launcher_on = 0;
+}

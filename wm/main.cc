@@ -1,0 +1,7 @@
+// qorwm: the window manager of the terminal's display.
+#include "wm/wm.h"
+
+int main(int argc, char** argv)
+{
+    wm_main(argc, argv);
+}

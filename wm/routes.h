@@ -1,0 +1,51 @@
+// Where the dispatcher, the clean-up and the main loop hand work to the
+// modules that own frames, icons, resize handles, interactive moves,
+// colormaps, focus, window menus and the launcher bindings. Each module
+// fills its entries when it starts; an empty entry means no record of that
+// kind exists, so the route is never taken (the window table holds no such
+// entries) and the step it stands for has nothing to act on.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+struct MLClassRec;
+struct MLObject;
+struct WmFrame;
+struct WmScreen;
+
+struct WmRoutes {
+    // Frames.
+    const MLClassRec* frame_class;
+    WmFrame* (*frame_create)(Window client, XWMHints* hints, XWindowAttributes* attributes, int internal);
+    void (*frame_destroy)(WmFrame* frame);
+    const char* (*frame_title)(MLObject* frame);          // null when untitled
+    // Clean-up: every client back to the root and the icon box unmapped.
+    void (*frame_release_all)(WmScreen* screen);
+    // Icons.
+    const MLClassRec* icon_class;
+    const char* (*icon_label)(MLObject* icon);            // null when unlabelled
+    void (*icon_dispatch_icon_window)(void* record, XEvent* event);
+    void (*icon_drop_menu)(MLObject* icon, int flag);
+    // Resize handles.
+    void (*resize_dispatch)(void* record, XEvent* event);
+    // Interactive move and resize.
+    int (*dynamics_active)();
+    void (*move_manual_adjust)(WmFrame* frame, XEvent* event);
+    void (*move_manual_end)(WmFrame* frame, XEvent* event);
+    // Colormaps: the table of windows that clients list in WM_COLORMAP_WINDOWS.
+    void (*colormap_install)(WmFrame* frame);
+    void (*colormap_unregister_window)(Window window, WmFrame* frame, int flag);
+    void (*colormap_handle_event)(XEvent* event);
+    // Focus.
+    void (*window_unfocus)(MLObject* owner, int flag);
+    void (*window_refocus_pointer)(WmFrame* frame);
+    void (*window_refocus_head)(WmFrame* frame);
+    // Hot keys and button bindings of frames.
+    void (*window_execute_keysym)(MLObject* owner, XEvent* event, KeySym keysym);
+    void (*window_handle_button)(MLObject* frame, XEvent* event);
+    // The launcher's root bindings: non-zero when the event was consumed.
+    int (*launcher_handle_event)(XEvent* event);
+};
+
+extern WmRoutes wm_routes;
