@@ -1,4 +1,6 @@
 // The five default cursors of a connection, from the standard cursor font.
+#include <X11/Xlibint.h>
+#include <X11/Xproto.h>
 #include <X11/cursorfont.h>
 
 #include "toolkit/connection.h"
@@ -13,11 +15,14 @@ constexpr unsigned kGlyphs[5] = {XC_right_ptr, XC_left_ptr, XC_X_cursor, XC_xter
 // is decided after the round trip, outside the handler.
 Display* trapped_display = nullptr;
 bool cursor_failed = false;
+bool font_failed = false;
 
-int note_cursor_error(Display* display, XErrorEvent*)
+int note_cursor_error(Display* display, XErrorEvent* error)
 {
-    if (display == trapped_display)
+    if (display == trapped_display) {
         cursor_failed = true;
+        font_failed = font_failed || error->request_code == X_OpenFont;
+    }
     return 0;
 }
 
@@ -39,7 +44,7 @@ MLConnection* MLCreateDefaultCursors(MLConnection* conn)
     Display* display = conn->display;
     XSync(display, False);
     trapped_display = display;
-    cursor_failed = false;
+    cursor_failed = font_failed = false;
     XErrorHandler previous = XSetErrorHandler(note_cursor_error);
     for (int i = 0; i < 5; i++)
         conn->cursors[i] = XCreateFontCursor(display, kGlyphs[i]);
@@ -50,6 +55,13 @@ MLConnection* MLCreateDefaultCursors(MLConnection* conn)
     if (cursor_failed) {
         free_cursors(conn);
         XSync(display, False);
+    }
+    // Xlib keeps the id of the cursor font it tried to open and would close
+    // it with the display, an error of its own; the font never existed.
+    if (font_failed) {
+        LockDisplay(display);
+        display->cursor_font = None;
+        UnlockDisplay(display);
     }
     XSetErrorHandler(previous);
     trapped_display = nullptr;
