@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <cstdint>
 
+#include "toolkit/best_heights.h"
 #include "toolkit/drawing.h"
 #include "toolkit/object.h"
 
