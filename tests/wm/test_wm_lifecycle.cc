@@ -3,8 +3,9 @@
 // back on every way out (signals, quit requests, a lost server); a restart
 // request runs it again in the same process.
 #include <gtest/gtest.h>
-#include <X11/XKBlib.h>
 #include <csignal>
+#include <filesystem>
+#include <iterator>
 
 #include "tests/wm/qorwm_session.h"
 
@@ -12,6 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace qorwm_test;
+
+size_t open_descriptors(pid_t pid)
+{
+    std::error_code error;
+    auto entries = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+    return static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator()));
+}
 
 class QorwmLifecycle : public testing::Test {
 protected:
@@ -176,44 +184,20 @@ TEST_F(QorwmLifecycle, LostServerIsReportedAndExitsZero)
 TEST_F(QorwmLifecycle, RestartRequestRunsItAgainInTheSameProcess)
 {
     auto wm = start_running({"-pack"});
+    size_t descriptors_before = open_descriptors(wm->pid());
     RunningPropertyWatch watch(server.open());
     send_wm_request(display.get(), running_wm_window(display.get()), "_QOR_WM_PROTOCOLS", "_QOR_WM_RESTART");
     // The clean-up withdrew the property; the new image publishes it again.
     ASSERT_TRUE(watch.republished(20s));
     ASSERT_TRUE(wait_running(display.get()));
     EXPECT_TRUE(wm->running());
+    // Nothing of the old image stayed open in the new one.
+    EXPECT_EQ(open_descriptors(wm->pid()), descriptors_before);
     // Same process: the one we started is the one that quits.
     send_wm_request(display.get(), running_wm_window(display.get()), "_QOR_WM_PROTOCOLS", "_QOR_WM_QUIT");
     expect_clean_exit(*wm, 0);
     EXPECT_EQ(wm->stderr_text(), "");
 }
-
-// Bells rung on the server, counted through XKB.
-class BellCounter {
-public:
-    explicit BellCounter(Display* display) : display_(display)
-    {
-        int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0;
-        XkbQueryExtension(display, nullptr, &event_base_, &error, &major, &minor);
-        XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-        XSync(display, False);
-    }
-    int count()
-    {
-        while (XPending(display_)) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == event_base_ && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify)
-                ++bells_;
-        }
-        return bells_;
-    }
-
-private:
-    Display* display_;
-    int event_base_ = 0;
-    int bells_ = 0;
-};
 
 TEST_F(QorwmLifecycle, FailedRestartRingsTwiceAndRunsOn)
 {

@@ -3,8 +3,9 @@
 // destruction and the X error handler that only records.
 #include <X11/Xatom.h>
 
+#include "tests/wm/wm_in_process.h"   // first: gtest before the X headers
 #include "tests/support/wait.h"
-#include "tests/wm/wm_in_process.h"
+#include "tests/wm/qorwm_session.h"
 
 namespace {
 
@@ -152,6 +153,20 @@ TEST_F(WmServices, ExpectedErrorsAreQuietAndOthersPrinted)
     XFreePixmap(display, static_cast<Pixmap>(gone));               // BadPixmap: not expected
     XSync(display, False);
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(WmServices, ShutdownRequestWhileTheDialogueIsUpOnlyRings)
+{
+    qortest::DisplayPtr watcher = server.open();
+    qorwm_test::BellCounter bells(watcher.get());
+    EXPECT_EQ(wm_shutdown(), 0);   // no dialogue can be put up: nothing happens
+    int dialogue_frame;
+    screen->shutdown_frame = reinterpret_cast<WmFrame*>(&dialogue_frame);
+    EXPECT_EQ(wm_shutdown(), 0);
+    EXPECT_TRUE(qortest::wait_until([&] { return bells.count() == 1; }, 10s));
+    screen->shutdown_frame = nullptr;
+    XSync(display, False);
+    EXPECT_EQ(bells.count(), 1);
 }
 
 }  // namespace
