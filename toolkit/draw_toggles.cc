@@ -95,9 +95,12 @@ void MLDrawToggle(MLConnection* conn, Drawable drawable, int x, int y, int width
         } else {
             if (!colour)
                 fill_box(display, drawable, fill, x, y, width, height);
-            if (gc_of(dark) && width > 0 && height > 0)
-                XDrawRectangle(display, drawable, dark->gc, x, y, static_cast<unsigned>(width - 1),
-                               static_cast<unsigned>(height - 1));
+            // The outline as four one-pixel bands: a line drawn around a box
+            // of one or two pixels would leave it empty.
+            fill_box(display, drawable, dark, x, y, width, 1);
+            fill_box(display, drawable, dark, x, y + height - 1, width, 1);
+            fill_box(display, drawable, dark, x, y, 1, height);
+            fill_box(display, drawable, dark, x + width - 1, y, 1, height);
         }
         return;
     }
