@@ -13,28 +13,41 @@ namespace {
 
 constexpr int kTextSize = 256;
 
-// The conversions of a printf format, "%%" skipped: "d", "x", "s", ...
-void conversions(const char* format, char* out, size_t size) {
-    size_t n = 0;
+// The one numeric conversion of a format ("%d", "%lu", "0x%x" ...) and its
+// length modifier; false when the format asks for anything else.
+bool one_number(const char* format, char* conversion, int* longs) {
+    int found = 0;
     for (const char* p = format; *p; ++p) {
         if (*p != '%') continue;
-        ++p;
-        if (*p == '%') continue;
-        while (*p && strchr("#0- +'lhjztL.123456789", *p)) ++p;
-        if (!*p) break;
-        if (n + 1 < size) out[n++] = *p;
+        if (*++p == '%') continue;
+        while (*p && strchr("#0- +'.123456789", *p)) ++p;
+        int l = 0;
+        while (*p == 'l') ++p, ++l;
+        if (!*p || !strchr("diuxXo", *p) || l > 2) return false;
+        *conversion = *p;
+        *longs = l;
+        ++found;
     }
-    out[n] = '\0';
+    return found == 1;
 }
 
-// A database text is used as a format only when it asks for the same
-// arguments as the built-in default; a broken entry cannot misread them.
-const char* message_format(Display* display, const char* name, const char* fallback, char* buffer) {
-    XGetErrorDatabaseText(display, "XlibMessage", name, fallback, buffer, kTextSize);
-    char got[8], want[8];
-    conversions(buffer, got, sizeof got);
-    conversions(fallback, want, sizeof want);
-    return strcmp(got, want) == 0 ? buffer : fallback;
+// Prints one line part with a number, worded by the X error database when
+// its text asks for exactly one number (with the argument type its format
+// wants), else by the built-in wording.
+void print_number(Display* display, FILE* stream, const char* key, const char* fallback, unsigned long value) {
+    char format[kTextSize], conversion;
+    int longs = 0;
+    XGetErrorDatabaseText(display, "XlibMessage", key, fallback, format, sizeof format);
+    if (!one_number(format, &conversion, &longs)) {
+        snprintf(format, sizeof format, "%s", fallback);
+        one_number(format, &conversion, &longs);
+    }
+    bool is_signed = conversion == 'd' || conversion == 'i';
+    if (longs == 2) is_signed ? fprintf(stream, format, static_cast<long long>(value))
+                              : fprintf(stream, format, static_cast<unsigned long long>(value));
+    else if (longs == 1) is_signed ? fprintf(stream, format, static_cast<long>(value)) : fprintf(stream, format, value);
+    else is_signed ? fprintf(stream, format, static_cast<int>(value))
+                   : fprintf(stream, format, static_cast<unsigned>(value));
 }
 
 // The extension whose requests use this major opcode, among those the client
@@ -59,13 +72,14 @@ _XExtension* extension_of_error(Display* display, int code) {
 }  // namespace
 
 int MLPrintDefaultErrorMessage(Display* display, XErrorEvent* error, FILE* stream) {
-    char text[kTextSize], format[kTextSize], name[kTextSize];
+    char text[kTextSize], heading[kTextSize], name[kTextSize];
     XGetErrorText(display, error->error_code, text, sizeof text);
     msg_print(msg_UI, 0, MSG_UI_XERROR, text, static_cast<int>(error->request_code),
               static_cast<int>(error->minor_code), error->resourceid);
 
-    fprintf(stream, "%s:  %s\n  ", message_format(display, "XError", "X Error", format), text);
-    fprintf(stream, message_format(display, "MajorCode", "Request Major code %d", format), error->request_code);
+    XGetErrorDatabaseText(display, "XlibMessage", "XError", "X Error", heading, sizeof heading);
+    fprintf(stream, "%s:  %s\n  ", heading, text);
+    print_number(display, stream, "MajorCode", "Request Major code %d", error->request_code);
     _XExtension* request_ext = nullptr;
     if (error->request_code < 128) {
         char number[16];
@@ -78,7 +92,7 @@ int MLPrintDefaultErrorMessage(Display* display, XErrorEvent* error, FILE* strea
     fprintf(stream, " (%s)\n", name);
     if (error->request_code >= 128) {
         fputs("  ", stream);
-        fprintf(stream, message_format(display, "MinorCode", "Request Minor code %d", format), error->minor_code);
+        print_number(display, stream, "MinorCode", "Request Minor code %d", error->minor_code);
         if (request_ext && request_ext->name) {
             char key[kTextSize];
             snprintf(key, sizeof key, "%s.%d", request_ext->name, error->minor_code);
@@ -99,13 +113,11 @@ int MLPrintDefaultErrorMessage(Display* display, XErrorEvent* error, FILE* strea
             XGetErrorDatabaseText(display, "XProtoError", key, "", name, sizeof name);
             if (name[0]) {
                 // The text carries the bad value when it asks for one number.
-                char got[8];
-                conversions(name, got, sizeof got);
+                char conversion;
+                int longs;
                 fputs("  ", stream);
-                if (strlen(got) == 1 && strchr("dxuX", got[0]))
-                    fprintf(stream, name, static_cast<unsigned>(error->resourceid));
-                else
-                    fputs(name, stream);
+                if (one_number(name, &conversion, &longs)) print_number(display, stream, "", name, error->resourceid);
+                else fputs(name, stream);
                 fputs("\n", stream);
             }
         }
@@ -122,17 +134,14 @@ int MLPrintDefaultErrorMessage(Display* display, XErrorEvent* error, FILE* strea
         }
         if (key) {
             fputs("  ", stream);
-            fprintf(stream, message_format(display, key, fallback, format),
-                    static_cast<unsigned>(error->resourceid));
+            print_number(display, stream, key, fallback, error->resourceid);
             fputs("\n", stream);
         }
     }
     fputs("  ", stream);
-    fprintf(stream, message_format(display, "ErrorSerial", "Error Serial #%d", format),
-            static_cast<int>(error->serial));
+    print_number(display, stream, "ErrorSerial", "Error Serial #%d", error->serial);
     fputs("\n  ", stream);
-    fprintf(stream, message_format(display, "CurrentSerial", "Current Serial #%d", format),
-            static_cast<int>(NextRequest(display) - 1));
+    print_number(display, stream, "CurrentSerial", "Current Serial #%d", NextRequest(display) - 1);
     fputs("\n", stream);
     fflush(stream);
     return error->error_code == BadImplementation ? 0 : 1;
