@@ -1,0 +1,83 @@
+// Shells on a private server: a toolkit connection per test, a probe on a
+// connection of its own to read back what the shell put on its window, and
+// a pump that hands the toolkit connection's events to its dispatcher.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/probes.h"
+#include "tests/support/wait.h"
+#include "tests/toolkit/object_test_util.h"
+#include "toolkit/events.h"
+#include "toolkit/shell.h"
+#include "toolkit/shell_list.h"
+
+namespace shelltest {
+
+using namespace std::chrono_literals;
+
+class ShellServer : public objtest::ObjectServer {
+protected:
+    void SetUp() override {
+        ObjectServer::SetUp();
+        probe.emplace(server->display_name());
+    }
+    void TearDown() override {
+        // Top-level shells a test has not destroyed itself go now, with
+        // their children; the connection's teardown does not free records.
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (_MLIsListedShell(conn.get(), *it)) _MLDestroyObject(*it, 1);
+        probe.reset();
+        ObjectServer::TearDown();
+    }
+
+    MLShell* create(std::vector<MLArg> args = {}, MLObject* parent = nullptr) {
+        args.push_back({MLArgWidth, 100});
+        args.push_back({MLArgHeight, 80});
+        auto* shell = static_cast<MLShell*>(
+            MLCreateShell(conn.get(), parent, args.data(), static_cast<int>(args.size())));
+        if (shell && !parent) made.push_back(shell);
+        return shell;
+    }
+    MLShell* managed(std::vector<MLArg> args = {}, int map = 0, MLObject* parent = nullptr) {
+        MLShell* shell = create(std::move(args), parent);
+        _MLManageObject(shell, map);
+        XSync(display(), False);
+        return shell;
+    }
+
+    std::optional<qortest::PropertyValue> read_back(Window window, const char* name) {
+        XSync(display(), False);
+        return probe->property(window, name);
+    }
+    // The events the toolkit connection selected on the window.
+    long selected(Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display(), window, &attributes);
+        return attributes.your_event_mask;
+    }
+    // Runs the toolkit's wait without blocking and dispatches what it
+    // takes, until `done` holds.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = 5s) {
+        return qortest::wait_until(
+            [&] {
+                XSync(display(), False);
+                XEvent event;
+                while (MLWaitForSomething(conn.get(), MLWaitPoll, &event, nullptr, nullptr, nullptr, nullptr) &
+                       MLWaitXEvent)
+                    _MLDispatchEvent(conn.get(), &event);
+                return done();
+            },
+            deadline);
+    }
+
+    std::optional<qortest::Probe> probe;
+    std::vector<MLObject*> made;   // top-level shells
+};
+
+}  // namespace shelltest
