@@ -17,6 +17,7 @@
 #include "toolkit/connection.h"
 #include "toolkit/drawing.h"
 #include "toolkit/events.h"
+#include "toolkit/object.h"
 #include "toolkit/resources.h"
 
 namespace drawtest {
@@ -79,6 +80,10 @@ protected:
     void TearDown() override
     {
         ml_forced_colour_screen = -1;
+        // Objects still alive go before their connection: its window table
+        // runs their destroy operations but never frees their records.
+        while (!objects.empty())
+            destroy(objects.back());
         for (MLGCRec* gc : gcs)
             MLFreeGC(gc);
         gcs.clear();
@@ -89,6 +94,22 @@ protected:
     }
 
     Display* display() const { return conn->display; }
+
+    // Objects the test made, destroyed with the test unless it destroys
+    // them itself through destroy() or forgets them.
+    template <typename T>
+    T* keep(T* object)
+    {
+        if (object)
+            objects.push_back(object);
+        return object;
+    }
+    void forget(MLObject* object) { std::erase(objects, object); }
+    void destroy(MLObject* object)
+    {
+        forget(object);
+        _MLDestroyObject(object, 1);
+    }
 
     // A private GC drawing in one colour.
     MLGCRec* colour_gc(unsigned long pixel)
@@ -148,6 +169,7 @@ protected:
     ConnectionPtr conn;
     const XFontStruct* font = nullptr;
     std::vector<MLGCRec*> gcs;
+    std::vector<MLObject*> objects;
     Pixmap pixmap = 0;
 };
 inline qortest::Xvfb* DrawingServer::server = nullptr;

@@ -54,8 +54,8 @@ protected:
                                    {MLArgLabel, reinterpret_cast<intptr_t>(text)},
                                    {MLArgCallback, reinterpret_cast<intptr_t>(count_callback)}};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto* button =
-            static_cast<MLButton*>(MLCreateButton(conn.get(), nullptr, args.data(), static_cast<int>(args.size())));
+        auto* button = keep(
+            static_cast<MLButton*>(MLCreateButton(conn.get(), nullptr, args.data(), static_cast<int>(args.size()))));
         EXPECT_NE(button, nullptr);
         _MLManageObject(button, 1);
         EXPECT_TRUE(pump_until([&] { return (button->flags & MLObjectExposed) != 0; }));
@@ -137,7 +137,7 @@ TEST_F(Buttons, NaturalSizeAndTextPlacementFollowTheFont)
         XGetWindowAttributes(display(), button->window, &attributes);
         EXPECT_EQ(attributes.width, width);
         EXPECT_EQ(attributes.height, height);
-        _MLDestroyObject(button, 1);
+        destroy(button);
     }
 }
 
@@ -268,6 +268,7 @@ TEST_F(Buttons, ACallbackMayDestroyItsButton)
 {
     destroy_in_callback = true;
     MLButton* button = make("Close");
+    forget(button);   // it goes in its own callback
     const Window window = button->window;
     at(3, 3);
     input->click(1);
@@ -326,7 +327,7 @@ TEST_F(Buttons, BorderGCsAndFontAreCountedReferencesGivenBack)
     MLSetButton(button, back, 2);
     EXPECT_EQ(button->top_gc, conn->select_gc);
     EXPECT_EQ(red->refcount, 1);
-    _MLDestroyObject(button, 1);
+    destroy(button);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(shared[i]->refcount, before[i]) << "shared GC " << i;
     EXPECT_EQ(conn->common.font->refcount, font_before);

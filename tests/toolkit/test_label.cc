@@ -21,8 +21,8 @@ protected:
         if (!pixmap)
             canvas(8, 8, kWhite);
         args.insert(args.begin(), {MLArgBackgroundPixmap, static_cast<intptr_t>(pixmap)});
-        auto* label = static_cast<MLLabel*>(
-            MLCreateLabel(conn.get(), nullptr, args.data(), static_cast<int>(args.size())));
+        auto* label = keep(static_cast<MLLabel*>(
+            MLCreateLabel(conn.get(), nullptr, args.data(), static_cast<int>(args.size()))));
         EXPECT_NE(label, nullptr);
         if (!map)
             return label;
@@ -94,7 +94,7 @@ TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
                 }
             }
         EXPECT_EQ(text_pixels > 0, c.text != nullptr);
-        _MLDestroyObject(label, 1);
+        destroy(label);
     }
 }
 
@@ -170,10 +170,10 @@ TEST_F(Labels, DialoguesInsertFixedLabelsInTheirNaturalSize)
         for (const MLRatio& ratio : label->ratios)
             EXPECT_EQ(ratio.denominator, 0);
         EXPECT_EQ(label->text != nullptr, c.text != nullptr);
-        _MLDestroyObject(label, 1);
+        destroy(label);
     }
     EXPECT_EQ(MLDialogueInsertLabel(nullptr, 0, 0, "x"), nullptr);
-    _MLDestroyObject(dialogue, 1);
+    destroy(dialogue);
 }
 
 TEST_F(Labels, OnlyAFinalExposeIsHandled)
@@ -187,7 +187,7 @@ TEST_F(Labels, OnlyAFinalExposeIsHandled)
     EXPECT_EQ(MLLabelEventHandler(label, &event), 1);
     event.type = ButtonPress;
     EXPECT_EQ(MLLabelEventHandler(label, &event), 0);
-    _MLDestroyObject(label, 1);
+    destroy(label);
 }
 
 }  // namespace
