@@ -29,7 +29,7 @@ struct ConnectionCloser {
 };
 using ConnectionPtr = std::unique_ptr<MLConnection, ConnectionCloser>;
 
-// Plain colours of a depth-24 TrueColor screen.
+// Plain colours of a depth-24 TrueColor screen (the default server).
 constexpr unsigned long kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kWhite = 0xffffff, kBlack = 0;
 
 // The pixels of an area, read back from the server.
@@ -55,11 +55,12 @@ inline Pixels read_pixels(Display* display, Drawable drawable, int x, int y, int
 
 class DrawingServer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { start(24); }
+    static void start(int depth)
     {
         unsetenv("XENVIRONMENT");
         unsetenv("XAPPLRESDIR");
-        server = new qortest::Xvfb(qortest::ScreenSpec{640, 480, 24});
+        server = new qortest::Xvfb(qortest::ScreenSpec{640, 480, depth});
     }
     static void TearDownTestSuite()
     {

@@ -107,6 +107,9 @@ protected:
         return pixel;
     }
 
+    // Raised, armed and insensitive, each read back.
+    void check_looks();
+
     void at(int x, int y) { input->move_pointer(kX + x, kY + y); }
 
     static constexpr int kX = 50, kY = 40;
@@ -148,7 +151,7 @@ TEST_F(Buttons, BestHeightIsAnEmptyButtonWithAOnePixelBevel)
     EXPECT_EQ(MLButtonBestHeight(nullptr), 0);
 }
 
-TEST_F(Buttons, RaisedArmedAndInsensitiveLooks)
+void Buttons::check_looks()
 {
     MLButton* button = make("Apply");
     const unsigned long top = foreground_of(conn->select_gc), bottom = foreground_of(conn->bottom_shadow_gc);
@@ -179,6 +182,20 @@ TEST_F(Buttons, RaisedArmedAndInsensitiveLooks)
         EXPECT_EQ(off[0].code, MLArgConsumed);
         expect_look(button, top, bottom, paper, foreground_of(conn->insensitive_text_gc));
     }
+}
+
+TEST_F(Buttons, RaisedArmedAndInsensitiveLooks) { check_looks(); }
+
+// The same on an 8-bit PseudoColor screen, through the toolkit colormap.
+class Buttons8 : public Buttons {
+protected:
+    static void SetUpTestSuite() { start(8); }
+};
+
+TEST_F(Buttons8, RaisedArmedAndInsensitiveLooks)
+{
+    ASSERT_EQ(conn->depth, 8);
+    check_looks();
 }
 
 TEST_F(Buttons, MonochromeArmedLookFillsWithTheBackgroundFill)
