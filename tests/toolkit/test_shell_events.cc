@@ -255,6 +255,32 @@ TEST_F(ShellEvents, ConfigureNotifyStoresRootPositionAndRelaysChildrenOutOnlyOnR
     XSync(peer.get(), False);
 }
 
+TEST_F(ShellEvents, AFailedTranslationKeepsThePositionButTakesTheSize) {
+    MLShell* shell = managed({{MLArgX, 30}, {MLArgY, 40}});
+    const Window window = shell->window;
+    XDestroyWindow(peer.get(), window);   // the server no longer knows it
+    XSync(peer.get(), False);
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = event.xconfigure.window = window;
+    event.xconfigure.x = 500;
+    event.xconfigure.y = 400;
+    event.xconfigure.width = 70;
+    event.xconfigure.height = 50;
+    {
+        qortest::ErrorTrap trap(display());
+        EXPECT_EQ(MLShellEventHandler(shell, &event), 1);
+        EXPECT_EQ(trap.sync(), BadWindow);   // the refused translation
+    }
+    EXPECT_EQ(shell->x, 30);
+    EXPECT_EQ(shell->y, 40);
+    EXPECT_EQ(shell->width, 70);
+    EXPECT_EQ(shell->height, 50);
+    // The record goes without touching the window again.
+    made.clear();
+    _MLDestroyObject(shell, 0);
+}
+
 TEST_F(ShellEvents, WithoutRelayoutAResizeOnlyStoresTheSize) {
     objtest::reset_records();
     MLShell* shell = managed();
