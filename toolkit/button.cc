@@ -109,12 +109,7 @@ int MLPrepareButton(MLObject* object, MLArg* args, int count)
     MLConnection* conn = button->connection;
     button->button_flags = MLButtonSensitive;
     button->callback = MLNoopCallback;
-    if (!button->font)
-        button->font = ml_connection_font_ref(conn);
-    if (!button->text_gc)
-        button->text_gc = MLRefGC(conn->text_gc);
-    if (!button->insensitive_gc)
-        button->insensitive_gc = MLRefGC(conn->insensitive_text_gc);
+    ml_take_text_look(conn, &button->font, &button->text_gc, &button->insensitive_gc);
     if (!button->bottom_gc)
         button->bottom_gc = MLRefGC(conn->bottom_shadow_gc);
     if (!button->top_gc)
@@ -127,12 +122,10 @@ int MLDestroyButton(MLObject* object, int)
     auto* button = static_cast<MLButton*>(object);
     MemFree(button->label);
     button->label = nullptr;
-    MLFreeFont(button->font);
-    button->font = nullptr;
-    for (MLGCRec** gc : {&button->text_gc, &button->insensitive_gc, &button->bottom_gc, &button->top_gc}) {
-        MLFreeGC(*gc);
-        *gc = nullptr;
-    }
+    ml_drop_text_look(&button->font, &button->text_gc, &button->insensitive_gc);
+    MLFreeGC(button->bottom_gc);
+    MLFreeGC(button->top_gc);
+    button->bottom_gc = button->top_gc = nullptr;
     return 1;
 }
 

@@ -52,7 +52,24 @@ void set_flag(unsigned long& flags, unsigned long bit, bool on) { flags = on ? f
 
 }  // namespace
 
-MLFontRec* ml_connection_font_ref(MLConnection* conn) { return conn ? MLRefFont(connection_font(conn)) : nullptr; }
+void ml_take_text_look(MLConnection* conn, MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc)
+{
+    if (!*font)
+        *font = MLRefFont(connection_font(conn));
+    if (!*text_gc)
+        *text_gc = MLRefGC(conn->text_gc);
+    if (!*insensitive_gc)
+        *insensitive_gc = MLRefGC(conn->insensitive_text_gc);
+}
+
+void ml_drop_text_look(MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc)
+{
+    MLFreeFont(*font);
+    MLFreeGC(*text_gc);
+    MLFreeGC(*insensitive_gc);
+    *font = nullptr;
+    *text_gc = *insensitive_gc = nullptr;
+}
 
 void MLLabelButtonFixFontAndGCs(MLConnection* conn, MLFontRec* font, MLFontRec** font_field, MLGCRec** text_gc,
                                 MLGCRec** insensitive_gc, MLGCRec* base_text, MLGCRec* base_insensitive)
@@ -88,12 +105,7 @@ int MLPrepareLabel(MLObject* object, MLArg* args, int count)
     MLConnection* conn = label->connection;
     label->label_flags = MLLabelSensitive | MLLabelCentred;
     label->shadow_width = 0;
-    if (!label->font)
-        label->font = ml_connection_font_ref(conn);
-    if (!label->text_gc)
-        label->text_gc = MLRefGC(conn->text_gc);
-    if (!label->insensitive_gc)
-        label->insensitive_gc = MLRefGC(conn->insensitive_text_gc);
+    ml_take_text_look(conn, &label->font, &label->text_gc, &label->insensitive_gc);
     return MLSetLabel(label, args, count);
 }
 
@@ -102,11 +114,7 @@ int MLDestroyLabel(MLObject* object, int)
     auto* label = static_cast<MLLabel*>(object);
     MemFree(label->text);
     label->text = nullptr;
-    MLFreeFont(label->font);
-    MLFreeGC(label->text_gc);
-    MLFreeGC(label->insensitive_gc);
-    label->font = nullptr;
-    label->text_gc = label->insensitive_gc = nullptr;
+    ml_drop_text_look(&label->font, &label->text_gc, &label->insensitive_gc);
     return 1;
 }
 

@@ -44,9 +44,12 @@ int MLLabelEventHandler(MLObject* label, XEvent* event);
 void MLLabelButtonFixFontAndGCs(MLConnection* conn, MLFontRec* font, MLFontRec** font_field, MLGCRec** text_gc,
                                 MLGCRec** insensitive_gc, MLGCRec* base_text, MLGCRec* base_insensitive);
 
-// A new reference on the connection's main font (its default font when no
-// main font is set).
-MLFontRec* ml_connection_font_ref(MLConnection* conn);
+// The text look buttons and labels start with: references on the
+// connection's main font (its default font when none is set), text GC and
+// insensitive text GC, each taken only where the field is still empty.
+void ml_take_text_look(MLConnection* conn, MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc);
+// Gives those references back and clears the fields.
+void ml_drop_text_look(MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc);
 
 // A label child of the dialogue at (x, y) in its natural size that neither
 // moves nor grows with the dialogue.

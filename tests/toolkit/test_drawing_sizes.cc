@@ -15,7 +15,7 @@ using objtest::plain_class;
 
 class Respace : public objtest::ServerlessObjects {
 protected:
-    std::vector<MLObject*> row(std::initializer_list<int> sizes)
+    std::vector<MLObject*> row(const std::vector<int>& sizes)
     {
         std::vector<MLObject*> objects;
         for (int size : sizes)
@@ -41,9 +41,7 @@ TEST_F(Respace, ObjectsAreSpreadEvenlyWithTheRestGivenOutFromTheLeft)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<MLObject*> objects;
-        for (int size : c.sizes)
-            objects.push_back(add(&plain_class, nullptr, Geometry{0, 0, size, size}));
+        std::vector<MLObject*> objects = row(c.sizes);
         const int width = c.horizontal ? c.room : 1000, height = c.horizontal ? 1000 : c.room;
         ASSERT_EQ(MLRespaceObjects(c.horizontal, objects.data(), static_cast<int>(objects.size()), 7, 3, width,
                                    height),
