@@ -176,6 +176,40 @@ TEST_F(Labels, DialoguesInsertFixedLabelsInTheirNaturalSize)
     destroy(dialogue);
 }
 
+TEST_F(Labels, ANewFontGetsTextGCsOfTheSameColoursInThatFont)
+{
+    MLFontRec* big = MLCreateFont(conn.get(), "10x20", nullptr);
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(big->font->ascent, font->ascent);
+    MLLabel* label = make({{MLArgWidth, 0}, {MLArgHeight, 0}, {MLArgLabel, text("Big")}, {MLArgLabelFont, 0}});
+    EXPECT_EQ(label->height, font->ascent + font->descent);
+    MLArg larger[] = {{MLArgLabelFont, reinterpret_cast<intptr_t>(big)}};
+    MLSetLabel(label, larger, 1);
+    EXPECT_EQ(label->font, big);
+    EXPECT_EQ(big->refcount, 2);
+    struct Case {
+        const char* label;
+        MLGCRec* MLLabel::*gc;
+        MLGCRec* MLConnection::*base;
+    } cases[] = {{"text", &MLLabel::text_gc, &MLConnection::text_gc},
+                 {"insensitive", &MLLabel::insensitive_gc, &MLConnection::insensitive_text_gc}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        XGCValues made{}, base{};
+        XGetGCValues(display(), (label->*c.gc)->gc, GCForeground | GCBackground | GCFont, &made);
+        XGetGCValues(display(), (conn.get()->*c.base)->gc, GCForeground | GCBackground, &base);
+        EXPECT_EQ(made.font, big->font->fid);
+        EXPECT_EQ(made.foreground, base.foreground);
+        EXPECT_EQ(made.background, base.background);
+    }
+    // A label that has a size keeps it; the text is placed anew in it.
+    EXPECT_EQ(label->height, font->ascent + font->descent);
+    EXPECT_EQ(label->label_y, (label->height + big->font->ascent + big->font->descent) / 2 - big->font->descent);
+    destroy(label);
+    EXPECT_EQ(big->refcount, 1);
+    MLFreeFont(big);
+}
+
 TEST_F(Labels, OnlyAFinalExposeIsHandled)
 {
     MLLabel* label = make({{MLArgLabel, text("E")}}, 0);
