@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "toolkit/connection.h"
+#include "toolkit/motif_hints.h"
 #include "wm/resources.h"
 #include "wm/routes.h"
 #include "wm/screen.h"
@@ -42,8 +43,7 @@ void wm_cleanup()
         if (wm_routes.frame_release_all) wm_routes.frame_release_all(screen);
         if (wm_atoms[WM_ATOM_QOR_WM_RUNNING]) XDeleteProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING]);
         XDeleteProperty(display, screen->root, XA_WM_ICON_SIZE);
-        if (wm_resources.motifWmInfo && wm_conn->motif_wm_info)
-            XDeleteProperty(display, screen->root, wm_conn->motif_wm_info);
+        if (wm_resources.motifWmInfo) MLSetMotifWmInfo(wm_conn, screen->root, nullptr);
         XSelectInput(display, screen->root, 0);   // gives up substructure redirection
     }
     wm_ungrab_server();

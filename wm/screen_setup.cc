@@ -1,84 +1,128 @@
-// Screen set-up: the root's event selection, the window manager's own
-// window with its labels, the root property that names it, and the start-up
+// Screen set-up: the root's event selection, looks, cursors, grids, the
+// default window menu, the window manager's own windows and root
+// properties, adoption of the windows already mapped, and the start-up
 // marker that ends start-up once every event the set-up caused is handled.
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit/connection.h"
+#include "toolkit/drawing.h"
 #include "toolkit/events.h"
 #include "toolkit/messages.h"
 #include "toolkit/runtime.h"
 #include "wm/resources.h"
+#include "wm/routes.h"
 #include "wm/screen.h"
 #include "wm/wm.h"
 
 MLHashTable* wm_cmw_table;
+WmScreenSetupHooks wm_screen_setup_hooks;
 
 namespace {
+
+// Resize, move, minimize, maximize, close and lower.
+constexpr unsigned long kDefaultMenuFunctions = 0xbe;
+
+// One-bit roots draw with tiles; tests may force the answer through the
+// toolkit's screen-facts seam.
+bool monochrome_root(const WmScreen* screen)
+{
+    if (ml_forced_colour_screen >= 0) return ml_forced_colour_screen == 0;
+    return DefaultDepthOfScreen(screen->screen) <= 1;
+}
 
 long root_event_mask(const WmScreen* screen)
 {
     long mask = SubstructureRedirectMask | ButtonPressMask;
-    if (DefaultDepthOfScreen(screen->screen) > 1) mask |= ColormapChangeMask;
+    if (!screen->monochrome) mask |= ColormapChangeMask;
     if (wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK) mask |= EnterWindowMask;
     return mask;
 }
 
-Window create_wm_window(WmScreen* screen)
+int text_width(const MLFontRec* font, const char* text)
 {
-    MLConnection* conn = wm_conn;
-    XSetWindowAttributes attributes{};
-    unsigned long mask = CWBorderPixel | CWBackingStore | CWOverrideRedirect | CWSaveUnder | CWEventMask;
-    attributes.border_pixel = 0;
-    attributes.backing_store = NotUseful;
-    attributes.override_redirect = True;
-    attributes.save_under = True;
-    attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
-    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK) attributes.event_mask |= KeyPressMask;
-    if (conn->colormap) {
-        attributes.colormap = conn->colormap;
-        mask |= CWColormap;
-    }
-    // Off the screen until moves and resizes use it for their feedback.
-    return XCreateWindow(conn->display, screen->root, -1, -1, 1, 1, 0, conn->depth ? conn->depth : CopyFromParent,
-                         CopyFromParent, conn->visual ? conn->visual : CopyFromParent, mask, &attributes);
+    if (!font || !font->font) return 0;
+    return XTextWidth(font->font, text, static_cast<int>(std::strlen(text)));
 }
 
-void label_wm_window(Window window, int argc, char** argv)
+// The feedback of moves and resizes: wide enough for the largest size or
+// position text, centred on the screen.
+void size_feedback(WmScreen* screen)
 {
-    Display* display = wm_conn->display;
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0 && host[0])
-        XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
-    bool mwm = wm_resources.loadMwmResources != 0;
-    XStoreName(display, window, mwm ? "mwm" : wm_program_name);
-    if (argv) XSetCommand(display, window, argv, argc);
-    XClassHint class_hint{const_cast<char*>(mwm ? "mwm" : wm_program_name),
-                          const_cast<char*>(mwm ? "Mwm" : wm_class_name)};
-    XSetClassHint(display, window, &class_hint);
-    Atom protocols[1] = {wm_atoms[WM_ATOM_WM_DELETE_WINDOW]};
-    XSetWMProtocols(display, window, protocols, 1);
+    const MLFontRec* font = wm_conn->common.font;
+    char size_text[64], position_text[64];
+    std::snprintf(size_text, sizeof size_text, "%d x %d", 99990, 99990);
+    std::snprintf(position_text, sizeof position_text, "( %d , %d )", 99990, 99990);
+    int pad = 2 * (static_cast<int>(wm_resources.resizeBorderWidth) + 2);
+    int width = std::max(text_width(font, size_text), text_width(font, position_text)) + pad;
+    int height = (font && font->font ? font->font->ascent + font->font->descent : 0) + pad;
+    width = std::clamp(width, 1, 0xffff);
+    height = std::clamp(height, 1, 0xffff);
+    screen->feedback_width = static_cast<uint16_t>(width);
+    screen->feedback_height = static_cast<uint16_t>(height);
+    screen->feedback_x = static_cast<int16_t>((WidthOfScreen(screen->screen) - width + 1) / 2);
+    screen->feedback_y = static_cast<int16_t>((HeightOfScreen(screen->screen) - height + 1) / 2);
 }
 
-int init_screen(WmScreen* screen, int argc, char** argv)
+void run(void (*step)())
+{
+    if (step) step();
+}
+
+}  // namespace
+
+int wm_create_default_menu(WmScreen* screen)
+{
+    screen->posted_window_menu = nullptr;
+    // The window menus are built by their own module; without it frames
+    // have no window menu and there is nothing to build.
+    if (!wm_screen_setup_hooks.default_window_menu) return 1;
+    return wm_screen_setup_hooks.default_window_menu(screen, kDefaultMenuFunctions, &screen->default_menu,
+                                                     &screen->default_menu_menu) &&
+           screen->default_menu_menu;
+}
+
+int wm_init_screen(WmScreen* screen, int argc, char** argv)
 {
     Display* display = wm_conn->display;
     screen->screen = ScreenOfDisplay(display, wm_conn->screen);
     screen->root = RootWindowOfScreen(screen->screen);
+    screen->frames_first = screen->frames_last = nullptr;
+    screen->focus_owner = nullptr;
+    screen->monochrome = monochrome_root(screen) ? 1 : 0;
+    if (!screen->monochrome) wm_resources.highlightDark = 1;
+
     XSelectInput(display, screen->root, root_event_mask(screen));
-    screen->wm_window = create_wm_window(screen);
-    if (!screen->wm_window) return 0;
-    label_wm_window(screen->wm_window, argc, argv);
-    long running = static_cast<long>(screen->wm_window);
-    XChangeProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING], XA_WINDOW, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&running), 1);
+
+    if (wm_screen_setup_hooks.colormap_register_root &&
+        !wm_screen_setup_hooks.colormap_register_root(wm_conn->private_window))
+        return 0;
+    if (wm_routes.colormap_install) wm_routes.colormap_install(nullptr);
+
+    if (!wm_init_look(screen)) return 0;
+    wm_init_cursors(screen);
+    if (!wm_init_icon_grid(screen)) return 0;
+
+    int max_width = 0, max_height = 0;
+    wm_max_maximized_size(wm_resources.maximumMaximumGeometry, &max_width, &max_height);
+    screen->max_maximized_width = static_cast<int16_t>(max_width);
+    screen->max_maximized_height = static_cast<int16_t>(max_height);
+
+    wm_init_placement_grid(screen);
+    if (!wm_create_default_menu(screen)) return 0;
+
+    size_feedback(screen);
+    if (!wm_create_screen_windows(screen, argc, argv)) return 0;
+    wm_publish_root_properties(screen);
+    XMapWindow(display, screen->wm_window);
+
+    if (wm_resources.useIconBox && wm_screen_setup_hooks.iconbox_create &&
+        !wm_screen_setup_hooks.iconbox_create(screen))
+        msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "wm", "icon box");
     return 1;
 }
-
-}  // namespace
 
 int wm_init_screens(int argc, char** argv)
 {
@@ -88,10 +132,15 @@ int wm_init_screens(int argc, char** argv)
     wm_cmw_table = MLCreateHashTable(0);
     if (!wm_cmw_table) return 0;
     if (!wm_intern_atoms()) return 0;
-    if (!init_screen(wm_sinfo, argc, argv)) {
+    if (!wm_init_screen(wm_sinfo, argc, argv)) {
         msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "wm", "screen description");
         return 0;
     }
+    run(wm_screen_setup_hooks.dynamics_init);
+    run(wm_screen_setup_hooks.icon_cancel);
+    run(wm_screen_setup_hooks.grab_keys);
+    run(wm_screen_setup_hooks.grab_buttons);
+    if (!wm_adopt_windows(wm_sinfo)) return 0;
     wm_send_startup_marker(wm_sinfo);
     return 1;
 }
