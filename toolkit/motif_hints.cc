@@ -21,7 +21,7 @@ Atom motif_atom(MLConnection* conn, MotifAtom which) {
 
 // What one property must look like to be taken.
 struct Expected {
-    Atom type;
+    Atom type;                   // None: the property's own atom
     int format;
     long units;                  // how much to ask for, in 32-bit units
     unsigned long least_items;
@@ -29,18 +29,21 @@ struct Expected {
 
 // The property's data when the reply matches `expected`, else null (a
 // refused reply is freed here). Never looks past what the server sent.
-unsigned char* read_property(MLConnection* conn, Window window, Atom property, const Expected& expected,
+unsigned char* read_property(MLConnection* conn, Window window, MotifAtom which, const Expected& expected,
                              unsigned long* items) {
     *items = 0;
-    if (!window || !property || !expected.type) return nullptr;
+    if (!window) return nullptr;
+    const Atom property = motif_atom(conn, which);
+    if (!property) return nullptr;
+    const Atom wanted = expected.type ? expected.type : property;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(conn->display, window, property, 0, expected.units, False, expected.type, &type,
-                           &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(conn->display, window, property, 0, expected.units, False, wanted, &type, &format,
+                           &count, &after, &data) != Success)
         return nullptr;
-    if (!data || type != expected.type || format != expected.format || count < expected.least_items) {
+    if (!data || type != wanted || format != expected.format || count < expected.least_items) {
         if (data) XFree(data);
         return nullptr;
     }
@@ -48,9 +51,13 @@ unsigned char* read_property(MLConnection* conn, Window window, Atom property, c
     return data;
 }
 
-void write_property(MLConnection* conn, Window window, Atom property, Atom type, int format,
-                    const void* data, int items) {
-    if (!window || !property) return;
+// The type 0 stands for the property's own atom.
+void write_property(MLConnection* conn, Window window, MotifAtom which, Atom type, int format, const void* data,
+                    int items) {
+    if (!window) return;   // nothing to write on: no atom is interned for it
+    const Atom property = motif_atom(conn, which);
+    if (!property) return;
+    if (!type) type = property;
     if (!data) {
         XDeleteProperty(conn->display, window, property);
         return;
@@ -79,33 +86,30 @@ int MLInternMotifAtoms(MLConnection* conn) {
 }
 
 void MLSetMotifWmHints(MLConnection* conn, Window window, const MLMotifWmHints* hints) {
-    const Atom atom = motif_atom(conn, kHints);
-    write_property(conn, window, atom, atom, 32, hints, 4);
+    write_property(conn, window, kHints, None, 32, hints, 4);
 }
 
 void MLSetMotifWmMenu(MLConnection* conn, Window window, const char* text, int length) {
-    write_property(conn, window, motif_atom(conn, kMenu), XA_STRING, 8, text, length);
+    write_property(conn, window, kMenu, XA_STRING, 8, text, length);
 }
 
 void MLSetMotifWmMessages(MLConnection* conn, Window window, const Atom* atoms, int count) {
-    write_property(conn, window, motif_atom(conn, kMessages), XA_ATOM, 32, atoms, count);
+    write_property(conn, window, kMessages, XA_ATOM, 32, atoms, count);
 }
 
 void MLSetMotifWmInfo(MLConnection* conn, Window window, const MLMotifWmInfo* info) {
-    const Atom atom = motif_atom(conn, kInfo);
-    write_property(conn, window, atom, atom, 32, info, 2);
+    write_property(conn, window, kInfo, None, 32, info, 2);
 }
 
 MLMotifWmHints* MLGetMotifWmHints(MLConnection* conn, Window window) {
-    const Atom atom = motif_atom(conn, kHints);
     unsigned long items = 0;
-    return reinterpret_cast<MLMotifWmHints*>(read_property(conn, window, atom, {atom, 32, 4, 4}, &items));
+    return reinterpret_cast<MLMotifWmHints*>(read_property(conn, window, kHints, {None, 32, 4, 4}, &items));
 }
 
 char* MLGetMotifWmMenu(MLConnection* conn, Window window, int* length) {
     unsigned long items = 0;
     unsigned char* data =
-        read_property(conn, window, motif_atom(conn, kMenu), {XA_STRING, 8, kLongestRead, 1}, &items);
+        read_property(conn, window, kMenu, {XA_STRING, 8, kLongestRead, 1}, &items);
     if (length) *length = static_cast<int>(items);
     return reinterpret_cast<char*>(data);
 }
@@ -113,13 +117,12 @@ char* MLGetMotifWmMenu(MLConnection* conn, Window window, int* length) {
 Atom* MLGetMotifWmMessages(MLConnection* conn, Window window, int* count) {
     unsigned long items = 0;
     unsigned char* data =
-        read_property(conn, window, motif_atom(conn, kMessages), {XA_ATOM, 32, kLongestRead, 1}, &items);
+        read_property(conn, window, kMessages, {XA_ATOM, 32, kLongestRead, 1}, &items);
     if (count) *count = static_cast<int>(items);
     return reinterpret_cast<Atom*>(data);
 }
 
 MLMotifWmInfo* MLGetMotifWmInfo(MLConnection* conn, Window window) {
-    const Atom atom = motif_atom(conn, kInfo);
     unsigned long items = 0;
-    return reinterpret_cast<MLMotifWmInfo*>(read_property(conn, window, atom, {atom, 32, 2, 2}, &items));
+    return reinterpret_cast<MLMotifWmInfo*>(read_property(conn, window, kInfo, {None, 32, 2, 2}, &items));
 }
