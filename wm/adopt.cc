@@ -14,9 +14,9 @@
 void wm_adopt_plan(WmAdoptChild* children, int count)
 {
     std::vector<bool> listed(static_cast<size_t>(count), true);
+    for (int i = 0; i < count; ++i) children[i].frame = children[i].unmap = 0;
     for (int i = 0; i < count; ++i) {
         WmAdoptChild& child = children[i];
-        child.frame = child.unmap = 0;
         if (!listed[i]) continue;
         if (XWMHints* hints = child.hints; hints && (hints->flags & IconWindowHint)) {
             if (hints->icon_window == None) {
@@ -26,7 +26,6 @@ void wm_adopt_plan(WmAdoptChild* children, int count)
                     // A window is never its own icon.
                     if (j == i || !listed[j] || children[j].window != hints->icon_window) continue;
                     children[j].unmap = 1;
-                    children[j].frame = 0;
                     listed[j] = false;
                     break;
                 }
