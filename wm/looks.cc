@@ -12,11 +12,6 @@
 
 namespace {
 
-int font_height(const MLFontRec* font)
-{
-    return font && font->font ? font->font->ascent + font->font->descent : 0;
-}
-
 void fill_look(WmLook* look, unsigned long text, const MLColorSet& colors)
 {
     look->text_pixel = text;
@@ -65,7 +60,7 @@ void clip_to_icon_label(MLGCRec* gc)
     area.x = static_cast<short>(2 * highlight);
     area.y = static_cast<short>(highlight + wm_resources.iconImageMaxHeight + 22);
     area.width = static_cast<unsigned short>(std::max<long>(0, wm_resources.iconImageMaxWidth - 4 * highlight + 20));
-    area.height = static_cast<unsigned short>(font_height(wm_resources.iconFont));
+    area.height = static_cast<unsigned short>(wm_font_height(wm_resources.iconFont));
     XSetClipRectangles(wm_conn->display, gc->gc, 0, 0, &area, 1, YXBanded);
 }
 
@@ -187,7 +182,7 @@ int wm_init_look(WmScreen* screen)
     clip_to_icon_label(screen->icon_label_clip_gc);
     if (!(screen->background_fill_gc = background_fill_gc(screen, drawable))) return 0;
 
-    int size = font_height(conn->common.font) + 2 * conn->common.shadowWidth;
+    int size = wm_font_height(conn->common.font) + 2 * conn->common.shadowWidth;
     int depth = conn->depth ? conn->depth : DefaultDepthOfScreen(screen->screen);
     MLGCRec* fill = glyph_fill_gc(drawable, unfocused->background_pixmap);
     if (!fill) return 0;

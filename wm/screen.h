@@ -167,6 +167,9 @@ int wm_create_screen_windows(WmScreen* screen, int argc, char** argv);
 void wm_publish_root_properties(WmScreen* screen);
 
 // ---- arithmetic of the set-up (no server needed) ---------------------------
+struct MLFontRec;
+// Ascent plus descent; 0 without a font.
+int wm_font_height(const MLFontRec* font);
 // maximumMaximumGeometry: the parts the text gives, 2000 for the others.
 void wm_max_maximized_size(const char* geometry, int* width, int* height);
 // Step of the cascade and its n x n entries, in placement order.

@@ -16,15 +16,15 @@ namespace {
 constexpr int kMaximizedDefault = 2000;
 constexpr int kCascadeOrigin = 40;
 
-int font_height(const MLFontRec* font)
-{
-    return font && font->font ? font->font->ascent + font->font->descent : 0;
-}
-
 // A size field of the screen record holds a 16-bit value of at least 1.
 int clamp_size(unsigned value) { return static_cast<int>(std::clamp<unsigned>(value, 1u, SHRT_MAX)); }
 
 }  // namespace
+
+int wm_font_height(const MLFontRec* font)
+{
+    return font && font->font ? font->font->ascent + font->font->descent : 0;
+}
 
 void wm_max_maximized_size(const char* geometry, int* width, int* height)
 {
@@ -66,7 +66,7 @@ void wm_placement_fill(WmCascadeEntry* entries, int n, int step)
 
 void wm_init_placement_grid(WmScreen* screen)
 {
-    int step = wm_placement_step(font_height(wm_conn->common.font), wm_conn->common.shadowWidth,
+    int step = wm_placement_step(wm_font_height(wm_conn->common.font), wm_conn->common.shadowWidth,
                                  static_cast<int>(wm_resources.resizeBorderWidth));
     int n = wm_placement_count(WidthOfScreen(screen->screen), HeightOfScreen(screen->screen), step);
     screen->cascade = nullptr;
@@ -110,7 +110,7 @@ int wm_init_icon_grid(WmScreen* screen)
 {
     WmIconGridLayout grid = wm_icon_grid_layout(
         WidthOfScreen(screen->screen), HeightOfScreen(screen->screen), static_cast<int>(wm_resources.iconImageMaxWidth),
-        static_cast<int>(wm_resources.iconImageMaxHeight), font_height(wm_resources.iconFont),
+        static_cast<int>(wm_resources.iconImageMaxHeight), wm_font_height(wm_resources.iconFont),
         wm_conn->common.highlightWidth, wm_resources.useIconBox ? nullptr : wm_resources.iconGridGeometry,
         wm_resources.useIconBox ? 0 : static_cast<int>(wm_resources.iconPlacement));
     screen->grid_cell_width = grid.cell_width;

@@ -57,7 +57,7 @@ void size_feedback(WmScreen* screen)
     std::snprintf(position_text, sizeof position_text, "( %d , %d )", 99990, 99990);
     int pad = 2 * (static_cast<int>(wm_resources.resizeBorderWidth) + 2);
     int width = std::max(text_width(font, size_text), text_width(font, position_text)) + pad;
-    int height = (font && font->font ? font->font->ascent + font->font->descent : 0) + pad;
+    int height = wm_font_height(font) + pad;
     width = std::clamp(width, 1, 0xffff);
     height = std::clamp(height, 1, 0xffff);
     screen->feedback_width = static_cast<uint16_t>(width);

@@ -18,11 +18,6 @@ namespace {
 
 bool click_policy() { return wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK; }
 
-int font_height(const MLFontRec* font)
-{
-    return font && font->font ? font->font->ascent + font->font->descent : 0;
-}
-
 // Attributes shared by the named window and the popup.
 unsigned long drawn_window_attributes(const WmScreen* screen, XSetWindowAttributes* attributes)
 {
@@ -72,7 +67,7 @@ Window create_icon_popup(const WmScreen* screen)
         attributes.cursor = screen->cursors[WM_CURSOR_NORMAL];
         mask |= CWCursor;
     }
-    int height = font_height(wm_resources.iconFont) + 4 * wm_conn->common.highlightWidth;
+    int height = wm_font_height(wm_resources.iconFont) + 4 * wm_conn->common.highlightWidth;
     return create_drawn_window(screen, 0, 0, 10, static_cast<unsigned>(height), InputOutput, mask, &attributes);
 }
 
