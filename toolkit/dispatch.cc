@@ -1,5 +1,6 @@
 // The window an event is about, and the toolkit's default dispatcher.
 #include "toolkit/connection.h"
+#include "toolkit/object.h"
 
 Window MLWindowOfEvent(MLConnection* conn, XEvent* event) {
     switch (event->type) {
@@ -31,8 +32,7 @@ Window MLWindowOfEvent(MLConnection* conn, XEvent* event) {
 
 int _MLDispatchEvent(MLConnection* conn, XEvent* event) {
     if (MLObject* grab = conn->grab_object) {
-        if (grab->class_rec && grab->class_rec->event_handler && grab->class_rec->event_handler(grab, event))
-            return 1;
+        if (_MLCallEventHandler(grab, event)) return 1;
     }
     switch (event->type) {
     case SelectionClear: case SelectionRequest: case SelectionNotify:
@@ -48,6 +48,5 @@ int _MLDispatchEvent(MLConnection* conn, XEvent* event) {
     auto* object = static_cast<MLObject*>(MLLookupHashTable(conn->window_table, MLWindowOfEvent(conn, event), nullptr));
     if (!object) return 0;
     if (event->type == Expose) object->flags |= MLObjectExposed;
-    if (!object->class_rec || !object->class_rec->event_handler) return 0;
-    return object->class_rec->event_handler(object, event);
+    return _MLCallEventHandler(object, event);
 }

@@ -270,6 +270,10 @@ MLWorkProcRec* _MLQueueDestroyObject(MLObject* object);
 // waits until the last hold is released; the release then carries it out.
 void _MLHoldObject(MLObject* object);
 void _MLReleaseObject(MLObject* object);
+// Hands an event to the object's class event handler with the object held,
+// so a handler that destroys its own object (even from a nested wait) never
+// runs on freed memory. Returns the handler's result, 0 without a handler.
+int _MLCallEventHandler(MLObject* object, XEvent* event);
 
 // ---- exposure ---------------------------------------------------------------
 int _MLIsOkayToDraw(MLObject* object);

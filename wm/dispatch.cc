@@ -86,7 +86,7 @@ void route_table_entry(XEvent* event, void* record, int tag)
         auto* object = static_cast<MLObject*>(record);
         if (wm_verbose) trace_record(object, tag);
         if (event->type == Expose) object->flags |= MLObjectExposed;
-        if (object->class_rec && object->class_rec->event_handler) object->class_rec->event_handler(object, event);
+        _MLCallEventHandler(object, event);
         break;
     }
     case WmHashTypeIcon:
@@ -108,7 +108,7 @@ void route_unlisted_window(XEvent* event, Window window)
         wm_handle_wm_window_event(event);
     } else if (screen && window == screen->icon_popup && screen->icon_popup_icon) {
         MLObject* icon = screen->icon_popup_icon;
-        if (icon->class_rec && icon->class_rec->event_handler) icon->class_rec->event_handler(icon, event);
+        _MLCallEventHandler(icon, event);
     } else if (screen && window == screen->blocker) {
         wm_handle_input_window_event(event);
     } else {
@@ -121,8 +121,7 @@ void route_unlisted_window(XEvent* event, Window window)
 int wm_offer_to_grab_object(XEvent* event)
 {
     MLObject* grab = wm_conn ? wm_conn->grab_object : nullptr;
-    if (!grab || !grab->class_rec || !grab->class_rec->event_handler) return 0;
-    return grab->class_rec->event_handler(grab, event) != 0;
+    return _MLCallEventHandler(grab, event) != 0;
 }
 
 void wm_next_event(MLConnection* conn, XEvent* event)

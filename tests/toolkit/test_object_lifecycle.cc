@@ -290,4 +290,33 @@ TEST_F(Lifecycle, AnObjectEndsItselfFromItsOwnEventHandler) {
     EXPECT_FALSE(exists(window));
 }
 
+// A handler that destroys its own object at once and then goes on using it,
+// as a modal loop does after its done callback asked for the destroy.
+int destroy_self_then_use(MLObject* object, XEvent* event) {
+    note(object, "event", event->type);
+    _MLDestroyObject(object, 1);
+    note(object, "after destroy", object->window != 0);
+    return 1;
+}
+
+TEST_F(Lifecycle, DispatchHoldsTheObjectWhileItsHandlerRuns) {
+    MLClassRec self_destroying = plain_class;
+    self_destroying.event_handler = destroy_self_then_use;
+    MLObject* object = make(&self_destroying, conn.get(), nullptr);
+    _MLManageObject(object, 0);
+    const Window window = object->window;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.format = 32;
+
+    // The destroy waits for the handler to return; the record is still whole
+    // while the handler uses it (the sanitizer build checks the access).
+    EXPECT_EQ(_MLDispatchEvent(conn.get(), &message), 1);
+    EXPECT_EQ(calls_of(object, "after destroy"), (std::vector<long>{1}));
+    EXPECT_EQ(calls_of(object, "destroy"), (std::vector<long>{1}));
+    EXPECT_EQ(in_table(window), nullptr);
+    EXPECT_FALSE(exists(window));
+}
+
 }  // namespace
