@@ -17,8 +17,8 @@ work=$(mktemp -d /tmp/qorwm-run.XXXXXX)
 pids=""
 cleanup() {
     trap - INT TERM EXIT
-    for p in $pids; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    # Newest first: the clients, then the window manager, the server last.
+    for p in $(echo $pids | tr ' ' '\n' | tac); do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 trap 'exit 0' INT TERM
