@@ -4,6 +4,7 @@
 
 #include "toolkit/connection.h"
 #include "wm/resources.h"
+#include "toolkit/motif_hints.h"
 #include "wm/wm.h"
 
 Atom wm_atoms[WM_ATOM_COUNT];
@@ -31,5 +32,5 @@ int wm_intern_atoms() {
         if (interned[i] == None) return 0;
         wm_atoms[i] = interned[i];
     }
-    return 1;
+    return MLInternMotifAtoms(wm_conn) ? 1 : 0;
 }
