@@ -10,23 +10,9 @@ cd "$(dirname "$0")/.."
 dir=${BENCH_BUILD_DIR:-build/bench-dispatch}
 events=${BENCH_EVENTS:-20000}
 command -v valgrind >/dev/null || { echo "dispatch: valgrind is not installed" >&2; exit 1; }
-if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S bench/toolkit_dispatch -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$dir" --target bench_toolkit_dispatch >/dev/null
-
-work=$(mktemp -d)
-server=
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
-server=$!
-# The server writes its display number once it is ready.
-read -r number <"$work/displayfd" || { echo "dispatch: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+. bench/lib/xvfb_bench.sh
+bench_build bench/toolkit_dispatch "$dir" bench_toolkit_dispatch
+bench_start_xvfb dispatch
 
 for mode in hit miss; do
     DISPLAY=":$number" valgrind --tool=callgrind --callgrind-out-file="$work/$mode.out" \

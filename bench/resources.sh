@@ -5,23 +5,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 dir=build/bench-resources
-if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S bench/toolkit_resources -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$dir" --target bench_toolkit_resources >/dev/null
-
-work=$(mktemp -d)
-server=
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
-server=$!
-# The server writes its display number once it is ready.
-read -r number <"$work/displayfd" || { echo "resources: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+. bench/lib/xvfb_bench.sh
+bench_build bench/toolkit_resources "$dir" bench_toolkit_resources
+bench_start_xvfb resources
 
 DISPLAY=":$number" "$dir/bench_toolkit_resources" --benchmark_format=csv 2>/dev/null >"$work/out.csv"
 awk -F, '

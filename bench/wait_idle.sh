@@ -7,22 +7,8 @@ set -eu
 cd "$(dirname "$0")/.."
 dir=${BENCH_BUILD_DIR:-build/bench-wait}
 seconds=${BENCH_SECONDS:-20}
-if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S bench/toolkit -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$dir" --target bench_wait_idle >/dev/null
-
-work=$(mktemp -d)
-server=
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
-server=$!
-# The server writes its display number once it is ready.
-read -r number <"$work/displayfd" || { echo "wait_idle: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+. bench/lib/xvfb_bench.sh
+bench_build bench/toolkit "$dir" bench_wait_idle
+bench_start_xvfb wait_idle -noreset
 
 env -u XENVIRONMENT -u XAPPLRESDIR DISPLAY=":$number" "$dir/bench_wait_idle" "$seconds"
