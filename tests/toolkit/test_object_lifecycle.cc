@@ -23,6 +23,13 @@ protected:
             if (c.object == object && c.what == what) out.push_back(c.detail);
         return out;
     }
+    static XEvent client_message(Window window) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window;
+        message.xclient.format = 32;
+        return message;
+    }
     int work_procs() {
         int n = 0;
         for (MLWorkProcRec* w = conn->work_procs; w; w = w->next) n++;
@@ -273,10 +280,7 @@ TEST_F(Lifecycle, AnObjectEndsItselfFromItsOwnEventHandler) {
     MLObject* object = make(&self_ending, conn.get(), nullptr);
     _MLManageObject(object, 0);
     const Window window = object->window;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window;
-    message.xclient.format = 32;
+    XEvent message = client_message(window);
     XSendEvent(display(), window, False, 0, &message);
 
     XEvent event;
@@ -305,10 +309,7 @@ TEST_F(Lifecycle, DispatchHoldsTheObjectWhileItsHandlerRuns) {
     MLObject* object = make(&self_destroying, conn.get(), nullptr);
     _MLManageObject(object, 0);
     const Window window = object->window;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window;
-    message.xclient.format = 32;
+    XEvent message = client_message(window);
 
     // The destroy waits for the handler to return; the record is still whole
     // while the handler uses it (the sanitizer build checks the access).
