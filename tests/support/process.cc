@@ -194,11 +194,14 @@ struct ChildSetup {
     const SpawnOptions& options = *setup.options;
     if (::setsid() < 0) child_fail(setup.report_fd, kStepSession);
 
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &action, nullptr);
+    // Through the kernel's own call: the C library's sigaction refuses the
+    // real-time signals it reserves for itself, which a parent may still have
+    // left ignored. SIG_DFL with no flags and an empty mask is an all-zero
+    // record in the kernel's layout.
+    const unsigned long default_action[4] = {};
+    for (int sig = 1; sig <= 64; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, sig, default_action, nullptr, sizeof(unsigned long));
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
