@@ -469,3 +469,59 @@ TEST_F(DialogueTest, ClickOnAnotherObjectUnderTheGrabRingsTheBell) {
 }
 
 }  // namespace
+
+namespace {
+
+class DialogueStackingTest : public DialogueTest {
+protected:
+    // Position of the window among the root's children, bottom first.
+    int stacking_index(Window window) {
+        XSync(display(), False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(peer.get(), DefaultRootWindow(peer.get()), &root, &parent, &children, &count);
+        int index = -1;
+        for (unsigned i = 0; i < count; i++)
+            if (children[i] == window) index = static_cast<int>(i);
+        if (children) XFree(children);
+        return index;
+    }
+    int press(MLDialogue* dialogue, unsigned button) {
+        XEvent event{};
+        event.type = ButtonPress;
+        event.xbutton.window = dialogue->window;
+        event.xbutton.button = button;
+        return MLDialogueEventHandler(dialogue, &event);
+    }
+};
+
+TEST_F(DialogueStackingTest, ClicksRaiseOrPutItJustAboveItsOwner) {
+    MLShell* owner = managed({}, 1);
+    MLDialogue* dialogue = build(mlsa_OK, -1, MLDialogueMapRaised, owner);
+    ASSERT_NE(dialogue, nullptr);
+    MLShell* other = managed({}, 1);   // on top of both
+    ASSERT_GT(stacking_index(other->window), stacking_index(dialogue->window));
+
+    EXPECT_EQ(press(dialogue, Button3), 1);
+    EXPECT_EQ(stacking_index(dialogue->window), stacking_index(owner->window) + 1);
+    EXPECT_EQ(press(dialogue, Button1), 1);
+    EXPECT_GT(stacking_index(dialogue->window), stacking_index(other->window));
+    EXPECT_EQ(press(dialogue, Button2), 1);
+
+    // A modal dialogue stays where it is.
+    MLShellSetModal(dialogue, MLMotifFullApplicationModal);
+    const int before = stacking_index(dialogue->window);
+    EXPECT_EQ(press(dialogue, Button3), 1);
+    EXPECT_EQ(stacking_index(dialogue->window), before);
+}
+
+TEST_F(DialogueStackingTest, WithoutAnOwnerButtonThreeLowers) {
+    MLShell* below = managed({}, 1);
+    MLDialogue* dialogue = build(mlsa_OK, -1, MLDialogueMapRaised);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_GT(stacking_index(dialogue->window), stacking_index(below->window));
+    EXPECT_EQ(press(dialogue, Button3), 1);
+    EXPECT_LT(stacking_index(dialogue->window), stacking_index(below->window));
+}
+
+}  // namespace
