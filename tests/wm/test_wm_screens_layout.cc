@@ -200,8 +200,11 @@ TEST_P(WmAdoptPlan, FramesAndUnmaps)
     }
     EXPECT_EQ(framed, c.framed);
     EXPECT_EQ(unmapped, c.unmapped);
-    for (size_t i = 0; i < c.children.size(); ++i)
-        if (c.children[i].icon_none) EXPECT_EQ(hints[i].flags & IconWindowHint, 0) << "None icon window keeps the flag";
+    for (size_t i = 0; i < c.children.size(); ++i) {
+        if (c.children[i].icon_none) {
+            EXPECT_EQ(hints[i].flags & IconWindowHint, 0) << "None icon window keeps the flag";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
