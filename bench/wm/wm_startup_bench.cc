@@ -12,45 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/wm/qorwm_session.h"
+#include "bench/wm/wm_contenders.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using namespace qorwm_test;
-
-struct Contender {
-    std::string name;
-    std::vector<std::string> argv;
-    bool has_own_window;
-};
+using namespace wm_bench;
 
 // Milliseconds to ready, or a negative value when it never got there.
 double time_startup(const qortest::Xvfb& server, Display* display, const Contender& who,
                     const std::string& home)
 {
-    qortest::SpawnOptions spawn;
-    spawn.argv = who.argv;
-    spawn.env = {server.display_env(), "HOME=" + home};
-    auto start = Clock::now();
-    auto wm = qortest::Process::start(spawn);
-    bool ready = qortest::wait_until(
-        [&] { return root_redirect_taken(display) && (!who.has_own_window || running_wm_window(display)); }, 30s, 1ms);
-    ready = ready && map_request_served(display, 20s, 1ms);
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    wm->send_signal(SIGTERM);
-    if (!wm->wait_exit(10s)) wm->send_signal(SIGKILL);
-    wm->wait_exit(10s);
-    qortest::wait_until([&] { return !root_redirect_taken(display); }, 10s, 1ms);
-    return ready ? ms : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    double ms = -1;
+    stop(start_until_ready(server, display, who, home, &ms), display);
+    return ms;
 }
 
 }  // namespace
@@ -63,11 +37,7 @@ int main(int argc, char** argv)
     qortest::Xvfb server;
     qortest::DisplayPtr display = server.open();
 
-    std::vector<Contender> contenders = {
-        {"qorwm", {QORWM_PATH}, true},
-        {"twm", {"twm", "-f", twmrc.string()}, false},
-        {"mwm", {"mwm"}, false},
-    };
+    std::vector<Contender> contenders = wm_bench::contenders(twmrc.string());
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < repetitions; ++round)
         for (auto& who : contenders) {

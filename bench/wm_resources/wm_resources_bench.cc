@@ -16,21 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/wm/qorwm_session.h"
+#include "bench/wm/wm_contenders.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using namespace qorwm_test;
+using namespace wm_bench;
 
 const char* const kKinds[] = {"WINDOW", "PIXMAP", "GC", "FONT", "CURSOR", "COLORMAP"};
-
-struct Contender {
-    std::string name;
-    std::vector<std::string> argv;
-    bool has_own_window;
-};
 
 struct Sample {
     double ms = -1;
@@ -74,32 +66,14 @@ Sample measure(const qortest::Xvfb& server, Display* display, const Contender& w
 {
     Sample sample;
     std::set<XID> before = client_bases(display);
-    qortest::SpawnOptions spawn;
-    spawn.argv = who.argv;
-    spawn.env = {server.display_env(), "HOME=" + home};
-    auto start = Clock::now();
-    auto wm = qortest::Process::start(spawn);
-    bool ready = qortest::wait_until(
-        [&] { return root_redirect_taken(display) && (!who.has_own_window || running_wm_window(display)); }, 30s, 1ms);
-    ready = ready && map_request_served(display, 20s, 1ms);
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (ready) {
+    double ms = -1;
+    auto wm = start_until_ready(server, display, who, home, &ms);
+    if (ms >= 0) {
         sample.ms = ms;
         sample.counts = new_client_resources(display, before);
     }
-    wm->send_signal(SIGTERM);
-    if (!wm->wait_exit(10s)) wm->send_signal(SIGKILL);
-    wm->wait_exit(10s);
-    qortest::wait_until([&] { return !root_redirect_taken(display); }, 10s, 1ms);
+    stop(std::move(wm), display);
     return sample;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double ratio(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
@@ -119,11 +93,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<Contender> contenders = {
-        {"qorwm", {QORWM_PATH}, true},
-        {"twm", {"twm", "-f", twmrc.string()}, false},
-        {"mwm", {"mwm"}, false},
-    };
+    std::vector<Contender> contenders = wm_bench::contenders(twmrc.string());
     std::map<std::string, std::vector<Sample>> samples;
     for (int round = 0; round < repetitions; ++round)
         for (auto& who : contenders) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/connection.h"
 #include "toolkit/object.h"
 #include "toolkit/runtime.h"
@@ -148,11 +149,6 @@ protected:
     MLConnection conn{};
     std::vector<MLObject*> made;
 };
-
-struct ConnectionCloser {
-    void operator()(MLConnection* conn) const { MLDestroyConnection(conn); }
-};
-using ConnectionPtr = std::unique_ptr<MLConnection, ConnectionCloser>;
 
 // A private server for the suite, a fresh toolkit connection per test and
 // a second plain connection that looks at what the toolkit did.

@@ -1,0 +1,71 @@
+// The window managers the benchmarks run side by side on a private Xvfb,
+// and how one is brought up and taken down again between measurements.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/wm/qorwm_session.h"
+
+namespace wm_bench {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Contender {
+    std::string name;
+    std::vector<std::string> argv;
+    bool has_own_window;   // ready only once its own window is published
+};
+
+inline std::vector<Contender> contenders(const std::string& twmrc)
+{
+    return {
+        {"qorwm", {QORWM_PATH}, true},
+        {"twm", {"twm", "-f", twmrc}, false},
+        {"mwm", {"mwm"}, false},
+    };
+}
+
+// Starts the window manager and waits until it holds the root and its event
+// loop serves a map request; *ms gets the time taken, or -1 when it never
+// got there.
+inline std::unique_ptr<qortest::Process> start_until_ready(const qortest::Xvfb& server, Display* display,
+                                                          const Contender& who, const std::string& home,
+                                                          double* ms)
+{
+    using namespace qorwm_test;
+    qortest::SpawnOptions spawn;
+    spawn.argv = who.argv;
+    spawn.env = {server.display_env(), "HOME=" + home};
+    auto start = Clock::now();
+    auto wm = qortest::Process::start(spawn);
+    bool ready = qortest::wait_until(
+        [&] { return root_redirect_taken(display) && (!who.has_own_window || running_wm_window(display)); }, 30s, 1ms);
+    ready = ready && map_request_served(display, 20s, 1ms);
+    *ms = ready ? std::chrono::duration<double, std::milli>(Clock::now() - start).count() : -1;
+    return wm;
+}
+
+// Ends the window manager and waits until the root is free again.
+inline void stop(std::unique_ptr<qortest::Process> wm, Display* display)
+{
+    wm->send_signal(SIGTERM);
+    if (!wm->wait_exit(10s)) wm->send_signal(SIGKILL);
+    wm->wait_exit(10s);
+    qortest::wait_until([&] { return !qorwm_test::root_redirect_taken(display); }, 10s, 1ms);
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace wm_bench
