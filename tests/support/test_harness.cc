@@ -202,6 +202,7 @@ TEST(Xvfb, KilledServerIsSeenAsGone) {
     Xvfb server;
     DisplayPtr display = server.open();
     const std::string name = server.display_name();
+    const pid_t pid = server.pid();
     server.kill();
     EXPECT_FALSE(server.running());
     // The open connection reads end of file; no new one can be made.
@@ -209,7 +210,13 @@ TEST(Xvfb, KilledServerIsSeenAsGone) {
     ASSERT_EQ(poll(&fd, 1, 5000), 1);
     char byte;
     EXPECT_EQ(recv(fd.fd, &byte, 1, MSG_PEEK), 0);
-    EXPECT_THROW(open_display(name), std::runtime_error);
+    // Its lock is gone (another test's server may take the number at once,
+    // so a new connection by name could reach that one instead).
+    std::ifstream lock("/tmp/.X" + name.substr(1) + "-lock");
+    pid_t holder = 0;
+    if (lock >> holder) {
+        EXPECT_NE(holder, pid);
+    }
     XSync(display.get(), False);  // a dead connection must not end the test process
 }
 
