@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -99,6 +101,35 @@ inline udm::Bytes user_info_reply(const std::vector<std::pair<uint16_t, std::str
     reply[3] = static_cast<uint8_t>(units);
     std::copy(body.begin(), body.end(), reply.begin() + 4);
     return reply;
+}
+
+inline std::size_t count_of(const std::string &text, const std::string &needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+// True once the daemon's end of `client`'s connection holds no unread byte
+// (the receive queue the kernel reports for it in /proc/net/tcp is empty).
+inline bool daemon_has_read_all(const Daemon &daemon, const udm::Client &client) {
+    sockaddr_in mine{};
+    socklen_t length = sizeof mine;
+    if (::getsockname(client.fd(), reinterpret_cast<sockaddr *>(&mine), &length) != 0) return false;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // column titles
+    while (std::getline(table, line)) {
+        unsigned local_addr, local_port, remote_addr, remote_port, state, tx, rx;
+        if (std::sscanf(line.c_str(), " %*d: %8X:%4X %8X:%4X %2X %8X:%8X", &local_addr,
+                        &local_port, &remote_addr, &remote_port, &state, &tx, &rx) != 7)
+            continue;
+        if (local_port == daemon.port && remote_port == ntohs(mine.sin_port) &&
+            remote_addr == mine.sin_addr.s_addr)
+            return rx == 0;
+    }
+    return false;
 }
 
 inline std::string be32(uint32_t v) {

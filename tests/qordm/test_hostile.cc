@@ -42,14 +42,6 @@ constexpr bool kMeasuresMemory = false;
 constexpr bool kMeasuresMemory = true;
 #endif
 
-std::size_t count_of(const std::string &text, const std::string &needle) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos;
-         at = text.find(needle, at + 1))
-        ++count;
-    return count;
-}
-
 struct ShortLength {
     int16_t units;
     const char *log;

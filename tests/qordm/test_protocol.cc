@@ -57,13 +57,17 @@ TEST_F(Protocol, RequestSplitAcrossSegmentsGetsOneReply) {
     auto client = daemon.connect();
     ASSERT_TRUE(client);
     Bytes request = udm::request(udm::kVersion, 4, 12);
-    std::size_t seen = daemon.trace().size();
-    for (uint8_t byte : request) {
-        ASSERT_TRUE(client->send({byte}));
-        // Each byte reaches the daemon as its own read.
-        ASSERT_TRUE(daemon.process->wait_output_contains("now readable", qortest::Stream::Stdout,
-                                                         5s, seen));
-        seen = daemon.trace().size();
+    std::size_t before = count_of(daemon.trace(), "now readable");
+    for (std::size_t sent = 0; sent < request.size(); ++sent) {
+        ASSERT_TRUE(client->send({request[sent]}));
+        // The daemon saw this byte arrive and took it before the next is
+        // sent: one read each.
+        ASSERT_TRUE(qortest::wait_until(
+            [&] {
+                return count_of(daemon.trace(), "now readable") > before + sent &&
+                       daemon_has_read_all(daemon, *client);
+            },
+            5s));
     }
     EXPECT_EQ(client->read_reply(), kVersionReply);
     ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
