@@ -7,6 +7,7 @@
 #include "toolkit/connection.h"
 #include "toolkit/messages.h"
 #include "toolkit/object.h"
+#include "wm/frame.h"
 #include "wm/routes.h"
 #include "wm/screen.h"
 #include "wm/wm.h"
@@ -56,7 +57,7 @@ int wm_adopt_windows(WmScreen* screen)
     unsigned int count = 0;
     if (!XQueryTree(display, screen->root, &root, &parent, &windows, &count)) return 0;
     Window iconbox_window =
-        screen->iconbox_frame ? reinterpret_cast<MLObject*>(screen->iconbox_frame)->window : None;
+        screen->iconbox_frame ? screen->iconbox_frame->window : None;
     // Without the frame module nothing can be framed: every window stays as it is.
     if (!windows || !wm_routes.frame_create) {
         if (windows) XFree(windows);

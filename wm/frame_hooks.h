@@ -1,0 +1,56 @@
+// What frames ask of the modules that own focus and stacking, icons,
+// colormaps, window menus and drags. Each module fills its entries when it
+// starts; an empty entry is a module not present, and the step it stands for
+// is passed over (a frame then simply has no icon, no window menu, no focus
+// ring place...). Nothing here is answered with a made-up result.
+#pragma once
+
+#include <X11/Xlib.h>
+
+struct MLMenu;
+struct MLObject;
+struct LaunchMenu;
+struct WmExtraMenuRow;
+struct WmFrame;
+struct WmMenuMap;
+
+struct WmFrameHooks {
+    // Colormaps: 1 when the window was entered in the colormap-window table.
+    int (*colormap_register_window)(Window window, Colormap colormap, int select);
+    // Focus, stacking and modality.
+    void (*window_focus)(WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front);
+    void (*window_addq_focus_ring)(WmFrame* frame);
+    void (*window_remq_focus_ring)(WmFrame* frame);
+    void (*window_set_state)(WmFrame* frame, int state);
+    void (*window_raise)(WmFrame* frame);
+    void (*window_lower)(WmFrame* frame);
+    void (*window_stack_above)(WmFrame* frame);
+    void (*window_block)(WmFrame* frame, WmFrame* blocker, int recursive);
+    void (*window_unblock)(WmFrame* frame, WmFrame* blocker, int recursive);
+    MLObject* (*find_focusable)();
+    void (*window_link_root_list)(MLObject* object);
+    void (*window_unlink_root_list)(MLObject* object);
+    void (*window_handle_key)(MLObject* object, XEvent* event);
+    // Icons.
+    int (*icon_create)(WmFrame* frame);
+    void (*iconify)(WmFrame* frame);
+    void (*deiconify)(WmFrame* frame);
+    void (*icon_hide_frame)(WmFrame* frame);
+    void (*icon_set_decorations)(WmFrame* frame);
+    void (*icon_unset_decorations)(WmFrame* frame);
+    void (*icon_set_name)(MLObject* icon);
+    // Window menus: the rc file's menu of that name, and menus built from
+    // function bits. Each returns the toolkit menu or null.
+    LaunchMenu* (*find_menu_root)(const char* name, MLMenu** menu, WmMenuMap** map);
+    LaunchMenu* (*menu_create_default_wmenu)(unsigned long functions, WmMenuMap** map, const WmExtraMenuRow* rows,
+                                             int count, MLMenu** menu);
+    MLMenu* (*menu_copy_default)(WmMenuMap** map);
+    void (*menu_free_wmenu_map)(WmMenuMap* map);
+    // Drags.
+    int (*dynamics_temporary_control)(int show);
+    MLObject* (*dynamics_object)();
+    Window (*dynamics_top)();
+    void (*resize_move_abort)(MLObject* object);
+};
+
+extern WmFrameHooks wm_frame_hooks;
