@@ -202,9 +202,12 @@ struct WmClientResources {
     long focusAutoRaise;
 };
 // Reads them under {program, instance, resource} / {class, Class, Class};
-// a client without WM_CLASS is "unknown" / "Unknown".
-void wm_read_client_resources(const char* instance, const char* class_name, int transient, int shaped,
-                              WmClientResources* out);
+// a client without WM_CLASS is "unknown" / "Unknown". Transients read the
+// transient rows; shaped clients skip titlebar and borderWidth, which keep
+// their defaults (on, -9999). hideIcon defaults on for transients and group
+// members.
+void wm_read_client_resources(const char* instance, const char* class_name, int transient, int group_member,
+                              int shaped, WmClientResources* out);
 
 // ---- geometry (frame_geometry.cc, frame_set_size.cc, frame_unposition.cc) --
 void wm_frame_get_gravity_offsets(const WmFrame* frame, int* x_offset, int* y_offset);
