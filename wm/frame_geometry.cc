@@ -43,6 +43,23 @@ int screen_height()
     return wm_sinfo && wm_sinfo->screen ? HeightOfScreen(wm_sinfo->screen) : 0;
 }
 
+// Brings `grow` : `other` up to at least `a` : `b` by growing `grow` in whole
+// increments; when that would pass `grow`'s maximum, `other` shrinks
+// instead, as long as it stays at or above its minimum. An aspect with a
+// zero term is no aspect.
+void meet_aspect(int64_t& grow, int64_t& other, int64_t a, int64_t b, int64_t grow_inc, int64_t other_inc,
+                 int64_t grow_max, int64_t other_min)
+{
+    if (a <= 0 || b <= 0 || b * grow >= a * other) return;
+    const int64_t grown = grow + ((a * other / b - grow) / grow_inc) * grow_inc;
+    if (grown <= grow_max) {
+        grow = grown;
+        return;
+    }
+    const int64_t shrunk = other - ((other - grow * b / a) / other_inc) * other_inc;
+    if (shrunk >= other_min) other = shrunk;
+}
+
 // Width (height) taken by the frame's decorations around the client.
 int decoration_width(const WmFrame* frame)
 {
@@ -103,8 +120,8 @@ void wm_frame_fix_client_size(const WmFrame* frame, int width, int height, int* 
     const XSizeHints& hints = frame->size_hints;
     const int64_t max_w = hint_maximum(hints.max_width);
     const int64_t max_h = hint_maximum(hints.max_height);
-    int64_t w = std::max<int64_t>(width, hints.min_width);
-    int64_t h = std::max<int64_t>(height, hints.min_height);
+    int64_t w = clamp_size(std::max<int64_t>(width, hints.min_width));
+    int64_t h = clamp_size(std::max<int64_t>(height, hints.min_height));
 
     const bool icon_box = wm_sinfo && frame == wm_sinfo->iconbox_frame;
     if (wm_resources.limitResize && !icon_box) {
@@ -119,26 +136,8 @@ void wm_frame_fix_client_size(const WmFrame* frame, int width, int height, int* 
         h = hints.base_height + ((h - hints.base_height) / inc_h) * inc_h;
 
         if (hints.flags & PAspect) {
-            const int64_t min_x = hints.min_aspect.x, min_y = hints.min_aspect.y;
-            const int64_t max_x = hints.max_aspect.x, max_y = hints.max_aspect.y;
-            if (min_x > 0 && min_y > 0 && min_y * w < min_x * h) {   // too narrow
-                const int64_t wider = w + ((min_x * h / min_y - w) / inc_w) * inc_w;
-                if (wider > max_w) {
-                    const int64_t lower = h - ((h - w * min_y / min_x) / inc_h) * inc_h;
-                    if (lower >= hints.min_height) h = lower;
-                } else {
-                    w = wider;
-                }
-            }
-            if (max_x > 0 && max_y > 0 && max_x * h < max_y * w) {   // too wide
-                const int64_t taller = h + ((max_y * w / max_x - h) / inc_h) * inc_h;
-                if (taller > max_h) {
-                    const int64_t narrower = w - ((w - h * max_x / max_y) / inc_w) * inc_w;
-                    if (narrower >= hints.min_width) w = narrower;
-                } else {
-                    h = taller;
-                }
-            }
+            meet_aspect(w, h, hints.min_aspect.x, hints.min_aspect.y, inc_w, inc_h, max_w, hints.min_height);
+            meet_aspect(h, w, hints.max_aspect.y, hints.max_aspect.x, inc_h, inc_w, max_h, hints.min_width);
         }
     }
     *out_width = static_cast<int>(clamp_size(w));
