@@ -6,6 +6,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <cstdint>
 
 struct MLMenu;
 struct MLObject;
@@ -13,6 +14,9 @@ struct LaunchMenu;
 struct WmExtraMenuRow;
 struct WmFrame;
 struct WmMenuMap;
+
+// Bends a proposed geometry of a dragged object in place.
+using WmSnapProc = int (*)(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
 
 struct WmFrameHooks {
     // Colormaps: 1 when the window was entered in the colormap-window table.
@@ -25,6 +29,8 @@ struct WmFrameHooks {
     void (*window_raise)(WmFrame* frame);
     void (*window_lower)(WmFrame* frame);
     void (*window_stack_above)(WmFrame* frame);
+    void (*window_maximize)(WmFrame* frame);
+    void (*window_restore)(WmFrame* frame);
     void (*window_block)(WmFrame* frame, WmFrame* blocker, int recursive);
     void (*window_unblock)(WmFrame* frame, WmFrame* blocker, int recursive);
     MLObject* (*find_focusable)();
@@ -51,6 +57,11 @@ struct WmFrameHooks {
     MLObject* (*dynamics_object)();
     Window (*dynamics_top)();
     void (*resize_move_abort)(MLObject* object);
+    // Pointer drags of frames and icons: the press that arms one, with the
+    // callback that bends each proposed geometry; its motion; its release.
+    void (*move_begin)(MLObject* object, XEvent* event, WmSnapProc snap);
+    void (*move_adjust)(MLObject* object, XEvent* event);
+    void (*move_end)(MLObject* object, XEvent* event);
 };
 
 extern WmFrameHooks wm_frame_hooks;
