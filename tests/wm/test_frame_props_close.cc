@@ -28,7 +28,7 @@ Window window_after(const std::string& text, const std::string& key)
     return at == std::string::npos ? None : std::stoul(text.substr(at + key.size()), nullptr, 16);
 }
 
-class Close : public FramePropsTest {
+class PropsClose : public FramePropsTest {
 protected:
     // A client whose WM_PROTOCOLS lists `protocols` (none: no property).
     Window start_client(const std::string& protocols, bool with_icon_window = false)
@@ -90,7 +90,7 @@ struct CloseCase {
     std::vector<Step> steps;    // a close of the client's frame for each of Delete, Save and Kill
 };
 
-TEST_F(Close, AskTwiceForEachProtocolThenKill)
+TEST_F(PropsClose, AskTwiceForEachProtocolThenKill)
 {
     const CloseCase cases[] = {
         {"delete only", "WM_DELETE_WINDOW", false, {Delete, Delete, Kill}},
@@ -151,7 +151,7 @@ TEST_F(Close, AskTwiceForEachProtocolThenKill)
     }
 }
 
-TEST_F(Close, NothingWithoutTheCloseFunction)
+TEST_F(PropsClose, NothingWithoutTheCloseFunction)
 {
     Window window = start_client("WM_DELETE_WINDOW");
     WmFrame* frame = closable_frame(window);
@@ -166,7 +166,7 @@ TEST_F(Close, NothingWithoutTheCloseFunction)
     EXPECT_TRUE(client_saw(0, 1)) << client->stdout_text();
 }
 
-TEST_F(Close, KillSiblingsTakesEveryFrameOfTheSameClient)
+TEST_F(PropsClose, KillSiblingsTakesEveryFrameOfTheSameClient)
 {
     for (bool siblings : {false, true}) {
         SCOPED_TRACE(siblings ? "killSiblings on" : "killSiblings off");
@@ -193,7 +193,7 @@ TEST_F(Close, KillSiblingsTakesEveryFrameOfTheSameClient)
 int iconified = 0;
 void count_iconify(WmFrame*) { ++iconified; }
 
-TEST_F(Close, TheWindowManagersOwnFramesAreNeverKilled)
+TEST_F(PropsClose, TheWindowManagersOwnFramesAreNeverKilled)
 {
     wm_frame_hooks.iconify = count_iconify;
     iconified = 0;

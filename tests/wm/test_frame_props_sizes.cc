@@ -9,7 +9,7 @@
 namespace frame_props {
 namespace {
 
-using Sizes = FramePropsTest;
+using PropsSizes = FramePropsTest;
 
 // The frame of the fixture: title 20 with 3 buttons, border 5, no footer.
 constexpr int kMinWidthFloor = 20 * (3 + 1);
@@ -49,7 +49,7 @@ struct LimitCase {
     int maximized_w, maximized_h;       // of a 2000x2000 screen maximum
 };
 
-TEST_F(Sizes, LimitsFromTheClientsHints)
+TEST_F(PropsSizes, LimitsFromTheClientsHints)
 {
     XSizeHints base_only = hints(PBaseSize);
     base_only.base_width = 30, base_only.base_height = 1;
@@ -112,7 +112,7 @@ TEST_F(Sizes, LimitsFromTheClientsHints)
     }
 }
 
-TEST_F(Sizes, UnreadableHintsCountAsNone)
+TEST_F(PropsSizes, UnreadableHintsCountAsNone)
 {
     const Limits defaults{kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 0, 0};
     struct Raw {
@@ -152,7 +152,7 @@ struct AspectCase {
     int min_x, min_y, max_x, max_y;
 };
 
-TEST_F(Sizes, AspectsAreMadeUsable)
+TEST_F(PropsSizes, AspectsAreMadeUsable)
 {
     const AspectCase cases[] = {
         {"in order", {3, 4}, {4, 3}, true, 3, 4, 4, 3},
@@ -190,7 +190,7 @@ struct GravityCase {
     int expected;
 };
 
-TEST_F(Sizes, GravityFromTheHintsOrThePlace)
+TEST_F(PropsSizes, GravityFromTheHintsOrThePlace)
 {
     const GravityCase cases[] = {
         {"near the bottom-right corner", PPosition, 0, -1, 5, 5, SouthEastGravity},
@@ -224,7 +224,7 @@ TEST_F(Sizes, GravityFromTheHintsOrThePlace)
     }
 }
 
-TEST_F(Sizes, TheIconBoxTakesTheScreensHints)
+TEST_F(PropsSizes, TheIconBoxTakesTheScreensHints)
 {
     XSizeHints box = hints(PMinSize | PResizeInc | PWinGravity);
     box.min_width = 100, box.min_height = 90, box.width_inc = 10, box.height_inc = 9;
@@ -255,7 +255,7 @@ void record_unset(WmFrame*) { hook_calls.calls.push_back("unset"); }
 void record_set(WmFrame*) { hook_calls.calls.push_back("set"); }
 void record_deiconify(WmFrame*) { hook_calls.calls.push_back("deiconify"); }
 
-class WmHints : public FramePropsTest {
+class PropsWmHints : public FramePropsTest {
 protected:
     void SetUp() override
     {
@@ -280,7 +280,7 @@ struct HintCase {
     bool warns;
 };
 
-TEST_F(WmHints, InputGroupAndIconWindow)
+TEST_F(PropsWmHints, InputGroupAndIconWindow)
 {
     const HintCase cases[] = {
         {"input true", InputHint, true, IconWord::Absent, false, WM_FRAME_INPUT, false, false},
@@ -323,7 +323,7 @@ TEST_F(WmHints, InputGroupAndIconWindow)
     }
 }
 
-TEST_F(WmHints, RereadingReplacesTheHintsAndTheIconsDecorations)
+TEST_F(PropsWmHints, RereadingReplacesTheHintsAndTheIconsDecorations)
 {
     Window client = make_window(10, 10);
     XWMHints h{};
@@ -358,7 +358,7 @@ struct GroupChange {
     bool deiconified;
 };
 
-TEST_F(WmHints, OnlyAFrameHiddenWithItsLeaderFollowsANewGroupOut)
+TEST_F(PropsWmHints, OnlyAFrameHiddenWithItsLeaderFollowsANewGroupOut)
 {
     const GroupChange cases[] = {
         {"hidden, group changed", true, true, false, true},

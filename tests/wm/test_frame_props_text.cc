@@ -10,7 +10,7 @@
 namespace frame_props {
 namespace {
 
-using Names = FramePropsTest;
+using PropsNames = FramePropsTest;
 
 struct TitleCase {
     const char* name;
@@ -19,7 +19,7 @@ struct TitleCase {
     const char* expected;
 };
 
-TEST_F(Names, TitleIsTheFirstUsableName)
+TEST_F(PropsNames, TitleIsTheFirstUsableName)
 {
     const TitleCase cases[] = {
         {"WM_NAME", "editor", "inst", "Class", "icon", false, "editor"},
@@ -44,7 +44,7 @@ TEST_F(Names, TitleIsTheFirstUsableName)
     }
 }
 
-TEST_F(Names, NamesOfAnotherTypeAreAbsent)
+TEST_F(PropsNames, NamesOfAnotherTypeAreAbsent)
 {
     Window client = make_window(10, 10);
     set_text(client, "WM_NAME", "UTF8_STRING", "utf");
@@ -58,7 +58,7 @@ TEST_F(Names, NamesOfAnotherTypeAreAbsent)
     EXPECT_STREQ(frame->title, "icon");
 }
 
-TEST_F(Names, RereadingTakesTheNewNamesIntoTheTitleButton)
+TEST_F(PropsNames, RereadingTakesTheNewNamesIntoTheTitleButton)
 {
     Window client = make_window(10, 10);
     set_text(client, "WM_NAME", "STRING", "first");
@@ -83,7 +83,7 @@ TEST_F(Names, RereadingTakesTheNewNamesIntoTheTitleButton)
 
 // ---- WM_PROTOCOLS ----------------------------------------------------------
 
-using Protocols = FramePropsTest;
+using PropsProtocols = FramePropsTest;
 
 struct ProtocolCase {
     const char* name;
@@ -94,7 +94,7 @@ struct ProtocolCase {
     uint32_t expected;
 };
 
-TEST_F(Protocols, BitsFromTheList)
+TEST_F(PropsProtocols, BitsFromTheList)
 {
     const uint32_t all = WM_FRAME_TAKE_FOCUS | WM_FRAME_SAVE_YOURSELF | WM_FRAME_DELETE_WINDOW;
     const ProtocolCase cases[] = {
@@ -124,7 +124,7 @@ TEST_F(Protocols, BitsFromTheList)
     }
 }
 
-TEST_F(Protocols, AProtocolDroppedFromTheListKeepsItsBit)
+TEST_F(PropsProtocols, AProtocolDroppedFromTheListKeepsItsBit)
 {
     Window client = make_window(10, 10);
     Atom both[] = {atom("WM_DELETE_WINDOW"), atom("WM_SAVE_YOURSELF")};
@@ -136,7 +136,7 @@ TEST_F(Protocols, AProtocolDroppedFromTheListKeepsItsBit)
     EXPECT_EQ(frame->frame_flags, WM_FRAME_DELETE_WINDOW | WM_FRAME_SAVE_YOURSELF);
 }
 
-TEST_F(Protocols, AtomListsAreReadWhole)
+TEST_F(PropsProtocols, AtomListsAreReadWhole)
 {
     Window client = make_window(10, 10);
     std::vector<long> many;
@@ -157,7 +157,7 @@ TEST_F(Protocols, AtomListsAreReadWhole)
 
 // ---- _MOTIF_WM_HINTS -------------------------------------------------------
 
-using Motif = FramePropsTest;
+using PropsMotif = FramePropsTest;
 
 struct MotifCase {
     const char* name;
@@ -168,7 +168,7 @@ struct MotifCase {
     bool has_hints;
 };
 
-TEST_F(Motif, FunctionsDecorationsAndInputMode)
+TEST_F(PropsMotif, FunctionsDecorationsAndInputMode)
 {
     const MotifCase cases[] = {
         {"no hints", {}, false, 0, 0xbe, 0x7e, 0, false},
@@ -199,7 +199,7 @@ TEST_F(Motif, FunctionsDecorationsAndInputMode)
     }
 }
 
-TEST_F(Motif, MessagesAreReplacedOnEachRead)
+TEST_F(PropsMotif, MessagesAreReplacedOnEachRead)
 {
     Window client = make_window(10, 10);
     Atom first[] = {atom("_QOR_ONE"), atom("_QOR_TWO")};
@@ -216,9 +216,9 @@ TEST_F(Motif, MessagesAreReplacedOnEachRead)
 
 // ---- WM_STATE and the pushpin state ----------------------------------------
 
-using State = FramePropsTest;
+using PropsState = FramePropsTest;
 
-TEST_F(State, WrittenWithTheIconWindow)
+TEST_F(PropsState, WrittenWithTheIconWindow)
 {
     Window client = make_window(10, 10);
     WmFrame* frame = frame_for(client);
@@ -250,7 +250,7 @@ struct StateCase {
     Window icon;
 };
 
-TEST_F(State, ReadOnlyWhenWellFormed)
+TEST_F(PropsState, ReadOnlyWhenWellFormed)
 {
     const StateCase cases[] = {
         {"two items", "WM_STATE", 32, {IconicState, 77}, 1, IconicState, 77},
@@ -276,7 +276,7 @@ TEST_F(State, ReadOnlyWhenWellFormed)
     EXPECT_EQ(wm_frame_get_wm_state(none, nullptr, nullptr), 0);
 }
 
-TEST_F(State, PinStateFollowsThePinnedFlag)
+TEST_F(PropsState, PinStateFollowsThePinnedFlag)
 {
     Window client = make_window(10, 10);
     WmFrame* frame = frame_for(client);

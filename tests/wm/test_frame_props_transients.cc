@@ -2,11 +2,10 @@
 // transients, which leader they get, and lists and chains that stay whole.
 #include "tests/wm/frame_props_fixture.h"
 
-
 namespace frame_props {
 namespace {
 
-using Transients = FramePropsTest;
+using PropsTransients = FramePropsTest;
 
 enum class Names { Nothing, Self, Managed, Unmanaged, Root };
 
@@ -18,7 +17,7 @@ struct TransientCase {
     bool led;
 };
 
-TEST_F(Transients, LeaderFromTheProperty)
+TEST_F(PropsTransients, LeaderFromTheProperty)
 {
     const TransientCase cases[] = {
         {"no property", Names::Nothing, true, false, false},
@@ -50,7 +49,7 @@ TEST_F(Transients, LeaderFromTheProperty)
     }
 }
 
-TEST_F(Transients, ANewLeaderMovesTheFrameAndNeverClosesALoop)
+TEST_F(PropsTransients, ANewLeaderMovesTheFrameAndNeverClosesALoop)
 {
     WmFrame* a = frame_for(make_window(0, 0));
     WmFrame* b = frame_for(make_window(0, 0));
@@ -94,7 +93,7 @@ std::vector<WmFrame*> backwards(const WmFrame* leader)
     return list;
 }
 
-TEST_F(Transients, ListsStayWholeWhereverAFrameLeaves)
+TEST_F(PropsTransients, ListsStayWholeWhereverAFrameLeaves)
 {
     struct Removal {
         const char* name;
@@ -137,7 +136,7 @@ TEST_F(Transients, ListsStayWholeWhereverAFrameLeaves)
     EXPECT_EQ(second.last_transient, nullptr);
 }
 
-TEST_F(Transients, ChildOfFollowsLeadersUpAndStopsOnALoop)
+TEST_F(PropsTransients, ChildOfFollowsLeadersUpAndStopsOnALoop)
 {
     WmFrame top{}, middle{}, bottom{}, stray{};
     middle.leader = &top;
