@@ -27,15 +27,17 @@ Window group_of(const XWMHints* hints)
 }
 
 // An icon window must be a window of the client's own: never the client
-// itself, the root, or a window the window manager manages or made.
-bool foreign_icon_window(Window window)
+// itself, the root, or a window the window manager manages or made (the
+// frame's own icon entry for that window excepted).
+bool foreign_icon_window(const WmFrame* frame, Window window)
 {
     if (!wm_sinfo || !wm_conn) return false;
     if (window == wm_sinfo->root || window == wm_sinfo->wm_window || window == wm_sinfo->blocker ||
         window == wm_sinfo->icon_popup)
         return true;
     int tag = 0;
-    return MLLookupHashTable(wm_conn->window_table, window, &tag) != nullptr;
+    void* record = MLLookupHashTable(wm_conn->window_table, window, &tag);
+    return record && !(tag == WmHashTypeIcon && record == frame->icon);
 }
 
 void take_icon_window_hint(WmFrame* frame, XWMHints* hints)
@@ -43,7 +45,7 @@ void take_icon_window_hint(WmFrame* frame, XWMHints* hints)
     if (!(hints->flags & IconWindowHint)) return;
     if (hints->icon_window == frame->client) {
         std::fputs("Warning: client window same as wm_hint icon window - ignoring hint\n", stderr);
-    } else if (hints->icon_window != None && !foreign_icon_window(hints->icon_window)) {
+    } else if (hints->icon_window != None && !foreign_icon_window(frame, hints->icon_window)) {
         return;
     }
     hints->icon_window = None;

@@ -64,10 +64,13 @@ protected:
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
+    // Items of format 16 or 32 (Xlib takes format-32 data as longs).
     void set_longs(Window window, const char* property, const char* type, int format, const std::vector<long>& items)
     {
+        std::vector<short> shorts(items.begin(), items.end());
+        const void* data = format == 16 ? static_cast<const void*>(shorts.data()) : items.data();
         XChangeProperty(display, window, atom(property), atom(type), format, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+                        static_cast<const unsigned char*>(data), static_cast<int>(items.size()));
     }
 
     void set_text(Window window, const char* property, const char* type, const std::string& text)

@@ -132,13 +132,7 @@ TEST_F(PropsSizes, UnreadableHintsCountAsNone)
     for (const Raw& c : cases) {
         SCOPED_TRACE(c.name);
         Window client = make_window(10, 10);
-        if (c.format == 16) {
-            std::vector<short> shorts(c.items.begin(), c.items.end());
-            XChangeProperty(display, client, XA_WM_NORMAL_HINTS, atom(c.type), 16, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(shorts.data()), static_cast<int>(shorts.size()));
-        } else {
-            set_longs(client, "WM_NORMAL_HINTS", c.type, c.format, c.items);
-        }
+        set_longs(client, "WM_NORMAL_HINTS", c.type, c.format, c.items);
         WmFrame* frame = frame_for(client);
         wm_frame_read_normal_hints(frame);
         EXPECT_EQ(limits_of(frame->size_hints), defaults);
@@ -267,7 +261,7 @@ protected:
     }
 };
 
-enum class IconWord { Absent, Self, Root, Managed, Own };
+enum class IconWord { Absent, Self, Root, Managed, Own, OwnIconEntry, OtherIconEntry };
 
 struct HintCase {
     const char* name;
@@ -292,6 +286,9 @@ TEST_F(PropsWmHints, InputGroupAndIconWindow)
         {"the client as its own icon", IconWindowHint, false, IconWord::Self, false, 0, false, true},
         {"the root as icon", IconWindowHint, false, IconWord::Root, false, 0, false, false},
         {"a managed client as icon", IconWindowHint, false, IconWord::Managed, false, 0, false, false},
+        {"its icon window, already this frame's icon", IconWindowHint, false, IconWord::OwnIconEntry, false, 0, true,
+         false},
+        {"another frame's icon window", IconWindowHint, false, IconWord::OtherIconEntry, false, 0, false, false},
     };
     Window managed = make_window(0, 0);
     manage(frame_for(managed));
@@ -308,10 +305,14 @@ TEST_F(PropsWmHints, InputGroupAndIconWindow)
         case IconWord::Self: h.icon_window = client; break;
         case IconWord::Root: h.icon_window = DefaultRootWindow(display); break;
         case IconWord::Managed: h.icon_window = managed; break;
-        case IconWord::Own: h.icon_window = own_icon; break;
+        case IconWord::Own:
+        case IconWord::OwnIconEntry:
+        case IconWord::OtherIconEntry: h.icon_window = own_icon; break;
         }
         XSetWMHints(display, client, &h);
         WmFrame* frame = frame_for(client);
+        if (c.icon == IconWord::OwnIconEntry) frame->icon = enter(own_icon, WmHashTypeIcon);
+        if (c.icon == IconWord::OtherIconEntry) enter(own_icon, WmHashTypeIcon);
         testing::internal::CaptureStderr();
         wm_frame_read_wm_hints(frame, nullptr);
         const std::string warning = testing::internal::GetCapturedStderr();

@@ -111,13 +111,7 @@ TEST_F(PropsProtocols, BitsFromTheList)
         Window client = make_window(10, 10);
         std::vector<long> items;
         for (const char* name : c.atoms) items.push_back(static_cast<long>(atom(name)));
-        if (c.format == 16) {
-            std::vector<short> shorts(items.begin(), items.end());
-            XChangeProperty(display, client, atom("WM_PROTOCOLS"), atom(c.type), 16, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(shorts.data()), static_cast<int>(shorts.size()));
-        } else {
-            set_longs(client, "WM_PROTOCOLS", c.type, 32, items);
-        }
+        set_longs(client, "WM_PROTOCOLS", c.type, c.format, items);
         WmFrame* frame = frame_for(client);
         wm_frame_read_protocols(frame);
         EXPECT_EQ(frame->frame_flags, c.expected);
