@@ -74,7 +74,7 @@ bool route_colormap_window(XEvent* event, Window window)
         if (listed && wm_routes.colormap_handle_event) wm_routes.colormap_handle_event(event);
         return true;
     }
-    if (listed && wm_routes.colormap_unregister_window) wm_routes.colormap_unregister_window(window, nullptr, 1);
+    if (listed && wm_routes.colormap_unregister_window) wm_routes.colormap_unregister_window(window, 0, 1);
     return false;
 }
 

@@ -256,6 +256,13 @@ void wm_frame_remove_transient(WmFrame* frame);
 int wm_frame_is_transient_child(const WmFrame* frame, const WmFrame* other);
 void wm_frame_free_colormap_windows(WmFrame* frame);
 void* wm_frame_next_colormap_window(WmFrame* frame);
+// A window whose colormap may be installed: the colormap module's record,
+// held in wm_cmw_table under WmHashTypeCmapWin.
+struct CmapWin {
+    Window window;
+    Colormap colormap;                      // as last seen; 0 none
+    int16_t reference_count;                // registrations; the record goes at 0
+};
 
 // ---- frame class, events and teardown (frame_class.cc, frame_events.cc, ...) -
 int wm_frame_realize(MLObject* frame, int map);
@@ -270,6 +277,10 @@ void wm_frame_handle_shape(WmFrame* frame, XEvent* event);
 void wm_frame_destroy_titlebar(WmFrame* frame, int destroy_window);
 void wm_frame_draw_footer(WmFrame* frame, int clear_first);
 int wm_frame_gridify(MLObject* frame, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
+// Title-bar button callbacks; the button's parent is the frame.
+MLObject* wm_pin_button_cb(MLObject* button, XEvent* event, intptr_t reason);
+MLObject* wm_minimize_button_cb(MLObject* button, XEvent* event, intptr_t reason);
+MLObject* wm_maximize_button_cb(MLObject* button, XEvent* event, intptr_t reason);
 // Every client back on the root (clean-up at quit and restart).
 void wm_frame_release_all(WmScreen* screen);
 

@@ -43,7 +43,9 @@ void remember_old_geometry(WmFrame* frame)
 void free_cascade_entry(const WmFrame* frame)
 {
     const int slot = frame->cascade_slot;
-    if (slot >= 0 && wm_sinfo && wm_sinfo->cascade && slot < wm_sinfo->cascade_count)
+    // Only while it still holds it: another frame may have taken it since.
+    if (slot >= 0 && wm_sinfo && wm_sinfo->cascade && slot < wm_sinfo->cascade_count &&
+        wm_sinfo->cascade[slot].in_use == reinterpret_cast<long>(frame))
         wm_sinfo->cascade[slot].in_use = 0;
 }
 

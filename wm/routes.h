@@ -35,7 +35,7 @@ struct WmRoutes {
     void (*move_manual_end)(WmFrame* frame, XEvent* event);
     // Colormaps: the table of windows that clients list in WM_COLORMAP_WINDOWS.
     void (*colormap_install)(WmFrame* frame);
-    void (*colormap_unregister_window)(Window window, WmFrame* frame, int flag);
+    int (*colormap_unregister_window)(Window window, int deselect, int force);
     void (*colormap_handle_event)(XEvent* event);
     // Focus.
     void (*window_unfocus)(MLObject* owner, int flag);

@@ -11,6 +11,7 @@
 #include "toolkit/resources.h"
 #include "toolkit/runtime.h"
 #include "wm/dispatch.h"
+#include "wm/frame.h"
 #include "wm/resources.h"
 #include "wm/routes.h"
 #include "wm/screen.h"
@@ -102,6 +103,7 @@ void wm_main(int argc, char** argv)
     wm_verbose = 0;
     wm_last_time = 0;
     wm_launcher_on = 1;
+    wm_frame_install_routes();
 
     XSetErrorHandler(MLIgnoreErrorHandler);
     XSetIOErrorHandler(wm_io_error_handler);

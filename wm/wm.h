@@ -59,6 +59,11 @@ void wm_put_option_resource(XrmDatabase* database, const char* name, const char*
 void wm_restart();                     // returns only when re-execution failed
 int wm_shutdown();                     // 1 when a confirmation dialogue was put up
 int wm_shutdown_dialogue(MLConnection* conn, const char* message);
+struct MLObject;
+struct MLWorkProcRec;
+void wm_shutdown_centre_cb(MLObject* dialogue, void* data);
+int wm_shutdown_result_cb(MLObject* dialogue, void* data, int index);
+int wm_shutdown_destroy_later(MLConnection* conn, MLWorkProcRec* work);
 void wm_cleanup();
 [[noreturn]] void wm_exit(int status);
 void wm_close_display();

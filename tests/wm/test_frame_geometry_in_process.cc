@@ -321,14 +321,20 @@ TEST_F(FrameInProcess, MovingFreesTheCascadeEntryResizingInPlaceDoesNot)
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
     cascade_table(3);
+    const long held_by_frame = reinterpret_cast<long>(frame);
+    screen->cascade[1].in_use = held_by_frame;
     frame->cascade_slot = 1;
     wm_frame_set_size(frame, 0, -2, frame->x, frame->y, frame->width + 30, frame->height + 20, 5, 0);
-    EXPECT_EQ(screen->cascade[1].in_use, 1);
+    EXPECT_EQ(screen->cascade[1].in_use, held_by_frame);
     wm_frame_set_size(frame, 0, -2, frame->x + 1, frame->y, frame->width, frame->height, 5, 0);
     EXPECT_EQ(screen->cascade[1].in_use, 0);
     EXPECT_EQ(screen->cascade[0].in_use, 1);
     EXPECT_EQ(screen->cascade[2].in_use, 1);
     EXPECT_EQ(frame->cascade_slot, 1) << "the frame keeps its index";
+    // Another frame took the entry since: moving again leaves it to that frame.
+    screen->cascade[1].in_use = 1;
+    wm_frame_set_size(frame, 0, -2, frame->x + 1, frame->y, frame->width, frame->height, 5, 0);
+    EXPECT_EQ(screen->cascade[1].in_use, 1);
 }
 
 TEST_F(FrameInProcess, OldGeometryIsKeptToReturnTo)

@@ -132,9 +132,10 @@ TEST_F(WmDispatch, ColormapNotifyOnlyForListedWindows)
 TEST_F(WmDispatch, DestroyOfListedColormapWindowStillReachesItsFrame)
 {
     static Window unregistered;
-    wm_routes.colormap_unregister_window = [](Window window, WmFrame*, int flag) {
+    wm_routes.colormap_unregister_window = [](Window window, int deselect, int force) {
         unregistered = window;
-        seen.push_back({nullptr, flag, "unregister"});
+        seen.push_back({nullptr, deselect * 2 + force, "unregister"});
+        return 1;
     };
     Window client = make_window(0, 0);
     MLObject* frame = enter(client, WmHashTypeFrame);

@@ -159,7 +159,6 @@ TEST_F(WmServices, ShutdownRequestWhileTheDialogueIsUpOnlyRings)
 {
     qortest::DisplayPtr watcher = server.open();
     qorwm_test::BellCounter bells(watcher.get());
-    EXPECT_EQ(wm_shutdown(), 0);   // no dialogue can be put up: nothing happens
     int dialogue_frame;
     screen->shutdown_frame = reinterpret_cast<WmFrame*>(&dialogue_frame);
     EXPECT_EQ(wm_shutdown(), 0);

@@ -1,5 +1,5 @@
-// Windows qorwm does not frame: their configure requests are carried out as
-// asked and their map requests are honoured, so clients work under it.
+// Windows qorwm does not manage yet (not mapped): their configure requests
+// are carried out as asked; a map request frames them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,18 +65,8 @@ class UnmanagedConfigure : public UnmanagedWindows, public testing::WithParamInt
 
 TEST_P(UnmanagedConfigure, IsHonouredAsAsked)
 {
-    for (bool mapped : {false, true}) {
+    {
         Window window = make_window(10, 20);
-        if (mapped) {
-            XMapWindow(display.get(), window);
-            ASSERT_TRUE(qortest::wait_until(
-                [&] {
-                    XWindowAttributes attributes;
-                    XGetWindowAttributes(display.get(), window, &attributes);
-                    return attributes.map_state == IsViewable;
-                },
-                20s));
-        }
         const ConfigureCase& asked = GetParam();
         XWindowChanges changes{};
         changes.x = asked.x;
@@ -87,7 +77,7 @@ TEST_P(UnmanagedConfigure, IsHonouredAsAsked)
         XConfigureWindow(display.get(), window, GetParam().mask, &changes);
         XFlush(display.get());
         EXPECT_TRUE(qortest::wait_until([&] { return geometry_of(display.get(), window) == GetParam().expected; }, 20s))
-            << GetParam().what << (mapped ? " (mapped)" : " (unmapped)");
+            << GetParam().what;
         XDestroyWindow(display.get(), window);
     }
     EXPECT_TRUE(wm->running());
@@ -106,8 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UnmanagedWindows, StackingRequestAgainstASiblingIsHonoured)
 {
     Window lower = make_window(0, 0), upper = make_window(50, 50);
-    XMapWindow(display.get(), lower);
-    XMapWindow(display.get(), upper);
     ASSERT_TRUE(qortest::wait_until([&] { return stacked_below(lower, upper); }, 20s));
     XWindowChanges changes{};
     changes.sibling = upper;
@@ -123,33 +111,20 @@ TEST_F(UnmanagedWindows, NewWindowIsMappedOnRequest)
     EXPECT_TRUE(root_redirect_taken(display.get()));
 }
 
-TEST_F(UnmanagedWindows, RealClientRunsUnderIt)
+TEST_F(UnmanagedWindows, OverrideRedirectWindowIsLeftAlone)
 {
-    qortest::SpawnOptions spawn;
-    spawn.argv = {"xlogo", "-geometry", "120x90+33+44"};
-    spawn.env = {server.display_env()};
-    auto xlogo = qortest::Process::start(spawn);
-    // xlogo's top-level window becomes viewable once its map request is honoured.
-    EXPECT_TRUE(qortest::wait_until(
-        [&] {
-            Window root, parent, *children = nullptr;
-            unsigned count = 0;
-            bool viewable = false;
-            XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count);
-            for (unsigned i = 0; i < count; ++i) {
-                XClassHint hint{};
-                XWindowAttributes attributes;
-                if (!XGetClassHint(display.get(), children[i], &hint)) continue;
-                bool is_xlogo = std::string(hint.res_name) == "xlogo";
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-                if (is_xlogo && XGetWindowAttributes(display.get(), children[i], &attributes))
-                    viewable = viewable || attributes.map_state == IsViewable;
-            }
-            if (children) XFree(children);
-            return viewable;
-        },
-        20s));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    Window window = XCreateWindow(display.get(), DefaultRootWindow(display.get()), 30, 40, 100, 80, 1,
+                                  CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(display.get(), window);
+    ASSERT_TRUE(map_request_served(display.get()));   // qorwm has seen the map by now
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display.get(), window, &root, &parent, &children, &count));
+    if (children) XFree(children);
+    EXPECT_EQ(parent, DefaultRootWindow(display.get()));
+    EXPECT_EQ(geometry_of(display.get(), window), (Geometry{30, 40, 100, 80, 1}));
 }
 
 }  // namespace
