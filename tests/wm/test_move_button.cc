@@ -1,0 +1,285 @@
+// The title bar's move button against a private server: it is a button of
+// its own class, its Button1 grab takes the pointer on a press (with any
+// modifiers, showing the move cursor only on frames that may move), and its
+// event slot arms, focuses, raises, lowers and hands drags on as the button
+// and the frame's functions say.
+#include "tests/wm/frame_handles_test.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/wait.h"
+#include "tests/support/xtest_input.h"
+#include "toolkit/button.h"
+#include "toolkit/connection.h"
+#include "wm/frame.h"
+#include "wm/frame_hooks.h"
+
+namespace {
+
+using namespace wm_in_process;
+using namespace std::chrono_literals;
+
+constexpr int kFrameX = 50, kFrameY = 50;
+constexpr int kButtonX = 10, kButtonY = 6, kButtonWidth = 200, kButtonHeight = 20;
+constexpr Time kLastTime = 4321;
+constexpr uint16_t kArmedPressed = MLButtonArmed | MLButtonPressed;
+
+// What the button asked of the other modules, in order.
+std::vector<std::string> calls;
+WmFrame* hooked_frame = nullptr;
+MLObject* dragged = nullptr;
+
+std::string who(const MLObject* object) { return object == hooked_frame ? "frame" : "other"; }
+
+void install_hooks()
+{
+    wm_frame_hooks = {};
+    wm_frame_hooks.window_focus = [](WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front) {
+        calls.push_back("focus " + who(frame) + " " + std::to_string(no_take_focus) + " " + std::to_string(time) +
+                        " " + std::to_string(set_focus) + " " + std::to_string(to_front));
+    };
+    wm_frame_hooks.window_raise = [](WmFrame* frame) { calls.push_back("raise " + who(frame)); };
+    wm_frame_hooks.window_lower = [](WmFrame* frame) { calls.push_back("lower " + who(frame)); };
+    wm_frame_hooks.dynamics_object = [] { return dragged; };
+    wm_frame_hooks.move_begin = [](MLObject* object, XEvent*, WmSnapProc snap) {
+        calls.push_back("move_begin " + who(object) + (snap == wm_frame_gridify ? " gridify" : " other snap"));
+    };
+    wm_frame_hooks.move_adjust = [](MLObject* object, XEvent*) { calls.push_back("move_adjust " + who(object)); };
+    wm_frame_hooks.move_end = [](MLObject* object, XEvent*) { calls.push_back("move_end " + who(object)); };
+}
+
+class MoveButton : public frame_handles_test::BorderFixture {
+protected:
+    void SetUp() override
+    {
+        BorderFixture::SetUp();
+        if (HasFatalFailure()) return;
+        frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
+        frame->connection = wm_conn;
+        frame->class_rec = wmFrameClassPtr;
+        frame->window = XCreateSimpleWindow(display, screen->root, kFrameX, kFrameY, 300, 100, 0, 0, 0);
+        XMapWindow(display, frame->window);
+        hooked_frame = frame;
+        dragged = nullptr;
+        calls.clear();
+        install_hooks();
+        wm_last_time = kLastTime;
+    }
+
+    void TearDown() override
+    {
+        if (button) _MLDestroyObject(button, 1);
+        if (frame) {
+            XDestroyWindow(display, frame->window);
+            std::free(frame);
+        }
+        wm_frame_hooks = {};
+        hooked_frame = nullptr;
+        BorderFixture::TearDown();
+    }
+
+    // The title bar of the frame, made and mapped as frame creation does.
+    void make_button(unsigned long functions)
+    {
+        frame->functions = functions;
+        MLArg args[] = {{MLArgX, kButtonX},          {MLArgY, kButtonY},
+                        {MLArgWidth, kButtonWidth},  {MLArgHeight, kButtonHeight},
+                        {MLArgExposed, 1},           {MLArgLabel, reinterpret_cast<intptr_t>("title")}};
+        button = wm_move_create_button(frame, args, static_cast<int>(std::size(args)));
+        ASSERT_NE(button, nullptr);
+        _MLManageObject(button, 1);
+        ASSERT_NE(button->window, None);
+        XSync(display, False);
+    }
+
+    uint16_t& bits() { return static_cast<MLButton*>(button)->button_flags; }
+
+    XEvent event(int type, unsigned detail, unsigned state)
+    {
+        XEvent e = event_on(type, button->window);
+        if (type == MotionNotify) {
+            e.xmotion.state = state;
+            e.xmotion.x = e.xmotion.y = 5;
+        } else {
+            e.xbutton.button = detail;
+            e.xbutton.state = state;
+            e.xbutton.x = e.xbutton.y = 5;
+        }
+        return e;
+    }
+
+    // Waits for an event of that type on the button's window.
+    bool next_event(int type, XEvent* out)
+    {
+        return qortest::wait_until([&] { return XCheckTypedWindowEvent(display, button->window, type, out); }, 5s);
+    }
+
+    // Whether another client can take the pointer now.
+    bool pointer_free(Display* other)
+    {
+        int result = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync,
+                                  GrabModeAsync, None, None, CurrentTime);
+        if (result == GrabSuccess) XUngrabPointer(other, CurrentTime);
+        XSync(other, False);
+        return result == GrabSuccess;
+    }
+
+    WmFrame* frame = nullptr;
+    MLObject* button = nullptr;
+};
+
+TEST_F(MoveButton, IsAButtonOfItsOwnClassUnderTheFrame)
+{
+    make_button(WM_FUNC_MOVE);
+    EXPECT_EQ(button->class_rec, &wmMoveButtonClassRec);
+    EXPECT_EQ(button->parent, frame);
+    EXPECT_TRUE(_MLIsSubclass(button, &MLButtonClassRec));
+    const MLClassRec& c = wmMoveButtonClassRec;
+    EXPECT_EQ(c.superclass, &MLButtonClassRec);
+    EXPECT_EQ(c.create, nullptr);
+    EXPECT_EQ(c.prepare, &MLPrepareButton);
+    EXPECT_EQ(c.destroy, &MLDestroyButton);
+    EXPECT_EQ(c.set, &MLSetButton);
+    EXPECT_STREQ(static_cast<MLButton*>(button)->label, "title");
+    int tag = -1;
+    EXPECT_EQ(MLLookupHashTable(wm_conn->window_table, button->window, &tag), button);
+    EXPECT_EQ(tag, MLHashTypeObject);
+}
+
+// ---- the passive grab --------------------------------------------------------
+
+struct GrabCase {
+    const char* name;
+    unsigned long functions;
+    KeySym modifier;         // held during the press; NoSymbol for none
+    bool move_cursor;
+};
+
+void PrintTo(const GrabCase& c, std::ostream* out) { *out << c.name; }
+
+class MoveButtonGrab : public MoveButton, public testing::WithParamInterface<GrabCase> {};
+
+TEST_P(MoveButtonGrab, PressTakesThePointerUntilTheRelease)
+{
+    const GrabCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(make_button(c.functions));
+    qortest::XTestInput input(server.display_name());
+    qortest::DisplayPtr other = server.open();
+
+    // The move cursor's serial, learnt in a window that shows it.
+    Window reference = shown_cursor::reference_window(display, 600, 600, screen->cursors[WM_CURSOR_MOVE]);
+    XSync(display, False);
+    input.move_pointer(610, 610);
+    const unsigned long move_cursor = shown_cursor::serial(display);
+    ASSERT_NE(move_cursor, 0u) << "the server does not tell its cursor";
+
+    const int x = kFrameX + kButtonX + 20, y = kFrameY + kButtonY + 5;
+    input.move_pointer(x, y);
+    if (c.modifier != NoSymbol) input.press_key(c.modifier);
+    input.press_button(Button1);
+
+    XEvent press{};
+    ASSERT_TRUE(next_event(ButtonPress, &press));
+    EXPECT_EQ(press.xbutton.button, static_cast<unsigned>(Button1));
+    EXPECT_FALSE(pointer_free(other.get()));
+    EXPECT_EQ(shown_cursor::serial(display) == move_cursor, c.move_cursor);
+
+    // Owner events off and motion hints: motion far outside the button is
+    // still reported to it, as a hint.
+    input.move_pointer(900, 700);
+    XEvent motion{};
+    ASSERT_TRUE(next_event(MotionNotify, &motion));
+    EXPECT_EQ(motion.xmotion.is_hint, NotifyHint);
+    EXPECT_TRUE(motion.xmotion.state & Button1Mask);
+
+    input.release_button(Button1);
+    if (c.modifier != NoSymbol) input.release_key(c.modifier);
+    XEvent release{};
+    ASSERT_TRUE(next_event(ButtonRelease, &release));
+    EXPECT_TRUE(qortest::wait_until([&] { return pointer_free(other.get()); }, 5s));
+    XDestroyWindow(display, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, MoveButtonGrab,
+    testing::Values(GrabCase{"MovableFrameShowsTheMoveCursor", WM_FUNC_MOVE, NoSymbol, true},
+                    GrabCase{"ShiftHeld", WM_FUNC_MOVE, XK_Shift_L, true},
+                    GrabCase{"ControlHeld", WM_FUNC_MOVE | WM_FUNC_RESIZE, XK_Control_L, true},
+                    GrabCase{"FixedFrameKeepsTheButtonsCursor", WM_FUNC_RESIZE, NoSymbol, false}),
+    [](const testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+
+// ---- the event slot ------------------------------------------------------------
+
+struct SlotCase {
+    const char* name;
+    unsigned long functions;
+    bool dragging;
+    uint16_t bits_before;
+    int type;
+    unsigned detail;         // button of a press or release
+    unsigned state;
+    std::vector<std::string> calls;
+    uint16_t bits_after;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* out) { *out << c.name; }
+
+class MoveButtonSlot : public MoveButton, public testing::WithParamInterface<SlotCase> {};
+
+TEST_P(MoveButtonSlot, ArmsAndHandsOn)
+{
+    const SlotCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(make_button(c.functions));
+    bits() = static_cast<uint16_t>(MLButtonSensitive | c.bits_before);
+    if (c.dragging) dragged = frame;
+    XEvent e = event(c.type, c.detail, c.state);
+    _MLCallEventHandler(button, &e);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(bits() & kArmedPressed, c.bits_after);
+}
+
+const std::string kFocus = "focus frame 0 " + std::to_string(kLastTime) + " 1 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, MoveButtonSlot,
+    testing::Values(
+        SlotCase{"Button1FocusesAndStartsAMove", WM_FUNC_MOVE, false, 0, ButtonPress, Button1, 0,
+                 {kFocus, "move_begin frame gridify"}, kArmedPressed},
+        SlotCase{"Button1RaisesAFrameThatMayNotMove", WM_FUNC_RESIZE, false, 0, ButtonPress, Button1, 0,
+                 {kFocus, "raise frame"}, kArmedPressed},
+        SlotCase{"Button3Lowers", WM_FUNC_MOVE, false, 0, ButtonPress, Button3, 0, {"lower frame"}, 0},
+        SlotCase{"PressesWaitWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button1, 0, {}, 0},
+        SlotCase{"Button3WaitsWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button3, 0, {}, 0},
+        SlotCase{"OtherButtonsArmItAsAPlainButton", WM_FUNC_MOVE, false, 0, ButtonPress, Button2, 0, {},
+                 kArmedPressed},
+        SlotCase{"MotionWithButton1Moves", WM_FUNC_MOVE, false, kArmedPressed, MotionNotify, 0, Button1Mask,
+                 {"move_adjust frame"}, kArmedPressed},
+        SlotCase{"MotionWithoutButton1IsNoMove", WM_FUNC_MOVE, false, 0, MotionNotify, 0, Button2Mask, {}, 0},
+        SlotCase{"MotionOnAFrameThatMayNotMove", WM_FUNC_RESIZE, false, kArmedPressed, MotionNotify, 0,
+                 Button1Mask, {}, kArmedPressed},
+        SlotCase{"ReleaseEndsTheMove", WM_FUNC_MOVE, false, kArmedPressed, ButtonRelease, Button1, Button1Mask,
+                 {"move_end frame"}, 0},
+        SlotCase{"ReleaseOnAFrameThatMayNotMove", WM_FUNC_RESIZE, false, kArmedPressed, ButtonRelease, Button1,
+                 Button1Mask, {}, 0}),
+    [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+
+// A full click: the pressed look is taken off again and the frame was
+// focused once, its move begun and ended once.
+TEST_F(MoveButton, ClickRunsTheWholeMove)
+{
+    ASSERT_NO_FATAL_FAILURE(make_button(WM_FUNC_MOVE));
+    for (auto [type, state] : {std::pair{ButtonPress, 0u}, std::pair{MotionNotify, unsigned{Button1Mask}},
+                               std::pair{ButtonRelease, unsigned{Button1Mask}}}) {
+        XEvent e = event(type, Button1, state);
+        _MLCallEventHandler(button, &e);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{kFocus, "move_begin frame gridify", "move_adjust frame",
+                                               "move_end frame"}));
+    EXPECT_EQ(bits() & kArmedPressed, 0);
+}
+
+}  // namespace
