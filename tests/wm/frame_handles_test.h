@@ -8,7 +8,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
-#include <dlfcn.h>
 
 #include "toolkit/connection.h"
 
@@ -39,8 +38,7 @@ protected:
 }  // namespace frame_handles_test
 
 // Which cursor the server shows at the pointer, told by the XFIXES
-// extension. The library is loaded at run time, so test executables need
-// no extra link library.
+// extension.
 
 namespace shown_cursor {
 
@@ -48,15 +46,9 @@ namespace shown_cursor {
 // cursor); 0 when XFIXES is not available.
 inline unsigned long serial(Display* display)
 {
-    using QueryProc = Bool (*)(Display*, int*, int*);
-    using ImageProc = XFixesCursorImage* (*)(Display*);
-    static void* library = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return 0;
-    auto query = reinterpret_cast<QueryProc>(dlsym(library, "XFixesQueryExtension"));
-    auto image_of = reinterpret_cast<ImageProc>(dlsym(library, "XFixesGetCursorImage"));
     int event_base = 0, error_base = 0;
-    if (!query || !image_of || !query(display, &event_base, &error_base)) return 0;
-    XFixesCursorImage* image = image_of(display);
+    if (!XFixesQueryExtension(display, &event_base, &error_base)) return 0;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
     if (!image) return 0;
     unsigned long result = image->cursor_serial;
     XFree(image);
