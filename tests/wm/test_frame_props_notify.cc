@@ -56,7 +56,7 @@ struct ReaderCase {
 TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
 {
     const long interest = static_cast<long>(wm_atoms[WM_ATOM_SUN_DRAGDROP_INTEREST]);
-    const std::vector<ReaderCase> cases = {
+    std::vector<ReaderCase> cases = {
         {"WM_HINTS",
          [this](WmFrame* f) {
              XWMHints hints{};
@@ -124,29 +124,23 @@ TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
              EXPECT_TRUE(f->frame_flags & WM_FRAME_DROP_INTEREST);
              EXPECT_EQ(f->drop.window, 0x400077u);
          }},
-        {"_OL_WINMSG_ERROR",
-         [this](WmFrame* f) {
-             f->footer_height = 20;
-             set_text(f->client, "_OL_WINMSG_ERROR", "STRING", "no paper");
-             notify(f, wm_atoms[WM_ATOM_OL_WINMSG_ERROR]);
-         },
-         [](WmFrame* f) {
-             ASSERT_NE(f->footer_error.text, nullptr);
-             EXPECT_EQ(std::string(f->footer_error.text, f->footer_error.length), "no paper");
-             EXPECT_EQ(f->footer_state.text, nullptr);
-         }},
-        {"_OL_WINMSG_STATE",
-         [this](WmFrame* f) {
-             f->footer_height = 20;
-             set_text(f->client, "_OL_WINMSG_STATE", "STRING", "printing");
-             notify(f, wm_atoms[WM_ATOM_OL_WINMSG_STATE]);
-         },
-         [](WmFrame* f) {
-             ASSERT_NE(f->footer_state.text, nullptr);
-             EXPECT_EQ(std::string(f->footer_state.text, f->footer_state.length), "printing");
-             EXPECT_EQ(f->footer_error.text, nullptr);
-         }},
     };
+    // Each footer message reaches its own side of the footer only.
+    auto footer_case = [this, &cases](const char* property, WmFooterText WmFrame::*shown, WmFooterText WmFrame::*other) {
+        cases.push_back({property,
+                         [this, property](WmFrame* f) {
+                             f->footer_height = 20;
+                             set_text(f->client, property, "STRING", "no paper");
+                             notify(f, atom(property));
+                         },
+                         [shown, other](WmFrame* f) {
+                             ASSERT_NE((f->*shown).text, nullptr);
+                             EXPECT_EQ(std::string((f->*shown).text, (f->*shown).length), "no paper");
+                             EXPECT_EQ((f->*other).text, nullptr);
+                         }});
+    };
+    footer_case("_OL_WINMSG_ERROR", &WmFrame::footer_error, &WmFrame::footer_state);
+    footer_case("_OL_WINMSG_STATE", &WmFrame::footer_state, &WmFrame::footer_error);
     wm_frame_hooks.colormap_register_window = [](Window, Colormap, int) { return 1; };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
