@@ -1,0 +1,196 @@
+// The real qorwm framing real clients on a private Xvfb, looked at from the
+// outside: which window frames a client, where frame and client sit, and
+// the sizes a test computes from the title font it pinned.
+#pragma once
+
+#include <gtest/gtest.h>
+// gtest first: Xlib's None macro would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/probes.h"
+#include "tests/wm/qorwm_session.h"
+
+namespace frames_blackbox {
+
+using namespace std::chrono_literals;
+using namespace qorwm_test;
+
+constexpr int kResizeBorder = 7;  // pinned with a resource, so no default is assumed
+constexpr int kShadow = 2;
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Box&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Box& box)
+{
+    return out << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
+}
+
+// A framed client as the server shows it.
+struct FramedView {
+    Window frame = None;  // the client's top-level ancestor
+    Box frame_box;        // in root coordinates
+    Box client_box;       // the client's inside, in root coordinates
+    int client_border = 0;
+    Box client_in_frame;  // the client's inside relative to the frame window
+};
+
+inline std::optional<Window> parent_of(Display* display, Window window)
+{
+    qortest::ErrorTrap trap(display);
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    Status ok = XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children) XFree(children);
+    if (trap.sync() != 0 || !ok) return std::nullopt;
+    return parent;
+}
+
+inline std::optional<Box> geometry_of(Display* display, Window window, int* border = nullptr)
+{
+    qortest::ErrorTrap trap(display);
+    Window root;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border_width = 0, depth = 0;
+    Status ok = XGetGeometry(display, window, &root, &x, &y, &width, &height, &border_width, &depth);
+    if (trap.sync() != 0 || !ok) return std::nullopt;
+    if (border) *border = static_cast<int>(border_width);
+    return Box{x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Where the inside of `window` (past its border) lies in `reference`.
+inline std::optional<Box> inside_in(Display* display, Window window, Window reference)
+{
+    auto box = geometry_of(display, window);
+    if (!box) return std::nullopt;
+    qortest::ErrorTrap trap(display);
+    Window child;
+    int x = 0, y = 0;
+    Bool ok = XTranslateCoordinates(display, window, reference, 0, 0, &x, &y, &child);
+    if (trap.sync() != 0 || !ok) return std::nullopt;
+    return Box{x, y, box->width, box->height};
+}
+
+// The client's frame, or nullopt while the client is still a child of the
+// root (or gone).
+inline std::optional<FramedView> framed_view(Display* display, Window client)
+{
+    const Window root = DefaultRootWindow(display);
+    Window top = client;
+    for (int level = 0; level < 8; ++level) {
+        auto parent = parent_of(display, top);
+        if (!parent || *parent == None) return std::nullopt;
+        if (*parent == root) break;
+        top = *parent;
+    }
+    if (top == client) return std::nullopt;
+    FramedView view;
+    view.frame = top;
+    auto frame_box = geometry_of(display, top);
+    auto client_box = inside_in(display, client, root);
+    auto in_frame = inside_in(display, client, top);
+    if (!frame_box || !client_box || !in_frame || !geometry_of(display, client, &view.client_border))
+        return std::nullopt;
+    view.frame_box = *frame_box;
+    view.client_box = *client_box;
+    view.client_in_frame = *in_frame;
+    return view;
+}
+
+inline bool viewable(Display* display, Window window)
+{
+    qortest::ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    Status ok = XGetWindowAttributes(display, window, &attributes);
+    return trap.sync() == 0 && ok && attributes.map_state == IsViewable;
+}
+
+class FramedClients : public testing::Test {
+protected:
+    // qorwm with the title font and the frame border pinned; `more` adds
+    // options.
+    void start_wm(std::vector<std::string> more = {})
+    {
+        std::vector<std::string> options = {"-fn", "fixed", "-xrm",
+                                            "*resizeBorderWidth: " + std::to_string(kResizeBorder), "-xrm",
+                                            "*shadowWidth: " + std::to_string(kShadow)};
+        options.insert(options.end(), more.begin(), more.end());
+        wm = start_qorwm(server, options);
+        ASSERT_TRUE(wait_running(display.get())) << wm->stderr_text();
+    }
+
+    // Title bar height from the pinned font: ascent + descent + 2 x shadow.
+    int title_height()
+    {
+        XFontStruct* font = XLoadQueryFont(display.get(), "fixed");
+        if (!font) {
+            ADD_FAILURE() << "the server has no font named fixed";
+            return 0;
+        }
+        int height = font->ascent + font->descent + 2 * kShadow;
+        XFreeFont(display.get(), font);
+        return height;
+    }
+    // What the title adds above the client: the title and its 2-pixel rule.
+    int title_offset() { return title_height() + 2; }
+
+    // Starts the harness client; *window gets its top-level window.
+    std::unique_ptr<qortest::Process> start_client(const std::vector<std::string>& args, Window* window)
+    {
+        qortest::SpawnOptions spawn;
+        spawn.argv.push_back(QOR_TEST_CLIENT_PATH);
+        spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
+        spawn.env = {server.display_env()};
+        auto client = qortest::Process::start(spawn);
+        *window = None;
+        if (!client->wait_output_contains("Created window=", qortest::Stream::Stdout, 20s)) {
+            ADD_FAILURE() << "the client did not start: " << client->stderr_text();
+            return client;
+        }
+        unsigned long id = 0;
+        std::string out = client->stdout_text();
+        std::sscanf(out.c_str() + out.find("Created window="), "Created window=0x%lx", &id);
+        *window = static_cast<Window>(id);
+        return client;
+    }
+
+    // A framed view once the client is framed, shown and in NormalState.
+    std::optional<FramedView> wait_framed(Window client, std::chrono::milliseconds deadline = 20s)
+    {
+        std::optional<FramedView> view;
+        qortest::wait_until(
+            [&] {
+                view = framed_view(display.get(), client);
+                auto state = probe.wm_state(client);
+                return view && state && state->state == NormalState && viewable(display.get(), client);
+            },
+            deadline);
+        return view && viewable(display.get(), client) ? view : std::nullopt;
+    }
+
+    // A plain client started now is framed: qorwm is alive and serving.
+    void expect_frames_a_new_client()
+    {
+        Window window = None;
+        auto client = start_client({"--name", "plain"}, &window);
+        ASSERT_NE(window, None);
+        EXPECT_TRUE(wait_framed(window)) << wm->stderr_text();
+        EXPECT_TRUE(wm->running());
+    }
+
+    qortest::Xvfb server;
+    qortest::DisplayPtr display = server.open();
+    qortest::Probe probe{server.display_name()};
+    std::unique_ptr<qortest::Process> wm;
+};
+
+}  // namespace frames_blackbox
