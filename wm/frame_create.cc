@@ -9,6 +9,7 @@
 #include "toolkit/events.h"
 #include "toolkit/object.h"
 #include "toolkit/runtime.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/frame_create.h"
 #include "wm/frame_hooks.h"
@@ -244,6 +245,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     auto* frame = static_cast<WmFrame*>(MemCalloc(sizeof(WmFrame)));
     if (!frame) return nullptr;
     _MLPrepareBaseObject(frame, conn, wmFrameClassPtr, nullptr);
+    wm_client_properties_list(display, client);   // the readers below skip what the client lacks
     frame->client = client;
     frame->cascade_slot = -1;
 
@@ -260,6 +262,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
         wm_frame_read_wm_hints(frame, hints);
     } else {
         if (!XGetWindowAttributes(display, client, &attributes)) {
+            wm_client_properties_forget();
             if (frame->motif_messages) XFree(frame->motif_messages);
             MemFree(frame);
             return nullptr;
@@ -352,6 +355,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     wm_frame_set_size(frame, 0, -1, frame->x, frame->y, frame->width, frame->height, frame->border_width,
                       wm_resources.sizeLenience ? 0 : 1);
     frame->cascade_slot = slot;
+    wm_client_properties_forget();   // from here on properties are written: the list would go stale
     if (wm_resources.underFlashGuard) {
         XRaiseWindow(display, client);
         XLowerWindow(display, frame->inner);

@@ -6,7 +6,9 @@
 #include "toolkit/connection.h"
 #include "toolkit/events.h"
 #include "toolkit/runtime.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
+#include "wm/resources.h"
 #include "wm/frame_hooks.h"
 #include "wm/routes.h"
 #include "wm/screen.h"
@@ -62,7 +64,8 @@ void wm_frame_read_colormap_windows(WmFrame* frame)
     wm_frame_free_colormap_windows(frame);
     Window* list = nullptr;
     int count = 0;
-    if (!XGetWMColormapWindows(wm_conn->display, frame->client, &list, &count) || count < 0) {
+    if (wm_client_lacks(frame->client, wm_atoms[WM_ATOM_WM_COLORMAP_WINDOWS]) ||
+        !XGetWMColormapWindows(wm_conn->display, frame->client, &list, &count) || count < 0) {
         if (list) XFree(list);
         list = nullptr;
         count = 0;

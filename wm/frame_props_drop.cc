@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 
 #include "toolkit/connection.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/resources.h"
 #include "wm/wm.h"
@@ -81,7 +82,8 @@ void wm_frame_read_drop_interest(WmFrame* frame, int deleted)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, frame->client, atom, 0, 1000, False, atom, &type, &format, &count, &after,
+    if (wm_client_lacks(frame->client, atom) ||
+        XGetWindowProperty(display, frame->client, atom, 0, 1000, False, atom, &type, &format, &count, &after,
                            &data) != Success)
         return;
     if (type == atom && format == 32 && data) {

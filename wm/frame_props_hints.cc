@@ -1,5 +1,6 @@
 // WM_HINTS and WM_NORMAL_HINTS: what the client asks of its icon, input and
 // group, and the sizes it accepts, bent into limits the frame can keep.
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "toolkit/connection.h"
 #include "toolkit/events.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/frame_hooks.h"
 #include "wm/resources.h"
@@ -94,7 +96,9 @@ void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given)
         if (wm_frame_hooks.icon_unset_decorations) wm_frame_hooks.icon_unset_decorations(frame);
         XFree(frame->wm_hints);
     }
-    frame->wm_hints = given ? given : XGetWMHints(wm_conn->display, frame->client);
+    frame->wm_hints = given                                          ? given
+                      : wm_client_lacks(frame->client, XA_WM_HINTS) ? nullptr
+                                                                     : XGetWMHints(wm_conn->display, frame->client);
     XWMHints* hints = frame->wm_hints;
     if (hints) take_icon_window_hint(frame, hints);
 
@@ -128,7 +132,9 @@ void wm_frame_read_normal_hints(WmFrame* frame)
     } else {
         std::memset(&h, 0, sizeof h);
         long ignored = 0;
-        if (!XGetWMNormalHints(wm_conn->display, frame->client, &h, &ignored)) std::memset(&h, 0, sizeof h);
+        if (wm_client_lacks(frame->client, XA_WM_NORMAL_HINTS) ||
+            !XGetWMNormalHints(wm_conn->display, frame->client, &h, &ignored))
+            std::memset(&h, 0, sizeof h);
         supplied = h.flags;
     }
     h.flags &= frame->honoured_size_hints;

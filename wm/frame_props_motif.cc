@@ -2,6 +2,7 @@
 // input mode a client asks for, and the messages it accepts.
 #include "toolkit/connection.h"
 #include "toolkit/motif_hints.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/resources.h"
 #include "wm/wm.h"
@@ -16,7 +17,9 @@ constexpr unsigned long kAllDecorations = 0x7e;   // border ... maximize button
 void wm_frame_read_motif_hints(WmFrame* frame)
 {
     if (!frame || !wm_conn) return;
-    MLMotifWmHints* hints = MLGetMotifWmHints(wm_conn, frame->client);
+    MLMotifWmHints* hints = wm_client_lacks(frame->client, wm_conn->motif_wm_hints)
+                                ? nullptr
+                                : MLGetMotifWmHints(wm_conn, frame->client);
     if (hints) {
         frame->motif_flags = static_cast<unsigned long>(hints->flags);
         frame->functions = static_cast<unsigned long>(hints->functions) & 0x3f;
@@ -49,6 +52,8 @@ void wm_frame_read_motif_messages(WmFrame* frame)
     if (!frame || !wm_conn) return;
     if (frame->motif_messages) XFree(frame->motif_messages);
     int count = 0;
-    frame->motif_messages = MLGetMotifWmMessages(wm_conn, frame->client, &count);
+    frame->motif_messages = wm_client_lacks(frame->client, wm_conn->motif_wm_messages)
+                                ? nullptr
+                                : MLGetMotifWmMessages(wm_conn, frame->client, &count);
     frame->motif_message_count = frame->motif_messages ? count : 0;
 }

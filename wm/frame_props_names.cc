@@ -1,7 +1,9 @@
 // The client's names (WM_NAME, WM_CLASS, WM_ICON_NAME) and the title the
 // frame shows for them.
+#include <X11/Xatom.h>
 #include "toolkit/button.h"
 #include "toolkit/connection.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/resources.h"
 #include "wm/wm.h"
@@ -37,13 +39,15 @@ void wm_frame_read_names(WmFrame* frame)
     free_name(&frame->instance_name);
     free_name(&frame->class_name);
     free_name(&frame->icon_name);
-    if (!XFetchName(display, frame->client, &frame->wm_name)) frame->wm_name = nullptr;
+    const Window client = frame->client;
+    if (wm_client_lacks(client, XA_WM_NAME) || !XFetchName(display, client, &frame->wm_name)) frame->wm_name = nullptr;
     XClassHint hint{};
-    if (XGetClassHint(display, frame->client, &hint)) {
+    if (!wm_client_lacks(client, XA_WM_CLASS) && XGetClassHint(display, client, &hint)) {
         frame->instance_name = hint.res_name;
         frame->class_name = hint.res_class;
     }
-    if (!XGetIconName(display, frame->client, &frame->icon_name)) frame->icon_name = nullptr;
+    if (wm_client_lacks(client, XA_WM_ICON_NAME) || !XGetIconName(display, client, &frame->icon_name))
+        frame->icon_name = nullptr;
     wm_frame_set_title(frame);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "toolkit/connection.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/resources.h"
 #include "wm/screen.h"
@@ -71,7 +72,8 @@ long* read_longs(Display* display, Window window, Atom property, long length, At
     unsigned long after = 0;
     unsigned char* data = nullptr;
     *count = 0;
-    if (XGetWindowProperty(display, window, property, 0, length, False, wanted, &type, &format, count, &after,
+    if (wm_client_lacks(window, property) ||
+        XGetWindowProperty(display, window, property, 0, length, False, wanted, &type, &format, count, &after,
                            &data) != Success)
         return nullptr;
     if (type != wanted || format != 32 || !data) {

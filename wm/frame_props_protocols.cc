@@ -2,6 +2,7 @@
 #include <X11/Xatom.h>
 
 #include "toolkit/connection.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/resources.h"
 #include "wm/wm.h"
@@ -13,7 +14,7 @@ namespace {
 Atom* read_atom_list(Display* display, Window window, Atom property, long length, bool lenient, int* count)
 {
     *count = 0;
-    if (!display || property == None) return nullptr;
+    if (!display || property == None || wm_client_lacks(window, property)) return nullptr;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 
 #include "toolkit/connection.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/resources.h"
 #include "wm/wm.h"
@@ -26,7 +27,8 @@ int wm_frame_get_wm_state(WmFrame* frame, long* state, Window* icon_window)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(wm_conn->display, frame->client, atom, 0, 2, False, atom, &type, &format, &count,
+    if (wm_client_lacks(frame->client, atom) ||
+        XGetWindowProperty(wm_conn->display, frame->client, atom, 0, 2, False, atom, &type, &format, &count,
                            &after, &data) != Success)
         return 0;
     const bool usable = type == atom && format == 32 && count >= 1 && after == 0;

@@ -1,8 +1,10 @@
 // WM_TRANSIENT_FOR and the leader/transient links between frames. Leader
 // chains come from clients, so they are kept free of cycles and every walk
 // up a chain stops on one anyway.
+#include <X11/Xatom.h>
 #include "toolkit/connection.h"
 #include "toolkit/events.h"
+#include "wm/client_property_list.h"
 #include "wm/frame.h"
 #include "wm/frame_hooks.h"
 #include "wm/resources.h"
@@ -13,7 +15,8 @@ void wm_frame_read_transient_for(WmFrame* frame)
     if (!frame || !wm_conn) return;
     frame->frame_flags &= ~WM_FRAME_TRANSIENT;
     Window leader_window = None;
-    const bool has_property = XGetTransientForHint(wm_conn->display, frame->client, &leader_window) != 0;
+    const bool has_property = !wm_client_lacks(frame->client, XA_WM_TRANSIENT_FOR) &&
+                              XGetTransientForHint(wm_conn->display, frame->client, &leader_window) != 0;
     if (!has_property || leader_window == frame->client) leader_window = None;
     if (has_property && (leader_window != None || wm_resources.fakeTransients))
         frame->frame_flags |= WM_FRAME_TRANSIENT;
