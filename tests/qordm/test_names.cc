@@ -45,8 +45,9 @@ TEST_P(Names, TerminalFileIsChosenSafely) {
     EXPECT_TRUE(daemon.process->wait_output_contains(expected_trace, qortest::Stream::Stdout, 5s))
         << daemon.trace();
     if (c.status == 0) {
-        EXPECT_NE(daemon.trace().find(std::string("User root on client ") + c.host + "\n"),
-                  std::string::npos);
+        EXPECT_TRUE(daemon.process->wait_output_contains(std::string("User root on client ") + c.host + "\n",
+                                                         qortest::Stream::Stdout, 5s))
+            << daemon.trace();
     }
 }
 
