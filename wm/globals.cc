@@ -1,6 +1,7 @@
 // The window manager's process-wide state.
 #include <cstring>
 
+#include "toolkit/connection.h"
 #include "wm/wm.h"
 
 MLConnection* wm_conn;
@@ -24,6 +25,13 @@ const char* const wm_client_resource_words[WM_QUARK_COUNT - 2] = {
     "ClientAutoPlace",    "clientSizeHints",    "ClientSizeHints",    "windowMenu",
     "WindowMenu",         "focusAutoRaise",     "FocusAutoRaise",
 };
+
+void wm_fill_quarks()
+{
+    wm_quarks[0] = wm_conn->name_quark;
+    wm_quarks[1] = wm_conn->class_quark;
+    for (int i = 2; i < WM_QUARK_COUNT; ++i) wm_quarks[i] = XrmStringToQuark(wm_client_resource_words[i - 2]);
+}
 
 char** wm_saved_argv;
 int wm_server_grab_count;

@@ -35,13 +35,6 @@ int grab_pointer_with_watch(Display* display)
     return status == GrabSuccess;
 }
 
-void fill_quarks()
-{
-    wm_quarks[0] = wm_conn->name_quark;
-    wm_quarks[1] = wm_conn->class_quark;
-    for (int i = 2; i < WM_QUARK_COUNT; ++i) wm_quarks[i] = XrmStringToQuark(wm_client_resource_words[i - 2]);
-}
-
 void enter_option_resources(Display* display, int argc, char** argv)
 {
     XrmDatabase database = XrmGetDatabase(display);
@@ -131,7 +124,7 @@ void wm_main(int argc, char** argv)
     wm_grab_server_raw(display);
     XSynchronize(display, synchronous);
     MLQueryShapeExtension(wm_conn, nullptr, nullptr);
-    fill_quarks();
+    wm_fill_quarks();
     enter_option_resources(display, argc, argv);
     if (!wm_init_resources()) wm_exit(1);
     if (!MLCommonWMSetup(wm_conn, nullptr, 0)) wm_exit(1);

@@ -26,6 +26,8 @@ constexpr int WM_QUARK_COUNT = 33;
 // 0 application name, 1 application class, 2-32 the per-client resource words.
 extern XrmQuark wm_quarks[WM_QUARK_COUNT];
 extern const char* const wm_client_resource_words[WM_QUARK_COUNT - 2];
+// Fills wm_quarks from wm_conn's name and class and the resource words.
+void wm_fill_quarks();
 
 extern char** wm_saved_argv;           // argv as main received it, for restart
 extern int wm_server_grab_count;       // outstanding grabs of our own

@@ -42,29 +42,8 @@ struct ClientCase {
     long focus_auto_raise = 0;
 };
 
-class FrameClientResources : public WmDisplayTest {
+class FrameClientResources : public WmConnectionTest {
 protected:
-    void TearDown() override { disconnect(); }
-
-    MLConnection* connect(std::vector<const char*> lines)
-    {
-        disconnect();
-        lines.push_back(nullptr);
-        wm_conn = display_->connect(lines.data());
-        if (wm_conn) {
-            wm_quarks[0] = wm_conn->name_quark;
-            wm_quarks[1] = wm_conn->class_quark;
-            for (int i = 2; i < WM_QUARK_COUNT; ++i)
-                wm_quarks[i] = XrmStringToQuark(wm_client_resource_words[i - 2]);
-        }
-        return wm_conn;
-    }
-    void disconnect()
-    {
-        if (wm_conn) MLDestroyConnection(wm_conn);
-        wm_conn = nullptr;
-    }
-
     void run_cases(const std::vector<ClientCase>& cases)
     {
         for (const ClientCase& c : cases) {

@@ -29,29 +29,15 @@ struct ResourceCase {
     int visual_class = -1;              // the connection's visual class for this case, -1 as it is
 };
 
-class WmResources : public WmDisplayTest {
+class WmResources : public WmConnectionTest {
 protected:
-    void TearDown() override { disconnect(); }
-
-    // A fresh connection whose database holds exactly these lines, made the
-    // window manager's own as start-up makes it.
-    MLConnection* connect(std::vector<const char*> lines) {
-        disconnect();
-        lines.push_back(nullptr);
-        wm_conn = display_->connect(lines.data());
-        if (wm_conn) {
-            wm_quarks[0] = wm_conn->name_quark;
-            wm_quarks[1] = wm_conn->class_quark;
-        }
-        return wm_conn;
-    }
-    void disconnect() {
+    // The icon font read with the settings goes with the connection.
+    void disconnect() override {
         if (wm_conn) {
             MLFreeFont(wm_resources.iconFont);
             wm_resources.iconFont = nullptr;
-            MLDestroyConnection(wm_conn);
         }
-        wm_conn = nullptr;
+        WmConnectionTest::disconnect();
     }
 
     void run_cases(const std::vector<ResourceCase>& cases) {

@@ -16,6 +16,7 @@
 #include "tests/support/xvfb.h"
 #include "toolkit/connection.h"
 #include "toolkit/events.h"
+#include "wm/wm.h"
 
 // One key of a laid-out keyboard: the modifier that holds it and its keysym
 // row, unshifted first.
@@ -84,4 +85,22 @@ protected:
     void SetUp() override { ASSERT_TRUE(display_->ok()) << display_->error(); }
 
     static inline WmTestDisplay* display_ = nullptr;
+};
+
+// A fixture whose connection is the window manager's own (wm_conn, with its
+// quarks filled as start-up fills them), made afresh from resource lines.
+class WmConnectionTest : public WmDisplayTest {
+protected:
+    void TearDown() override { disconnect(); }
+    MLConnection* connect(std::vector<const char*> lines) {
+        disconnect();
+        lines.push_back(nullptr);
+        wm_conn = display_->connect(lines.data());
+        if (wm_conn) wm_fill_quarks();
+        return wm_conn;
+    }
+    virtual void disconnect() {
+        if (wm_conn) MLDestroyConnection(wm_conn);
+        wm_conn = nullptr;
+    }
 };
