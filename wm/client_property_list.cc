@@ -38,3 +38,26 @@ bool wm_client_lacks(Window window, Atom property)
 {
     return window != None && window == listed_window && !std::binary_search(listed.begin(), listed.end(), property);
 }
+
+unsigned char* wm_read_client_property(Display* display, Window window, Atom property, long length, Atom type,
+                                       int format, unsigned long* count, unsigned long* after)
+{
+    *count = 0;
+    if (after) *after = 0;
+    if (!display || property == None || wm_client_lacks(window, property)) return nullptr;
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, length, False, type, &actual_type, &actual_format, &items,
+                           &left, &data) != Success)
+        return nullptr;
+    const bool type_matches = type == AnyPropertyType ? actual_type != None : actual_type == type;
+    if (!data || !type_matches || actual_format != format) {
+        if (data) XFree(data);
+        return nullptr;
+    }
+    *count = items;
+    if (after) *after = left;
+    return data;
+}

@@ -18,10 +18,7 @@ void map_request(Window window)
     if (!wm_routes.frame_create) {
         XMapWindow(display, window);   // no frames in this build: the client is shown unframed
     } else if (!wm_routes.frame_create(window, nullptr, nullptr, 0)) {
-        Window root;
-        int x, y;
-        unsigned int width, height, border, depth;
-        if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
+        if (wm_window_exists(display, window)) {
             std::fprintf(stderr, "wm:  no memory for framing window 0x%lx\n", window);
             XMapWindow(display, window);
         }

@@ -16,14 +16,6 @@
 
 namespace {
 
-bool window_exists(Display* display, Window window)
-{
-    Window root;
-    int x, y;
-    unsigned int width, height, border, depth;
-    return XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0;
-}
-
 void unlink_all_frames(WmScreen* screen, WmFrame* frame)
 {
     bool listed = screen->frames_first == frame || frame->prev;
@@ -118,7 +110,7 @@ void wm_frame_destroy(WmFrame* frame)
 
     if (!screen->monochrome && !(frame->frame_flags & WM_FRAME_INTERNAL)) {
         if (wm_routes.colormap_unregister_window) {
-            const bool exists = window_exists(display, frame->client);
+            const bool exists = wm_window_exists(display, frame->client);
             wm_routes.colormap_unregister_window(frame->client, exists ? 1 : 0, exists ? 0 : 1);
         }
         wm_frame_free_colormap_windows(frame);

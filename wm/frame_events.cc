@@ -134,18 +134,13 @@ void focus_out(WmFrame* frame, XEvent* event)
     if (wm_routes.window_unfocus) wm_routes.window_unfocus(frame, 0);
 }
 
-bool blocked(const WmFrame* frame)
-{
-    return frame->blocked_by != nullptr;
-}
-
 void button_press(WmFrame* frame, XEvent* event)
 {
     if (dragging()) return;
     const XButtonEvent& press = event->xbutton;
     Display* display = frame->connection->display;
     const Window target = wm_resources.underFlashGuard ? frame->window : frame->inner;
-    if (press.window == target && blocked(frame)) {
+    if (press.window == target && frame->blocked_by) {
         XBell(display, 0);
         XAllowEvents(display, AsyncPointer, wm_last_time);
     } else {

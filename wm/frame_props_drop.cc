@@ -78,20 +78,13 @@ void wm_frame_read_drop_interest(WmFrame* frame, int deleted)
         frame->frame_flags &= ~WM_FRAME_DROP_INTEREST;
         return;
     }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (wm_client_lacks(frame->client, atom) ||
-        XGetWindowProperty(display, frame->client, atom, 0, 1000, False, atom, &type, &format, &count, &after,
-                           &data) != Success)
-        return;
-    if (type == atom && format == 32 && data) {
-        if (const long* site = find_drop_site(reinterpret_cast<const long*>(data), count)) {
-            frame->frame_flags |= WM_FRAME_DROP_INTEREST;
-            frame->drop = {static_cast<Window>(site[0]), site[1], site[2]};
-            wm_frame_write_sunddi(frame, 1, 1);
-        }
+    unsigned long count = 0;
+    unsigned char* data = wm_read_client_property(display, frame->client, atom, 1000, atom, 32, &count);
+    if (!data) return;
+    if (const long* site = find_drop_site(reinterpret_cast<const long*>(data), count)) {
+        frame->frame_flags |= WM_FRAME_DROP_INTEREST;
+        frame->drop = {static_cast<Window>(site[0]), site[1], site[2]};
+        wm_frame_write_sunddi(frame, 1, 1);
     }
-    if (data) XFree(data);
+    XFree(data);
 }

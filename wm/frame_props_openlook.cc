@@ -67,21 +67,7 @@ int menu_type_of(Atom type, int fallback)
 // A format-32 property of exactly the requested type, or null.
 long* read_longs(Display* display, Window window, Atom property, long length, Atom wanted, unsigned long* count)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    *count = 0;
-    if (wm_client_lacks(window, property) ||
-        XGetWindowProperty(display, window, property, 0, length, False, wanted, &type, &format, count, &after,
-                           &data) != Success)
-        return nullptr;
-    if (type != wanted || format != 32 || !data) {
-        if (data) XFree(data);
-        *count = 0;
-        return nullptr;
-    }
-    return reinterpret_cast<long*>(data);
+    return reinterpret_cast<long*>(wm_read_client_property(display, window, property, length, wanted, 32, count));
 }
 
 bool atom_listed(const Atom* list, int count, WmAtomIndex index)

@@ -14,15 +14,10 @@ namespace {
 Atom* read_atom_list(Display* display, Window window, Atom property, long length, bool lenient, int* count)
 {
     *count = 0;
-    if (!display || property == None || wm_client_lacks(window, property)) return nullptr;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, length, False, lenient ? AnyPropertyType : XA_ATOM,
-                           &type, &format, &items, &after, &data) != Success)
-        return nullptr;
-    if ((type == XA_ATOM || (lenient && type != None)) && format == 32 && items > 0 && items <= INT32_MAX) {
+    unsigned long items = 0;
+    unsigned char* data = wm_read_client_property(display, window, property, length,
+                                                  lenient ? AnyPropertyType : XA_ATOM, 32, &items);
+    if (data && items > 0 && items <= INT32_MAX) {
         *count = static_cast<int>(items);
         return reinterpret_cast<Atom*>(data);
     }

@@ -22,16 +22,10 @@ void wm_frame_set_wm_state(WmFrame* frame, int state)
 int wm_frame_get_wm_state(WmFrame* frame, long* state, Window* icon_window)
 {
     if (!frame || !wm_conn) return 0;
-    Atom atom = wm_atoms[WM_ATOM_WM_STATE];
-    Atom type = None;
-    int format = 0;
+    const Atom atom = wm_atoms[WM_ATOM_WM_STATE];
     unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (wm_client_lacks(frame->client, atom) ||
-        XGetWindowProperty(wm_conn->display, frame->client, atom, 0, 2, False, atom, &type, &format, &count,
-                           &after, &data) != Success)
-        return 0;
-    const bool usable = type == atom && format == 32 && count >= 1 && after == 0;
+    unsigned char* data = wm_read_client_property(wm_conn->display, frame->client, atom, 2, atom, 32, &count, &after);
+    const bool usable = data && count >= 1 && after == 0;
     if (usable) {
         const long* words = reinterpret_cast<const long*>(data);
         if (state) *state = words[0];

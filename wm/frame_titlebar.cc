@@ -2,7 +2,7 @@
 // resize handles and the title bar with its buttons.
 #include <X11/extensions/shape.h>
 #include <cstdio>
-#include <vector>
+#include <initializer_list>
 
 #include "toolkit/button.h"
 #include "toolkit/connection.h"
@@ -42,10 +42,10 @@ void make_inner_window(WmFrame* frame)
 
 MLObject* square_button(WmFrame* frame, int x, int y, int side, Pixmap glyph, MLCallbackProc callback)
 {
-    std::vector<MLArg> args{{MLArgX, x}, {MLArgY, y}, {MLArgWidth, side}, {MLArgHeight, side},
-                            {MLArgBackgroundPixmap, static_cast<intptr_t>(glyph)}, {MLArgNoExpose, 1}};
-    if (callback) args.push_back({MLArgCallback, reinterpret_cast<intptr_t>(callback)});
-    return MLCreateButton(frame->connection, frame, args.data(), static_cast<int>(args.size()));
+    MLArg args[] = {{MLArgX, x},           {MLArgY, y}, {MLArgWidth, side}, {MLArgHeight, side},
+                    {MLArgBackgroundPixmap, static_cast<intptr_t>(glyph)}, {MLArgNoExpose, 1},
+                    {MLArgCallback, reinterpret_cast<intptr_t>(callback)}};
+    return MLCreateButton(frame->connection, frame, args, callback ? 7 : 6);
 }
 
 // The title bar's widgets, left to right; false when one cannot be made
@@ -72,10 +72,9 @@ bool make_title_widgets(WmFrame* frame)
     }
     if (made) {
         const int width = frame->client_width - side * frame->title_button_count + (wide_border ? 2 : 0);
-        std::vector<MLArg> args{{MLArgX, x}, {MLArgY, y}, {MLArgWidth, width > 1 ? width : 1}, {MLArgHeight, side},
-                                {MLArgExposed, 1}};
-        if (!wm_resources.stippleTitles) args.push_back({MLArgOpaque, 1});
-        frame->title_button = wm_move_create_button(frame, args.data(), static_cast<int>(args.size()));
+        MLArg args[] = {{MLArgX, x}, {MLArgY, y}, {MLArgWidth, width > 1 ? width : 1}, {MLArgHeight, side},
+                        {MLArgExposed, 1}, {MLArgOpaque, 1}};
+        frame->title_button = wm_move_create_button(frame, args, wm_resources.stippleTitles ? 5 : 6);
         made = made && frame->title_button;
         x += width > 1 ? width : 1;
     }

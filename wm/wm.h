@@ -93,3 +93,6 @@ int wm_other_wm_running(Display* display);
 int wm_probe_error_handler(Display* display, XErrorEvent* error);
 int wm_catch_xerrors(Display* display, XErrorEvent* error);
 int wm_io_error_handler(Display* display);
+// True while the window exists (asking costs a round trip; the handler
+// ignores the BadWindow of one that is gone).
+bool wm_window_exists(Display* display, Window window);

@@ -89,3 +89,11 @@ int wm_io_error_handler(Display*)
     wm_conn = nullptr;
     wm_done();
 }
+
+bool wm_window_exists(Display* display, Window window)
+{
+    Window root;
+    int x, y;
+    unsigned int width, height, border, depth;
+    return XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0;
+}
