@@ -1,5 +1,5 @@
 // qorwm: the window manager of the terminal's display.
-#include "wm/wm.h"
+#include "wm/lifecycle/wm.h"
 
 int main(int argc, char** argv)
 {

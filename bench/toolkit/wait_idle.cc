@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "toolkit/connection.h"
+#include "toolkit/display/connection.h"
 
 namespace {
 

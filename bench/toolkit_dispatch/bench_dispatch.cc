@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "toolkit/connection.h"
-#include "toolkit/object.h"
-#include "toolkit/runtime.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/object/object.h"
+#include "toolkit/runtime/runtime.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // Needs a display (DISPLAY); bench/resources.sh starts a private one.
 #include <benchmark/benchmark.h>  // before the X headers
 
-#include "toolkit/connection.h"
-#include "toolkit/resources.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/resources/resources.h"
 
 #include <cstdio>
 #include <string>

@@ -14,11 +14,11 @@
 
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
-#include "toolkit/connection.h"
-#include "toolkit/drawing.h"
-#include "toolkit/events.h"
-#include "toolkit/object.h"
-#include "toolkit/resources.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/drawing/drawing.h"
+#include "toolkit/events/events.h"
+#include "toolkit/object/object.h"
+#include "toolkit/resources/resources.h"
 
 namespace drawtest {
 

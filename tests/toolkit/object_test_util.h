@@ -13,9 +13,9 @@
 
 #include "tests/support/xvfb.h"
 #include "tests/toolkit/toolkit_fixture.h"
-#include "toolkit/connection.h"
-#include "toolkit/object.h"
-#include "toolkit/runtime.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/object/object.h"
+#include "toolkit/runtime/runtime.h"
 
 namespace objtest {
 

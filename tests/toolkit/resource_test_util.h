@@ -3,8 +3,8 @@
 #pragma once
 
 #include "tests/support/xvfb.h"
-#include "toolkit/connection.h"
-#include "toolkit/resources.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/resources/resources.h"
 
 #include <X11/Xresource.h>
 

@@ -15,7 +15,7 @@
 #include "tests/peers/setup_peer.h"
 #include "tests/support/display.h"
 #include "tests/support/xvfb.h"
-#include "toolkit/setup_ext.h"
+#include "toolkit/setup_ext/setup_ext.h"
 
 namespace setup_test {
 

@@ -13,9 +13,9 @@
 #include "tests/support/probes.h"
 #include "tests/support/wait.h"
 #include "tests/toolkit/object_test_util.h"
-#include "toolkit/events.h"
-#include "toolkit/shell.h"
-#include "toolkit/shell_list.h"
+#include "toolkit/events/events.h"
+#include "toolkit/shell/shell.h"
+#include "toolkit/shell/shell_list.h"
 
 namespace shelltest {
 

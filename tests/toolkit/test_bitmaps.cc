@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "toolkit/builtin_bitmaps.h"
-#include "toolkit/runtime.h"
+#include "toolkit/drawing/builtin_bitmaps.h"
+#include "toolkit/runtime/runtime.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/support/xtest_input.h"
-#include "toolkit/button.h"
+#include "toolkit/widgets/button.h"
 
 namespace {
 

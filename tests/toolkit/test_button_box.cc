@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "toolkit/button.h"
-#include "toolkit/button_box.h"
-#include "toolkit/connection.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/button_box.h"
+#include "toolkit/display/connection.h"
 
 namespace {
 

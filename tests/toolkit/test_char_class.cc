@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tests/toolkit/stderr_capture.h"
-#include "toolkit/char_class.h"
-#include "toolkit/connection.h"
+#include "toolkit/text/char_class.h"
+#include "toolkit/display/connection.h"
 
 namespace {
 

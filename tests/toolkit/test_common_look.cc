@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>  // before the X headers, whose macros clash with it
 
 #include "resource_test_util.h"
-#include "toolkit/best_heights.h"
-#include "toolkit/drawing_util.h"
-#include "toolkit/toolkit_strings.h"
+#include "toolkit/drawing/best_heights.h"
+#include "toolkit/drawing/drawing_util.h"
+#include "toolkit/resources/toolkit_strings.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "tests/toolkit/toolkit_fixture.h"
-#include "toolkit/object.h"
+#include "toolkit/object/object.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>  // before the X headers, whose macros clash with it
 
 #include "resource_test_util.h"
-#include "toolkit/toolkit_strings.h"
+#include "toolkit/resources/toolkit_strings.h"
 
 
 #include <cstddef>

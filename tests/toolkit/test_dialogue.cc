@@ -11,12 +11,12 @@
 
 #include "tests/support/xtest_input.h"
 #include "tests/toolkit/stderr_capture.h"
-#include "toolkit/builtin_bitmaps.h"
-#include "toolkit/button.h"
-#include "toolkit/connection.h"
-#include "toolkit/dialogue.h"
-#include "toolkit/label.h"
-#include "toolkit/stub.h"
+#include "toolkit/drawing/builtin_bitmaps.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/widgets/dialogue.h"
+#include "toolkit/widgets/label.h"
+#include "toolkit/widgets/stub.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The window table: growth, tags, shadowed keys and release of objects.
 #include <gtest/gtest.h>
 
-#include "toolkit/connection.h"
+#include "toolkit/display/connection.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "toolkit/connection.h"
+#include "toolkit/display/connection.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/label.h"
+#include "toolkit/widgets/label.h"
 
 namespace {
 

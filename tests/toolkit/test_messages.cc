@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/messages.h"
-#include "toolkit/runtime.h"
+#include "toolkit/runtime/messages.h"
+#include "toolkit/runtime/runtime.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "tests/support/probes.h"
 #include "tests/toolkit/object_test_util.h"
-#include "toolkit/motif_hints.h"
+#include "toolkit/shell/motif_hints.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // handling.
 #include <gtest/gtest.h>  // before the X headers, whose macros clash with it
 
-#include "toolkit/resources.h"
+#include "toolkit/resources/resources.h"
 
 #include <X11/cursorfont.h>
 

@@ -7,7 +7,7 @@
 
 #include "resource_test_util.h"
 #include "tests/support/process.h"
-#include "toolkit/toolkit_strings.h"
+#include "toolkit/resources/toolkit_strings.h"
 
 #include <X11/Xatom.h>
 #include <fcntl.h>

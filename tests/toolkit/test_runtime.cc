@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/runtime.h"
+#include "toolkit/runtime/runtime.h"
 
 // Impossible allocations must come back as null, also under AddressSanitizer.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

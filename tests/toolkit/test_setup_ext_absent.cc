@@ -10,8 +10,8 @@
 #include "tests/support/display.h"
 #include "tests/support/xvfb.h"
 #include "tests/toolkit/stderr_capture.h"
-#include "toolkit/setup_ext.h"
-#include "toolkit/setup_ext_hooks.h"
+#include "toolkit/setup_ext/setup_ext.h"
+#include "toolkit/setup_ext/setup_ext_hooks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/setup_ext_decode.h"
+#include "toolkit/setup_ext/setup_ext_decode.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/toolkit/shell_test_util.h"
-#include "toolkit/runtime.h"
+#include "toolkit/runtime/runtime.h"
 
 namespace {
 

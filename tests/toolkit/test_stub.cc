@@ -2,7 +2,7 @@
 // its own geometry from ConfigureNotify.
 #include "tests/toolkit/shell_test_util.h"
 
-#include "toolkit/stub.h"
+#include "toolkit/widgets/stub.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "tests/support/xvfb.h"
 #include "tests/toolkit/stderr_capture.h"
-#include "toolkit/connection.h"
+#include "toolkit/display/connection.h"
 
 namespace {
 

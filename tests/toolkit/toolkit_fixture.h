@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "tests/support/xvfb.h"
-#include "toolkit/connection.h"
+#include "toolkit/display/connection.h"
 
 struct ConnectionCloser {
     void operator()(MLConnection* conn) const { MLDestroyConnection(conn); }

@@ -9,7 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
-#include "toolkit/connection.h"
+#include "toolkit/display/connection.h"
 
 namespace frame_handles_test {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "wm/frame.h"
-#include "wm/frame_hooks.h"
+#include "wm/frame/frame.h"
+#include "wm/frame/frame_hooks.h"
 
 namespace frame_props {
 

@@ -6,7 +6,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/support/xvfb.h"
-#include "wm/client_property_list.h"
+#include "wm/props/client_property_list.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <ostream>
 #include <string>
 
-#include "wm/frame.h"
-#include "wm/resources.h"
-#include "wm/screen.h"
-#include "wm/wm.h"
+#include "wm/frame/frame.h"
+#include "wm/resources/resources.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
 
 namespace {
 

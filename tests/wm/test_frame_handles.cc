@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/support/wait.h"
-#include "toolkit/connection.h"
-#include "wm/frame.h"
+#include "toolkit/display/connection.h"
+#include "wm/frame/frame.h"
 
 namespace {
 

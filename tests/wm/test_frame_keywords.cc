@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "wm/frame.h"
+#include "wm/frame/frame.h"
 
 namespace {
 

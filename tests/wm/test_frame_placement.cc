@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "wm/frame.h"
-#include "wm/screen.h"
-#include "wm/wm.h"
+#include "wm/frame/frame.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "tests/wm/frame_props_fixture.h"
 
-#include "toolkit/connection.h"
-#include "wm/resources.h"
+#include "toolkit/display/connection.h"
+#include "wm/resources/resources.h"
 
 namespace frame_props {
 

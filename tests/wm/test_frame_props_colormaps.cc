@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <deque>
 
-#include "wm/routes.h"
-#include "wm/screen.h"
+#include "wm/dispatch/routes.h"
+#include "wm/screen/screen.h"
 
 namespace {
 

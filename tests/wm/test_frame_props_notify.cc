@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "toolkit/motif_hints.h"
-#include "wm/screen.h"
+#include "toolkit/shell/motif_hints.h"
+#include "wm/screen/screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 
-#include "wm/screen.h"
+#include "wm/screen/screen.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "toolkit/button.h"
-#include "toolkit/motif_hints.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/shell/motif_hints.h"
 
 namespace frame_props {
 namespace {

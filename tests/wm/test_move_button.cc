@@ -13,10 +13,10 @@
 
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
-#include "toolkit/button.h"
-#include "toolkit/connection.h"
-#include "wm/frame.h"
-#include "wm/frame_hooks.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/display/connection.h"
+#include "wm/frame/frame.h"
+#include "wm/frame/frame_hooks.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/wm/wm_test_display.h"
-#include "toolkit/connection.h"
-#include "toolkit/events.h"
-#include "wm/resources.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
+#include "wm/resources/resources.h"
 
 namespace {
 

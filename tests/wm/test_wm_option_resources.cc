@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wm/wm.h"
+#include "wm/lifecycle/wm.h"
 
 namespace {
 

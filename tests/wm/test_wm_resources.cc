@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/wm/wm_test_display.h"
-#include "toolkit/connection.h"
-#include "wm/resources.h"
-#include "wm/wm.h"
+#include "toolkit/display/connection.h"
+#include "wm/resources/resources.h"
+#include "wm/lifecycle/wm.h"
 
 namespace {
 

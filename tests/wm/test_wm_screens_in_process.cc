@@ -9,9 +9,9 @@
 #include <fstream>
 #include <stdlib.h>
 
-#include "toolkit/connection.h"
-#include "toolkit/drawing.h"
-#include "wm/looks.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/drawing/drawing.h"
+#include "wm/screen/looks.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "wm/looks.h"
-#include "wm/screen.h"
+#include "wm/screen/looks.h"
+#include "wm/screen/screen.h"
 
 namespace {
 

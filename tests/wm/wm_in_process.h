@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
-#include "toolkit/connection.h"
-#include "toolkit/events.h"
-#include "toolkit/object.h"
-#include "wm/dispatch.h"
-#include "wm/resources.h"
-#include "wm/routes.h"
-#include "wm/screen.h"
-#include "wm/wm.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
+#include "toolkit/object/object.h"
+#include "wm/dispatch/dispatch.h"
+#include "wm/resources/resources.h"
+#include "wm/dispatch/routes.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
 
 namespace wm_in_process {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
-#include "toolkit/connection.h"
-#include "toolkit/events.h"
-#include "wm/wm.h"
+#include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
+#include "wm/lifecycle/wm.h"
 
 // One key of a laid-out keyboard: the modifier that holds it and its keysym
 // row, unshifted first.

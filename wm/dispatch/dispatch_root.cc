@@ -1,0 +1,88 @@
+// Events on the root: the launcher's bindings first, then the hot keys,
+// button bindings reached through frames, and focus leaving frames when the
+// pointer enters the bare root. The blocker window under a system-modal
+// frame only rings the bell.
+#include <X11/keysym.h>
+
+#include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
+#include "toolkit/object/object.h"
+#include "wm/dispatch/dispatch.h"
+#include "wm/resources/resources.h"
+#include "wm/dispatch/routes.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
+
+namespace {
+
+bool dragging()
+{
+    return wm_routes.dynamics_active && wm_routes.dynamics_active();
+}
+
+void pointer_entered_root(XCrossingEvent* crossing)
+{
+    WmScreen* screen = wm_sinfo;
+    if (!screen || crossing->serial < screen->enter_serial) return;
+    if (crossing->mode == NotifyGrab) return;
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK || dragging()) return;
+    screen->enter_serial = crossing->serial;
+    if (wm_routes.window_unfocus) wm_routes.window_unfocus(screen->focus_owner, 1);
+    if (wm_routes.colormap_install) wm_routes.colormap_install(nullptr);
+}
+
+void button_on_frame(XButtonEvent* button)
+{
+    if (button->subwindow == None) return;
+    int tag = -1;
+    void* record = MLLookupHashTable(wm_conn->window_table, button->subwindow, &tag);
+    if (record && tag == MLHashTypeObject && wm_routes.window_handle_button)
+        wm_routes.window_handle_button(static_cast<MLObject*>(record), reinterpret_cast<XEvent*>(button));
+}
+
+}  // namespace
+
+void wm_handle_root_event(XEvent* event)
+{
+    if (wm_routes.launcher_handle_event && wm_routes.launcher_handle_event(event)) return;
+    switch (event->type) {
+    case KeyPress:
+        if (!dragging()) wm_handle_hot_key(event);
+        break;
+    case ButtonPress:
+        if (!dragging()) button_on_frame(&event->xbutton);
+        break;
+    case EnterNotify:
+        pointer_entered_root(&event->xcrossing);
+        break;
+    }
+}
+
+void wm_handle_hot_key(XEvent* event)
+{
+    XKeyEvent* key = &event->xkey;
+    KeySym keysym = MLEventToKeysym(wm_conn, key);
+    auto modifier = static_cast<unsigned int>(wm_resources.modifier);
+    if (wm_resources.hotKeys) {
+        if (keysym == XK_KP_Subtract && key->state == (modifier | ShiftMask | ControlMask)) wm_done();
+        if (keysym == XK_KP_Enter && key->state == (modifier | ControlMask)) wm_restart();
+    }
+    WmScreen* screen = wm_sinfo;
+    if (!screen) return;
+    if (key->subwindow == None) {
+        if (keysym == XK_F2) XCirculateSubwindowsUp(key->display, screen->root);
+        else if (keysym == XK_F3) XCirculateSubwindowsDown(key->display, screen->root);
+        return;
+    }
+    if (key->subwindow == screen->icon_popup && screen->icon_popup_icon)
+        key->subwindow = screen->icon_popup_icon->window;
+    MLObject* owner = screen->focus_owner;
+    if (owner && wm_routes.frame_class && owner->class_rec == wm_routes.frame_class && wm_routes.window_execute_keysym)
+        wm_routes.window_execute_keysym(owner, event, keysym);
+}
+
+void wm_handle_input_window_event(XEvent* event)
+{
+    if (event->type == ButtonPress) XBell(wm_conn->display, 0);
+    else if (event->type == EnterNotify) wm_handle_root_event(event);
+}

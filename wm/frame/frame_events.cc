@@ -1,0 +1,252 @@
+// Every event of a frame window, its inner window and its client window
+// arrives here: the client's own requests, focus and crossing, and the
+// frame's end when the client goes away.
+#include <X11/Xatom.h>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
+#include "wm/dispatch/dispatch.h"
+#include "wm/frame/frame.h"
+#include "wm/frame/frame_hooks.h"
+#include "wm/resources/resources.h"
+#include "wm/dispatch/routes.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
+
+namespace {
+
+int dragging()
+{
+    return wm_routes.dynamics_active && wm_routes.dynamics_active();
+}
+
+void focus(WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front)
+{
+    if (wm_frame_hooks.window_focus) wm_frame_hooks.window_focus(frame, no_take_focus, time, set_focus, to_front);
+}
+
+void drop_saved_enter(WmFrame* frame)
+{
+    if (frame->autoraise_timer) {
+        MLRemoveTimer(frame->connection, frame->autoraise_timer);
+        frame->autoraise_timer = nullptr;
+    }
+    std::free(frame->saved_enter);
+    frame->saved_enter = nullptr;
+}
+
+int autoraise_timeout(MLConnection* conn, MLTimerRec* timer)
+{
+    auto* frame = static_cast<WmFrame*>(timer->client_data);
+    wm_update_timestamp();
+    frame->autoraise_timer = nullptr;
+    if (frame->saved_enter) {
+        frame->saved_enter->xcrossing.time = wm_last_time;
+        XSendEvent(conn->display, frame->window, False, EnterWindowMask, frame->saved_enter);
+    }
+    return 1;
+}
+
+// Looks ahead without taking anything: is a LeaveNotify of the window queued
+// that does not go into an inferior?
+struct LeaveScan {
+    Window window;
+    bool left;
+};
+
+Bool scan_leave(Display*, XEvent* event, XPointer argument)
+{
+    auto* scan = reinterpret_cast<LeaveScan*>(argument);
+    if (event->type == LeaveNotify && event->xcrossing.window == scan->window &&
+        event->xcrossing.detail != NotifyInferior)
+        scan->left = true;
+    return False;
+}
+
+void enter_notify(WmFrame* frame, XEvent* event)
+{
+    WmScreen* screen = wm_sinfo;
+    const XCrossingEvent& crossing = event->xcrossing;
+    if (crossing.serial < screen->enter_serial) return;
+    if (crossing.mode != NotifyNormal && crossing.mode != NotifyUngrab) return;
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK || dragging()) return;
+    Display* display = frame->connection->display;
+    if (frame == screen->iconbox_frame && XPending(display)) {
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type == EnterNotify && next.xcrossing.window != crossing.window && next.xcrossing.mode == crossing.mode &&
+            next.xcrossing.serial == crossing.serial && next.xcrossing.time == crossing.time)
+            return;
+    }
+    LeaveScan scan{frame->window, false};
+    XEvent unused;
+    XCheckIfEvent(display, &unused, scan_leave, reinterpret_cast<XPointer>(&scan));
+    if (scan.left) return;
+    screen->enter_serial = crossing.serial;
+    if (wm_resources.focusAutoRaise && wm_resources.autoRaiseDelay && !frame->saved_enter) {
+        auto* copy = static_cast<XEvent*>(std::malloc(sizeof(XEvent)));
+        if (copy) {
+            *copy = *event;
+            frame->saved_enter = copy;
+            if (frame->autoraise_timer) MLRemoveTimer(frame->connection, frame->autoraise_timer);
+            frame->autoraise_timer = MLAddTimer(frame->connection, frame,
+                                                static_cast<unsigned long>(wm_resources.autoRaiseDelay),
+                                                autoraise_timeout);
+            return;
+        }
+    }
+    drop_saved_enter(frame);
+    focus(frame, 0, wm_last_time, 1, 0);
+}
+
+// Takes pending focus events of the other kind for the same window; true
+// when one of mode NotifyNormal was among them.
+bool take_opposite_focus_events(Display* display, Window window, int type)
+{
+    XSync(display, False);
+    bool normal = false;
+    XEvent pending;
+    while (XCheckTypedWindowEvent(display, window, type, &pending))
+        if (pending.xfocus.mode == NotifyNormal) normal = true;
+    return normal;
+}
+
+void focus_in(WmFrame* frame, XEvent* event)
+{
+    const XFocusChangeEvent& change = event->xfocus;
+    WmScreen* screen = wm_sinfo;
+    if (change.serial < screen->enter_serial || change.serial <= screen->focus_serial) return;
+    if (change.mode != NotifyNormal) return;
+    if (take_opposite_focus_events(frame->connection->display, change.window, FocusOut)) return;
+    focus(frame, 1, 0, 0, 1);
+}
+
+void focus_out(WmFrame* frame, XEvent* event)
+{
+    const XFocusChangeEvent& change = event->xfocus;
+    WmScreen* screen = wm_sinfo;
+    if (change.serial < screen->enter_serial || change.mode != NotifyNormal) return;
+    if (change.detail == NotifyPointer || change.detail == NotifyInferior) return;
+    if (screen->focus_owner != frame) return;
+    if (take_opposite_focus_events(frame->connection->display, change.window, FocusIn)) return;
+    if (wm_routes.window_unfocus) wm_routes.window_unfocus(frame, 0);
+}
+
+void button_press(WmFrame* frame, XEvent* event)
+{
+    if (dragging()) return;
+    const XButtonEvent& press = event->xbutton;
+    Display* display = frame->connection->display;
+    const Window target = wm_resources.underFlashGuard ? frame->window : frame->inner;
+    if (press.window == target && frame->blocked_by) {
+        XBell(display, 0);
+        XAllowEvents(display, AsyncPointer, wm_last_time);
+    } else {
+        if (press.window == target ||
+            (wm_sinfo->focus_owner != frame && wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK))
+            focus(frame, 0, wm_last_time, 1, 1);
+    }
+    const unsigned int modifier = static_cast<unsigned int>(wm_resources.modifier);
+    if (modifier && (press.state & modifier) == modifier) {
+        if (wm_routes.window_handle_button) wm_routes.window_handle_button(frame, event);
+        return;
+    }
+    if (press.window != frame->window) return;
+    if (wm_resources.underFlashGuard) {
+        const int left = frame->border_width, top = frame->border_width + wm_frame_title_offset(frame);
+        if (press.x >= left && press.x < left + frame->client_width && press.y >= top &&
+            press.y < top + frame->client_height)
+            return;
+    }
+    if (wm_routes.window_handle_button) wm_routes.window_handle_button(frame, event);
+}
+
+void unmap_notify(WmFrame* frame)
+{
+    if (frame->frame_flags & WM_FRAME_IGNORE_UNMAP) {
+        frame->frame_flags &= ~WM_FRAME_IGNORE_UNMAP;
+        return;
+    }
+    wm_frame_withdraw(frame, 1);
+    wm_frame_destroy(frame);
+}
+
+}  // namespace
+
+int wm_frame_event(MLObject* object, XEvent* event)
+{
+    auto* frame = static_cast<WmFrame*>(object);
+    switch (event->type) {
+    case KeyPress:
+        if (wm_frame_hooks.window_handle_key) wm_frame_hooks.window_handle_key(frame, event);
+        return 1;
+    case KeyRelease:
+    case ReparentNotify:
+    case ConfigureNotify:
+        return 1;
+    case ButtonPress:
+        button_press(frame, event);
+        return 1;
+    case ButtonRelease:
+        if (dragging() && wm_routes.move_manual_end) wm_routes.move_manual_end(frame, event);
+        return 1;
+    case MotionNotify:
+        if (wm_routes.move_manual_adjust) wm_routes.move_manual_adjust(frame, event);
+        return 1;
+    case EnterNotify:
+        enter_notify(frame, event);
+        return 1;
+    case LeaveNotify:
+        drop_saved_enter(frame);
+        return 1;
+    case FocusIn:
+        focus_in(frame, event);
+        return 1;
+    case FocusOut:
+        focus_out(frame, event);
+        return 1;
+    case Expose:
+        if (event->xexpose.count == 0) wm_resize_draw_handles(frame);
+        return 1;
+    case DestroyNotify:
+        wm_frame_destroy(frame);
+        return 1;
+    case UnmapNotify:
+        unmap_notify(frame);
+        return 1;
+    case MapNotify:
+        wm_frame_cancel_close();
+        return 1;
+    case MapRequest:
+        if (frame->state == WM_STATE_ICONIC && wm_frame_hooks.deiconify) wm_frame_hooks.deiconify(frame);
+        return 1;
+    case ConfigureRequest:
+        wm_frame_handle_configure_request(frame, &event->xconfigurerequest);
+        return 1;
+    case CirculateRequest:
+        if (event->xcirculaterequest.place == PlaceOnTop) {
+            if (wm_frame_hooks.window_raise) wm_frame_hooks.window_raise(frame);
+        } else if (wm_frame_hooks.window_lower) {
+            wm_frame_hooks.window_lower(frame);
+        }
+        return 1;
+    case PropertyNotify:
+        wm_frame_handle_property_notify(frame, &event->xproperty);
+        return 1;
+    case ClientMessage:
+        if (event->xclient.message_type == wm_atoms[WM_ATOM_WM_CHANGE_STATE] && event->xclient.format == 32 &&
+            event->xclient.data.l[0] == IconicState && wm_frame_hooks.iconify)
+            wm_frame_hooks.iconify(frame);
+        return 1;
+    default:
+        break;
+    }
+    MLConnection* conn = frame->connection;
+    if (conn->shape_present && event->type == conn->shape_event_base) {
+        wm_frame_handle_shape(frame, event);
+        return 1;
+    }
+    return 0;
+}

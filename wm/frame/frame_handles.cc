@@ -1,0 +1,168 @@
+// A frame's border: the eight input-only handle windows that start a resize
+// from each side and corner, and the drawing of the border itself (a raised
+// bevel, notches where the corner handles end, and sunken lines around the
+// title bar and the client).
+#include <algorithm>
+#include <vector>
+
+#include "toolkit/display/connection.h"
+#include "toolkit/drawing/drawing.h"
+#include "toolkit/events/events.h"
+#include "wm/frame/frame.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
+
+namespace {
+
+constexpr long kHandleEvents = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionHintMask |
+                               ButtonMotionMask;
+
+struct Box {
+    int x, y, width, height;
+};
+
+// Handle rectangles in handle order (NW, N, NE, E, SE, S, SW, W). X refuses
+// empty windows, so a side too short for its handle still gets one pixel.
+void handle_boxes(int w, int h, int bw, int e, Box out[WM_HANDLE_COUNT])
+{
+    const int across = std::max(w - 2 * e, 1), down = std::max(h - 2 * e, 1);
+    out[WM_HANDLE_NW] = {0, 0, e, e};
+    out[WM_HANDLE_N] = {e, 0, across, bw};
+    out[WM_HANDLE_NE] = {w - e, 0, e, e};
+    out[WM_HANDLE_E] = {w - bw, e, bw, down};
+    out[WM_HANDLE_SE] = {w - e, h - e, e, e};
+    out[WM_HANDLE_S] = {e, h - bw, across, bw};
+    out[WM_HANDLE_SW] = {0, h - e, e, e};
+    out[WM_HANDLE_W] = {0, e, bw, down};
+}
+
+bool has_handles(const WmFrame* frame)
+{
+    return std::any_of(std::begin(frame->handles), std::end(frame->handles), [](Window w) { return w != None; });
+}
+
+using Segments = std::vector<XSegment>;
+
+void add(Segments& list, int x1, int y1, int x2, int y2)
+{
+    list.push_back({static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2), static_cast<short>(y2)});
+}
+
+// Where each corner handle meets its side handle, a dark line ends the piece
+// before it and a light one starts the piece after it, across the border.
+// Inner lines are left alone.
+void add_notches(Segments& dark, Segments& light, int w, int h, int depth, int e)
+{
+    for (int x : {e, w - e}) {
+        add(dark, x - 1, 0, x - 1, depth - 1);
+        add(light, x, 0, x, depth - 1);
+        add(dark, x - 1, h - depth, x - 1, h - 1);
+        add(light, x, h - depth, x, h - 1);
+    }
+    for (int y : {e, h - e}) {
+        add(dark, 0, y - 1, depth - 1, y - 1);
+        add(light, 0, y, depth - 1, y);
+        add(dark, w - depth, y - 1, w - 1, y - 1);
+        add(light, w - depth, y, w - 1, y);
+    }
+}
+
+// A sunken line just inside the border around everything it holds, and the
+// groove between the title bar and the client (the title's light bottom
+// edge, then the client's dark top edge).
+void add_inner_lines(Segments& dark, Segments& light, const WmFrame* frame)
+{
+    const int w = frame->width, h = frame->height, bw = frame->border_width;
+    add(dark, bw - 1, bw - 1, w - bw - 1, bw - 1);
+    add(dark, bw - 1, bw - 1, bw - 1, h - bw - 1);
+    add(light, bw - 1, h - bw, w - bw, h - bw);
+    add(light, w - bw, bw - 1, w - bw, h - bw);
+    if (frame->title_height > 0) {
+        const int y = bw + frame->title_height;
+        add(light, bw, y, w - bw - 1, y);
+        add(dark, bw, y + 1, w - bw - 1, y + 1);
+    }
+}
+
+void draw_segments(Display* display, Window window, const MLGCRec* gc, const Segments& list)
+{
+    if (gc && !list.empty())
+        XDrawSegments(display, window, gc->gc, const_cast<XSegment*>(list.data()), static_cast<int>(list.size()));
+}
+
+}  // namespace
+
+void wm_resize_configure_handles(WmFrame* frame, int force)
+{
+    if (!frame || !frame->connection) return;
+    MLConnection* conn = frame->connection;
+    const int bw = frame->border_width, w = frame->width, h = frame->height;
+
+    // The corners are as long as a title-bar button is high, but never more
+    // than a fifth of a small frame and never shorter than the border is wide.
+    const MLFontRec* font = conn->common.font ? conn->common.font : conn->default_font;
+    int a = wm_font_height(font) + 2 * conn->common.shadowWidth + bw;
+    const int smaller = std::min(w, h);
+    if (3 * a > smaller) a = smaller / 5;
+    const int e = a < bw ? bw : std::max(a, 1);
+    frame->corner_size = static_cast<int16_t>(e);
+
+    if (bw <= 0 || !frame->window || !conn->display) return;
+    if (!force && !has_handles(frame)) return;
+
+    Display* display = conn->display;
+    Box boxes[WM_HANDLE_COUNT];
+    handle_boxes(w, h, bw, e, boxes);
+    for (int i = 0; i < WM_HANDLE_COUNT; i++) {
+        const Box& box = boxes[i];
+        const auto width = static_cast<unsigned>(std::max(box.width, 1));
+        const auto height = static_cast<unsigned>(std::max(box.height, 1));
+        if (frame->handles[i]) {
+            XMoveResizeWindow(display, frame->handles[i], box.x, box.y, width, height);
+            continue;
+        }
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = kHandleEvents;
+        attributes.cursor = wm_sinfo ? wm_sinfo->cursors[i] : None;
+        const Window handle = XCreateWindow(display, frame->window, box.x, box.y, width, height, 0, 0, InputOnly,
+                                            CopyFromParent, CWEventMask | CWCursor, &attributes);
+        if (!handle) continue;
+        frame->handles[i] = handle;
+        MLAddHashTable(&conn->window_table, handle, frame, WmHashTypeResizeHandle);
+    }
+}
+
+void wm_resize_draw_handles(WmFrame* frame)
+{
+    if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
+    MLConnection* conn = frame->connection;
+    Display* display = conn->display;
+    const Window window = frame->window;
+
+    // This drawing answers every exposure already queued for the frame.
+    XEvent exposure;
+    while (XCheckTypedWindowEvent(display, window, Expose, &exposure)) {}
+    if (frame->footer_height > 0) wm_frame_draw_footer(frame, 0);
+
+    const WmLook* look = nullptr;
+    if (wm_sinfo) look = wm_sinfo->focus_owner == frame ? &wm_sinfo->focused : &wm_sinfo->unfocused;
+    MLGCRec* top = look && look->top_gc ? look->top_gc : conn->top_shadow_gc;
+    MLGCRec* bottom = look && look->bottom_gc ? look->bottom_gc : conn->bottom_shadow_gc;
+
+    const int bw = frame->border_width, w = frame->width, h = frame->height;
+    Segments dark, light;
+    if (bw > 0) {
+        const int hw = conn->common.highlightWidth;
+        const int t = hw + 1 < bw ? hw : (bw > 2 ? 2 : 0);
+        if (t > 0) MLDrawBorder(conn, window, 0, 0, w, h, t, top, bottom);
+        const bool inner = bw > 2;
+        if (has_handles(frame)) add_notches(dark, light, w, h, inner ? bw - 1 : bw, frame->corner_size);
+        if (inner) add_inner_lines(dark, light, frame);
+    } else if (frame->title_height > 0) {
+        const int y = frame->title_height;
+        add(dark, 0, y, w - 1, y);
+        add(light, 0, y + 1, w - 1, y + 1);
+    }
+    draw_segments(display, window, bottom, dark);
+    draw_segments(display, window, top, light);
+}

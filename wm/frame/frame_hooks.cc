@@ -1,0 +1,3 @@
+#include "wm/frame/frame_hooks.h"
+
+WmFrameHooks wm_frame_hooks{};

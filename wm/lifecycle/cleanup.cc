@@ -1,0 +1,50 @@
+// The ways out: quit (clean-up, then exit) and the clean-up that gives every
+// client back and releases the root so another window manager can start.
+#include <X11/Xatom.h>
+#include <unistd.h>
+#include <cstdlib>
+
+#include "toolkit/display/connection.h"
+#include "toolkit/shell/motif_hints.h"
+#include "wm/resources/resources.h"
+#include "wm/dispatch/routes.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
+
+void wm_close_display()
+{
+    MLConnection* conn = wm_conn;
+    wm_conn = nullptr;
+    if (conn && conn->display) XCloseDisplay(conn->display);
+}
+
+void wm_exit(int status)
+{
+    wm_close_display();
+    sleep(1);
+    std::exit(status);
+}
+
+void wm_done()
+{
+    wm_cleanup();
+    wm_exit(0);
+}
+
+void wm_cleanup()
+{
+    if (!wm_conn || !wm_conn->display) return;
+    Display* display = wm_conn->display;
+    wm_grab_server();
+    if (WmScreen* screen = wm_sinfo) {
+        XSetInputFocus(display, screen->root, RevertToPointerRoot, CurrentTime);
+        if (wm_routes.colormap_install) wm_routes.colormap_install(nullptr);
+        if (screen->icon_popup_icon && wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(screen->icon_popup_icon, 1);
+        if (wm_routes.frame_release_all) wm_routes.frame_release_all(screen);
+        if (wm_atoms[WM_ATOM_QOR_WM_RUNNING]) XDeleteProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING]);
+        XDeleteProperty(display, screen->root, XA_WM_ICON_SIZE);
+        if (wm_resources.motifWmInfo) MLSetMotifWmInfo(wm_conn, screen->root, nullptr);
+        XSelectInput(display, screen->root, 0);   // gives up substructure redirection
+    }
+    wm_ungrab_server();
+}

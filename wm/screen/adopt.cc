@@ -1,0 +1,106 @@
+// Adoption of the windows that are already mapped when the window manager
+// starts: each client's top-level window is framed; a client's icon window
+// that was mapped beside it is unmapped instead.
+#include <X11/Xutil.h>
+#include <vector>
+
+#include "toolkit/display/connection.h"
+#include "toolkit/runtime/messages.h"
+#include "toolkit/object/object.h"
+#include "wm/frame/frame.h"
+#include "wm/dispatch/routes.h"
+#include "wm/screen/screen.h"
+#include "wm/lifecycle/wm.h"
+
+void wm_adopt_plan(WmAdoptChild* children, int count)
+{
+    std::vector<bool> listed(static_cast<size_t>(count), true);
+    for (int i = 0; i < count; ++i) children[i].frame = children[i].unmap = 0;
+    for (int i = 0; i < count; ++i) {
+        WmAdoptChild& child = children[i];
+        if (!listed[i]) continue;
+        if (XWMHints* hints = child.hints; hints && (hints->flags & IconWindowHint)) {
+            if (hints->icon_window == None) {
+                hints->flags &= ~IconWindowHint;
+            } else {
+                for (int j = 0; j < count; ++j) {
+                    // A window is never its own icon.
+                    if (j == i || !listed[j] || children[j].window != hints->icon_window) continue;
+                    children[j].unmap = 1;
+                    listed[j] = false;
+                    break;
+                }
+            }
+        }
+        if (!child.readable || child.map_state == IsUnmapped || child.override_redirect) listed[i] = false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (listed[i]) children[i].frame = 1;
+}
+
+namespace {
+
+// Windows of the window manager's own are never adopted or unmapped.
+bool owned_by_us(const WmScreen* screen, Window window, Window iconbox_window)
+{
+    return window == screen->wm_window || window == screen->icon_popup || window == screen->blocker ||
+           (iconbox_window && window == iconbox_window);
+}
+
+}  // namespace
+
+int wm_adopt_windows(WmScreen* screen)
+{
+    Display* display = wm_conn->display;
+    Window root = None, parent = None;
+    Window* windows = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, screen->root, &root, &parent, &windows, &count)) return 0;
+    Window iconbox_window =
+        screen->iconbox_frame ? screen->iconbox_frame->window : None;
+    // Without the frame module nothing can be framed: every window stays as it is.
+    if (!windows || !wm_routes.frame_create) {
+        if (windows) XFree(windows);
+        return 1;
+    }
+
+    std::vector<WmAdoptChild> children;
+    std::vector<XWindowAttributes> attributes;
+    try {
+        children.reserve(count);
+        attributes.reserve(count);
+    } catch (const std::bad_alloc&) {
+        XFree(windows);
+        return 0;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        if (owned_by_us(screen, windows[i], iconbox_window)) continue;
+        WmAdoptChild child{};
+        child.window = windows[i];
+        child.hints = XGetWMHints(display, windows[i]);
+        XWindowAttributes attrs{};
+        child.readable = XGetWindowAttributes(display, windows[i], &attrs) != 0;
+        child.map_state = attrs.map_state;
+        child.override_redirect = attrs.override_redirect;
+        children.push_back(child);
+        attributes.push_back(attrs);
+    }
+    XFree(windows);
+
+    wm_adopt_plan(children.data(), static_cast<int>(children.size()));
+    for (size_t i = 0; i < children.size(); ++i) {
+        WmAdoptChild& child = children[i];
+        if (child.unmap && child.map_state != IsUnmapped) XUnmapWindow(display, child.window);
+        if (!child.frame) {
+            if (child.hints) XFree(child.hints);
+            continue;
+        }
+        // Bottom first, as the server stacks them; a made frame keeps the hints.
+        if (!wm_routes.frame_create(child.window, child.hints, &attributes[i], 0)) {
+            msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "wm", "window frame");
+            XMapWindow(display, child.window);
+            if (child.hints) XFree(child.hints);
+        }
+    }
+    return 1;
+}
