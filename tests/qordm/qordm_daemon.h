@@ -48,6 +48,7 @@ struct DaemonOptions {
     std::vector<std::string> args{"-nodaemon", "-debug", "1", "-nomount"};
     std::vector<std::pair<std::string, std::string>> bind_mounts = name_fixtures();
     std::vector<std::string> prefix{};  // wrapper words before the daemon
+    uint16_t port = 0;                  // 0: any free port
 };
 
 struct Daemon {
@@ -60,12 +61,13 @@ struct Daemon {
     }
 };
 
-// Runs the daemon on a free port with -logdir `logdir` and waits until it
-// accepts connections.  A port taken meanwhile by someone else is retried.
+// Runs the daemon on the options' port, or a free one, with -logdir
+// `logdir` and waits until it accepts connections.  A free port taken
+// meanwhile by someone else is retried.
 inline Daemon start_daemon(const std::string &logdir, const DaemonOptions &options = {}) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         Daemon daemon;
-        daemon.port = free_port();
+        daemon.port = options.port ? options.port : free_port();
         qortest::SpawnOptions spawn;
         spawn.argv = options.prefix;
         spawn.argv.push_back(QORDM_PATH);
@@ -77,7 +79,8 @@ inline Daemon start_daemon(const std::string &logdir, const DaemonOptions &optio
         bool up = qortest::wait_until(
             [&] { return !daemon.process->running() || daemon.connect() != nullptr; }, 10s);
         if (up && daemon.process->running()) return daemon;
-        if (daemon.log().find("error binding socket address") == std::string::npos) break;
+        if (options.port || daemon.log().find("error binding socket address") == std::string::npos)
+            break;
     }
     throw std::runtime_error("qordm did not start");
 }

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -113,6 +114,30 @@ TEST(Start, PortInUseEndsWithStatus1) {
                                       "error: Unable to create request port - terminating\n");
 }
 
+// The daemon closes connections itself (a refused request), which leaves
+// its side of them waiting in TIME_WAIT: a restart right after still gets
+// the port.
+TEST(Start, RestartRightAfterItClosedConnections) {
+    qortest::TempDir dir;
+    Daemon first = start_daemon(dir.path());
+    for (int i = 0; i < 3; ++i) {
+        auto client = first.connect();
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(client->send(udm::request(3)));
+        EXPECT_TRUE(client->wait_closed());
+    }
+    first.process->send_signal(SIGTERM);
+    ASSERT_TRUE(first.process->wait_exit(10s));
+    DaemonOptions options;
+    options.port = first.port;
+    Daemon second = start_daemon(dir.path(), options);
+    auto client = second.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
+    EXPECT_EQ(client->read_reply(), (udm::Bytes{1, 0, 0, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(second.log().find("error binding socket address"), std::string::npos);
+}
+
 std::string read_file(const std::filesystem::path &path) {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -173,6 +198,51 @@ TEST(ErrorLog, FileOfAnotherUserIsNotTaken) {
         "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
     EXPECT_EQ(read_file(log), "someone else's\n");
 }
+
+// A character device cannot be planted by another user: /dev/null is a
+// sound place to send the log.
+TEST(ErrorLog, CharacterDeviceIsTaken) {
+    qortest::TempDir dir;
+    DaemonOptions options;
+    options.args = {"-nodaemon", "-debug", "-1", "-error", "/dev/null"};
+    Daemon daemon = start_daemon(dir.path(), options);
+    auto client = daemon.connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(udm::request(7)));  // logs an error
+    EXPECT_TRUE(client->wait_closed());
+    daemon.process->send_signal(SIGTERM);
+    ASSERT_TRUE(daemon.process->wait_exit(10s));
+    EXPECT_EQ(daemon.log(), "");
+}
+
+class ErrorLogRefused : public ::testing::TestWithParam<const char *> {};
+
+// Other kinds of file than a regular one or a character device are refused.
+TEST_P(ErrorLogRefused, IsReported) {
+    qortest::TempDir dir;
+    auto log = dir.path() / "qordm.log";
+    int reader = -1;
+    if (std::string(GetParam()) == "fifo") {
+        ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+        // With a reader the open itself succeeds: the kind of file decides.
+        reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+    } else {
+        std::filesystem::create_directory(log);
+    }
+    DaemonOptions options;
+    options.args = {"-nodaemon", "-debug", "-1", "-error", log.string()};
+    Daemon daemon = start_daemon(dir.path(), options);
+    EXPECT_TRUE(daemon.process->wait_output_contains(
+        "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
+    if (reader >= 0) {
+        char byte;
+        EXPECT_LE(read(reader, &byte, 1), 0);
+        close(reader);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrorLog, ErrorLogRefused, ::testing::Values("fifo", "directory"));
 
 // The detached daemon leaves the harness's process group: find it by its
 // command line.

@@ -25,6 +25,7 @@ struct ClientRec {
     ClientBuffer input;
     ClientBuffer output;
     time_t last_activity;
+    bool closing;  // a request was refused: close once the replies before it are sent
 };
 
 constexpr uint32_t kInputCapacity = 256;

@@ -21,15 +21,17 @@ void logLine(const char *prefix, const char *format, va_list args) {
 
 // The daemon runs as root and the log may sit in a shared directory: never
 // follow a link, write only a regular file of our own, and keep it from
-// being world-writable.
+// being world-writable.  A character device (/dev/null, a console) is
+// taken as it is: only the system makes those, so none can be planted.
 int openErrorLog(const char *file) {
-    int fd = open(file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    int fd = open(file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        ftruncate(fd, 0) != 0 ||
-        ((st.st_mode & S_IWOTH) && fchmod(fd, st.st_mode & 07775) != 0) ||
-        fcntl(fd, F_SETFL, O_WRONLY) != 0) {
+    bool usable = fstat(fd, &st) == 0;
+    if (usable && !S_ISCHR(st.st_mode))
+        usable = S_ISREG(st.st_mode) && st.st_uid == geteuid() && ftruncate(fd, 0) == 0 &&
+                 (!(st.st_mode & S_IWOTH) || fchmod(fd, st.st_mode & 07775) == 0);
+    if (!usable || fcntl(fd, F_SETFL, O_WRONLY) != 0) {
         close(fd);
         return -1;
     }

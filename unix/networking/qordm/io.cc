@@ -81,7 +81,9 @@ void handleClientIO(time_t now) {
         if (isSet(client->fd, POLLOUT | POLLERR | POLLHUP) &&
             (interest[client->fd] & kWaitWrite)) {
             Debug("client %s now writable\n", client->host);
-            if (client->output.length == 0 || writeDataToClient(client) == 1) {
+            if (client->closing) {
+                CloseWhenSent(client);
+            } else if (client->output.length == 0 || writeDataToClient(client) == 1) {
                 waitOnReadFD(client->fd);
                 ServeBufferedRequests(client);
             }
@@ -130,6 +132,14 @@ int CreateListenSocket(int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         LogPerror("socket creation failed");
+        return -1;
+    }
+    // A restart must not wait for the connections the last run closed to
+    // leave TIME_WAIT; a port another listener holds is refused all the same.
+    int reuse = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) {
+        LogPerror("unable to reuse address on port %d", port);
+        close(fd);
         return -1;
     }
     sockaddr_in address{};

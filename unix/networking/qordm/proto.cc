@@ -106,6 +106,29 @@ const AttrRow uinfo_tbl[] = {
 // The length field is a signed 16-bit count of 4-byte units.
 constexpr uint32_t kMaxReplyBytes = 32767u * 4;
 
+// An attribute states its data length in 16 bits.
+constexpr uint32_t kMaxAttributeBytes = 0xFFFF;
+
+// False, with a log line, when the record cannot be sent as it is: a
+// length that does not fit its field would put every later attribute out
+// of step.
+bool userInfoFits(const UserInfoRec &info, uint32_t len) {
+    for (const AttrRow &row : uinfo_tbl) {
+        uint32_t n = row.length(info, row.tag);
+        if (n > kMaxAttributeBytes) {
+            LogError("user information of %s: attribute %d of %u bytes is too long to send\n",
+                     info.name, static_cast<int>(row.tag), n);
+            return false;
+        }
+    }
+    if (len + 4 > kMaxReplyBytes) {
+        LogError("user information of %s: reply of %u bytes is too long to send\n", info.name,
+                 len + 4);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 unsigned char *allocOutbufSpace(ClientBuffer *output, uint32_t n) {
@@ -161,10 +184,8 @@ uint32_t computeUserInfoLen(const UserInfoRec &info) {
 int outputUserInfo(ClientBuffer *output, const UserInfoRec &info) {
     uint32_t len = computeUserInfoLen(info);
     Debug("user info length = %d\n", static_cast<int>(len));
-    if (len + 4 > kMaxReplyBytes) {
-        LogError("Unable to extend output buffer\n");
-        return -1;
-    }
+    if (!userInfoFits(info, len))
+        return outputFailure(output, kTypeUserInfo, kStatusLookupFailed);
     unsigned char *p = allocOutbufSpace(output, len + 4);
     if (!p) return -1;
     putHeader(p, kTypeUserInfo, kStatusSuccess, (len + 4) / 4);

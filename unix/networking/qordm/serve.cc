@@ -11,6 +11,33 @@
 
 namespace qordm {
 
+namespace {
+
+// Closing a socket that still holds unread input makes the close a reset,
+// which can throw away replies not yet delivered: take in what the peer
+// has sent, within a bound, and drop it.
+void discardInput(int fd) {
+    char sink[4096];
+    for (int reads = 0; reads < 64; ++reads)
+        if (read(fd, sink, sizeof sink) <= 0) return;
+}
+
+}  // namespace
+
+void CloseWhenSent(ClientRec *client) {
+    client->closing = true;
+    if (client->output.length > 0) {
+        int written = writeDataToClient(client);
+        if (written < 0) return;  // deleted
+        if (written == 0) {
+            waitOnWriteFD(client->fd);
+            return;
+        }
+    }
+    discardInput(client->fd);
+    DeleteClient(client);
+}
+
 int ServeBufferedRequests(ClientRec *client) {
     ClientBuffer &in = client->input;
     bool held_back = false;
@@ -24,7 +51,8 @@ int ServeBufferedRequests(ClientRec *client) {
         if (used < 0) {
             LogError("unable to handle request from client %s - terminating connection\n",
                      client->host);
-            DeleteClient(client);
+            // The replies to the requests before this one are still owed.
+            CloseWhenSent(client);
             return -1;
         }
         in.start += static_cast<uint32_t>(used);
