@@ -45,8 +45,11 @@ inline Window running_wm_window(Display* display)
         window = static_cast<Window>(reinterpret_cast<long*>(data)[0]);
     if (data) XFree(data);
     if (window == None) return None;
+    // The window of an instance that died is gone: no error for that.
+    qortest::ErrorTrap trap(display);
     XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) ? window : None;
+    const Status exists = XGetWindowAttributes(display, window, &attributes);
+    return trap.sync() == 0 && exists ? window : None;
 }
 
 // True when some client holds substructure redirection on the root. Read

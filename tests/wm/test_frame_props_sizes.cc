@@ -151,9 +151,12 @@ TEST_F(PropsSizes, AspectsAreMadeUsable)
     const AspectCase cases[] = {
         {"in order", {3, 4}, {4, 3}, true, 3, 4, 4, 3},
         {"swapped", {4, 3}, {3, 4}, true, 3, 4, 4, 3},
-        {"a zero y reads 1000:1", {5, 0}, {7, 0}, true, 1000, 1, 1000, 1},
         {"negative terms are taken as positive", {-1, -2}, {3, -1}, true, 1, 2, 3, 1},
-        {"a largest ratio of 0 drops the aspect", {0, 1}, {0, 5}, false, 0, 1, 0, 5},
+        // A zero term, in either place, leaves that limit out.
+        {"zero y terms: no aspect", {5, 0}, {7, 0}, false, 5, 0, 7, 0},
+        {"zero x terms: no aspect", {0, 1}, {0, 5}, false, 0, 1, 0, 5},
+        {"a zero y term leaves only the other limit", {4, 3}, {2, 0}, true, 4, 3, 2, 0},
+        {"a zero x term leaves only the other limit", {0, 3}, {3, 4}, true, 0, 3, 3, 4},
     };
     for (const AspectCase& c : cases) {
         SCOPED_TRACE(c.name);

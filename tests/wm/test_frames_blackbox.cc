@@ -124,6 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"increments from the base", "133x99+100+100", "min=100x50,base=4x4,inc=10x20", 124, 84},
                     SizeCase{"too wide for the aspect", "200x100+100+100", "min_aspect=1/1,max_aspect=1/1", 200, 200},
                     SizeCase{"too narrow for the aspect", "100x200+100+100", "min_aspect=1/1,max_aspect=1/1", 200,
+                             200},
+                    // An aspect with a zero term is no aspect, whichever term it is.
+                    SizeCase{"zero y terms", "200x100+100+100", "min_aspect=2/0,max_aspect=2/0", 200, 100},
+                    SizeCase{"zero x terms", "200x100+100+100", "min_aspect=0/2,max_aspect=0/2", 200, 100},
+                    SizeCase{"zero y term in the largest", "100x200+100+100", "min_aspect=1/1,max_aspect=2/0", 200,
                              200}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 

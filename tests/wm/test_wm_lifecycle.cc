@@ -231,4 +231,35 @@ TEST_F(QorwmLifecycle, FatalSignalEndsItWithThatSignal)
     EXPECT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display.get()); }, 20s));
 }
 
+bool root_has_property(Display* display, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0, 4, False,
+                       AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    return type != None;
+}
+
+// A fatal signal skips the clean-up, so the root properties stay behind
+// naming the dead instance's window; the next instance removes them before
+// it sets its own.
+TEST_F(QorwmLifecycle, NextStartRemovesWhatADeadInstanceLeft)
+{
+    {
+        auto wm = start_running();
+        wm->send_signal(SIGSEGV);
+        ASSERT_TRUE(wm->wait_exit(20s));
+        ASSERT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display.get()); }, 20s));
+    }
+    ASSERT_TRUE(root_has_property(display.get(), "_QOR_WM_RUNNING"));
+    ASSERT_TRUE(root_has_property(display.get(), "_MOTIF_WM_INFO"));
+    // This instance sets no _MOTIF_WM_INFO of its own.
+    auto wm = start_running({"-xrm", "*motifWmInfo: off"});
+    EXPECT_FALSE(root_has_property(display.get(), "_MOTIF_WM_INFO"));
+    EXPECT_NE(running_wm_window(display.get()), None);
+}
+
 }  // namespace

@@ -332,12 +332,20 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     append_to_screen(screen, frame);
     if (wm_frame_hooks.window_link_root_list) wm_frame_hooks.window_link_root_list(frame);
     frame->client_gravity = static_cast<int16_t>(attributes.win_gravity);
+    // An InputOnly window takes no save-under and has no border to set: a
+    // request naming either fails as a whole. The event mask goes in a
+    // request of its own, so that the frame always hears of its client's end.
+    const bool input_only = attributes.c_class == InputOnly;
     if (!internal) {
         XSetWindowAttributes change{};
+        unsigned long mask = CWWinGravity;
         change.win_gravity = attributes.win_gravity == UnmapGravity ? UnmapGravity : NorthWestGravity;
-        change.save_under = False;
-        change.event_mask = StructureNotifyMask | PropertyChangeMask | ColormapChangeMask;
-        XChangeWindowAttributes(display, client, CWWinGravity | CWSaveUnder | CWEventMask, &change);
+        if (!input_only) {
+            change.save_under = False;
+            mask |= CWSaveUnder;
+        }
+        XChangeWindowAttributes(display, client, mask, &change);
+        XSelectInput(display, client, StructureNotifyMask | PropertyChangeMask | ColormapChangeMask);
     }
     frame->state_before_iconify = WM_STATE_NORMAL;
     frame->state = WM_STATE_NORMAL;
@@ -347,7 +355,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
                         frame->border_width + wm_frame_title_offset(frame));
     else
         XReparentWindow(display, client, frame->inner, 0, 0);
-    XSetWindowBorderWidth(display, client, 0);
+    if (!input_only) XSetWindowBorderWidth(display, client, 0);
 
     wm_frame_clip_footer(frame);
     wm_frame_read_drop_interest(frame, 0);

@@ -163,6 +163,31 @@ void button_press(WmFrame* frame, XEvent* event)
     if (wm_routes.window_handle_button) wm_routes.window_handle_button(frame, event);
 }
 
+// A map or configure request naming the frame's client whose window does
+// not sit inside the frame: the client is gone and the server has handed
+// its id to a new window (a departed client's ids go to the next one). A
+// request the client sent before it was reparented also names the root as
+// parent, so the window's present parent decides.
+bool client_gone(WmFrame* frame, Window parent)
+{
+    const Window holder = wm_resources.underFlashGuard ? frame->window : frame->inner;
+    if (parent == holder) return false;
+    Window root = None, current = None, *children = nullptr;
+    unsigned int count = 0;
+    const Status ok = XQueryTree(frame->connection->display, frame->client, &root, &current, &children, &count);
+    if (children) XFree(children);
+    return !ok || current != holder;
+}
+
+// The frame holds nothing any more: it goes, and the request comes back to
+// be served as a new window's.
+void drop_stale_frame(WmFrame* frame, XEvent* event)
+{
+    Display* display = frame->connection->display;
+    wm_frame_destroy(frame);
+    XPutBackEvent(display, event);
+}
+
 void unmap_notify(WmFrame* frame)
 {
     if (frame->frame_flags & WM_FRAME_IGNORE_UNMAP) {
@@ -220,10 +245,12 @@ int wm_frame_event(MLObject* object, XEvent* event)
         wm_frame_cancel_close();
         return 1;
     case MapRequest:
-        if (frame->state == WM_STATE_ICONIC && wm_frame_hooks.deiconify) wm_frame_hooks.deiconify(frame);
+        if (client_gone(frame, event->xmaprequest.parent)) drop_stale_frame(frame, event);
+        else if (frame->state == WM_STATE_ICONIC && wm_frame_hooks.deiconify) wm_frame_hooks.deiconify(frame);
         return 1;
     case ConfigureRequest:
-        wm_frame_handle_configure_request(frame, &event->xconfigurerequest);
+        if (client_gone(frame, event->xconfigurerequest.parent)) drop_stale_frame(frame, event);
+        else wm_frame_handle_configure_request(frame, &event->xconfigurerequest);
         return 1;
     case CirculateRequest:
         if (event->xcirculaterequest.place == PlaceOnTop) {

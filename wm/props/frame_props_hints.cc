@@ -54,13 +54,14 @@ void take_icon_window_hint(WmFrame* frame, XWMHints* hints)
     hints->flags &= ~IconWindowHint;
 }
 
-// One aspect term pair made usable: non-negative, with y = 0 read as 1000:1.
-void fix_aspect(int* x, int* y)
+// One aspect term pair made non-negative; true when it is an aspect at all
+// (a zero term in either place leaves that limit out).
+bool fix_aspect(int* x, int* y)
 {
-    long ax = std::labs(static_cast<long>(*x)), ay = std::labs(static_cast<long>(*y));
-    if (ay == 0) ax = 1000, ay = 1;
+    const long ax = std::labs(static_cast<long>(*x)), ay = std::labs(static_cast<long>(*y));
     *x = static_cast<int>(std::min(ax, static_cast<long>(INT32_MAX)));
     *y = static_cast<int>(std::min(ay, static_cast<long>(INT32_MAX)));
+    return *x != 0 && *y != 0;
 }
 
 int gravity_from_place(const WmFrame* frame)
@@ -162,13 +163,13 @@ void wm_frame_read_normal_hints(WmFrame* frame)
     min_h = std::min(min_h, H);
 
     if (flags & PAspect) {
-        fix_aspect(&h.min_aspect.x, &h.min_aspect.y);
-        fix_aspect(&h.max_aspect.x, &h.max_aspect.y);
-        if (static_cast<double>(h.max_aspect.x) / h.max_aspect.y <
-            static_cast<double>(h.min_aspect.x) / h.min_aspect.y)
+        const bool has_min = fix_aspect(&h.min_aspect.x, &h.min_aspect.y);
+        const bool has_max = fix_aspect(&h.max_aspect.x, &h.max_aspect.y);
+        if (has_min && has_max &&
+            static_cast<double>(h.max_aspect.x) / h.max_aspect.y <
+                static_cast<double>(h.min_aspect.x) / h.min_aspect.y)
             std::swap(h.min_aspect, h.max_aspect);
-        // A largest ratio of 0 would leave no size acceptable at all.
-        if (h.max_aspect.x == 0) h.flags &= ~PAspect;
+        if (!has_min && !has_max) h.flags &= ~PAspect;
     }
 
     long max_w = (flags & PMaxSize) && h.max_width >= 1 ? h.max_width : W;

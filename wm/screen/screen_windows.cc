@@ -10,6 +10,7 @@
 #include "toolkit/drawing/builtin_bitmaps.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/shell/motif_hints.h"
+#include "wm/props/client_property_list.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
@@ -104,6 +105,30 @@ void label_wm_window(Window window, int argc, char** argv)
     XSetWMProtocols(display, window, protocols, 1);
 }
 
+// An instance that died without its clean-up (a fatal signal, a kill)
+// left the root properties naming its own window, which went with its
+// connection. They are removed before this instance sets its own, so that
+// none keeps naming a window that no longer exists (this instance may set
+// no _MOTIF_WM_INFO at all). Properties naming a window that still exists
+// are left alone. The server may have handed the dead instance's ids to
+// this one, so a property naming this instance's own window is stale too.
+void remove_stale_root_properties(WmScreen* screen)
+{
+    Display* display = wm_conn->display;
+    const Atom running = wm_atoms[WM_ATOM_QOR_WM_RUNNING];
+    unsigned long count = 0;
+    unsigned char* items = wm_read_client_property(display, screen->root, running, 1, XA_WINDOW, 32, &count);
+    const Window previous = count == 1 ? static_cast<Window>(reinterpret_cast<long*>(items)[0] & 0xFFFFFFFFul) : None;
+    if (items) XFree(items);
+    if (previous == None || (previous != screen->wm_window && wm_window_exists(display, previous))) return;
+    XDeleteProperty(display, screen->root, running);
+    XDeleteProperty(display, screen->root, XA_WM_ICON_SIZE);
+    if (MLMotifWmInfo* info = MLGetMotifWmInfo(wm_conn, screen->root)) {
+        if ((info->window & 0xFFFFFFFFul) == previous) MLSetMotifWmInfo(wm_conn, screen->root, nullptr);
+        XFree(info);
+    }
+}
+
 }  // namespace
 
 int wm_create_screen_windows(WmScreen* screen, int argc, char** argv)
@@ -118,6 +143,7 @@ int wm_create_screen_windows(WmScreen* screen, int argc, char** argv)
 void wm_publish_root_properties(WmScreen* screen)
 {
     Display* display = wm_conn->display;
+    remove_stale_root_properties(screen);
     long running = static_cast<long>(screen->wm_window);
     XChangeProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING], XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&running), 1);
