@@ -1,0 +1,96 @@
+#include "shared/clients1/qorcon/io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace qorcon {
+
+bool write_all(int fd, const void *data, std::size_t length) {
+    const char *p = static_cast<const char *>(data);
+    while (length > 0) {
+        ssize_t n = ::write(fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writev_all(int fd, struct iovec *parts, int count) {
+    while (count > 0) {
+        ssize_t n = ::writev(fd, parts, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        std::size_t done = static_cast<std::size_t>(n);
+        while (count > 0 && done >= parts->iov_len) {
+            done -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char *>(parts->iov_base) + done;
+            parts->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool ours(const struct stat &st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+}  // namespace
+
+int open_own_file(const char *path, mode_t mode) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    if (!ours(st)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool is_own_file(const char *path, dev_t device, ino_t inode) {
+    struct stat st;
+    return ::lstat(path, &st) == 0 && ours(st) && st.st_dev == device && st.st_ino == inode;
+}
+
+char *absolute_path(const char *path) {
+    if (path[0] == '/') return ::strdup(path);
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return nullptr;
+    std::size_t length = std::strlen(cwd) + 1 + std::strlen(path) + 1;
+    char *result = static_cast<char *>(std::malloc(length));
+    if (result) {
+        std::strcpy(result, cwd);
+        if (std::strcmp(cwd, "/") != 0) std::strcat(result, "/");
+        std::strcat(result, path);
+    }
+    return result;
+}
+
+}  // namespace qorcon
