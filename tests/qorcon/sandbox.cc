@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/namespaces.h"
 #include "tests/support/wait.h"
 
 namespace qorcon_test {
@@ -29,18 +30,6 @@ namespace {
 
 void check(bool ok, const std::string &what) {
     if (!ok) throw std::runtime_error("sandbox: " + what + ": " + std::strerror(errno));
-}
-
-void loopback_up() {
-    int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    check(sock >= 0, "socket");
-    ifreq request{};
-    std::memcpy(request.ifr_name, "lo", 3);
-    bool ok = ::ioctl(sock, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP | IFF_RUNNING;
-    ok = ok && ::ioctl(sock, SIOCSIFFLAGS, &request) == 0;
-    ::close(sock);
-    check(ok, "bringing lo up");
 }
 
 // A /dev of our own: the few device nodes the programs use, a new devpts
@@ -67,10 +56,10 @@ void private_dev() {
 }  // namespace
 
 Sandbox::Sandbox(bool catch_syslog) {
-    check(::unshare(CLONE_NEWNS | CLONE_NEWNET) == 0, "unshare");
+    qortest::enter_private_network();
+    check(::unshare(CLONE_NEWNS) == 0, "unshare");
     check(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "private mounts");
     check(::mount("tmpfs", "/var/tmp", "tmpfs", 0, "mode=1777") == 0, "tmpfs on /var/tmp");
-    loopback_up();
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (catch_syslog) {
         private_dev();
