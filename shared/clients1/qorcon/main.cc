@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
         if (!pid_path) logger(TO_ALL, 3, "Open failed for pidfile: %s: %m", opts.p.value);
     }
     if (opts.daemon) become_daemon();
-    if (pid_path) print_pid(pid_path);
+    if (pid_path && print_pid(pid_path) != 0) std::free(pid_path);  // kept only when written
 
     if (!opts.daemon) {
         if (makecon(node) < 0) terminate(-1);
