@@ -176,7 +176,8 @@ std::string start_qorcon(int port, const std::string &, std::unique_ptr<qortest:
 }
 
 std::string start_socat(int port, const std::string &dir, std::unique_ptr<qortest::Process> &out) {
-    std::string link = dir + "/pty";
+    static int runs = 0;
+    std::string link = dir + "/pty" + std::to_string(++runs);
     out = qortest::Process::start({.argv = {"socat", "PTY,link=" + link + ",raw,echo=0",
                                             "TCP:127.0.0.1:" + std::to_string(port) + ",nodelay"}});
     qortest::wait_until([&] { return ::access(link.c_str(), F_OK) == 0; }, 10s);

@@ -94,11 +94,6 @@ void sig_usr2(int) {
 }
 
 void act_on_signals() {
-    if (wake_pipe[0] >= 0) {
-        char drain[64];
-        while (::read(wake_pipe[0], drain, sizeof drain) > 0) {
-        }
-    }
     if (take(SIGTERM)) sig_term(SIGTERM);
     if (take(SIGINT)) sig_int(SIGINT);
     if (take(SIGHUP)) sig_hup(SIGHUP);
@@ -112,6 +107,8 @@ int sig_poll(pollfd *fds, nfds_t count, int timeout_ms) {
     if (count > kMax) count = kMax;
     const long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
     for (;;) {
+        // A signal that came before the wake pipe is watched is seen here;
+        // one that comes later wakes the poll through the pipe.
         act_on_signals();
         for (nfds_t i = 0; i < count; ++i) all[i] = fds[i];
         all[count] = {wake_pipe[0], POLLIN, 0};
@@ -125,15 +122,18 @@ int sig_poll(pollfd *fds, nfds_t count, int timeout_ms) {
             if (errno == EINTR) continue;
             return -1;
         }
+        if (all[count].revents) {
+            char drain[64];
+            while (::read(wake_pipe[0], drain, sizeof drain) > 0) {
+            }
+            act_on_signals();
+        }
         int own = 0;
         for (nfds_t i = 0; i < count; ++i) {
             fds[i].revents = all[i].revents;
             if (all[i].revents) ++own;
         }
-        if (own > 0) {
-            act_on_signals();
-            return own;
-        }
+        if (own > 0) return own;
         if (ready == 0) return 0;
     }
 }
