@@ -12,6 +12,10 @@
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/text/selection_owner.h"
 
+// Defined with the menus: a posted menu chain whose owner or menu goes is
+// taken down first, so no grab outlives them.
+void _MLMenuOwnerDestroyed(MLObject* object) __attribute__((weak));
+
 namespace {
 
 struct Hold {
@@ -108,6 +112,7 @@ int _MLDestroyObject(MLObject* object, int destroy_window) {
     }
     cancel_queued_destroy(object);
     MLConnection* conn = object->connection;
+    if (conn && conn->grab_object && _MLMenuOwnerDestroyed) _MLMenuOwnerDestroyed(object);
     if (conn && conn->grab_object == object) conn->grab_object = nullptr;
 
     dying.push_back(object);
