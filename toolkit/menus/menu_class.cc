@@ -467,7 +467,8 @@ int MLMenuInit(MLObject* object, int map)
                      ExposureMask;
     attributes.event_mask = ((mask & CWEventMask) ? attributes.event_mask : 0) | own;
     mask |= CWOverrideRedirect | CWSaveUnder | CWBackingStore | CWEventMask;
-    if (menu->state & MLMenuLayoutNeeded)
+    // A pending layout runs, and so does the first one.
+    if ((menu->state & MLMenuLayoutNeeded) || !(menu->state & MLMenuLaidOut))
         ml_menu_layout(menu);
     MLObject* owner = menu->parent;
     menu->parent = nullptr;

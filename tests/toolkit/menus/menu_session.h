@@ -46,7 +46,9 @@ public:
         probe_.emplace(server_.display_name());
         if (manager == Manager::Twm) {
             qortest::SpawnOptions spawn;
-            spawn.argv = {"twm", "-f", "/dev/null"};
+            // Placed at once, never by hand, and without server grabs.
+            const auto twmrc = temp_.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
+            spawn.argv = {"twm", "-f", twmrc.string()};
             spawn.env = {server_.display_env(), "HOME=/nonexistent"};
             wm_ = qortest::Process::start(spawn);
             EXPECT_TRUE(qortest::wait_until([&] { return qorwm_test::root_redirect_taken(probe_->display()); }, 20s));
