@@ -31,10 +31,12 @@ char* copy_text(const char* text)
     return copy;
 }
 
+// Copies before freeing: the new text may be the old one itself.
 void replace_text(char** field, const char* text)
 {
-    MemFree(*field);
+    char* old = *field;
     *field = copy_text(text);
+    MemFree(old);
 }
 
 void free_entries(MLMenu* menu)

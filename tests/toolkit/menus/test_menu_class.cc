@@ -111,6 +111,18 @@ TEST_F(MenuClass, AChangePastTheLastEntryOfAPinnableMenuIsRefused)
     EXPECT_EQ(menu->pinned->entries[1].label, nullptr);
 }
 
+TEST_F(MenuClass, AChangeMayHandAnEntryItsOwnLabel)
+{
+    MLMenu* menu = make({{MLArgEntryCount, 1}});
+    MLMenuEntry first[] = {change(0, "Wrap", MLEntrySelectable)};
+    MLSetMenuEntries(menu, first, 1);
+    // Flipping only the state, with the label read back from the entry.
+    MLMenuEntry again[] = {change(0, menu->entries[0].label, MLEntrySelectable | MLEntryOn)};
+    MLSetMenuEntries(menu, again, 1);
+    EXPECT_STREQ(menu->entries[0].label, "Wrap");
+    EXPECT_EQ(menu->entries[0].state, MLEntrySelectable | MLEntryOn);
+}
+
 TEST_F(MenuClass, ACascadeToTheMenuItselfBecomesATitle)
 {
     MLMenu* menu = make({{MLArgEntryCount, 2}});
