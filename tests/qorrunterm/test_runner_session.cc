@@ -1,0 +1,34 @@
+// The runner end to end: the fake remote shell starts the real telnet
+// client back to the runner's port on a terminal of its own, and the user's
+// shell runs on the runner's pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "tests/qorrunterm/namespace_fixture.h"
+
+namespace {
+
+using namespace runtermtest;
+
+NsSetup session_setup() {
+    NsSetup setup;
+    setup.env = {"QOR_FAKE_RSH_MODE=telnet", "QOR_FAKE_RSH_ROWS=33", "QOR_FAKE_RSH_COLS=101",
+                 "QOR_FAKE_RSH_TERM=vt220"};
+    return setup;
+}
+
+TEST(RunnerSession, ShellRunsWithTheClientsSizeAndTypeAndEndsTheRunner) {
+    Namespace ns(session_setup());
+    ns.start({QORRUNTERM_PATH, "-nofork", "-display", "term1:0", "-dbg", "session.log", "-e", "/bin/sh"});
+    Terminal terminal(ns.rsh_dir() / "term.sock");
+    ASSERT_TRUE(terminal.ok());
+    ASSERT_TRUE(terminal.type("echo MARK$((40+2))\r"));
+    EXPECT_TRUE(terminal.wait_output("MARK42")) << terminal.output();
+    ASSERT_TRUE(terminal.type("stty size; echo T=$TERM\r"));
+    EXPECT_TRUE(terminal.wait_output("33 101")) << terminal.output();
+    EXPECT_TRUE(terminal.wait_output("T=vt220")) << terminal.output();
+    ASSERT_TRUE(terminal.type("exit\r"));
+    EXPECT_TRUE(terminal.wait_output("Connection closed by foreign host.")) << terminal.output();
+    EXPECT_EQ(ns.wait_exit_status(), 0) << ns.read_file(ns.tmp() / "session.log");
+}
+
+}  // namespace
