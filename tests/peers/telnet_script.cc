@@ -95,10 +95,10 @@ bool Client::send_sub(const Bytes &payload) {
     return send(out);
 }
 
-void Client::set_answers(std::vector<unsigned char> will, std::vector<unsigned char> do_) {
+void Client::set_answers(std::vector<unsigned char> will, std::vector<unsigned char> accept_do) {
     auto_answer_ = true;
     will_ = std::move(will);
-    do_ = std::move(do_);
+    do_ = std::move(accept_do);
 }
 
 void Client::answer(unsigned char command, unsigned char option) {

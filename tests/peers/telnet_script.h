@@ -57,7 +57,7 @@ public:
     // Answers every DO with WONT and every WILL with DONT, except those in
     // the lists, which get WILL or DO; replies once per request. The
     // answers are sent as the requests are decoded.
-    void set_answers(std::vector<unsigned char> will, std::vector<unsigned char> do_);
+    void set_answers(std::vector<unsigned char> will, std::vector<unsigned char> accept_do);
 
     const std::vector<Event> &events() const { return events_; }
     std::string data() const;  // all data received so far
