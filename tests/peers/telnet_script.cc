@@ -106,6 +106,7 @@ void Client::answer(unsigned char command, unsigned char option) {
     auto listed = [](const std::vector<unsigned char> &list, unsigned char o) {
         return std::find(list.begin(), list.end(), o) != list.end();
     };
+    if (listed(silent_, option)) return;
     if (command == DO) send_option(listed(will_, option) ? WILL : WONT, option);
     if (command == WILL) send_option(listed(do_, option) ? DO : DONT, option);
 }

@@ -59,6 +59,9 @@ public:
     // answers are sent as the requests are decoded.
     void set_answers(std::vector<unsigned char> will, std::vector<unsigned char> accept_do);
 
+    // Requests for these options get no answer at all.
+    void set_silent(std::vector<unsigned char> options) { silent_ = std::move(options); }
+
     const std::vector<Event> &events() const { return events_; }
     std::string data() const;  // all data received so far
     bool urgent_seen() const { return urgent_; }
@@ -80,7 +83,7 @@ private:
     bool urgent_ = false;
     bool closed_ = false;
     bool auto_answer_ = false;
-    std::vector<unsigned char> will_, do_;
+    std::vector<unsigned char> will_, do_, silent_;
 };
 
 }  // namespace telnetpeer

@@ -82,8 +82,12 @@ inline std::vector<std::pair<unsigned char, unsigned char>> options_since(const 
 }
 
 // The shell is up once a command typed through the session has run.
+// Each call waits for a mark of its own.
 inline bool shell_ready(telnetpeer::Client &client) {
-    return client.send("echo READY$((6*7))\r") && client.wait_data("READY42", 20s);
+    static int round = 0;
+    int n = 100 + ++round;
+    return client.send("echo READY$((" + std::to_string(n) + "*7))\r") &&
+           client.wait_data("READY" + std::to_string(n * 7), 20s);
 }
 
 }  // namespace runtermtest

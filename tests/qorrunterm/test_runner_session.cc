@@ -3,7 +3,7 @@
 // shell runs on the runner's pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "tests/qorrunterm/namespace_fixture.h"
+#include "tests/qorrunterm/telnet_session.h"
 
 namespace {
 
@@ -29,6 +29,35 @@ TEST(RunnerSession, ShellRunsWithTheClientsSizeAndTypeAndEndsTheRunner) {
     ASSERT_TRUE(terminal.type("exit\r"));
     EXPECT_TRUE(terminal.wait_output("Connection closed by foreign host.")) << terminal.output();
     EXPECT_EQ(ns.wait_exit_status(), 0) << ns.read_file(ns.tmp() / "session.log");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace runtermtest;
+
+// The shell never waits for a window size that does not come: refused or
+// never answered, it starts with 24 rows and 80 columns.
+TEST(RunnerSession, RefusedWindowSizeGivesTheFallbackSize) {
+    Namespace ns;
+    auto client = start_runner_session(ns, {}, {kSga, kEcho});
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(shell_ready(*client));
+    ASSERT_TRUE(client->send("stty size\r"));
+    EXPECT_TRUE(client->wait_data("\r\n24 80\r\n")) << client->data();
+}
+
+TEST(RunnerSession, UnansweredWindowSizeGivesTheFallbackSize) {
+    Namespace ns;
+    auto client = start_runner_session(ns, {}, {kSga, kEcho});
+    ASSERT_TRUE(client);
+    client->set_silent({kNaws});  // the DO NAWS stays open
+    telnetpeer::Client &c = *client;
+    ASSERT_TRUE(c.wait_option(DO, kNaws));
+    ASSERT_TRUE(shell_ready(c));
+    ASSERT_TRUE(c.send("stty size\r"));
+    EXPECT_TRUE(c.wait_data("\r\n24 80\r\n", 30s)) << c.data();
 }
 
 }  // namespace
