@@ -3,6 +3,8 @@
 // shell runs on the runner's pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <utmpx.h>
+
 #include "tests/qorrunterm/telnet_session.h"
 
 namespace {
@@ -16,6 +18,20 @@ NsSetup session_setup() {
     return setup;
 }
 
+// The pid of the pts login record of the given type, or -1.
+pid_t login_record_of(Namespace &ns, short type) {
+    pid_t pid = -1;
+    if (::utmpxname(ns.utmp().c_str()) != 0) return -1;
+    ::setutxent();
+    while (struct utmpx *u = ::getutxent())
+        if (u->ut_type == type && std::string(u->ut_line).rfind("pts/", 0) == 0) {
+            pid = u->ut_pid;
+            if (type == USER_PROCESS) EXPECT_EQ(std::string(u->ut_user), "root");
+        }
+    ::endutxent();
+    return pid;
+}
+
 TEST(RunnerSession, ShellRunsWithTheClientsSizeAndTypeAndEndsTheRunner) {
     Namespace ns(session_setup());
     ns.start({QORRUNTERM_PATH, "-nofork", "-display", "term1:0", "-dbg", "session.log", "-e", "/bin/sh"});
@@ -26,9 +42,29 @@ TEST(RunnerSession, ShellRunsWithTheClientsSizeAndTypeAndEndsTheRunner) {
     ASSERT_TRUE(terminal.type("stty size; echo T=$TERM\r"));
     EXPECT_TRUE(terminal.wait_output("33 101")) << terminal.output();
     EXPECT_TRUE(terminal.wait_output("T=vt220")) << terminal.output();
+    // The login record names the shell's process while it runs.
+    ASSERT_TRUE(terminal.type("echo P$((1+1))ID=$$ E$((2+3))ND\r"));
+    ASSERT_TRUE(terminal.wait_output("E5ND"));
+    std::string out = terminal.output();
+    pid_t shell = std::atoi(out.c_str() + out.rfind("P2ID=") + 5);
+    EXPECT_EQ(login_record_of(ns, USER_PROCESS), shell);
     ASSERT_TRUE(terminal.type("exit\r"));
     EXPECT_TRUE(terminal.wait_output("Connection closed by foreign host.")) << terminal.output();
     EXPECT_EQ(ns.wait_exit_status(), 0) << ns.read_file(ns.tmp() / "session.log");
+    EXPECT_EQ(login_record_of(ns, USER_PROCESS), -1);
+    EXPECT_GE(login_record_of(ns, DEAD_PROCESS), 0);
+}
+
+// A connection from an address other than the terminal's is refused.
+TEST(RunnerSession, ConnectionFromAnotherAddressIsRefused) {
+    NsSetup setup = session_setup();
+    setup.hosts = "127.0.0.1 localhost\n127.0.0.1 hostalpha\n127.0.0.2 term1\n";
+    Namespace ns(setup);
+    ns.start({QORRUNTERM_PATH, "-nofork", "-display", "term1:0", "-dbg", "refused.log", "-e", "/bin/sh"});
+    EXPECT_EQ(ns.wait_exit_status(), 1);
+    std::string log = ns.read_file(ns.tmp() / "refused.log");
+    EXPECT_NE(log.find("qorrunterm: connection addr != remote terminal addr\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hostside cmd"), std::string::npos);  // nothing was served
 }
 
 }  // namespace
