@@ -111,6 +111,35 @@ void put_special(int function, unsigned char fallback) {
     *pfrontp++ = slctab[function] ? *slctab[function] : fallback;
 }
 
+// Queues pty data for the client: IAC doubled, and without TRANSMIT-BINARY
+// a CR followed by its LF or by a NUL. Runs of ordinary bytes are copied
+// whole; the copy stops while fewer than 2 bytes of nominal room remain.
+void copy_pty_to_net() {
+    const bool binary = my_state_is_will(TELOPT_BINARY);
+    unsigned char *const end = netobuf + kBufSize;
+    while (pcc > 0 && nfrontp + 2 <= end) {
+        std::size_t limit = std::min(static_cast<std::size_t>(pcc), static_cast<std::size_t>(end - nfrontp));
+        std::size_t run = 0;
+        while (run < limit && ptyip[run] != IAC && (binary || ptyip[run] != '\r')) ++run;
+        std::memcpy(nfrontp, ptyip, run);
+        nfrontp += run;
+        ptyip += run;
+        pcc -= static_cast<int>(run);
+        if (run == limit || nfrontp + 2 > end) continue;
+        unsigned char c = *ptyip++;
+        pcc--;
+        *nfrontp++ = c;
+        if (c == IAC) {
+            *nfrontp++ = c;
+        } else if (pcc > 0 && *ptyip == '\n') {
+            *nfrontp++ = *ptyip++;
+            pcc--;
+        } else {
+            *nfrontp++ = '\0';
+        }
+    }
+}
+
 }  // namespace
 
 [[noreturn]] void doit(const struct sockaddr_in &who) {
@@ -398,23 +427,7 @@ void sizepipe_give_up() {
                 ptyip = ptyibuf + 1;
             }
         }
-        const bool binary = my_state_is_will(TELOPT_BINARY);
-        unsigned char *limit = netobuf + kBufSize - 2;
-        while (pcc > 0 && nfrontp <= limit) {
-            unsigned char c = *ptyip++;
-            pcc--;
-            *nfrontp++ = c;
-            if (c == IAC) {
-                *nfrontp++ = c;
-            } else if (c == '\r' && !binary) {
-                if (pcc > 0 && *ptyip == '\n') {
-                    *nfrontp++ = *ptyip++;
-                    pcc--;
-                } else {
-                    *nfrontp++ = '\0';
-                }
-            }
-        }
+        copy_pty_to_net();
         if ((fds[0].revents & POLLOUT) && nfrontp > nbackp) netflush();
         if (ncc > 0) telrcv();
         if ((fds[1].revents & POLLOUT) && pfrontp > pbackp) ptyflush();

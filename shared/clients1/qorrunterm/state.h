@@ -62,8 +62,9 @@ extern int set_term;
 extern char dbg_file[65];
 
 // ---- buffers of the server (nominal size; output buffers have a slack
-// behind it for short command and trace sequences)
-inline constexpr std::size_t kBufSize = 1024;
+// behind it for short command and trace sequences). 8 KB rather than 1 KB:
+// a fourth of the system calls per megabyte of session output.
+inline constexpr std::size_t kBufSize = 8192;
 inline constexpr std::size_t kSlack = 64;
 
 extern unsigned char netibuf[kBufSize];
