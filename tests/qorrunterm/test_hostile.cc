@@ -63,7 +63,9 @@ TEST(Hostile, OptionFloodIsAnsweredWithinBoundedMemory) {
     ASSERT_TRUE(barrier(*client));
     EXPECT_EQ(client->count_options(WONT, 200), static_cast<std::size_t>(kRequests));
     EXPECT_EQ(client->count_options(DONT, 201), static_cast<std::size_t>(kRequests));
-    if (kMeasuresMemory) EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+    if (kMeasuresMemory) {
+        EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+    }
 }
 
 TEST(Hostile, EndlessSubnegotiationIsCutAndTheSessionGoesOn) {
@@ -76,7 +78,9 @@ TEST(Hostile, EndlessSubnegotiationIsCutAndTheSessionGoesOn) {
     ASSERT_TRUE(client->send(bytes({255, 240})));
     ASSERT_TRUE(barrier(*client));
     ASSERT_TRUE(shell_ready(*client));
-    if (kMeasuresMemory) EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+    if (kMeasuresMemory) {
+        EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+    }
 }
 
 // The shell writes 20 MB while the client reads nothing at first: the
@@ -113,7 +117,9 @@ TEST(Hostile, StalledReaderLosesNothingAndMemoryStaysBounded) {
     }
     EXPECT_EQ(as, 20000000u) << "head: " << head.substr(0, 100) << " tail: " << tail;
     EXPECT_NE(tail.find("END2"), std::string::npos);
-    if (kMeasuresMemory) EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+    if (kMeasuresMemory) {
+        EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+    }
 }
 
 // A client that vanishes ends the server; its login record is marked dead.

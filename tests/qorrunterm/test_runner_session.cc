@@ -26,7 +26,9 @@ pid_t login_record_of(Namespace &ns, short type) {
     while (struct utmpx *u = ::getutxent())
         if (u->ut_type == type && std::string(u->ut_line).rfind("pts/", 0) == 0) {
             pid = u->ut_pid;
-            if (type == USER_PROCESS) EXPECT_EQ(std::string(u->ut_user), "root");
+            if (type == USER_PROCESS) {
+                EXPECT_EQ(std::string(u->ut_user), "root");
+            }
         }
     ::endutxent();
     return pid;
