@@ -22,16 +22,6 @@ namespace {
 using namespace wm_in_process;
 using namespace std::chrono_literals;
 
-// What the test hooks saw.
-int set_state_calls = 0;
-int set_state_value = 0;
-
-void count_set_state(WmFrame*, int state)
-{
-    ++set_state_calls;
-    set_state_value = state;
-}
-
 struct ClientLook {
     int x, y, width, height, border;
     int gravity;
@@ -48,8 +38,6 @@ protected:
         ASSERT_NE(client_display, nullptr);
         saved_hooks = wm_frame_hooks;
         wm_frame_hooks = {};
-        set_state_calls = 0;
-        set_state_value = 0;
     }
     void TearDown() override
     {
@@ -371,22 +359,18 @@ TEST_F(FrameInProcess, ResizingAMaximizedFrameMakesItNormalMovingDoesNot)
         int16_t state;
         int grow;
         int move;
-        int calls;
+        int16_t after;
     } cases[] = {
-        {WM_STATE_MAXIMIZED, 0, 25, 0},
-        {WM_STATE_MAXIMIZED, 10, 0, 1},
-        {WM_STATE_NORMAL, 10, 0, 0},
+        {WM_STATE_MAXIMIZED, 0, 25, WM_STATE_MAXIMIZED},
+        {WM_STATE_MAXIMIZED, 10, 0, WM_STATE_NORMAL},
+        {WM_STATE_NORMAL, 10, 0, WM_STATE_NORMAL},
     };
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
-    wm_frame_hooks.window_set_state = count_set_state;
     for (const auto& c : cases) {
         frame->state = c.state;
-        set_state_calls = 0;
-        set_state_value = 0;
         wm_frame_set_size(frame, 0, -2, frame->x + c.move, frame->y, frame->width + c.grow, frame->height, 5, 0);
-        EXPECT_EQ(set_state_calls, c.calls) << "state " << c.state << " grow " << c.grow << " move " << c.move;
-        EXPECT_EQ(set_state_value, c.calls ? WM_STATE_NORMAL : 0);
+        EXPECT_EQ(frame->state, c.after) << "state " << c.state << " grow " << c.grow << " move " << c.move;
     }
 }
 

@@ -3,60 +3,32 @@
 // bit, and the step to the next window with another colormap.
 #include "tests/wm/test_frame_props_b.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <deque>
 
-#include "wm/dispatch/routes.h"
+#include "toolkit/runtime/runtime.h"
+#include "wm/colormap/colormap.h"
 #include "wm/screen/screen.h"
 
 namespace {
 
 using frame_props::FramePropsB;
 
-// A stand-in colormap module: records every registration in the window
-// table of colormap windows, as the real one does.
-struct Registration {
-    Window window;
-    Colormap colormap;
-    int select;
-    bool operator==(const Registration&) const = default;
-};
-struct Unregistration {
-    Window window;
-    int deselect, force;
-    bool operator==(const Unregistration&) const = default;
-};
-
-std::deque<CmapWin> records;
-std::vector<Registration> registered;
-std::vector<Unregistration> unregistered;
-std::vector<Window> refused;
-
+// A record entered by hand, as the colormap module would have made it.
 CmapWin* add_record(Window window, Colormap colormap)
 {
-    CmapWin* record = &records.emplace_back(CmapWin{window, colormap, 1});
+    auto* record = static_cast<CmapWin*>(MemCalloc(sizeof(CmapWin)));
+    *record = CmapWin{window, colormap, 1};
     MLAddHashTable(&wm_cmw_table, window, record, WmHashTypeCmapWin);
     return record;
 }
 
-int register_window(Window window, Colormap colormap, int select)
+// Every record of these windows goes, as when the windows are destroyed.
+void drop_records(const Window* windows, int count)
 {
-    registered.push_back({window, colormap, select});
-    if (std::find(refused.begin(), refused.end(), window) != refused.end()) return 0;
-    if (auto* known = static_cast<CmapWin*>(MLLookupHashTable(wm_cmw_table, window, nullptr)))
-        ++known->reference_count;
-    else
-        add_record(window, 0);
-    return 1;
-}
-
-int unregister_window(Window window, int deselect, int force)
-{
-    unregistered.push_back({window, deselect, force});
-    auto* known = static_cast<CmapWin*>(MLLookupHashTable(wm_cmw_table, window, nullptr));
-    if (!known) return 0;
-    if (--known->reference_count <= 0) MLRemoveHashTable(wm_cmw_table, window);
-    return 1;
+    for (int i = 0; i < count; ++i)
+        while (wm_colormap_unregister_window(windows[i], 0, 1)) {
+        }
 }
 
 class ColormapWindows : public FramePropsB {
@@ -65,15 +37,25 @@ protected:
     {
         FramePropsB::SetUp();
         if (HasFatalFailure()) return;
-        records.clear();
-        registered.clear();
-        unregistered.clear();
-        refused.clear();
-        wm_frame_hooks.colormap_register_window = register_window;
-        wm_routes.colormap_unregister_window = unregister_window;
         for (Window& window : windows) window = make_window(0, 0);
         windows[0] = frame->client;
         windows[3] = screen->root;
+    }
+
+    void TearDown() override
+    {
+        drop_records(windows, 3);
+        FramePropsB::TearDown();
+    }
+
+    // Makes windows the window manager's own (in the connection's window
+    // table), which the colormap module refuses to track.
+    void own(const std::vector<Window>& list, bool on)
+    {
+        for (Window window : list) {
+            if (on) MLAddHashTable(&wm_conn->window_table, window, frame, MLHashTypeObject);
+            else MLRemoveHashTable(wm_conn->window_table, window);
+        }
     }
 
     // Windows by number: 0 the client, 1 and 2 other windows, 3 the root.
@@ -121,19 +103,29 @@ TEST_F(ColormapWindows, ListsKeepTheClientAndRegisterEveryWindow)
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
         frame = new_frame();
+        drop_records(windows, 3);
         windows[0] = frame->client;
-        registered.clear();
-        refused = named(c.refused);
+        const std::vector<Window> refused = named(c.refused);
+        own(refused, true);
         list_windows(c.listed);
         testing::internal::CaptureStderr();
         wm_frame_read_colormap_windows(frame);
         std::string printed = testing::internal::GetCapturedStderr();
+        own(refused, false);
         EXPECT_EQ(frame_list(), named(c.kept));
         EXPECT_EQ(frame->colormap_index, 0);
         EXPECT_TRUE(frame->functions & WM_FUNC_RECOLOR);
-        std::vector<Registration> expected;
-        for (Window window : named(c.registered)) expected.push_back({window, None, 1});
-        EXPECT_EQ(registered, expected);
+        for (int n = 0; n < 4; ++n) {
+            // Every listed window is offered; a refused one is left untracked.
+            const bool expected = std::find(c.registered.begin(), c.registered.end(), n) != c.registered.end() &&
+                                  std::find(c.refused.begin(), c.refused.end(), n) == c.refused.end();
+            const CmapWin* record = wm_cmap_lookup(windows[n]);
+            EXPECT_EQ(record != nullptr, expected) << "window " << n;
+            // Listed windows are tracked with their colormap as it is now.
+            if (record) {
+                EXPECT_EQ(record->colormap, DefaultColormap(display, DefaultScreen(display)));
+            }
+        }
         std::string messages = c.messages;
         if (auto at = messages.find("%x"); at != std::string::npos) {
             char hex[32];
@@ -152,17 +144,21 @@ TEST_F(ColormapWindows, ReadingAgainReleasesTheOldListAndFollowsItsPresence)
     ASSERT_EQ(frame_list(), named({1, 0}));
     EXPECT_EQ(frame->functions, static_cast<unsigned long>(WM_FUNC_MOVE | WM_FUNC_RECOLOR));
 
+    ASSERT_NE(wm_cmap_lookup(windows[1]), nullptr);
     frame->colormap_index = 2;
     list_windows({2});
     wm_frame_read_colormap_windows(frame);
-    EXPECT_EQ(unregistered, (std::vector<Unregistration>{{windows[1], 1, 0}, {windows[0], 1, 0}}));
+    EXPECT_EQ(wm_cmap_lookup(windows[1]), nullptr);
+    ASSERT_NE(wm_cmap_lookup(windows[2]), nullptr);
+    ASSERT_NE(wm_cmap_lookup(windows[0]), nullptr);
+    EXPECT_EQ(wm_cmap_lookup(windows[0])->reference_count, 1);   // released once, registered once
     EXPECT_EQ(frame_list(), named({2, 0}));
     EXPECT_EQ(frame->colormap_index, 0);
 
-    unregistered.clear();
     XDeleteProperty(display, frame->client, wm_atoms[WM_ATOM_WM_COLORMAP_WINDOWS]);
     wm_frame_read_colormap_windows(frame);
-    EXPECT_EQ(unregistered, (std::vector<Unregistration>{{windows[2], 1, 0}, {windows[0], 1, 0}}));
+    EXPECT_EQ(wm_cmap_lookup(windows[2]), nullptr);
+    EXPECT_EQ(wm_cmap_lookup(windows[0]), nullptr);
     EXPECT_TRUE(frame_list().empty());
     EXPECT_EQ(frame->functions, static_cast<unsigned long>(WM_FUNC_MOVE));
     // Every registration was released: nothing is left in the table.
@@ -171,7 +167,7 @@ TEST_F(ColormapWindows, ReadingAgainReleasesTheOldListAndFollowsItsPresence)
 
 TEST_F(ColormapWindows, AWindowMenuIsNotRebuiltWhenTheListComesOrGoes)
 {
-    MLMenu* menu = reinterpret_cast<MLMenu*>(&records);   // only its presence is looked at
+    MLMenu* menu = reinterpret_cast<MLMenu*>(&windows);   // only its presence is looked at
     frame->menu = menu;
     const struct {
         std::vector<int> listed;   // empty: the property is deleted
@@ -207,19 +203,10 @@ TEST_F(ColormapWindows, MonochromeScreensAndInternalFramesKeepNoList)
     wm_frame_read_colormap_windows(frame);
     EXPECT_TRUE(frame_list().empty());
     EXPECT_FALSE(frame->functions & WM_FUNC_RECOLOR);
-    EXPECT_TRUE(registered.empty());
+    EXPECT_EQ(wm_cmap_lookup(windows[1]), nullptr);
     add_record(frame->client, 5);
     EXPECT_EQ(wm_frame_next_colormap_window(frame), nullptr);
     screen->monochrome = 0;
-}
-
-TEST_F(ColormapWindows, WithoutAColormapModuleTheListIsKeptUnregistered)
-{
-    wm_frame_hooks.colormap_register_window = nullptr;
-    list_windows({1});
-    wm_frame_read_colormap_windows(frame);
-    EXPECT_EQ(frame_list(), named({1, 0}));
-    EXPECT_EQ(wm_cmw_table->entry_count, 0u);
 }
 
 struct StepCase {
@@ -250,7 +237,7 @@ TEST_F(ColormapWindows, NextWindowIsTheFirstWithAnotherColormapAroundTheList)
         SCOPED_TRACE(c.name);
         frame = new_frame();
         windows[0] = frame->client;
-        for (Window window : windows) MLRemoveHashTable(wm_cmw_table, window);
+        drop_records(windows, 3);
         for (int n = 0; n < 3; ++n)
             if (c.colormaps[n]) add_record(windows[n], c.colormaps[n]);
         std::vector<Window> list = named(c.listed);

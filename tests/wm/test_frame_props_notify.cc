@@ -141,7 +141,6 @@ TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
     };
     footer_case("_OL_WINMSG_ERROR", &WmFrame::footer_error, &WmFrame::footer_state);
     footer_case("_OL_WINMSG_STATE", &WmFrame::footer_state, &WmFrame::footer_error);
-    wm_frame_hooks.colormap_register_window = [](Window, Colormap, int) { return 1; };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         WmFrame* f = new_frame();

@@ -17,6 +17,7 @@
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
+#include "wm/screen/screen.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ std::string who(const MLObject* object) { return object == hooked_frame ? "frame
 void install_hooks()
 {
     wm_frame_hooks = {};
-    wm_frame_hooks.window_focus = [](WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front) {
-        calls.push_back("focus " + who(frame) + " " + std::to_string(no_take_focus) + " " + std::to_string(time) +
-                        " " + std::to_string(set_focus) + " " + std::to_string(to_front));
-    };
-    wm_frame_hooks.window_raise = [](WmFrame* frame) { calls.push_back("raise " + who(frame)); };
-    wm_frame_hooks.window_lower = [](WmFrame* frame) { calls.push_back("lower " + who(frame)); };
     wm_frame_hooks.dynamics_object = [] { return dragged; };
     wm_frame_hooks.move_begin = [](MLObject* object, XEvent*, WmSnapProc snap) {
         calls.push_back("move_begin " + who(object) + (snap == wm_frame_gridify ? " gridify" : " other snap"));
@@ -62,7 +57,13 @@ protected:
         frame->connection = wm_conn;
         frame->class_rec = wmFrameClassPtr;
         frame->window = XCreateSimpleWindow(display, screen->root, kFrameX, kFrameY, 300, 100, 0, 0, 0);
+        frame->inner = frame->window;
+        frame->state = WM_STATE_NORMAL;
         XMapWindow(display, frame->window);
+        // A window beside the frame shows whether the frame was raised or lowered.
+        neighbour = XCreateSimpleWindow(display, screen->root, kFrameX, kFrameY, 10, 10, 0, 0, 0);
+        XMapWindow(display, neighbour);
+        screen->focus_owner = nullptr;
         hooked_frame = frame;
         dragged = nullptr;
         calls.clear();
@@ -73,6 +74,8 @@ protected:
     void TearDown() override
     {
         if (button) _MLDestroyObject(button, 1);
+        if (screen->focus_owner == frame) screen->focus_owner = nullptr;
+        if (neighbour) XDestroyWindow(display, neighbour);
         if (frame) {
             XDestroyWindow(display, frame->window);
             std::free(frame);
@@ -128,7 +131,24 @@ protected:
         return result == GrabSuccess;
     }
 
+    // Where the frame lies against its neighbour: 1 above, -1 below.
+    int frame_above_neighbour()
+    {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        int frame_at = -1, neighbour_at = -1;
+        if (XQueryTree(display, screen->root, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                if (children[i] == frame->window) frame_at = static_cast<int>(i);
+                if (children[i] == neighbour) neighbour_at = static_cast<int>(i);
+            }
+        }
+        if (children) XFree(children);
+        return frame_at > neighbour_at ? 1 : -1;
+    }
+
     WmFrame* frame = nullptr;
+    Window neighbour = None;
     MLObject* button = nullptr;
 };
 
@@ -224,6 +244,8 @@ struct SlotCase {
     unsigned state;
     std::vector<std::string> calls;
     uint16_t bits_after;
+    bool focused;            // the frame took the focus
+    int stacked;             // 1 raised above its neighbour, -1 lowered, 0 left where it was
 };
 
 void PrintTo(const SlotCase& c, std::ostream* out) { *out << c.name; }
@@ -236,35 +258,41 @@ TEST_P(MoveButtonSlot, ArmsAndHandsOn)
     ASSERT_NO_FATAL_FAILURE(make_button(c.functions));
     bits() = static_cast<uint16_t>(MLButtonSensitive | c.bits_before);
     if (c.dragging) dragged = frame;
+    // The frame starts in the middle: raised, then the neighbour above it.
+    XRaiseWindow(display, neighbour);
+    const int before = frame_above_neighbour();
     XEvent e = event(c.type, c.detail, c.state);
     _MLCallEventHandler(button, &e);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(bits() & kArmedPressed, c.bits_after);
+    EXPECT_EQ(screen->focus_owner == frame, c.focused);
+    if (c.stacked == 1) EXPECT_EQ(frame_above_neighbour(), 1);
+    else if (c.stacked == -1) EXPECT_EQ(frame_above_neighbour(), -1);
+    else EXPECT_EQ(frame_above_neighbour(), before);
 }
-
-const std::string kFocus = "focus frame 0 " + std::to_string(kLastTime) + " 1 1";
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, MoveButtonSlot,
     testing::Values(
         SlotCase{"Button1FocusesAndStartsAMove", WM_FUNC_MOVE, false, 0, ButtonPress, Button1, 0,
-                 {kFocus, "move_begin frame gridify"}, kArmedPressed},
-        SlotCase{"Button1RaisesAFrameThatMayNotMove", WM_FUNC_RESIZE, false, 0, ButtonPress, Button1, 0,
-                 {kFocus, "raise frame"}, kArmedPressed},
-        SlotCase{"Button3Lowers", WM_FUNC_MOVE, false, 0, ButtonPress, Button3, 0, {"lower frame"}, 0},
-        SlotCase{"PressesWaitWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button1, 0, {}, 0},
-        SlotCase{"Button3WaitsWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button3, 0, {}, 0},
+                 {"move_begin frame gridify"}, kArmedPressed, true, 0},
+        SlotCase{"Button1RaisesAFrameThatMayNotMove", WM_FUNC_RESIZE, false, 0, ButtonPress, Button1, 0, {},
+                 kArmedPressed, true, 1},
+        SlotCase{"Button3Lowers", WM_FUNC_MOVE, false, 0, ButtonPress, Button3, 0, {}, 0, false, -1},
+        SlotCase{"PressesWaitWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button1, 0, {}, 0, false, 0},
+        SlotCase{"Button3WaitsWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button3, 0, {}, 0, false, 0},
         SlotCase{"OtherButtonsArmItAsAPlainButton", WM_FUNC_MOVE, false, 0, ButtonPress, Button2, 0, {},
-                 kArmedPressed},
+                 kArmedPressed, false, 0},
         SlotCase{"MotionWithButton1Moves", WM_FUNC_MOVE, false, kArmedPressed, MotionNotify, 0, Button1Mask,
-                 {"move_adjust frame"}, kArmedPressed},
-        SlotCase{"MotionWithoutButton1IsNoMove", WM_FUNC_MOVE, false, 0, MotionNotify, 0, Button2Mask, {}, 0},
+                 {"move_adjust frame"}, kArmedPressed, false, 0},
+        SlotCase{"MotionWithoutButton1IsNoMove", WM_FUNC_MOVE, false, 0, MotionNotify, 0, Button2Mask, {}, 0, false,
+                 0},
         SlotCase{"MotionOnAFrameThatMayNotMove", WM_FUNC_RESIZE, false, kArmedPressed, MotionNotify, 0,
-                 Button1Mask, {}, kArmedPressed},
+                 Button1Mask, {}, kArmedPressed, false, 0},
         SlotCase{"ReleaseEndsTheMove", WM_FUNC_MOVE, false, kArmedPressed, ButtonRelease, Button1, Button1Mask,
-                 {"move_end frame"}, 0},
+                 {"move_end frame"}, 0, false, 0},
         SlotCase{"ReleaseOnAFrameThatMayNotMove", WM_FUNC_RESIZE, false, kArmedPressed, ButtonRelease, Button1,
-                 Button1Mask, {}, 0}),
+                 Button1Mask, {}, 0, false, 0}),
     [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 // A full click: the pressed look is taken off again and the frame was
@@ -277,8 +305,8 @@ TEST_F(MoveButton, ClickRunsTheWholeMove)
         XEvent e = event(type, Button1, state);
         _MLCallEventHandler(button, &e);
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{kFocus, "move_begin frame gridify", "move_adjust frame",
-                                               "move_end frame"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"move_begin frame gridify", "move_adjust frame", "move_end frame"}));
+    EXPECT_EQ(screen->focus_owner, frame);
     EXPECT_EQ(bits() & kArmedPressed, 0);
 }
 

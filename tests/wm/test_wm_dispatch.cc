@@ -117,33 +117,32 @@ TEST_F(WmDispatch, TagsChooseTheRoute)
 
 TEST_F(WmDispatch, ColormapNotifyOnlyForListedWindows)
 {
-    wm_routes.colormap_handle_event = [](XEvent* event) { seen.push_back({nullptr, event->type, "colormap"}); };
     Window client = make_window(0, 0);
-    enter(client, WmHashTypeFrame);
+    MLObject* frame = enter(client, WmHashTypeFrame);
     XEvent event = event_on(ColormapNotify, client);
+    event.xcolormap.c_new = True;
+    event.xcolormap.colormap = 0x77;
     wm_dispatch_event(&event);   // a managed client's own window, not listed: dropped
     EXPECT_TRUE(seen.empty());
 
-    list_colormap_window(client);
+    // Listed: the colormap module takes it (the window's new colormap is
+    // noted), the frame does not see it.
+    CmapWin* record = list_colormap_window(client, 0x55);
     wm_dispatch_event(&event);
-    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, ColormapNotify, "colormap"}}));
+    EXPECT_EQ(record->colormap, 0x77u);
+    EXPECT_TRUE(seen.empty()) << static_cast<void*>(frame);
 }
 
 TEST_F(WmDispatch, DestroyOfListedColormapWindowStillReachesItsFrame)
 {
-    static Window unregistered;
-    wm_routes.colormap_unregister_window = [](Window window, int deselect, int force) {
-        unregistered = window;
-        seen.push_back({nullptr, deselect * 2 + force, "unregister"});
-        return 1;
-    };
     Window client = make_window(0, 0);
     MLObject* frame = enter(client, WmHashTypeFrame);
-    list_colormap_window(client);
+    CmapWin* record = list_colormap_window(client);
+    ++record->reference_count;   // a destroyed window's record goes however often it was registered
     XEvent event = event_on(DestroyNotify, client);
     wm_dispatch_event(&event);
-    EXPECT_EQ(unregistered, client);
-    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, 1, "unregister"}, {frame, DestroyNotify, "class"}}));
+    EXPECT_EQ(MLLookupHashTable(wm_cmw_table, client, nullptr), nullptr);
+    EXPECT_EQ(seen, (std::vector<Seen>{{frame, DestroyNotify, "class"}}));
 }
 
 TEST_F(WmDispatch, IconPopupGoesToTheIconShown)

@@ -13,11 +13,6 @@ using namespace std::chrono_literals;
 using namespace wm_in_process;
 using WmHandlers = WmInProcess;
 
-void note_unfocus(MLObject* owner, int flag)
-{
-    seen.push_back({owner, flag, "unfocus"});
-}
-
 struct EnterCase {
     const char* what;
     long policy;
@@ -33,7 +28,6 @@ TEST_P(RootEnter, TakesTheFocusFromTheOwnerOnlyWhenFresh)
 {
     static bool dragging;
     dragging = GetParam().dragging;
-    wm_routes.window_unfocus = note_unfocus;
     wm_routes.dynamics_active = [] { return dragging ? 1 : 0; };
     wm_resources.keyboardFocusPolicy = GetParam().policy;
     MLObject owner{};
@@ -44,12 +38,13 @@ TEST_P(RootEnter, TakesTheFocusFromTheOwnerOnlyWhenFresh)
     event.xcrossing.serial = GetParam().serial;
     wm_dispatch_event(&event);
     if (GetParam().unfocuses) {
-        EXPECT_EQ(seen, (std::vector<Seen>{{&owner, 1, "unfocus"}})) << GetParam().what;
+        EXPECT_EQ(screen->focus_owner, nullptr) << GetParam().what;
         EXPECT_EQ(screen->enter_serial, GetParam().serial);
     } else {
-        EXPECT_TRUE(seen.empty()) << GetParam().what;
+        EXPECT_EQ(screen->focus_owner, &owner) << GetParam().what;
         EXPECT_EQ(screen->enter_serial, 100u);
     }
+    screen->focus_owner = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,14 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WmHandlers, BlockerRelaysEnterToTheRoot)
 {
-    wm_routes.window_unfocus = note_unfocus;
+    // Nobody has the focus: the reset of the server focus shows as a new focus serial.
+    screen->focus_serial = 0;
     XEvent event = event_on(EnterNotify, screen->blocker);
     event.xcrossing.serial = 5;
     wm_dispatch_event(&event);
-    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, 1, "unfocus"}}));
+    const unsigned long reset_at = screen->focus_serial;
+    EXPECT_NE(reset_at, 0u);
     event = event_on(ButtonPress, screen->blocker);   // rings the bell, nothing else
     wm_dispatch_event(&event);
-    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(screen->focus_serial, reset_at);
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(WmHandlers, LauncherSeesRootEventsFirst)
@@ -82,16 +80,19 @@ TEST_F(WmHandlers, LauncherSeesRootEventsFirst)
         seen.push_back({nullptr, event->type, "launcher"});
         return consumed;
     };
-    wm_routes.window_unfocus = note_unfocus;
+    // The root's own handling (the focus taken away) shows as a new focus serial.
+    screen->focus_serial = 0;
     XEvent event = event_on(EnterNotify, screen->root);
     event.xcrossing.serial = 5;
     consumed = 1;
     wm_dispatch_event(&event);
     EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, EnterNotify, "launcher"}}));
+    EXPECT_EQ(screen->focus_serial, 0u);
     seen.clear();
     consumed = 0;
     wm_dispatch_event(&event);
-    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, EnterNotify, "launcher"}, {nullptr, 1, "unfocus"}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, EnterNotify, "launcher"}}));
+    EXPECT_NE(screen->focus_serial, 0u);
 }
 
 TEST_F(WmHandlers, RootButtonOnAFrameGoesToItsBindings)

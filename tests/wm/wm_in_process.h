@@ -16,6 +16,9 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
+#include "toolkit/runtime/runtime.h"
+#include "wm/colormap/colormap.h"
+#include "wm/frame/frame.h"
 #include "wm/dispatch/dispatch.h"
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
@@ -79,7 +82,7 @@ protected:
     void TearDown() override
     {
         for (Window window : entered) MLRemoveHashTable(wm_conn ? wm_conn->window_table : nullptr, window);
-        for (Window window : listed) MLRemoveHashTable(wm_cmw_table, window);
+        for (Window window : listed) wm_colormap_unregister_window(window, 0, 1);
         wm_routes = {};
         wm_sinfo = nullptr;
         std::free(screen);
@@ -107,10 +110,14 @@ protected:
         return object;
     }
 
-    void list_colormap_window(Window window)
+    // A colormap record of the window, as the colormap module keeps them.
+    CmapWin* list_colormap_window(Window window, Colormap colormap = 0)
     {
-        MLAddHashTable(&wm_cmw_table, window, &objects.emplace_back(), WmHashTypeCmapWin);
+        auto* record = static_cast<CmapWin*>(MemCalloc(sizeof(CmapWin)));
+        *record = CmapWin{window, colormap, 1};
+        MLAddHashTable(&wm_cmw_table, window, record, WmHashTypeCmapWin);
         listed.push_back(window);
+        return record;
     }
 
     XEvent event_on(int type, Window window)

@@ -9,6 +9,7 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/colormap/colormap.h"
 
 namespace {
 
@@ -71,10 +72,10 @@ bool route_colormap_window(XEvent* event, Window window)
     if (event->type != DestroyNotify && event->type != ColormapNotify) return false;
     bool listed = MLLookupHashTable(wm_cmw_table, window, nullptr) != nullptr;
     if (event->type == ColormapNotify) {
-        if (listed && wm_routes.colormap_handle_event) wm_routes.colormap_handle_event(event);
+        if (listed) wm_colormap_handle_event(event);
         return true;
     }
-    if (listed && wm_routes.colormap_unregister_window) wm_routes.colormap_unregister_window(window, 0, 1);
+    if (listed) wm_colormap_unregister_window(window, 0, 1);
     return false;
 }
 

@@ -12,6 +12,8 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
+#include "wm/colormap/colormap.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ void pointer_entered_root(XCrossingEvent* crossing)
     if (crossing->mode == NotifyGrab) return;
     if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK || dragging()) return;
     screen->enter_serial = crossing->serial;
-    if (wm_routes.window_unfocus) wm_routes.window_unfocus(screen->focus_owner, 1);
-    if (wm_routes.colormap_install) wm_routes.colormap_install(nullptr);
+    wm_window_unfocus(screen->focus_owner, 1);
+    wm_colormap_install(nullptr);
 }
 
 void button_on_frame(XButtonEvent* button)

@@ -1,6 +1,6 @@
 // Where the dispatcher, the clean-up and the main loop hand work to the
 // modules that own frames, icons, resize handles, interactive moves,
-// colormaps, focus, window menus and the launcher bindings. Each module
+// window menus and the launcher bindings. Each module
 // fills its entries when it starts; an empty entry means no record of that
 // kind exists, so the route is never taken (the window table holds no such
 // entries) and the step it stands for has nothing to act on.
@@ -27,20 +27,14 @@ struct WmRoutes {
     const char* (*icon_label)(MLObject* icon);            // null when unlabelled
     void (*icon_dispatch_icon_window)(void* record, XEvent* event);
     void (*icon_drop_menu)(MLObject* icon, int flag);
+    WmFrame* (*icon_frame)(MLObject* icon);              // the frame the icon stands for
+    void (*icon_popup_title)(MLObject* icon);             // shows the icon's title popup
     // Resize handles.
     void (*resize_dispatch)(void* record, XEvent* event);
     // Interactive move and resize.
     int (*dynamics_active)();
     void (*move_manual_adjust)(WmFrame* frame, XEvent* event);
     void (*move_manual_end)(WmFrame* frame, XEvent* event);
-    // Colormaps: the table of windows that clients list in WM_COLORMAP_WINDOWS.
-    void (*colormap_install)(WmFrame* frame);
-    int (*colormap_unregister_window)(Window window, int deselect, int force);
-    void (*colormap_handle_event)(XEvent* event);
-    // Focus.
-    void (*window_unfocus)(MLObject* owner, int flag);
-    void (*window_refocus_pointer)(WmFrame* frame);
-    void (*window_refocus_head)(WmFrame* frame);
     // Hot keys and button bindings of frames.
     void (*window_execute_keysym)(MLObject* owner, XEvent* event, KeySym keysym);
     void (*window_handle_button)(MLObject* frame, XEvent* event);

@@ -5,6 +5,7 @@
 #include "wm/frame/frame_hooks.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ WmFrame* frame_of(MLObject* button)
 
 void focus_and_raise(WmFrame* frame)
 {
-    if (wm_frame_hooks.window_focus) wm_frame_hooks.window_focus(frame, 0, wm_last_time, 1, 1);
+    wm_window_focus(frame, 0, wm_last_time, 1, 1);
 }
 
 }  // namespace
@@ -53,10 +54,7 @@ MLObject* wm_maximize_button_cb(MLObject* button, XEvent*, intptr_t)
     WmFrame* frame = frame_of(button);
     if (!frame) return button;
     focus_and_raise(frame);
-    if (frame->state == WM_STATE_MAXIMIZED) {
-        if (wm_frame_hooks.window_restore) wm_frame_hooks.window_restore(frame);
-    } else if (wm_frame_hooks.window_maximize) {
-        wm_frame_hooks.window_maximize(frame);
-    }
+    if (frame->state == WM_STATE_MAXIMIZED) wm_window_restore(frame);
+    else wm_window_maximize(frame);
     return button;
 }

@@ -10,6 +10,7 @@
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/stacking/stacking.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void restack(WmFrame* frame, const XConfigureRequestEvent* request)
             mask |= CWSibling;
         }
         XConfigureWindow(display, frame->window, mask, &changes);
-        if (wm_frame_hooks.window_stack_above) wm_frame_hooks.window_stack_above(frame);
+        wm_window_stack_above(frame);
         if (frame->state != WM_STATE_ICONIC && sibling && screen->system_modal_first) {
             XWindowChanges blocker{};
             blocker.sibling = screen->system_modal_first->window;
@@ -45,13 +46,13 @@ void restack(WmFrame* frame, const XConfigureRequestEvent* request)
     }
     const int mode = request->detail;
     if ((mode == Above || mode == TopIf || mode == Opposite) && screen->system_modal_first) {
-        if (wm_frame_hooks.window_raise) wm_frame_hooks.window_raise(frame);
+        wm_window_raise(frame);
         return;
     }
     changes.stack_mode = mode;
     changes.sibling = sibling;
     XConfigureWindow(display, frame->window, CWStackMode | (sibling ? CWSibling : 0u), &changes);
-    if (wm_frame_hooks.window_stack_above) wm_frame_hooks.window_stack_above(frame);
+    wm_window_stack_above(frame);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
+#include "wm/colormap/colormap.h"
 
 namespace {
 
@@ -209,17 +211,13 @@ void show_normal(WmFrame* frame, int adopted)
     if (frame->input_mode == 2) {
         take = true;
     } else if (frame->input_mode != 0) {
-        take = click || (owner_frame && owner_frame->blocked_by == frame && wm_frame_hooks.find_focusable &&
-                         wm_frame_hooks.find_focusable() == frame);
+        take = click || (owner_frame && owner_frame->blocked_by == frame && wm_find_focusable() == frame);
     } else if (click && accepts_input(frame)) {
         take = !wm_resources.explicitFocus || adopted;
     }
     if (take) {
-        if (!adopted) {
-            if (wm_frame_hooks.window_focus) wm_frame_hooks.window_focus(frame, 0, 0, 1, 0);
-        } else if (wm_frame_hooks.window_addq_focus_ring) {
-            wm_frame_hooks.window_addq_focus_ring(frame);
-        }
+        if (!adopted) wm_window_focus(frame, 0, CurrentTime, 1, 0);
+        else wm_window_addq_focus_ring(frame);
     }
     if (hidden) wm_frame_hooks.dynamics_temporary_control(1);
     wm_frame_set_wm_state(frame, NormalState);
@@ -269,8 +267,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
         }
         wm_frame_read_wm_hints(frame, nullptr);
     }
-    if (!screen->monochrome && !internal && wm_frame_hooks.colormap_register_window &&
-        !wm_frame_hooks.colormap_register_window(client, attributes.colormap, 0))
+    if (!screen->monochrome && !internal && !wm_colormap_register_window(client, attributes.colormap, 0))
         std::fprintf(stderr, "wm:  unable to register colormap window client 0x%lx\n", client);
     if (!internal) MLAddHashTable(&conn->window_table, client, frame, WmHashTypeFrame);
 
@@ -330,7 +327,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     wm_frame_build_inside(frame);
 
     append_to_screen(screen, frame);
-    if (wm_frame_hooks.window_link_root_list) wm_frame_hooks.window_link_root_list(frame);
+    wm_window_link_root_list(frame);
     frame->client_gravity = static_cast<int16_t>(attributes.win_gravity);
     // An InputOnly window takes no save-under and has no border to set: a
     // request naming either fails as a whole. The event mask goes in a
@@ -370,7 +367,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     } else {
         XRaiseWindow(display, frame->inner);
     }
-    if (wm_routes.window_unfocus) wm_routes.window_unfocus(frame, 0);
+    wm_window_unfocus(frame, 0);
 
     // Without an icon module there is nowhere to iconify to: such frames start normal.
     if (!(frame->frame_flags & (WM_FRAME_ROOT_ICON | WM_FRAME_TRANSIENT | WM_FRAME_HIDE_ICON)) &&

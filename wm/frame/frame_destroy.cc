@@ -13,6 +13,8 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
+#include "wm/colormap/colormap.h"
 
 namespace {
 
@@ -85,7 +87,7 @@ void wm_frame_destroy(WmFrame* frame)
 
     unlink_all_frames(screen, frame);
     wm_unqueue_frame_destroy(screen, frame);
-    if (wm_frame_hooks.window_unlink_root_list) wm_frame_hooks.window_unlink_root_list(frame);
+    wm_window_unlink_root_list(frame);
 
     // Transients go with their leader unless they may live on alone.
     while (WmFrame* transient = frame->first_transient) {
@@ -109,10 +111,8 @@ void wm_frame_destroy(WmFrame* frame)
     }
 
     if (!screen->monochrome && !(frame->frame_flags & WM_FRAME_INTERNAL)) {
-        if (wm_routes.colormap_unregister_window) {
-            const bool exists = wm_window_exists(display, frame->client);
-            wm_routes.colormap_unregister_window(frame->client, exists ? 1 : 0, exists ? 0 : 1);
-        }
+        const bool exists = wm_window_exists(display, frame->client);
+        wm_colormap_unregister_window(frame->client, exists ? 1 : 0, exists ? 0 : 1);
         wm_frame_free_colormap_windows(frame);
     }
     if (frame->icon) {
@@ -141,8 +141,8 @@ void wm_frame_destroy(WmFrame* frame)
         screen->cascade[frame->cascade_slot].in_use = 0;
     if (screen->focus_owner == frame || (frame->icon && screen->focus_owner == frame->icon))
         screen->focus_owner = nullptr;
-    if (wm_frame_hooks.window_remq_focus_ring) wm_frame_hooks.window_remq_focus_ring(frame);
-    if (wm_routes.window_refocus_head) wm_routes.window_refocus_head(nullptr);
+    wm_window_remq_focus_ring(frame);
+    wm_window_refocus_head(CurrentTime);
 
     if (frame->window) MLRemoveHashTable(conn->window_table, frame->window);
     xfree(frame->motif_messages);

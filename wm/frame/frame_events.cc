@@ -14,17 +14,14 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
+#include "wm/stacking/stacking.h"
 
 namespace {
 
 int dragging()
 {
     return wm_routes.dynamics_active && wm_routes.dynamics_active();
-}
-
-void focus(WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front)
-{
-    if (wm_frame_hooks.window_focus) wm_frame_hooks.window_focus(frame, no_take_focus, time, set_focus, to_front);
 }
 
 void drop_saved_enter(WmFrame* frame)
@@ -49,22 +46,6 @@ int autoraise_timeout(MLConnection* conn, MLTimerRec* timer)
     return 1;
 }
 
-// Looks ahead without taking anything: is a LeaveNotify of the window queued
-// that does not go into an inferior?
-struct LeaveScan {
-    Window window;
-    bool left;
-};
-
-Bool scan_leave(Display*, XEvent* event, XPointer argument)
-{
-    auto* scan = reinterpret_cast<LeaveScan*>(argument);
-    if (event->type == LeaveNotify && event->xcrossing.window == scan->window &&
-        event->xcrossing.detail != NotifyInferior)
-        scan->left = true;
-    return False;
-}
-
 void enter_notify(WmFrame* frame, XEvent* event)
 {
     WmScreen* screen = wm_sinfo;
@@ -80,10 +61,10 @@ void enter_notify(WmFrame* frame, XEvent* event)
             next.xcrossing.serial == crossing.serial && next.xcrossing.time == crossing.time)
             return;
     }
-    LeaveScan scan{frame->window, false};
-    XEvent unused;
-    XCheckIfEvent(display, &unused, scan_leave, reinterpret_cast<XPointer>(&scan));
-    if (scan.left) return;
+    // The pointer may have left again already.
+    WmEnterLeaveScan scan{};
+    wm_window_scan_enter_leave(frame->window, &scan);
+    if (scan.leave_queued && !scan.into_inferior) return;
     screen->enter_serial = crossing.serial;
     if (wm_resources.focusAutoRaise && wm_resources.autoRaiseDelay && !frame->saved_enter) {
         auto* copy = static_cast<XEvent*>(std::malloc(sizeof(XEvent)));
@@ -98,7 +79,7 @@ void enter_notify(WmFrame* frame, XEvent* event)
         }
     }
     drop_saved_enter(frame);
-    focus(frame, 0, wm_last_time, 1, 0);
+    wm_window_focus(frame, 0, wm_last_time, 1, 0);
 }
 
 // Takes pending focus events of the other kind for the same window; true
@@ -120,7 +101,7 @@ void focus_in(WmFrame* frame, XEvent* event)
     if (change.serial < screen->enter_serial || change.serial <= screen->focus_serial) return;
     if (change.mode != NotifyNormal) return;
     if (take_opposite_focus_events(frame->connection->display, change.window, FocusOut)) return;
-    focus(frame, 1, 0, 0, 1);
+    wm_window_focus(frame, 1, CurrentTime, 0, 1);
 }
 
 void focus_out(WmFrame* frame, XEvent* event)
@@ -131,7 +112,7 @@ void focus_out(WmFrame* frame, XEvent* event)
     if (change.detail == NotifyPointer || change.detail == NotifyInferior) return;
     if (screen->focus_owner != frame) return;
     if (take_opposite_focus_events(frame->connection->display, change.window, FocusIn)) return;
-    if (wm_routes.window_unfocus) wm_routes.window_unfocus(frame, 0);
+    wm_window_unfocus(frame, 0);
 }
 
 void button_press(WmFrame* frame, XEvent* event)
@@ -146,7 +127,7 @@ void button_press(WmFrame* frame, XEvent* event)
     } else {
         if (press.window == target ||
             (wm_sinfo->focus_owner != frame && wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK))
-            focus(frame, 0, wm_last_time, 1, 1);
+            wm_window_focus(frame, 0, wm_last_time, 1, 1);
     }
     const unsigned int modifier = static_cast<unsigned int>(wm_resources.modifier);
     if (modifier && (press.state & modifier) == modifier) {
@@ -253,11 +234,8 @@ int wm_frame_event(MLObject* object, XEvent* event)
         else wm_frame_handle_configure_request(frame, &event->xconfigurerequest);
         return 1;
     case CirculateRequest:
-        if (event->xcirculaterequest.place == PlaceOnTop) {
-            if (wm_frame_hooks.window_raise) wm_frame_hooks.window_raise(frame);
-        } else if (wm_frame_hooks.window_lower) {
-            wm_frame_hooks.window_lower(frame);
-        }
+        if (event->xcirculaterequest.place == PlaceOnTop) wm_window_raise(frame);
+        else wm_window_lower(frame);
         return 1;
     case PropertyNotify:
         wm_frame_handle_property_notify(frame, &event->xproperty);

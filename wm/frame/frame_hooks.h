@@ -1,5 +1,5 @@
-// What frames ask of the modules that own focus and stacking, icons,
-// colormaps, window menus and drags. Each module fills its entries when it
+// What frames ask of the modules that own icons, window menus, hot keys and
+// drags. Each module fills its entries when it
 // starts; an empty entry is a module not present, and the step it stands for
 // is passed over (a frame then simply has no icon, no window menu, no focus
 // ring place...). Nothing here is answered with a made-up result.
@@ -19,23 +19,7 @@ struct WmMenuMap;
 using WmSnapProc = int (*)(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
 
 struct WmFrameHooks {
-    // Colormaps: 1 when the window was entered in the colormap-window table.
-    int (*colormap_register_window)(Window window, Colormap colormap, int select);
-    // Focus, stacking and modality.
-    void (*window_focus)(WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front);
-    void (*window_addq_focus_ring)(WmFrame* frame);
-    void (*window_remq_focus_ring)(WmFrame* frame);
-    void (*window_set_state)(WmFrame* frame, int state);
-    void (*window_raise)(WmFrame* frame);
-    void (*window_lower)(WmFrame* frame);
-    void (*window_stack_above)(WmFrame* frame);
-    void (*window_maximize)(WmFrame* frame);
-    void (*window_restore)(WmFrame* frame);
-    void (*window_block)(WmFrame* frame, WmFrame* blocker, int recursive);
-    void (*window_unblock)(WmFrame* frame, WmFrame* blocker, int recursive);
-    MLObject* (*find_focusable)();
-    void (*window_link_root_list)(MLObject* object);
-    void (*window_unlink_root_list)(MLObject* object);
+    // Hot keys of frames.
     void (*window_handle_key)(MLObject* object, XEvent* event);
     // Icons.
     int (*icon_create)(WmFrame* frame);

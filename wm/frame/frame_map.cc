@@ -5,6 +5,8 @@
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
+#include "wm/stacking/stacking.h"
 
 namespace {
 
@@ -29,16 +31,6 @@ WmFrame* top_leader(WmFrame* frame)
     WmFrame* top = frame->leader;
     while (top && top->leader) top = top->leader;
     return top;
-}
-
-void block(WmFrame* frame, WmFrame* blocker, int recursive)
-{
-    if (wm_frame_hooks.window_block) wm_frame_hooks.window_block(frame, blocker, recursive);
-}
-
-void unblock(WmFrame* frame, WmFrame* blocker, int recursive)
-{
-    if (wm_frame_hooks.window_unblock) wm_frame_hooks.window_unblock(frame, blocker, recursive);
 }
 
 void append_system_modal(WmScreen* screen, WmFrame* frame)
@@ -70,17 +62,16 @@ void wm_frame_setup_map(WmFrame* frame)
 {
     WmScreen* screen = wm_sinfo;
     Display* display = frame->connection->display;
-    if (!wm_resources.transientLenience && (frame->frame_flags & WM_FRAME_TRANSIENT) && wm_frame_hooks.window_raise)
-        wm_frame_hooks.window_raise(frame);
+    if (!wm_resources.transientLenience && (frame->frame_flags & WM_FRAME_TRANSIENT)) wm_window_raise(frame);
     switch (frame->input_mode) {
     case 1:
         if (!under_system_modal(frame))
             for (WmFrame* leader = frame->leader; leader; leader = leader->leader)
-                if (!leader->blocked_by) block(leader, frame, 0);
+                if (!leader->blocked_by) wm_window_block(leader, frame, 0);
         break;
     case 3:
         if (!under_system_modal(frame) && frame->leader && !frame->leader->blocked_by)
-            block(top_leader(frame), frame, 1);
+            wm_window_block(top_leader(frame), frame, 1);
         break;
     case 2:
         if (!screen->system_modal_first) {
@@ -93,7 +84,7 @@ void wm_frame_setup_map(WmFrame* frame)
         append_system_modal(screen, frame);
         return;
     default:
-        if (frame->leader && frame->leader->blocked_by) block(frame, frame->leader->blocked_by, 0);
+        if (frame->leader && frame->leader->blocked_by) wm_window_block(frame, frame->leader->blocked_by, 0);
         break;
     }
     if (screen->system_modal_first) {
@@ -109,10 +100,10 @@ void wm_frame_setup_unmap(WmFrame* frame)
     const int hidden = wm_frame_hooks.dynamics_temporary_control && wm_frame_hooks.dynamics_temporary_control(0);
     switch (frame->input_mode) {
     case 1:
-        for (WmFrame* leader = frame->leader; leader; leader = leader->leader) unblock(leader, frame, 0);
+        for (WmFrame* leader = frame->leader; leader; leader = leader->leader) wm_window_unblock(leader, frame, 0);
         break;
     case 3:
-        if (WmFrame* top = top_leader(frame)) unblock(top, frame, 1);
+        if (WmFrame* top = top_leader(frame)) wm_window_unblock(top, frame, 1);
         break;
     case 2:
         if (remove_system_modal(screen, frame)) {

@@ -11,6 +11,7 @@
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ void follow_size_change(WmFrame* frame)
         MLArg args[] = {{MLArgWidth, std::max(width, 1)}};
         MLSetButton(frame->title_button, args, 1);
     }
-    if (frame->state == WM_STATE_MAXIMIZED && wm_frame_hooks.window_set_state)
-        wm_frame_hooks.window_set_state(frame, WM_STATE_NORMAL);
+    if (frame->state == WM_STATE_MAXIMIZED) wm_window_set_state(frame, WM_STATE_NORMAL);
     wm_frame_clip_footer(frame);
     wm_frame_write_sunddi(frame, 1, 0);
 }

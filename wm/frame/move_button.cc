@@ -8,6 +8,8 @@
 #include "wm/frame/frame_hooks.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
+#include "wm/stacking/stacking.h"
 
 int wm_movebutton_realize(MLObject* object, int map);
 int wm_movebutton_event(MLObject* object, XEvent* event);
@@ -32,13 +34,13 @@ bool drag_running() { return wm_frame_hooks.dynamics_object && wm_frame_hooks.dy
 
 void press(MLButton* button, WmFrame* frame, XEvent* event)
 {
-    if (wm_frame_hooks.window_focus) wm_frame_hooks.window_focus(frame, 0, wm_last_time, 1, 1);
+    wm_window_focus(frame, 0, wm_last_time, 1, 1);
     button->button_flags |= MLButtonArmed | MLButtonPressed;
     MLDrawButton(button, 1, 1);
     if (may_move(frame)) {
         if (wm_frame_hooks.move_begin) wm_frame_hooks.move_begin(frame, event, wm_frame_gridify);
-    } else if (wm_frame_hooks.window_raise) {
-        wm_frame_hooks.window_raise(frame);
+    } else {
+        wm_window_raise(frame);
     }
 }
 
@@ -91,7 +93,7 @@ int wm_movebutton_event(MLObject* object, XEvent* event)
                 return 1;
             }
             if (event->xbutton.button == Button3) {
-                if (wm_frame_hooks.window_lower) wm_frame_hooks.window_lower(frame);
+                wm_window_lower(frame);
                 return 1;
             }
             break;

@@ -10,6 +10,7 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/colormap/colormap.h"
 
 void wm_close_display()
 {
@@ -38,7 +39,7 @@ void wm_cleanup()
     wm_grab_server();
     if (WmScreen* screen = wm_sinfo) {
         XSetInputFocus(display, screen->root, RevertToPointerRoot, CurrentTime);
-        if (wm_routes.colormap_install) wm_routes.colormap_install(nullptr);
+        wm_colormap_install(nullptr);
         if (screen->icon_popup_icon && wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(screen->icon_popup_icon, 1);
         if (wm_routes.frame_release_all) wm_routes.frame_release_all(screen);
         if (wm_atoms[WM_ATOM_QOR_WM_RUNNING]) XDeleteProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING]);

@@ -16,6 +16,7 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/focus/focus.h"
 
 namespace {
 
@@ -65,10 +66,8 @@ void run_startup_loop()
 
 void set_initial_focus()
 {
-    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_POINTER && wm_routes.window_refocus_pointer)
-        wm_routes.window_refocus_pointer(nullptr);
-    else if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK && wm_routes.window_refocus_head)
-        wm_routes.window_refocus_head(nullptr);
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_POINTER) wm_window_refocus_pointer(CurrentTime);
+    else if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK) wm_window_refocus_head(CurrentTime);
 }
 
 [[noreturn]] void run_main_loop()

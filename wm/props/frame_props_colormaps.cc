@@ -13,6 +13,7 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/colormap/colormap.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ Window window_at(const WmFrame* frame, int position)
 int register_window(Window window)
 {
     if (window == wm_sinfo->root) return 0;
-    return wm_frame_hooks.colormap_register_window(window, None, 1);
+    return wm_colormap_register_window(window, None, 1) != nullptr;
 }
 
 }  // namespace
@@ -48,9 +49,9 @@ int register_window(Window window)
 void wm_frame_free_colormap_windows(WmFrame* frame)
 {
     if (!frame) return;
-    if (colour_screen() && wm_routes.colormap_unregister_window)
+    if (colour_screen())
         for (int i = 0; i < frame->colormap_window_count; ++i)
-            if (frame->colormap_windows[i]) wm_routes.colormap_unregister_window(frame->colormap_windows[i], 1, 0);
+            if (frame->colormap_windows[i]) wm_colormap_unregister_window(frame->colormap_windows[i], 1, 0);
     if (frame->colormap_windows) XFree(frame->colormap_windows);
     frame->colormap_windows = nullptr;
     frame->colormap_window_count = 0;
@@ -87,7 +88,6 @@ void wm_frame_read_colormap_windows(WmFrame* frame)
     frame->colormap_windows = list;
     frame->colormap_window_count = static_cast<int16_t>(count);
     frame->colormap_index = 0;
-    if (!wm_frame_hooks.colormap_register_window) return;
     for (int i = 0; i < count; ++i) {
         if (register_window(list[i])) continue;
         std::fprintf(stderr, "wm:  unable to register colormap window 0x%lx\n", list[i]);

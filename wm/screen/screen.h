@@ -131,8 +131,6 @@ struct WmScreen {
 // entries when it starts; an empty entry is a module not present, and its
 // step is passed over.
 struct WmScreenSetupHooks {
-    // Registers the connection's private window as the root colormap window.
-    int (*colormap_register_root)(Window window);
     void (*dynamics_init)();
     void (*icon_cancel)();
     void (*grab_keys)();

@@ -16,6 +16,7 @@
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
+#include "wm/colormap/colormap.h"
 
 MLHashTable* wm_cmw_table;
 WmScreenSetupHooks wm_screen_setup_hooks;
@@ -96,10 +97,8 @@ int wm_init_screen(WmScreen* screen, int argc, char** argv)
 
     XSelectInput(display, screen->root, root_event_mask(screen));
 
-    if (wm_screen_setup_hooks.colormap_register_root &&
-        !wm_screen_setup_hooks.colormap_register_root(wm_conn->private_window))
-        return 0;
-    if (wm_routes.colormap_install) wm_routes.colormap_install(nullptr);
+    if (!wm_colormap_register_root(wm_conn->private_window)) return 0;
+    wm_colormap_install(nullptr);
 
     if (!wm_init_look(screen)) return 0;
     wm_init_cursors(screen);

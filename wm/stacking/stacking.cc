@@ -1,0 +1,127 @@
+// Raising and lowering frames with their transient trees, and icons. The
+// transient list of a leader is ordered top to bottom; a raised transient
+// becomes its leader's first, a lowered one its last.
+#include "wm/stacking/stacking.h"
+
+#include "toolkit/display/connection.h"
+#include "wm/dispatch/dispatch.h"
+#include "wm/dispatch/routes.h"
+#include "wm/focus/focus.h"
+#include "wm/frame/frame.h"
+#include "wm/frame/frame_hooks.h"
+#include "wm/lifecycle/wm.h"
+#include "wm/resources/resources.h"
+#include "wm/screen/screen.h"
+
+namespace {
+
+WmFrame* as_frame(MLObject* object)
+{
+    return object && object->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(object) : nullptr;
+}
+
+bool is_icon(const MLObject* object)
+{
+    return object && wm_routes.icon_class && object->class_rec == wm_routes.icon_class;
+}
+
+void stack_relative(Window window, Window sibling, int mode)
+{
+    XWindowChanges changes{};
+    changes.sibling = sibling;
+    changes.stack_mode = mode;
+    XConfigureWindow(wm_conn->display, window, CWSibling | CWStackMode, &changes);
+}
+
+// Leader chains are kept free of loops when they are read; the bound only
+// guards the walk.
+WmFrame* top_leader(WmFrame* frame)
+{
+    for (int depth = 0; frame->leader && depth < 1000; ++depth) frame = frame->leader;
+    return frame;
+}
+
+bool in_system_modal_tree(const WmFrame* frame)
+{
+    for (const WmFrame* modal = wm_sinfo->system_modal_first; modal; modal = modal->modal_next)
+        if (wm_frame_is_transient_child(frame, modal)) return true;
+    return false;
+}
+
+}  // namespace
+
+Window wm_window_stack_above(WmFrame* frame)
+{
+    Window highest = frame->window;
+    for (WmFrame* transient = frame->last_transient; transient; transient = transient->prev_transient) {
+        stack_relative(transient->window, highest, Above);
+        highest = wm_window_stack_above(transient);
+    }
+    return highest;
+}
+
+Window wm_window_stack_below(WmFrame* frame, Window sibling)
+{
+    const bool system_modal = frame == wm_sinfo->system_modal_first;
+    if (system_modal) sibling = None;
+    for (WmFrame* transient = frame->first_transient; transient; transient = transient->next_transient)
+        sibling = wm_window_stack_below(transient, sibling);
+    if (sibling) {
+        stack_relative(frame->window, sibling, Below);
+    } else {
+        XWindowChanges changes{};
+        changes.stack_mode = Above;
+        XConfigureWindow(wm_conn->display, frame->window, CWStackMode, &changes);
+    }
+    return system_modal ? wm_sinfo->blocker : frame->window;
+}
+
+void wm_window_raise(MLObject* object)
+{
+    WmScreen* screen = wm_sinfo;
+    if (!object || !object->window || !screen || !wm_conn) return;
+    wm_frame_cancel_close();
+    WmFrame* frame = as_frame(object);
+    Window limit = None;
+    if (screen->system_modal_first) {
+        if (!frame) return;
+        if (!in_system_modal_tree(frame)) limit = screen->blocker;
+    }
+    if (!limit && wm_frame_hooks.dynamics_top) limit = wm_frame_hooks.dynamics_top();
+    if (frame && !wm_resources.transientLenience) {
+        if (WmFrame* leader = frame->leader) wm_frame_add_transient(frame, leader, 1);
+        wm_window_stack_below(top_leader(frame), limit);
+        return;
+    }
+    if (limit) {
+        stack_relative(object->window, limit, Below);
+        return;
+    }
+    XRaiseWindow(wm_conn->display, object->window);
+    if (frame)
+        wm_send_synthetic_configure(frame->client, frame->client_x - frame->client_border_width,
+                                    frame->client_y - frame->client_border_width, frame->client_width,
+                                    frame->client_height, frame->client_border_width, frame->window);
+}
+
+void wm_window_lower(MLObject* object)
+{
+    WmScreen* screen = wm_sinfo;
+    if (!object || !object->window || !screen || !wm_conn || screen->system_modal_first) return;
+    Display* display = wm_conn->display;
+    wm_frame_cancel_close();
+    WmFrame* frame = as_frame(object);
+    if (frame && !wm_resources.transientLenience) {
+        if (WmFrame* leader = frame->leader) wm_frame_add_transient(frame, leader, 0);
+        WmFrame* top = top_leader(frame);
+        XLowerWindow(display, top->window);
+        wm_window_stack_above(top);
+    } else if (is_icon(object)) {
+        if (wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(object, 1);
+        XLowerWindow(display, object->window);
+        if (wm_routes.icon_popup_title) wm_routes.icon_popup_title(object);
+    } else {
+        XLowerWindow(display, object->window);
+    }
+    wm_window_refocus_pointer(CurrentTime);
+}
