@@ -116,6 +116,8 @@ inline bool viewable(Display* display, Window window)
 
 class FramedClients : public testing::Test {
 protected:
+    explicit FramedClients(qortest::ScreenSpec screen = {}) : server(screen) {}
+
     // qorwm with the title font and the frame border pinned; `more` adds
     // options.
     void start_wm(std::vector<std::string> more = {})
