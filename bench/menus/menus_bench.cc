@@ -281,8 +281,12 @@ double bench_mwm(int rounds)
 
 }  // namespace
 
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
 int main(int argc, char** argv)
 {
+    // A pixel read races the menu going away; such a read just counts as "not yet".
+    XSetErrorHandler(ignore_errors);
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
     const Figures toolkit = bench_toolkit(rounds);
     const double mwm = bench_mwm(rounds);
