@@ -235,9 +235,9 @@ TEST_F(ColormapWindows, NextWindowIsTheFirstWithAnotherColormapAroundTheList)
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.name);
+        drop_records(windows, 3);   // the last case's, its client included
         frame = new_frame();
         windows[0] = frame->client;
-        drop_records(windows, 3);
         for (int n = 0; n < 3; ++n)
             if (c.colormaps[n]) add_record(windows[n], c.colormaps[n]);
         std::vector<Window> list = named(c.listed);
