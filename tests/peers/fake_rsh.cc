@@ -141,9 +141,11 @@ void start_telnet(const std::string &dir, const std::string &host, const std::st
 int main(int argc, char **argv) {
     std::string dir = env("QOR_FAKE_RSH_DIR", ".");
     {
-        std::ofstream out(dir + "/argv", std::ios::binary);
+        // Written aside and renamed, so a test that sees "argv" sees all of it.
+        std::ofstream out(dir + "/argv.tmp", std::ios::binary);
         for (int i = 0; i < argc; ++i) out << argv[i] << '\0';
     }
+    std::rename((dir + "/argv.tmp").c_str(), (dir + "/argv").c_str());
     std::string mode = env("QOR_FAKE_RSH_MODE", "record");
     if (mode.rfind("exit:", 0) == 0) return std::atoi(mode.c_str() + 5);
     if (mode == "telnet") {

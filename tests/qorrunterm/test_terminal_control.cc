@@ -26,8 +26,15 @@ TEST(TerminalControl, InterruptStopsTheCommandAndSendsTheSynch) {
     ASSERT_TRUE(client->send(bytes({255, kIp})));
     EXPECT_TRUE(client->wait_for([&](const auto &) { return has_command(*client, kDm, from); }));
     EXPECT_TRUE(client->urgent_seen());
-    ASSERT_TRUE(client->send("echo ALIVE$((1+1))\r"));
-    EXPECT_TRUE(client->wait_data("ALIVE2", 10s)) << client->data();
+    // The interrupt flushes the terminal's input, and a line typed while the
+    // shell is still taking the signal can go with it: type it again until
+    // the shell answers.
+    bool alive = false;
+    for (int attempt = 0; attempt < 5 && !alive; ++attempt) {
+        ASSERT_TRUE(client->send("echo ALIVE$((1+1))\r"));
+        alive = client->wait_data("ALIVE2", 2s);
+    }
+    EXPECT_TRUE(alive) << client->data();
     EXPECT_EQ(client->data().find("SLEPT4"), std::string::npos);
 }
 
