@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb.h"
+#include "tests/toolkit/menus/demo_report.h"
 #include "tests/wm/qorwm_session.h"
 
 namespace {
@@ -81,9 +80,7 @@ long resident_kb(pid_t pid)
 
 struct Demo {
     std::unique_ptr<qortest::Process> process;
-    std::map<std::string, Window> windows;
-    std::map<std::string, std::vector<int>> layout;
-    int entry_height = 0;
+    menutest::DemoReport report;
 };
 
 Demo start_demo(const qortest::Xvfb& server)
@@ -93,25 +90,8 @@ Demo start_demo(const qortest::Xvfb& server)
     spawn.argv = {MENU_DEMO_PATH, "-entries", "30"};
     spawn.env = {server.display_env(), "HOME=/nonexistent", "XENVIRONMENT=/nonexistent"};
     demo.process = qortest::Process::start(spawn);
-    if (!demo.process->wait_output_contains("ready\n", qortest::Stream::Stdout, 20s))
-        return demo;
-    std::istringstream in(demo.process->stdout_text());
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind, name;
-        words >> kind >> name;
-        if (kind == "window") {
-            std::string id;
-            words >> id;
-            demo.windows[name] = static_cast<Window>(std::stoul(id, nullptr, 16));
-        } else if (kind == "layout" && name == "big") {
-            int y = 0;
-            words >> demo.entry_height;
-            while (words >> y)
-                demo.layout[name].push_back(y);
-        }
-    }
+    if (demo.process->wait_output_contains("ready\n", qortest::Stream::Stdout, 20s))
+        demo.report = menutest::read_demo_report(demo.process->stdout_text());
     return demo;
 }
 
@@ -182,11 +162,11 @@ Figures bench_toolkit(int rounds)
     Display* display = watcher.get();
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     Demo demo = start_demo(server);
-    if (!demo.windows.count("button-big"))
+    if (!demo.report.windows.count("button-big"))
         return figures;
-    qortest::wait_until([&] { return viewable(display, demo.windows["button-big"]); }, 10s);
+    qortest::wait_until([&] { return viewable(display, demo.report.windows["button-big"]); }, 10s);
     qortest::XTestInput input(server.display_name());
-    const Centre button = centre_of(display, demo.windows["button-big"]);
+    const Centre button = centre_of(display, demo.report.windows["button-big"]);
     unsigned long reference = ~0UL;
     Window menu = None;
 
@@ -195,16 +175,16 @@ Figures bench_toolkit(int rounds)
         const double ms = post_once(display, input, button.x, button.y, &reference, &menu);
         if (round > 0 && ms >= 0)
             posts.push_back(ms);
-        if (menu && round > 0 && !demo.layout["big"].empty()) {
+        if (menu && round > 0 && !demo.report.layouts["big"].empty()) {
             // Motion onto entries 10..14: time to the highlight frame's corner.
             Window child = 0;
             int rx = 0, ry = 0;
             XTranslateCoordinates(display, menu, DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
             for (int entry = 10; entry < 15; entry++) {
-                const int y = demo.layout["big"][static_cast<size_t>(entry)];
+                const int y = demo.report.layouts["big"][static_cast<size_t>(entry)];
                 const unsigned long before = pixel_at(display, menu, 2, y);
                 const auto start = Clock::now();
-                input.move_pointer(rx + 40, ry + y + demo.entry_height / 2);
+                input.move_pointer(rx + 40, ry + y + demo.report.heights["big"] / 2);
                 const auto end = Clock::now() + 2s;
                 while (pixel_at(display, menu, 2, y) == before && Clock::now() < end) {}
                 if (Clock::now() < end)
@@ -223,7 +203,7 @@ Figures bench_toolkit(int rounds)
     int recorded = 0;
     for (int i = 0; i < counted; i++) {
         frames_bench::RequestRecorder recorder(server.display_name());
-        if (!recorder.available() || !recorder.start(demo.windows["shell"]))
+        if (!recorder.available() || !recorder.start(demo.report.windows["shell"]))
             break;
         post_once(display, input, button.x, button.y, &reference, &menu);
         const frames_bench::RequestCounts counts = recorder.stop();

@@ -11,10 +11,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb.h"
+#include "tests/toolkit/menus/demo_report.h"
 #include "tests/wm/qorwm_session.h"
 
 namespace menutest {
@@ -68,7 +67,8 @@ public:
         if (!demo_->wait_output_contains("ready\n", qortest::Stream::Stdout, 20s))
             throw std::runtime_error("menu_demo did not start: " + demo_->stderr_text());
         control_.open(fifo_);
-        parse_output();
+        report_ = read_demo_report(demo_->stdout_text());
+        start_ = demo_->stdout_text().size();
         input_.emplace(server_.display_name());
         // Menu buttons are drawn and take input once their shell is viewable.
         EXPECT_TRUE(qortest::wait_until([&] { return viewable(window("button-file")); }, 20s));
@@ -82,13 +82,13 @@ public:
 
     Window window(const std::string& name) const
     {
-        auto it = windows_.find(name);
-        return it == windows_.end() ? None : it->second;
+        auto it = report_.windows.find(name);
+        return it == report_.windows.end() ? None : it->second;
     }
 
     // Top of each entry and the entry height, as the program laid them out.
-    int entry_y(const std::string& menu, int index) const { return layouts_.at(menu).at(static_cast<size_t>(index)); }
-    int entry_height(const std::string& menu) const { return heights_.at(menu); }
+    int entry_y(const std::string& menu, int index) const { return report_.layouts.at(menu).at(static_cast<size_t>(index)); }
+    int entry_height(const std::string& menu) const { return report_.heights.at(menu); }
 
     // The window's place on the root and its size.
     Rect root_rect(Window window)
@@ -172,7 +172,6 @@ public:
     // A barrier: the program has handled everything sent before.
     void barrier()
     {
-        ++barriers_;
         const size_t from = output().size();
         command("sync");
         EXPECT_TRUE(demo_->wait_output_contains("synced\n", qortest::Stream::Stdout, 10s, from));
@@ -181,29 +180,6 @@ public:
     void mark() { start_ = output().size(); }
 
 private:
-    void parse_output()
-    {
-        std::istringstream in(demo_->stdout_text());
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string kind, name;
-            words >> kind >> name;
-            if (kind == "window") {
-                std::string id;
-                words >> id;
-                windows_[name] = static_cast<Window>(std::stoul(id, nullptr, 16));
-            } else if (kind == "layout") {
-                int height = 0, y = 0;
-                words >> height;
-                heights_[name] = height;
-                while (words >> y)
-                    layouts_[name].push_back(y);
-            }
-        }
-        start_ = demo_->stdout_text().size();
-    }
-
     qortest::Xvfb server_;
     qortest::TempDir temp_;
     std::filesystem::path fifo_;
@@ -212,11 +188,8 @@ private:
     std::unique_ptr<qortest::Process> demo_;
     std::ofstream control_;
     std::optional<qortest::XTestInput> input_;
-    std::map<std::string, Window> windows_;
-    std::map<std::string, std::vector<int>> layouts_;
-    std::map<std::string, int> heights_;
+    DemoReport report_;
     size_t start_ = 0;
-    int barriers_ = 0;
 };
 
 }  // namespace menutest
