@@ -106,8 +106,9 @@ MLMenu* unshow(MLMenu* menu, bool regrab)
     return menu;
 }
 
-// The first object above the chain that is not a menu.
-MLObject* chain_owner(MLMenu* menu)
+// The outermost menu of the chain of cascades the menu belongs to; its
+// parent is the chain's owner, the first object above that is not a menu.
+MLMenu* chain_top(MLMenu* menu)
 {
     MLMenu* top = menu;
     for (int depth = 0; depth < kMaxChain; depth++) {
@@ -116,7 +117,7 @@ MLObject* chain_owner(MLMenu* menu)
             break;
         top = parent;
     }
-    return top->parent;
+    return top;
 }
 
 int timer_opens_cascade(MLConnection* conn, MLTimerRec* timer)
@@ -409,19 +410,18 @@ void _MLMenuOwnerDestroyed(MLObject* object)
     auto* innermost = static_cast<MLMenu*>(grab);
     // Only the chain's owner, or a menu of the chain that is really going.
     bool in_chain = false;
-    for (MLMenu* m = innermost; m; m = parent_menu(m)) {
+    MLMenu* m = innermost;
+    for (int depth = 0; m && depth < kMaxChain; depth++, m = parent_menu(m)) {
         if (m == object) {
             in_chain = m->refcount <= 1;
             break;
         }
     }
-    MLObject* owner = chain_owner(innermost);
+    MLMenu* top = chain_top(innermost);
+    MLObject* owner = top->parent;
     if (!in_chain && owner != object)
         return;
     // The owner is going: it gets no synthetic release.
-    MLMenu* top = innermost;
-    for (MLMenu* m = innermost; m; m = parent_menu(m))
-        top = m;
     if (owner == object)
         top->parent = nullptr;
     ml_menu_pop_down(innermost, 1);
