@@ -21,27 +21,30 @@ void flush(MLConnection* conn)
         XFlush(conn->display);
 }
 
-// Fills a rectangle clipped to the window; nothing for an empty one.
-void fill(MLMenu* menu, const MLGCRec* gc, int x, int y, int width, int height)
+// Clips a rectangle to the window; false when nothing of it is left.
+bool clip(const MLMenu* menu, int& x, int& y, int& width, int& height)
 {
     const int right = std::min(x + width, static_cast<int>(menu->width));
     const int bottom = std::min(y + height, static_cast<int>(menu->height));
     x = std::max(x, 0);
     y = std::max(y, 0);
-    if (gc_of(gc) && right > x && bottom > y)
-        XFillRectangle(menu->connection->display, menu->window, gc->gc, x, y, static_cast<unsigned>(right - x),
-                       static_cast<unsigned>(bottom - y));
+    width = right - x;
+    height = bottom - y;
+    return width > 0 && height > 0;
+}
+
+void fill(MLMenu* menu, const MLGCRec* gc, int x, int y, int width, int height)
+{
+    if (gc_of(gc) && clip(menu, x, y, width, height))
+        XFillRectangle(menu->connection->display, menu->window, gc->gc, x, y, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
 }
 
 void clear(MLMenu* menu, int x, int y, int width, int height)
 {
-    const int right = std::min(x + width, static_cast<int>(menu->width));
-    const int bottom = std::min(y + height, static_cast<int>(menu->height));
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    if (right > x && bottom > y)
-        XClearArea(menu->connection->display, menu->window, x, y, static_cast<unsigned>(right - x),
-                   static_cast<unsigned>(bottom - y), False);
+    if (clip(menu, x, y, width, height))
+        XClearArea(menu->connection->display, menu->window, x, y, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height), False);
 }
 
 // A groove: dark line at y + 2, light line at y + 3.
