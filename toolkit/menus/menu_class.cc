@@ -11,6 +11,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/menus/menu_look.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
 
@@ -218,11 +219,6 @@ void ml_menu_set_up_copy_window(MLMenu* copy)
     if (!copy->window || !conn->display || !copy->master)
         return;
     Display* display = conn->display;
-    XWindowAttributes attributes{};
-    long events = KeyPressMask | KeyReleaseMask | FocusChangeMask;
-    if (XGetWindowAttributes(display, copy->window, &attributes))
-        events |= attributes.your_event_mask;
-    XSelectInput(display, copy->window, events);
     if (copy->master->pin_title)
         XStoreName(display, copy->window, copy->master->pin_title);
     intern_protocols(conn);
@@ -465,8 +461,11 @@ int MLMenuInit(MLObject* object, int map)
     attributes.override_redirect = menu->master ? False : True;
     attributes.save_under = True;
     attributes.backing_store = NotUseful;
-    const long own = ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | ButtonMotionMask |
-                     ExposureMask;
+    long own = ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | ButtonMotionMask |
+               ExposureMask;
+    // A pinned copy is a top-level window of its own: it hears keys and focus too.
+    if (menu->master)
+        own |= KeyPressMask | KeyReleaseMask | FocusChangeMask;
     attributes.event_mask = ((mask & CWEventMask) ? attributes.event_mask : 0) | own;
     mask |= CWOverrideRedirect | CWSaveUnder | CWBackingStore | CWEventMask;
     // A pending layout runs, and so does the first one.
@@ -496,14 +495,10 @@ MLMenu* MLMenuGetEntryLocation(MLMenu* menu, int index, int* x, int* y)
 {
     if (!menu || index < 0 || index >= menu->entry_count || !menu->entries)
         return menu;
-    const MLConnection* conn = menu->connection;
-    const MLFontRec* record = conn->common.menuFont ? conn->common.menuFont : conn->default_font;
-    const int a = record && record->font ? record->font->ascent : 0;
-    const int d = record && record->font ? record->font->descent : 0;
-    const int s = menu->shadow_width, m = menu->margin;
+    const MLMenuMetrics k = ml_menu_metrics(menu);
     if (x)
-        *x = s + 2 * m + menu->indicator_size + (a + d) / 2;
+        *x = k.pad;
     if (y)
-        *y = menu->entries[index].y + (3 * m) / 2 + a;
+        *y = menu->entries[index].y + (3 * k.margin) / 2 + k.ascent;
     return menu;
 }
