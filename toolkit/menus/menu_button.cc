@@ -223,15 +223,16 @@ int MLMenuButtonEventHandler(MLObject* object, XEvent* event)
         if (!ml_in_menu_bar(button) || (flags & MLButtonPressed) || !sensitive(button) ||
             event->xcrossing.mode != NotifyNormal || !(event->xcrossing.state & kButtonsDown))
             return 1;
+        // Only a posted menu hands over to this button; a modal grab does
+        // not. Checked first: it costs no round trip.
+        MLObject* grab = conn->grab_object;
+        if (!grab || !_MLIsSubclass(grab, MLMenuClassPtr))
+            return 1;
         Window root = 0, child = 0;
         int root_x = 0, root_y = 0, x = 0, y = 0;
         unsigned int mask = 0;
         if (!XQueryPointer(conn->display, button->window, &root, &child, &root_x, &root_y, &x, &y, &mask) || x < 0 ||
             y < 0 || x >= button->width || y >= button->height)
-            return 1;
-        // Only a posted menu hands over to this button; a modal grab does not.
-        MLObject* grab = conn->grab_object;
-        if (!grab || !_MLIsSubclass(grab, MLMenuClassPtr))
             return 1;
         draw(button, true);
         MLMenu* top = static_cast<MLMenu*>(grab);
