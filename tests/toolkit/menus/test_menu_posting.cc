@@ -28,6 +28,14 @@ protected:
         s.input().click(Button1);
     }
     Window menu(const std::string& name) { return s.window("menu-" + name); }
+    // The menu's callback got `index`, the menu is down and no grab is left.
+    void expect_ended(const std::string& name, int index)
+    {
+        SCOPED_TRACE("menu " + name);
+        EXPECT_TRUE(s.wait_line("select " + name + " " + std::to_string(index)));
+        EXPECT_TRUE(s.wait_viewable(menu(name), false));
+        EXPECT_TRUE(s.wait_grabs_free());
+    }
 };
 
 TEST_F(MenuPosting, PressPostsBelowTheButtonWithGrabsAndDragReleaseChooses)
@@ -44,9 +52,7 @@ TEST_F(MenuPosting, PressPostsBelowTheButtonWithGrabsAndDragReleaseChooses)
 
     s.move_to_entry("file", kOpen);
     s.input().release_button(Button1);
-    EXPECT_TRUE(s.wait_line("select file 2"));
-    EXPECT_TRUE(s.wait_viewable(menu("file"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("file", 2);
 }
 
 TEST_F(MenuPosting, ReleaseOutsideChoosesNothing)
@@ -55,9 +61,7 @@ TEST_F(MenuPosting, ReleaseOutsideChoosesNothing)
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.input().move_pointer(600, 20);
     s.input().release_button(Button1);
-    EXPECT_TRUE(s.wait_line("select file 255"));
-    EXPECT_TRUE(s.wait_viewable(menu("file"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("file", 255);
     for (int index = 0; index < 10; index++)
         EXPECT_FALSE(s.printed("select file " + std::to_string(index)));
 }
@@ -71,9 +75,7 @@ TEST_F(MenuPosting, ClickLeavesTheMenuPostedUntilTheNextClick)
     EXPECT_FALSE(s.grabs_free());
     s.move_to_entry("file", kQuit);
     s.input().click(Button1);
-    EXPECT_TRUE(s.wait_line("select file 9"));
-    EXPECT_TRUE(s.wait_viewable(menu("file"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("file", 9);
 }
 
 TEST_F(MenuPosting, ClickOutsideAClickPostedMenuCancelsIt)
@@ -82,9 +84,7 @@ TEST_F(MenuPosting, ClickOutsideAClickPostedMenuCancelsIt)
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.input().move_pointer(600, 20);
     s.input().click(Button1);
-    EXPECT_TRUE(s.wait_line("select file 255"));
-    EXPECT_TRUE(s.wait_viewable(menu("file"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("file", 255);
 }
 
 TEST_F(MenuPosting, SecondPressOnTheButtonChoosesTheDefaultEntry)
@@ -92,9 +92,7 @@ TEST_F(MenuPosting, SecondPressOnTheButtonChoosesTheDefaultEntry)
     click_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.input().click(Button1);
-    EXPECT_TRUE(s.wait_line("select file 2"));
-    EXPECT_TRUE(s.wait_viewable(menu("file"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("file", 2);
 }
 
 TEST_F(MenuPosting, ReleaseOnAnInsensitiveEntryTakesTheMenuDownWithoutCallback)
@@ -153,9 +151,7 @@ TEST_F(MenuPosting, EscapeCancelsTheCascadeFirstThenTheMenu)
     EXPECT_FALSE(s.grabs_free());
 
     s.input().tap_key(XK_Escape);
-    EXPECT_TRUE(s.wait_line("select file 255"));
-    EXPECT_TRUE(s.wait_viewable(menu("file"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("file", 255);
 }
 
 TEST_F(MenuPosting, MenuBarButtonsHandTheMenuOverWhileDragging)
@@ -196,9 +192,7 @@ TEST_F(MenuPosting, MenuBarCancelTakesThePostedMenuDown)
     s.input().click(Button1);
     ASSERT_TRUE(s.wait_viewable(menu("edit")));
     s.command("cancel-bar");
-    EXPECT_TRUE(s.wait_line("select edit 255"));
-    EXPECT_TRUE(s.wait_viewable(menu("edit"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("edit", 255);
 }
 
 TEST_F(MenuPosting, NoGrabOutlivesAnOwnerDestroyedWhilePosted)
@@ -246,9 +240,7 @@ TEST_F(MenuPosting, RootMenuReleaseNearThePressStaysUpAndSixPixelsOffCancels)
     ASSERT_TRUE(s.wait_line("posted root 1"));
     s.input().move_pointer(94, 94);
     s.input().release_button(Button1);
-    EXPECT_TRUE(s.wait_line("select root 255"));
-    EXPECT_TRUE(s.wait_viewable(menu("root"), false));
-    EXPECT_TRUE(s.wait_grabs_free());
+    expect_ended("root", 255);
 }
 
 TEST_F(MenuPosting, AGrabThatCannotBeTakenLeavesNothingPosted)
