@@ -107,6 +107,10 @@ void detach_controlling_terminal(const char *where) {
     ::close(tty);
 }
 
+// Not seen blocked: either polled for writing and ready, or not polled
+// for writing at all (its output was queued after the poll).
+bool writable(const pollfd &p) { return !(p.events & POLLOUT) || (p.revents & POLLOUT); }
+
 void put_special(int function, unsigned char fallback) {
     *pfrontp++ = slctab[function] ? *slctab[function] : fallback;
 }
@@ -148,7 +152,6 @@ void copy_pty_to_net() {
     termfd = pty;
     set_nonblocking(pty);
     name_peer(who);
-    hostname = host_name;
     if (!fork_shell) init_env();
     char user_name[256] = "";
     int level = getterminaltype(user_name);
@@ -316,8 +319,7 @@ void sizepipe_give_up() {
     if (!answered || !his_want_state_is_will(TELOPT_NAWS)) sizepipe_give_up();
     if (ncc > 0) telrcv();
 
-    set_nonblocking(f);
-    set_nonblocking(p);
+    set_nonblocking(f);  // the pty is non-blocking since doit
     int on = 1;
     ::setsockopt(f, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
     ::signal(SIGTSTP, SIG_IGN);
@@ -427,8 +429,11 @@ void sizepipe_give_up() {
                 ptyip = ptyibuf + 1;
             }
         }
+        // Shell output is sent as soon as it is copied unless this poll saw
+        // the socket unable to take it: a non-blocking send that finds no
+        // room costs no more than the poll it saves.
         copy_pty_to_net();
-        if ((fds[0].revents & POLLOUT) && nfrontp > nbackp) netflush();
+        if (nfrontp > nbackp && writable(fds[0])) netflush();
         if (ncc > 0) telrcv();
         if ((fds[1].revents & POLLOUT) && pfrontp > pbackp) ptyflush();
     }

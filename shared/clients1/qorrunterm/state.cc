@@ -59,7 +59,6 @@ int SYNCHing = 0;
 int pty = -1;
 char line[64];
 char remote_host_name[kHostNameSize];
-const char *hostname = host_name;
 pid_t child_pid = 0;
 int child_pipe[2] = {-1, -1};
 

@@ -84,7 +84,6 @@ extern int SYNCHing;
 extern int pty;
 extern char line[64];           // slave path
 extern char remote_host_name[kHostNameSize];
-extern const char *hostname;
 extern pid_t child_pid;         // the slave-side process, 0 before the fork
 extern int child_pipe[2];       // self-pipe written when SIGCHLD arrives
 
