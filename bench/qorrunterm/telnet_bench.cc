@@ -8,7 +8,6 @@
 //     read/write system calls.
 //   telnet_bench pty LINES
 //     the same output read from a bare pseudo-terminal master.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,8 +23,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/peers/telnet_script.h"
 
 namespace {
 
@@ -147,23 +147,9 @@ private:
     unsigned char command_ = 0;
 };
 
-int connect_port(int port) {
-    auto end = Clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) return s;
-        ::close(s);
-        if (Clock::now() > end) { std::perror("connect"); std::exit(1); }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 int session(int port, pid_t server, long lines, int rounds) {
-    int fd = connect_port(port);
+    int fd = telnetpeer::connect_loopback(port, 0, std::chrono::seconds(20));
+    if (fd < 0) { std::perror("connect"); std::exit(1); }
     int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Session s(fd);
