@@ -35,6 +35,15 @@ bool wait_for(int fd, short events, int timeout_ms) {
     return rc > 0;
 }
 
+// Flushes the network output until `need` bytes fit, waiting a bounded
+// time for a client that reads nothing. False when they still do not fit.
+bool make_net_room(std::size_t need) {
+    if (net_room() >= need) return true;
+    netflush();
+    if (net_room() < need && wait_for(net, POLLOUT, kStalledClientMs)) netflush();
+    return net_room() >= need;
+}
+
 }  // namespace
 
 long net_nominal_room() { return static_cast<long>(kBufSize) - (nfrontp - netobuf); }
@@ -60,11 +69,7 @@ bool write_all(int fd, const void *bytes, std::size_t count) {
 void net_put(const void *bytes, std::size_t count) {
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     while (count > 0) {
-        if (net_room() == 0) {
-            netflush();
-            if (net_room() == 0 && wait_for(net, POLLOUT, kStalledClientMs)) netflush();
-            if (net_room() == 0) return;  // the client reads nothing: drop
-        }
+        if (!make_net_room(1)) return;  // the client reads nothing: drop
         std::size_t n = std::min(count, net_room());
         std::memcpy(nfrontp, p, n);
         nfrontp += n;
@@ -111,11 +116,7 @@ bool ttloop(int timeout_ms) {
     // input is kept for the pty as far as the pty takes it; replies wait for
     // the client to read, for a bounded time.
     while (ncc > 0) {
-        if (net_room() < kSlack) {
-            netflush();
-            if (net_room() < kSlack && !(wait_for(net, POLLOUT, kStalledClientMs), netflush(), net_room() >= kSlack))
-                peer_gone("ttloop:  peer stopped reading\n");
-        }
+        if (!make_net_room(kSlack)) peer_gone("ttloop:  peer stopped reading\n");
         if (pty_nominal_room() < 2) {
             ptyflush();
             if (pty_nominal_room() < 2) pfrontp = pbackp = ptyobuf;
