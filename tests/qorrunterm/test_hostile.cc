@@ -50,11 +50,26 @@ bool send_while_reading(telnetpeer::Client &client, const std::string &payload) 
     return true;
 }
 
-TEST(Hostile, OptionFloodIsAnsweredWithinBoundedMemory) {
+// Every case starts from a daemon session whose shell is up.
+class Hostile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        client = start_daemon_session(ns, {kNaws}, {kSga, kEcho});
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(shell_ready(*client));
+    }
+
+    static void expect_bounded_memory(pid_t server) {
+        if (kMeasuresMemory) {
+            EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+        }
+    }
+
     Namespace ns;
-    auto client = start_daemon_session(ns, {kNaws}, {kSga, kEcho});
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(shell_ready(*client));
+    std::unique_ptr<telnetpeer::Client> client;
+};
+
+TEST_F(Hostile, OptionFloodIsAnsweredWithinBoundedMemory) {
     pid_t server = server_pid(ns);
     constexpr int kRequests = 100000;
     std::string flood;
@@ -63,34 +78,22 @@ TEST(Hostile, OptionFloodIsAnsweredWithinBoundedMemory) {
     ASSERT_TRUE(barrier(*client));
     EXPECT_EQ(client->count_options(WONT, 200), static_cast<std::size_t>(kRequests));
     EXPECT_EQ(client->count_options(DONT, 201), static_cast<std::size_t>(kRequests));
-    if (kMeasuresMemory) {
-        EXPECT_LT(peak_kb(server), kMemoryBoundKb);
-    }
+    expect_bounded_memory(server);
 }
 
-TEST(Hostile, EndlessSubnegotiationIsCutAndTheSessionGoesOn) {
-    Namespace ns;
-    auto client = start_daemon_session(ns, {kNaws}, {kSga, kEcho});
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(shell_ready(*client));
+TEST_F(Hostile, EndlessSubnegotiationIsCutAndTheSessionGoesOn) {
     pid_t server = server_pid(ns);
     ASSERT_TRUE(send_while_reading(*client, bytes({255, 250, kTtype, 0}) + std::string(2 << 20, 'x')));
     ASSERT_TRUE(client->send(bytes({255, 240})));
     ASSERT_TRUE(barrier(*client));
     ASSERT_TRUE(shell_ready(*client));
-    if (kMeasuresMemory) {
-        EXPECT_LT(peak_kb(server), kMemoryBoundKb);
-    }
+    expect_bounded_memory(server);
 }
 
 // The shell writes 20 MB while the client reads nothing at first: the
 // server holds back (memory stays bounded), and a client that then reads
 // gets every byte.
-TEST(Hostile, StalledReaderLosesNothingAndMemoryStaysBounded) {
-    Namespace ns;
-    auto client = start_daemon_session(ns, {kNaws}, {kSga, kEcho});
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(shell_ready(*client));
+TEST_F(Hostile, StalledReaderLosesNothingAndMemoryStaysBounded) {
     pid_t server = server_pid(ns);
     ASSERT_TRUE(client->send("stty -echo\r"));
     ASSERT_TRUE(shell_ready(*client));
@@ -117,17 +120,11 @@ TEST(Hostile, StalledReaderLosesNothingAndMemoryStaysBounded) {
     }
     EXPECT_EQ(as, 20000000u) << "head: " << head.substr(0, 100) << " tail: " << tail;
     EXPECT_NE(tail.find("END2"), std::string::npos);
-    if (kMeasuresMemory) {
-        EXPECT_LT(peak_kb(server), kMemoryBoundKb);
-    }
+    expect_bounded_memory(server);
 }
 
 // A client that vanishes ends the server; its login record is marked dead.
-TEST(Hostile, VanishedClientEndsTheServerAndItsLoginRecord) {
-    Namespace ns;
-    auto client = start_daemon_session(ns, {kNaws}, {kSga, kEcho});
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(shell_ready(*client));
+TEST_F(Hostile, VanishedClientEndsTheServerAndItsLoginRecord) {
     ASSERT_TRUE(client->send("sleep 100\r"));
     client.reset();
     EXPECT_TRUE(ns.process().wait_exit(10s));
