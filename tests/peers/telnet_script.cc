@@ -207,9 +207,7 @@ bool Client::wait_sub(const Bytes &payload, std::chrono::milliseconds deadline) 
 }
 
 bool Client::wait_closed(std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!closed_ && std::chrono::steady_clock::now() < end) read_some(100ms);
-    return closed_;
+    return wait_for([&](const std::vector<Event> &) { return closed_; }, deadline);
 }
 
 std::string Client::data() const {

@@ -59,16 +59,16 @@ inline std::unique_ptr<telnetpeer::Client> start_runner_session(Namespace &ns, s
 // Every reply the server owes for what was sent before is in once the
 // answer to an AYT sent after it has arrived.
 inline bool barrier(telnetpeer::Client &client) {
-    static const std::string yes = "\r\n[Yes]\r\n";
-    std::size_t seen = 0;
-    for (std::size_t at = client.data().find(yes); at != std::string::npos; at = client.data().find(yes, at + 1)) ++seen;
-    if (!client.send(bytes({255, kAyt}))) return false;
-    return client.wait_for([&](const auto &) {
+    auto answers = [&] {
+        static const std::string yes = "\r\n[Yes]\r\n";
         std::size_t count = 0;
         std::string data = client.data();
         for (std::size_t at = data.find(yes); at != std::string::npos; at = data.find(yes, at + 1)) ++count;
-        return count > seen;
-    });
+        return count;
+    };
+    std::size_t seen = answers();
+    if (!client.send(bytes({255, kAyt}))) return false;
+    return client.wait_for([&](const auto &) { return answers() > seen; });
 }
 
 // Options the server sent from event index `from` on.
