@@ -79,7 +79,9 @@ void wm_handle_hot_key(XEvent* event)
     if (key->subwindow == screen->icon_popup && screen->icon_popup_icon)
         key->subwindow = screen->icon_popup_icon->window;
     MLObject* owner = screen->focus_owner;
-    if (owner && wm_routes.frame_class && owner->class_rec == wm_routes.frame_class && wm_routes.window_execute_keysym)
+    const bool frame_or_icon = owner && ((wm_routes.frame_class && owner->class_rec == wm_routes.frame_class) ||
+                                         (wm_routes.icon_class && owner->class_rec == wm_routes.icon_class));
+    if (frame_or_icon && wm_routes.window_execute_keysym)
         wm_routes.window_execute_keysym(owner, event, keysym);
 }
 

@@ -10,6 +10,7 @@
 #include "wm/dispatch/dispatch.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
+#include "wm/hotkeys/hotkeys.h"
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
@@ -186,7 +187,7 @@ int wm_frame_event(MLObject* object, XEvent* event)
     auto* frame = static_cast<WmFrame*>(object);
     switch (event->type) {
     case KeyPress:
-        if (wm_frame_hooks.window_handle_key) wm_frame_hooks.window_handle_key(frame, event);
+        wm_window_handle_key(frame, event);
         return 1;
     case KeyRelease:
     case ReparentNotify:

@@ -1,5 +1,4 @@
-// What frames ask of the modules that own icons, window menus, hot keys and
-// drags. Each module fills its entries when it
+// What frames ask of the modules that own icons, window menus and drags. Each module fills its entries when it
 // starts; an empty entry is a module not present, and the step it stands for
 // is passed over (a frame then simply has no icon, no window menu, no focus
 // ring place...). Nothing here is answered with a made-up result.
@@ -19,8 +18,6 @@ struct WmMenuMap;
 using WmSnapProc = int (*)(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
 
 struct WmFrameHooks {
-    // Hot keys of frames.
-    void (*window_handle_key)(MLObject* object, XEvent* event);
     // Icons.
     int (*icon_create)(WmFrame* frame);
     void (*iconify)(WmFrame* frame);

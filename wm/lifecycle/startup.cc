@@ -17,6 +17,7 @@
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
+#include "wm/hotkeys/hotkeys.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void wm_main(int argc, char** argv)
     wm_last_time = 0;
     wm_launcher_on = 1;
     wm_frame_install_routes();
+    wm_hotkeys_install_routes();
 
     XSetErrorHandler(MLIgnoreErrorHandler);
     XSetIOErrorHandler(wm_io_error_handler);

@@ -133,8 +133,6 @@ struct WmScreen {
 struct WmScreenSetupHooks {
     void (*dynamics_init)();
     void (*icon_cancel)();
-    void (*grab_keys)();
-    void (*grab_buttons)();
     int (*icon_reshape_grid)(WmScreen* screen, int rows, int columns);
     int (*iconbox_create)(WmScreen* screen);
     // Builds the fallback window menu for the function bits; 1 when it has a

@@ -17,6 +17,7 @@
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/colormap/colormap.h"
+#include "wm/hotkeys/hotkeys.h"
 
 MLHashTable* wm_cmw_table;
 WmScreenSetupHooks wm_screen_setup_hooks;
@@ -137,8 +138,8 @@ int wm_init_screens(int argc, char** argv)
     }
     run(wm_screen_setup_hooks.dynamics_init);
     run(wm_screen_setup_hooks.icon_cancel);
-    run(wm_screen_setup_hooks.grab_keys);
-    run(wm_screen_setup_hooks.grab_buttons);
+    wm_grab_keys();
+    wm_grab_buttons();
     if (!wm_adopt_windows(wm_sinfo)) return 0;
     wm_send_startup_marker(wm_sinfo);
     return 1;

@@ -1,0 +1,65 @@
+// The modifier-button bindings of frames and icons, and plain presses on a
+// frame's border.
+#include "toolkit/display/connection.h"
+#include "wm/dispatch/routes.h"
+#include "wm/focus/focus_objects.h"
+#include "wm/frame/frame.h"
+#include "wm/frame/frame_hooks.h"
+#include "wm/hotkeys/hotkeys.h"
+#include "wm/lifecycle/wm.h"
+#include "wm/resources/resources.h"
+#include "wm/screen/screen.h"
+#include "wm/stacking/stacking.h"
+
+namespace {
+
+void iconify(WmFrame* frame)
+{
+    if (frame && wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
+}
+
+void deiconify(WmFrame* frame)
+{
+    if (frame && wm_frame_hooks.deiconify) wm_frame_hooks.deiconify(frame);
+}
+
+void button2(MLObject* object, const XButtonEvent& press)
+{
+    if (wm_focus_is_icon(object)) {
+        if (wm_routes.icon_frame) deiconify(wm_routes.icon_frame(object));
+        return;
+    }
+    WmFrame* frame = wm_focus_as_frame(object);
+    const auto modifier = static_cast<unsigned int>(wm_resources.modifier);
+    if (!frame || (press.state & modifier) != modifier) return;
+    iconify(frame);
+}
+
+}  // namespace
+
+void wm_window_handle_button(MLObject* object, XEvent* event)
+{
+    if (!object || !wm_sinfo) return;
+    wm_frame_cancel_close();
+    switch (event->xbutton.button) {
+    case Button1:
+        wm_window_raise(object);
+        break;
+    case Button2:
+        button2(object, event->xbutton);
+        break;
+    case Button3:
+        wm_window_lower(object);
+        break;
+    default:
+        break;
+    }
+}
+
+void wm_hotkeys_install_routes()
+{
+    wm_routes.window_execute_keysym = [](MLObject* owner, XEvent* event, KeySym keysym) {
+        wm_window_execute_keysym(owner, event, keysym);
+    };
+    wm_routes.window_handle_button = wm_window_handle_button;
+}
