@@ -39,6 +39,16 @@ protected:
                                    10s);
     }
 
+    // Everything the client was sent so far is in its report: a plain "x"
+    // typed now has arrived. Returns where its press stands in the report.
+    size_t settle(Client& client)
+    {
+        const size_t from = client.process->stdout_text().size();
+        input.tap_key(XK_x);
+        EXPECT_TRUE(client_got_key(client, "x", from)) << wm->stderr_text();
+        return client.process->stdout_text().find("KeyPress ", from);
+    }
+
     // Types `keysym` with `modifiers` at the focused client, then a plain
     // "x" that the client must see: true when the first reached the client
     // as well (it was not grabbed).
@@ -210,7 +220,7 @@ TEST_F(HotKeys, ModifierButtonsRaiseAndLowerFramesFromAnywhereInThem)
     Client b = framed_client({"--name", "b", "--geometry", "200x100+120+70"});
     focus(b);
     ASSERT_TRUE(qortest::wait_until([&] { return on_top(b.view.frame); }, 10s));
-    const size_t from = b.process->stdout_text().size();
+    const size_t from = settle(b);
 
     input.move_pointer(b.view.client_box.x + 150, b.view.client_box.y + 60);
     input.press_key(XK_Alt_L);
@@ -220,10 +230,8 @@ TEST_F(HotKeys, ModifierButtonsRaiseAndLowerFramesFromAnywhereInThem)
     input.click(Button1);
     input.release_key(XK_Alt_L);
     EXPECT_TRUE(qortest::wait_until([&] { return on_top(b.view.frame); }, 10s)) << "Alt+Button1 raises";
-    barrier();
-    input.tap_key(XK_x);
-    ASSERT_TRUE(client_got_key(b, "x", from));
-    EXPECT_EQ(b.process->stdout_text().find("ButtonPress", from), std::string::npos)
+    const size_t to = settle(b);
+    EXPECT_EQ(b.process->stdout_text().substr(from, to - from).find("ButtonPress"), std::string::npos)
         << "the bound presses stay with qorwm";
 }
 
