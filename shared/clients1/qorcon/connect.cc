@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/clients1/qorcon/io.h"
 #include "shared/clients1/qorcon/logger.h"
 #include "shared/clients1/qorcon/options.h"
 #include "shared/clients1/qorcon/signals.h"
@@ -84,9 +85,7 @@ unsigned short resolve_port(const char *text) {
 
 void close_connection(con_node *node) {
     if (node->socket < 0) return;
-    int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null_fd < 0 || ::dup3(null_fd, node->socket, O_CLOEXEC) < 0) ::close(node->socket);
-    if (null_fd >= 0 && null_fd != node->socket) ::close(null_fd);
+    if (!put_null_on(node->socket, O_CLOEXEC)) ::close(node->socket);
     node->socket = -1;
 }
 

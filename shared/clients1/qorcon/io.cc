@@ -79,6 +79,15 @@ bool is_own_file(const char *path, dev_t device, ino_t inode) {
     return ::lstat(path, &st) == 0 && ours(st) && st.st_dev == device && st.st_ino == inode;
 }
 
+bool put_null_on(int fd, int flags) {
+    int null_fd = ::open("/dev/null", O_RDWR | flags);
+    if (null_fd < 0) return false;
+    if (null_fd == fd) return true;
+    bool done = ::dup3(null_fd, fd, flags) >= 0;
+    ::close(null_fd);
+    return done;
+}
+
 char *absolute_path(const char *path) {
     if (path[0] == '/') return ::strdup(path);
     char cwd[PATH_MAX];

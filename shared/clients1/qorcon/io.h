@@ -25,6 +25,10 @@ int open_own_file(const char *path, mode_t mode);
 // regular file owned by us with one link.
 bool is_own_file(const char *path, dev_t device, ino_t inode);
 
+// Puts /dev/null on descriptor `fd`, so that the number stays taken and no
+// file opened later lands there; `flags` is O_CLOEXEC or 0. True when done.
+bool put_null_on(int fd, int flags);
+
 // `path` made absolute against the current directory (heap copy, or null).
 char *absolute_path(const char *path);
 

@@ -1,6 +1,5 @@
 #include "shared/clients1/qorcon/logger.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -173,7 +172,6 @@ int log_start(int destinations, int level, const char *file, const char *program
 }
 
 int log_stop(int destinations) {
-    int result = 1;
     if ((destinations & TO_SYSLOG) && (logstat & TO_SYSLOG)) {
         logger(TO_LOGS, 6, "Syslogging terminated for: %s", program_name);
         logstat &= ~TO_SYSLOG;
@@ -195,15 +193,12 @@ int log_stop(int destinations) {
         logstat &= ~TO_STDERR;
         // Descriptor 2 gets /dev/null rather than staying free, so that no
         // file opened later takes it and receives stray error output.
-        int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null_fd < 0 || ::dup2(null_fd, 2) < 0) {
-            if (null_fd >= 0) ::close(null_fd);
+        if (!put_null_on(2, 0)) {
             logger(TO_ALL, 4, "Stderr close failed: %m");
             return -1;
         }
-        ::close(null_fd);
     }
-    return result;
+    return 1;
 }
 
 int log_atoi(const char *name) {

@@ -28,23 +28,8 @@ namespace {
 // closed, so the pseudo-terminal, the connection and standard error each
 // keep their own number and no other file ever takes one of them.
 void hold_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0) continue;
-        int null_fd = ::open("/dev/null", O_RDWR);
-        if (null_fd >= 0 && null_fd != fd) {
-            ::dup2(null_fd, fd);
-            ::close(null_fd);
-        }
-    }
-}
-
-void put_null_on(int fd) {
-    int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null_fd < 0) return;
-    if (null_fd != fd) {
-        ::dup3(null_fd, fd, O_CLOEXEC);
-        ::close(null_fd);
-    }
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0) put_null_on(fd, 0);
 }
 
 void become_daemon() {
@@ -56,7 +41,7 @@ void become_daemon() {
     if (child > 0) ::_exit(0);
     if (::setsid() < 0) logger(TO_ALL, 2, "Unable to become session leader: %m");
     log_stop(TO_STDERR);
-    put_null_on(1);
+    put_null_on(1, O_CLOEXEC);
     logger(TO_LOGS, 6, "Sucessfully forked and became daemon");
 }
 
