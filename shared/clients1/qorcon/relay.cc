@@ -1,7 +1,6 @@
 #include "shared/clients1/qorcon/relay.h"
 
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,12 +16,6 @@ namespace qorcon {
 int daemon_mode = 0;
 
 namespace {
-
-long long now_ms() {
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // Reads into an empty pending buffer; the read's result.
 ssize_t fill(Pending &pending, ssize_t n) {

@@ -44,13 +44,13 @@ bool take(int signal) {
     return true;
 }
 
+}  // namespace
+
 long long now_ms() {
     timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
-
-}  // namespace
 
 void start_sig() {
     if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)

@@ -16,6 +16,9 @@ void start_sig();
 // poll fails (-1 with errno). A signal that ends the program never returns.
 int sig_poll(pollfd *fds, nfds_t count, int timeout_ms);
 
+// Milliseconds of the monotonic clock, for the deadlines of the waits.
+long long now_ms();
+
 // Acts on every signal recorded so far.
 void act_on_signals();
 
