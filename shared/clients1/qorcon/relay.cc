@@ -57,41 +57,40 @@ void read_terminal(con_node *node) {
 
 // Writes what the pty takes now; a slave that nobody reads keeps the rest
 // pending, and the terminal is not read until it drains.
+// A short write means the pty is full: the rest waits for its POLLOUT.
 void flush_to_pty(con_node *node) {
     Pending &out = node->to_pty;
-    while (!out.empty()) {
-        ssize_t n = ::write(node->pty_fd, out.bytes.data() + out.start, out.length);
-        if (n > 0) {
-            consume(out, n);
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        logger(TO_LOGS, 3, "Write error on %s: %m", node->pty);
-        out.length = 0;
-    }
-}
-
-void flush_to_terminal(con_node *node) {
-    Pending &out = node->to_terminal;
-    while (!out.empty()) {
-        if (node->socket < 0) {
-            errno = ENOTCONN;
-        } else {
-            ssize_t n = ::send(node->socket, out.bytes.data() + out.start, out.length,
-                               MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0) {
-                consume(out, n);
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        }
-        logger(TO_LOGS, 3, "Write error on %s: %m", node->rhost);
-        if (!daemon_mode || node->state != kConnected) terminate(-1);
-        // A daemon keeps the bytes and connects again for them.
-        close_connection(node);
-        node->state = kNotConnected;
+    if (out.empty()) return;
+    ssize_t n = ::write(node->pty_fd, out.bytes.data() + out.start, out.length);
+    if (n > 0) {
+        consume(out, n);
         return;
     }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    logger(TO_LOGS, 3, "Write error on %s: %m", node->pty);
+    out.length = 0;
+}
+
+// Likewise a short send means the socket is full.
+void flush_to_terminal(con_node *node) {
+    Pending &out = node->to_terminal;
+    if (out.empty()) return;
+    if (node->socket < 0) {
+        errno = ENOTCONN;
+    } else {
+        ssize_t n = ::send(node->socket, out.bytes.data() + out.start, out.length,
+                           MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            consume(out, n);
+            return;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    }
+    logger(TO_LOGS, 3, "Write error on %s: %m", node->rhost);
+    if (!daemon_mode || node->state != kConnected) terminate(-1);
+    // A daemon keeps the bytes and connects again for them.
+    close_connection(node);
+    node->state = kNotConnected;
 }
 
 void read_pty(con_node *node) {
@@ -167,9 +166,15 @@ void doit(con_node *node) {
             node->to_pty.empty())
             read_terminal(node);
         if (!node->to_pty.empty()) flush_to_pty(node);
-        if ((pty_events & (POLLIN | POLLHUP | POLLERR)) && node->to_terminal.empty())
+        // Older bytes for the terminal went out above when the socket was
+        // writable; here go bytes just read, bytes waiting for a connection,
+        // and bytes behind a hung-up socket that the poll leaves out.
+        bool fresh = false;
+        if ((pty_events & (POLLIN | POLLHUP | POLLERR)) && node->to_terminal.empty()) {
             read_pty(node);
-        send_pending(node);
+            fresh = true;
+        }
+        if (fresh || node->state != kConnected || socket_hung) send_pending(node);
     }
 }
 
