@@ -35,18 +35,17 @@ struct ChunkBuffer {
 } chunk_buffer;
 
 // Sends what the socket takes now: 1, or -1 when the connection failed.
+// A short send means the socket is full: the rest waits for its POLLOUT.
 int send_pending(int socket) {
-    while (chunk_buffer.pending()) {
-        ssize_t n = ::send(socket, chunk_buffer.bytes + chunk_buffer.start,
-                           chunk_buffer.end - chunk_buffer.start, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            chunk_buffer.start += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 1;
-        return -1;
+    if (!chunk_buffer.pending()) return 1;
+    ssize_t n = ::send(socket, chunk_buffer.bytes + chunk_buffer.start,
+                       chunk_buffer.end - chunk_buffer.start, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+        chunk_buffer.start += static_cast<std::size_t>(n);
+        return 1;
     }
-    return 1;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 1;
+    return -1;
 }
 
 bool ensure_buffer(std::size_t size) {
