@@ -174,7 +174,8 @@ public:
                 if (!Wait()) continue;
                 if (XEventsQueued(ctx_.dpy, QueuedAfterReading) == 0) continue;
             }
-            while (XPending(ctx_.dpy) > 0) {
+            // Only what is queued: the check above reads the connection again.
+            while (XQLength(ctx_.dpy) > 0) {
                 XEvent event;
                 XNextEvent(ctx_.dpy, &event);
                 Handle(event);
