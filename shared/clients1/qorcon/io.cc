@@ -11,20 +11,6 @@
 
 namespace qorcon {
 
-bool write_all(int fd, const void *data, std::size_t length) {
-    const char *p = static_cast<const char *>(data);
-    while (length > 0) {
-        ssize_t n = ::write(fd, p, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool writev_all(int fd, struct iovec *parts, int count) {
     while (count > 0) {
         ssize_t n = ::writev(fd, parts, count);
@@ -44,6 +30,11 @@ bool writev_all(int fd, struct iovec *parts, int count) {
         }
     }
     return true;
+}
+
+bool write_all(int fd, const void *data, std::size_t length) {
+    iovec part{const_cast<void *>(data), length};
+    return writev_all(fd, &part, 1);
 }
 
 namespace {
