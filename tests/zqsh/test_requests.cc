@@ -155,30 +155,28 @@ TEST_F(ZqshRequests, ProcessesStartAndAreWaitedForByHandle) {
         AddBe32(request, flags);
         return s.Data(request);
     };
+    // A wait's reply: the exit code, then the wait's own result word.
+    auto waited = [](uint32_t code, uint32_t state) {
+        Bytes reply = Ok();
+        AddBe32(reply, code);
+        AddBe32(reply, state);
+        return reply;
+    };
     Bytes exits = start({"/bin/sh", "-c", "\"exit 3\""});
     ASSERT_EQ(exits.size(), 9u);
     ASSERT_EQ(exits[0], 0);
     uint32_t handle = Be32At(exits, 1);
     EXPECT_NE(handle, 0u);
-    Bytes done = Ok();
-    AddBe32(done, 3);
-    AddBe32(done, 0);
-    EXPECT_EQ(wait(handle, 0), done);
-    EXPECT_EQ(wait(handle, 1), done);  // the handle outlives its process
+    EXPECT_EQ(wait(handle, 0), waited(3, 0));
+    EXPECT_EQ(wait(handle, 1), waited(3, 0));  // the handle outlives its process
 
     Bytes killed = start({"/bin/sh", "-c", "\"kill -9 $$\""});
     ASSERT_EQ(killed.size(), 9u);
-    Bytes by_signal = Ok();
-    AddBe32(by_signal, 137);
-    AddBe32(by_signal, 0);
-    EXPECT_EQ(wait(Be32At(killed, 1), 0), by_signal);
+    EXPECT_EQ(wait(Be32At(killed, 1), 0), waited(137, 0));
 
     Bytes runs = start({"/bin/sh", "-c", "\"sleep 60\""});
     ASSERT_EQ(runs.size(), 9u);
-    Bytes running = Ok();
-    AddBe32(running, 259);
-    AddBe32(running, 258);
-    EXPECT_EQ(wait(Be32At(runs, 1), 1), running);
+    EXPECT_EQ(wait(Be32At(runs, 1), 1), waited(259, 258));
 
     EXPECT_EQ(wait(0, 0), Error(22));
     EXPECT_EQ(wait(0xFFFFFFFF, 0), Error(22));
