@@ -2,8 +2,11 @@
 // text and status; the pid file's checks.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/peers/console_sink.h"
@@ -99,6 +102,33 @@ TEST(RelayConnect, RetriesAsManyTimesAsAskedThenFails) {
     EXPECT_EQ(result.stderr_text,
               "Connect to 127.0.0.1 (127.0.0.1) port 9 failed: Connection refused\n"
               "Connect to 127.0.0.1 port 9 failed after 2 retries\n");
+}
+
+// A port given by name is the TCP service of that name: a services file of
+// the test's own is bound over the system's inside the sandbox.
+TEST(RelayConnect, ServiceNameGivesTheTcpPort) {
+    Sandbox sandbox;
+    TempDir dir;
+    qorpeer::ConsoleSink sink;
+    const std::string port = std::to_string(sink.port());
+    auto services = dir.write_file("services", "qorconsole " + port + "/tcp\nqorlog " + port + "/udp\n");
+    ASSERT_EQ(::mount(services.c_str(), "/etc/services", nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+
+    const std::string input = "by service name";
+    auto relay = start({QORCON_PATH, "-l", "none", "127.0.0.1:qorconsole"}, &input);
+    ASSERT_TRUE(sink.wait_received(input.size()));
+    ASSERT_TRUE(relay->wait_exit(10s));
+    EXPECT_EQ(relay->exit_status(), 0);
+    EXPECT_EQ(sink.received(), input);
+
+    for (const char *name : {"qorlog", "nosuchservice"}) {
+        auto result = qortest::run(
+            {.argv = {QORCON_PATH, "-l", "none", std::string("127.0.0.1:") + name}}, 20s);
+        EXPECT_EQ(result.exit_status, 1) << name;
+        EXPECT_EQ(result.stderr_text, std::string("Unknown service/port: ") + name + "\n");
+    }
+    EXPECT_EQ(sink.connections(), 1);
 }
 
 // A long operand is logged cut at the line's maximum, still ending with a
