@@ -109,6 +109,64 @@ TEST(Daemon, RealLoginPromptsWithTheHostName) {
     EXPECT_TRUE(client->wait_data("hostalpha login: ", 30s)) << client->data();
 }
 
+// -u takes the peer's name from the hosts file when it is no longer than
+// the limit and leads back to the peer's address; -U refuses a peer without
+// such a name. A name that is itself another address never counts.
+struct PeerNameCase {
+    const char *name;
+    std::vector<std::string> options;
+    std::string hosts;
+    std::string login_host;  // empty: refused before login
+};
+
+void PrintTo(const PeerNameCase &c, std::ostream *out) { *out << c.name; }
+
+class PeerName : public ::testing::TestWithParam<PeerNameCase> {};
+
+TEST_P(PeerName, ShownToLoginOrRefused) {
+    const PeerNameCase &c = GetParam();
+    NsSetup setup;
+    setup.hosts = c.hosts;
+    Namespace ns(setup);
+    start_daemon(ns, c.options);
+    auto client = ns.connect(23);
+    ASSERT_TRUE(client);
+    if (c.login_host.empty()) {
+        EXPECT_TRUE(client->wait_data("telrund: Couldn't resolve your address into a host name.\r\n"
+                                      "         Please contact your net administrator.\r\n"))
+            << client->data();
+        EXPECT_TRUE(client->wait_closed());
+        EXPECT_FALSE(fs::exists(ns.tmp() / "fake_login.out"));
+        return;
+    }
+    client->set_answers({kTtype}, {});
+    ASSERT_TRUE(client->wait_sub(sub({kTtype, 1})));
+    ASSERT_TRUE(client->send_sub(sub({kTtype, 0, 'V', 'T', '1', '0', '0'})));
+    auto lines = login_record(ns);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "arg -h");
+    EXPECT_EQ(lines[3], "arg " + c.login_host);
+}
+
+const std::string kNamedPeer = "127.0.0.1 term1\n127.0.0.1 localhost\n";
+const std::string kPeerNamedAsAnotherAddress = "127.0.0.1 127.0.0.2\n";
+// No line for the peer's address at all (a line "::1 localhost" would name
+// 127.0.0.1 too).
+const std::string kUnnamedPeer = "10.1.1.1 other\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Daemon, PeerName,
+    ::testing::Values(PeerNameCase{"NameWithinTheLimit", {"-u", "16"}, kNamedPeer, "term1"},
+                      PeerNameCase{"NameLongerThanTheLimit", {"-u", "4"}, kNamedPeer, "127.0.0.1"},
+                      PeerNameCase{"NoLimitGivesTheAddress", {}, kNamedPeer, "127.0.0.1"},
+                      PeerNameCase{"NameNotLeadingBack", {"-u", "16"}, kPeerNamedAsAnotherAddress,
+                                   "127.0.0.1"},
+                      PeerNameCase{"RegisteredOnlyWithAName", {"-U", "-u", "16"}, kNamedPeer, "term1"},
+                      PeerNameCase{"RegisteredOnlyWithoutAName", {"-U"}, kUnnamedPeer, ""},
+                      PeerNameCase{"RegisteredOnlyNameNotLeadingBack", {"-U"},
+                                   kPeerNamedAsAnotherAddress, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(Daemon, UsageErrors) {
     auto result = qortest::run({.argv = {TELRUND_PATH, "-x"}});
     EXPECT_EQ(result.exit_status, 1);
