@@ -8,6 +8,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "toolkit/selection/selection.h"
 #include "toolkit/text/char_class.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/messages.h"
@@ -216,13 +217,12 @@ void MLDestroyConnection(MLConnection* conn) {
         else free_server_resources(conn);
         conn->display = nullptr;
     }
+    _MLFreeSelectionState(conn);
     _MLFreeEventSources(conn);
     _MLFreeActions(conn);
     MLFreeTranslations(conn);
     if (conn->modifier_map) XFreeModifiermap(conn->modifier_map);
     if (conn->keysyms) XFree(conn->keysyms);
-    MemFree(conn->selection_owner);
-    MemFree(conn->selection_request);
     MemFree(conn);
 }
 

@@ -10,7 +10,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"
-#include "toolkit/text/selection_owner.h"
+#include "toolkit/selection/selection.h"
 
 // Defined with the menus: a posted menu chain whose owner or menu goes is
 // taken down first, so no grab outlives them.
@@ -54,13 +54,6 @@ MLWorkProcRec* queued_destroy_of(MLConnection* conn, const MLObject* object) {
 void cancel_queued_destroy(MLObject* object) {
     if (MLConnection* conn = object->connection)
         while (MLWorkProcRec* work = queued_destroy_of(conn, object)) MLRemoveWorkProc(conn, work);
-}
-
-void forget_selection_owner(MLConnection* conn, const MLObject* object) {
-    if (conn && conn->selection_owner && conn->selection_owner->object == object) {
-        MemFree(conn->selection_owner);
-        conn->selection_owner = nullptr;
-    }
 }
 
 // Children still listed after MLDestroyChildren are held: their destroy
@@ -127,7 +120,7 @@ int _MLDestroyObject(MLObject* object, int destroy_window) {
     dying.erase(std::find(dying.begin(), dying.end(), object));
     if (!free_record) return 0;  // the class keeps the record and its window
 
-    forget_selection_owner(conn, object);
+    _MLForgetSelectionObject(conn, object);
     const Window window = object->window;
     MemFree(object);
     if (!window || !conn) return 1;
