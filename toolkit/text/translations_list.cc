@@ -1,21 +1,26 @@
 // Release of a connection's translation tables and action registry.
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
+#include "toolkit/text/translation_retire.h"
 #include "toolkit/text/translations.h"
+
+void _MLFreeActionList(MLAction* actions) {
+    for (MLAction* action = actions; action;) {
+        MLAction* next_action = action->next;
+        if (action->params) {
+            for (char** p = action->params; *p; ++p) MemFree(*p);
+            MemFree(action->params);
+        }
+        MemFree(action);
+        action = next_action;
+    }
+}
 
 void _MLFreeTranslationTable(MLTranslationTable* table) {
     if (!table) return;
     for (MLTranslation* entry = table->entries; entry;) {
         MLTranslation* next_entry = entry->next;
-        for (MLAction* action = entry->actions; action;) {
-            MLAction* next_action = action->next;
-            if (action->params) {
-                for (char** p = action->params; *p; ++p) MemFree(*p);
-                MemFree(action->params);
-            }
-            MemFree(action);
-            action = next_action;
-        }
+        _MLFreeActionList(entry->actions);
         MemFree(entry);
         entry = next_entry;
     }
@@ -28,7 +33,7 @@ MLConnection* MLFreeTranslations(MLConnection* conn) {
     conn->translations = nullptr;
     while (table) {
         MLTranslationTable* next = table->next;
-        _MLFreeTranslationTable(table);
+        ml_retire_table(table);
         table = next;
     }
     return conn;
