@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
-#include "tests/toolkit/shell_test_util.h"
+#include "tests/toolkit/selection_fixture.h"
 #include "toolkit/selection/selection.h"
 
 namespace {
@@ -60,10 +60,10 @@ void receive(MLObject* object, Atom selection, Atom type, void* value, unsigned 
                         receiving_conn && receiving_conn->selection_request != nullptr});
 }
 
-class SelectionTest : public shelltest::ShellServer {
+class SelectionTest : public seltest::SelectionServer {
 protected:
     void SetUp() override {
-        ShellServer::SetUp();
+        SelectionServer::SetUp();
         offered = "owned text";
         conversions = 0;
         lost.clear();
@@ -73,7 +73,7 @@ protected:
     }
     void TearDown() override {
         receiving_conn = nullptr;
-        ShellServer::TearDown();
+        SelectionServer::TearDown();
     }
 
     MLObject* object() { return managed(); }
@@ -84,18 +84,6 @@ protected:
         options.env = {server->display_env()};
         if (!input.empty()) options.stdin_data = input;
         return qortest::Process::start(options);
-    }
-    // Runs a requestor to its end while this connection answers it.
-    qortest::RunResult serve(std::vector<std::string> argv) {
-        auto process = start(std::move(argv));
-        qortest::RunResult result;
-        result.timed_out = !pump_until([&] { return !process->running(); }, 10s);
-        if (!result.timed_out) {
-            result.exit_status = process->exit_status();
-            result.stdout_text = process->stdout_text();
-            result.stderr_text = process->stderr_text();
-        }
-        return result;
     }
     // The owner of a selection as the server names it.
     Window owner_of(Atom selection) {
