@@ -21,7 +21,8 @@ protected:
         options.env = {server->display_env()};
         auto process = qortest::Process::start(options);
         qortest::RunResult result;
-        result.timed_out = !pump_until([&] { return !process->running(); }, 10s);
+        // Exited, then drained: its whole output is collected.
+        result.timed_out = !pump_until([&] { return !process->running(); }, 10s) || !process->wait_exit(10s);
         if (!result.timed_out) {
             result.exit_status = process->exit_status();
             result.stdout_text = process->stdout_text();
