@@ -54,6 +54,16 @@ std::uint32_t be32(const unsigned char *at) {
     return static_cast<std::uint32_t>(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3];
 }
 
+// An argument message (kind, 32-bit length, words) whole, or empty when
+// the connection ended first.
+std::string read_argument_message(int fd) {
+    unsigned char head[5];
+    if (!read_exact(fd, head, sizeof head)) return "";
+    std::string args(be32(head + 1), '\0');
+    if (!read_exact(fd, args.data(), args.size())) return "";
+    return std::string(reinterpret_cast<char *>(head), sizeof head) + args;
+}
+
 std::string result(std::uint16_t value) {
     return std::string{'\0', '\0', static_cast<char>(value >> 8), static_cast<char>(value)};
 }
@@ -93,22 +103,22 @@ VideoDecoder::~VideoDecoder() {
         if (fd >= 0) ::close(fd);
 }
 
+int VideoDecoder::accept_into(int listen_fd, int &connection) {
+    int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return -1;
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+        ::close(fd);
+        return -1;
+    }
+    return connection = fd;
+}
+
 void VideoDecoder::serve_player() {
     for (;;) {
-        int fd = ::accept4(player_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = accept_into(player_fd_, player_conn_fd_);
         if (fd < 0) return;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) { ::close(fd); return; }
-            player_conn_fd_ = fd;
-        }
-        unsigned char head[5];
-        std::string message;
-        if (read_exact(fd, head, sizeof head)) {
-            std::string args(be32(head + 1), '\0');
-            if (read_exact(fd, args.data(), args.size()))
-                message = std::string(reinterpret_cast<char *>(head), sizeof head) + args;
-        }
+        std::string message = read_argument_message(fd);
         {
             std::lock_guard lock(mutex_);
             player_message_ = message;
@@ -137,13 +147,8 @@ bool VideoDecoder::read_message(int fd, DecoderMessage &message, bool data) {
 }
 
 void VideoDecoder::serve_data() {
-    int fd = ::accept4(data_listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = accept_into(data_listen_fd_, data_fd_);
     if (fd < 0) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) { ::close(fd); return; }
-        data_fd_ = fd;
-    }
     int size = static_cast<int>(script_.read_buffer);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     char hello[12];
@@ -184,30 +189,21 @@ void VideoDecoder::serve_data() {
 }
 
 void VideoDecoder::serve_control() {
-    int fd = ::accept4(control_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = accept_into(control_fd_, control_conn_fd_);
     if (fd < 0) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) { ::close(fd); return; }
-        control_conn_fd_ = fd;
-    }
-    unsigned char head[5];
-    if (read_exact(fd, head, sizeof head)) {
-        std::string args(be32(head + 1), '\0');
-        if (read_exact(fd, args.data(), args.size()) && script_.control == Answer::Reply) {
-            send_all(fd, result(script_.control_result));
-            DecoderMessage message;
-            while (read_message(fd, message, false)) {
-                {
-                    std::lock_guard lock(mutex_);
-                    control_messages_.push_back(message);
-                    changed_.notify_all();
-                }
-                if (message.kind == 3 || message.kind == 4) {
-                    if (!script_.stats_reply.empty()) send_all(fd, script_.stats_reply);
-                } else {
-                    send_all(fd, result(script_.control_result));
-                }
+    if (!read_argument_message(fd).empty() && script_.control == Answer::Reply) {
+        send_all(fd, result(script_.control_result));
+        DecoderMessage message;
+        while (read_message(fd, message, false)) {
+            {
+                std::lock_guard lock(mutex_);
+                control_messages_.push_back(message);
+                changed_.notify_all();
+            }
+            if (message.kind == 3 || message.kind == 4) {
+                if (!script_.stats_reply.empty()) send_all(fd, script_.stats_reply);
+            } else {
+                send_all(fd, result(script_.control_result));
             }
         }
     }

@@ -80,6 +80,9 @@ private:
     void serve_player();
     void serve_data();
     void serve_control();
+    // Accepts one connection on `listen_fd` and records it in `connection`;
+    // -1 when accepting failed or the decoder is stopping.
+    int accept_into(int listen_fd, int &connection);
     bool read_message(int fd, DecoderMessage &message, bool data);
     template <class Pred>
     bool wait_for(Pred pred, std::chrono::milliseconds deadline) const;
