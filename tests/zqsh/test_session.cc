@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
+#include <poll.h>
 #include <filesystem>
 
 #include "tests/zqsh/zqsh_fixture.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
 
 namespace zqshtest {
 namespace {
@@ -343,6 +347,81 @@ TEST(ZqshSession, OriginalAccessVariableGoesBackToHostCommands) {
     EXPECT_EQ(ReadFile(out), "tftp");
     fx.daemon().SendExit(session->window, 0);
     ASSERT_TRUE(zqsh->wait_exit(10s));
+}
+
+// SendEvent requests of every client, as the server received them, through
+// the RECORD extension: the keep-alive goes to zqsh's own window, so no
+// other client could see it otherwise.
+class SentEvents {
+public:
+    explicit SentEvents(const std::string &display)
+        : control_(qortest::open_display(display)), data_(qortest::open_display(display)) {
+        XRecordRange *range = XRecordAllocRange();
+        range->core_requests.first = range->core_requests.last = X_SendEvent;
+        XRecordClientSpec clients = XRecordAllClients;
+        context_ = XRecordCreateContext(control_.get(), 0, &clients, 1, &range, 1);
+        XFree(range);
+        XSync(control_.get(), False);
+        enabled_ = context_ && XRecordEnableContextAsync(data_.get(), context_, Intercept,
+                                                         reinterpret_cast<XPointer>(this));
+    }
+    ~SentEvents() {
+        if (!context_) return;
+        XRecordDisableContext(control_.get(), context_);
+        XSync(control_.get(), False);
+        if (enabled_) XRecordProcessReplies(data_.get());
+        XRecordFreeContext(control_.get(), context_);
+        XSync(control_.get(), False);
+    }
+    bool ok() const { return enabled_; }
+
+    // Waits for a ClientMessage of `type` sent to `window`; its first word.
+    std::optional<long> WaitFor(Window window, Atom type, std::chrono::milliseconds deadline) {
+        auto until = std::chrono::steady_clock::now() + deadline;
+        while (true) {
+            XRecordProcessReplies(data_.get());
+            for (const auto &[to, e] : sent_)
+                if (to == window && e.u.u.type == ClientMessage && e.u.clientMessage.u.l.type == type)
+                    return static_cast<long>(static_cast<int32_t>(e.u.clientMessage.u.l.longs0));
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left <= 0ms) return std::nullopt;
+            pollfd p{ConnectionNumber(data_.get()), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100)));
+        }
+    }
+
+private:
+    static void Intercept(XPointer self, XRecordInterceptData *data) {
+        auto *me = reinterpret_cast<SentEvents *>(self);
+        if (data->category == XRecordFromClient && data->data_len * 4 >= sz_xSendEventReq) {
+            xSendEventReq request;
+            std::memcpy(&request, data->data, sz_xSendEventReq);
+            me->sent_.emplace_back(request.destination, request.event);
+        }
+        XRecordFreeData(data);
+    }
+
+    qortest::DisplayPtr control_, data_;
+    XRecordContext context_ = 0;
+    bool enabled_ = false;
+    std::vector<std::pair<Window, xEvent>> sent_;  // destination, event
+};
+
+// With -timeout 1 a time slice is 6 seconds: after one idle slice zqsh
+// sends SIG with 0 to its own window, takes it back and runs on.
+TEST(ZqshSession, IdleSliceSendsAKeepAliveToItself) {
+    ZqshFixture fx;
+    SentEvents sent(fx.tcp_display());
+    ASSERT_TRUE(sent.ok());
+    auto zqsh = fx.Start({"-timeout", "1", "sleep", "100"});
+    auto session = fx.daemon().WaitForSession();
+    ASSERT_TRUE(session) << zqsh->stderr_text();
+    EXPECT_EQ(sent.WaitFor(session->window, fx.daemon().atom("_VRN_ZQSH_SIG"), 20s), 0);
+    EXPECT_TRUE(zqsh->running());
+    fx.daemon().SendExit(session->window, 0);
+    ASSERT_TRUE(zqsh->wait_exit(10s));
+    EXPECT_EQ(zqsh->exit_status(), 0);
 }
 
 }  // namespace
