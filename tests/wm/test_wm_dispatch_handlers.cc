@@ -2,10 +2,13 @@
 // the window manager's own window, the blocker, and windows not managed.
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "tests/support/wait.h"
 #include "tests/wm/wm_in_process.h"
+#include "launcher/launcher.h"
 
 namespace {
 
@@ -73,26 +76,31 @@ TEST_F(WmHandlers, BlockerRelaysEnterToTheRoot)
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(WmHandlers, LauncherSeesRootEventsFirst)
+TEST_F(WmHandlers, RootBindingsTakeTheirPressesFirst)
 {
-    static int consumed;
-    wm_routes.launcher_handle_event = [](XEvent* event) {
-        seen.push_back({nullptr, event->type, "launcher"});
-        return consumed;
+    // Button 1 is bound on the root: its press goes no further; button 3 is
+    // not, so its press reaches the bindings of the frame under the pointer.
+    char path[] = "/tmp/qor-dispatch-rc-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char rc[] = "Buttons DefaultButtonBindings\n{\n<Btn1Down> root f.menu Nowhere\n}\n";
+    ASSERT_EQ(write(fd, rc, sizeof rc - 1), static_cast<ssize_t>(sizeof rc - 1));
+    close(fd);
+    wm_resources.configFile = path;
+    ll_init(wm_conn);
+    unlink(path);
+    wm_routes.window_handle_button = [](MLObject* frame, XEvent* event) {
+        seen.push_back({frame, event->xbutton.button == Button1 ? 1 : 3, "button"});
     };
-    // The root's own handling (the focus taken away) shows as a new focus serial.
-    screen->focus_serial = 0;
-    XEvent event = event_on(EnterNotify, screen->root);
-    event.xcrossing.serial = 5;
-    consumed = 1;
-    wm_dispatch_event(&event);
-    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, EnterNotify, "launcher"}}));
-    EXPECT_EQ(screen->focus_serial, 0u);
-    seen.clear();
-    consumed = 0;
-    wm_dispatch_event(&event);
-    EXPECT_EQ(seen, (std::vector<Seen>{{nullptr, EnterNotify, "launcher"}}));
-    EXPECT_NE(screen->focus_serial, 0u);
+    Window frame_window = make_window(0, 0);
+    MLObject* frame = enter(frame_window, MLHashTypeObject);
+    XEvent event = event_on(ButtonPress, screen->root);
+    event.xbutton.subwindow = frame_window;
+    for (unsigned int button : {Button1, Button3}) {
+        event.xbutton.button = button;
+        wm_dispatch_event(&event);
+    }
+    EXPECT_EQ(seen, (std::vector<Seen>{{frame, 3, "button"}}));
 }
 
 TEST_F(WmHandlers, RootButtonOnAFrameGoesToItsBindings)

@@ -4,6 +4,7 @@
 // frame only rings the bell.
 #include <X11/keysym.h>
 
+#include "launcher/launcher.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
@@ -46,7 +47,7 @@ void button_on_frame(XButtonEvent* button)
 
 void wm_handle_root_event(XEvent* event)
 {
-    if (wm_routes.launcher_handle_event && wm_routes.launcher_handle_event(event)) return;
+    if (ll_handle_event(event)) return;
     switch (event->type) {
     case KeyPress:
         if (!dragging()) wm_handle_hot_key(event);

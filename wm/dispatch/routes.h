@@ -1,7 +1,6 @@
 // Where the dispatcher, the clean-up and the main loop hand work to the
-// modules that own frames, icons, resize handles, interactive moves,
-// window menus and the launcher bindings. Each module
-// fills its entries when it starts; an empty entry means no record of that
+// modules that own frames, icons, resize handles, interactive moves and
+// window menus. Each module fills its entries when it starts; an empty entry means no record of that
 // kind exists, so the route is never taken (the window table holds no such
 // entries) and the step it stands for has nothing to act on.
 #pragma once
@@ -38,8 +37,6 @@ struct WmRoutes {
     // Hot keys and button bindings of frames.
     void (*window_execute_keysym)(MLObject* owner, XEvent* event, KeySym keysym);
     void (*window_handle_button)(MLObject* frame, XEvent* event);
-    // The launcher's root bindings: non-zero when the event was consumed.
-    int (*launcher_handle_event)(XEvent* event);
 };
 
 extern WmRoutes wm_routes;

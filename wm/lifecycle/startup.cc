@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <cstdio>
 
+#include "launcher/launcher.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"
@@ -129,6 +130,7 @@ void wm_main(int argc, char** argv)
     enter_option_resources(display, argc, argv);
     if (!wm_init_resources()) wm_exit(1);
     if (!MLCommonWMSetup(wm_conn, nullptr, 0)) wm_exit(1);
+    ll_init(wm_conn);
     if (!wm_init_screens(argc, argv)) wm_exit(1);
     if (pointer_grabbed) XUngrabPointer(display, CurrentTime);
     wm_ungrab_server();

@@ -1,0 +1,25 @@
+// The menu and binding service inside the window manager: start-up, root
+// presses offered to the bindings, running a function, starting a command.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+struct MLConnection;
+
+// Makes the store, reads the rc file, builds the menus and turns the
+// service on.
+void ll_init(MLConnection* conn);
+// 1 when a root binding consumed the event.
+int ll_handle_event(XEvent* event);
+int ll_handle_key_press(XKeyEvent* event);
+int ll_handle_button_press(XButtonEvent* event);
+// Runs one function of a binding or menu item; always 1.
+int ll_execute_function(int item_id, int submenu_id, int function, Window window, XEvent* event, const char* argument);
+// Starts the command through the shell with DISPLAY set for the store's
+// screen; the window manager does not wait for it.
+void execute(const char* command);
+// The DISPLAY entry a command gets: "DISPLAY=" and the display name with its
+// screen number replaced by `screen`; empty for a name without a colon.
+std::string ll_display_entry(const char* display_name, int screen);

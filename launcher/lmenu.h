@@ -1,0 +1,48 @@
+// Toolkit menus built from the store's menus, their posting, and the pinned
+// copies of tear-off menus.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <cstdint>
+
+#include "toolkit/drawing/drawing.h"
+
+struct LaunchMenu;
+struct MLMenu;
+struct MLObject;
+
+struct WmFrame;
+
+// What the store asks of window-manager modules that may be absent; each
+// module fills its entries when it starts. The activate hook and selection
+// callback go to window-menu forms (a form built while the callback is unset
+// runs its choices through menu_cb); the resize from the keyboard serves
+// f.resize (the bell rings without it).
+struct LaunchWmProcs {
+    MLCallbackProc menu_activate;
+    MLCallbackProc menu_callback;
+    void (*resize_manual_begin)(WmFrame* frame);
+};
+extern LaunchWmProcs ll_wm_procs;
+
+// The plain form (choices run through menu_cb), unless the menu has one.
+void ll_make_ml_menu(LaunchMenu* menu);
+// The window-menu form and its map; nothing for a menu without items.
+void ll_make_ml_window_menu(LaunchMenu* menu);
+// The window-menu form of every complete menu; a named menu that is not
+// complete is reported.
+void ll_make_menus();
+// Posts the menu at the event's root position, or rings the bell when it
+// cannot be shown.
+void ll_show_menu(LaunchMenu* menu, XEvent* event);
+void ll_display_ml_menu(LaunchMenu* menu, int x, int y);
+void ll_hide_ml_menu(LaunchMenu* menu);
+void ll_pop_down_menu(LaunchMenu* menu);
+// The pinned copy of a complete menu that has this window, or null.
+MLMenu* ll_find_lmenu_by_window(Window window);
+void ll_set_pinned_menu_hints(MLMenu* copy);
+
+// Selection callback of plain forms: runs the chosen item.
+MLObject* menu_cb(MLObject* menu, XEvent* event, intptr_t index);
+// Pin callback of tear-off menus: frames the pinned copy where the pointer is.
+MLObject* wm_pinmenu_cb(MLObject* copy, XEvent* event, intptr_t unused);

@@ -1,0 +1,264 @@
+// The store's records: menus, items, key bindings and ids.
+#include "launcher/menus.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/display/connection.h"
+#include "toolkit/menus/menu.h"
+#include "toolkit/runtime/runtime.h"
+
+LaunchScreen* LaunchScr = nullptr;
+LaunchScreen* Scr = nullptr;
+
+namespace {
+
+int id_counter = 1;
+
+char* copy_text(const char* text)
+{
+    if (!text) return nullptr;
+    size_t length = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemMalloc(length));
+    if (copy) std::memcpy(copy, text, length);
+    return copy;
+}
+
+void append_item(LaunchMenu* menu, LaunchMenuItem* item)
+{
+    if (menu->last_item) menu->last_item->next = item;
+    else menu->first_item = item;
+    menu->last_item = item;
+    ++menu->item_count;
+}
+
+LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, int function, int item_id)
+{
+    if (!menu) return nullptr;
+    auto* item = static_cast<LaunchMenuItem*>(MemCalloc(sizeof(LaunchMenuItem)));
+    if (!item) return nullptr;
+    if (label && !(item->label = copy_text(label))) {
+        MemFree(item);
+        return nullptr;
+    }
+    item->function = function;
+    item->item_id = item_id;
+    append_item(menu, item);
+    return item;
+}
+
+LaunchKeyBinding* find_key(KeySym keysym, unsigned int state)
+{
+    for (LaunchKeyBinding* key = LaunchScr->keys; key; key = key->next)
+        if (key->keysym == keysym && key->state == state) return key;
+    return nullptr;
+}
+
+// The binding of this keysym and state, made when there is none yet.
+LaunchKeyBinding* key_slot(KeySym keysym, unsigned int state)
+{
+    if (LaunchKeyBinding* key = find_key(keysym, state)) return key;
+    auto* key = static_cast<LaunchKeyBinding*>(MemCalloc(sizeof(LaunchKeyBinding)));
+    if (!key) return nullptr;
+    key->keysym = keysym;
+    key->state = state;
+    key->next = LaunchScr->keys;
+    LaunchScr->keys = key;
+    return key;
+}
+
+void free_items(LaunchMenu* menu)
+{
+    for (LaunchMenuItem* item = menu->first_item; item;) {
+        LaunchMenuItem* next = item->next;
+        MemFree(item->label);
+        MemFree(item->argument);
+        MemFree(item);
+        item = next;
+    }
+}
+
+// Bindings of the button table that point at the menu or its items lose
+// them, so nothing refers to freed records.
+void unbind_buttons(const LaunchMenu* menu)
+{
+    for (auto& row : LaunchScr->buttons)
+        for (LaunchButtonBinding& binding : row) {
+            bool items_of_menu = false;
+            for (LaunchMenuItem* item = menu->first_item; item && binding.item && !items_of_menu; item = item->next)
+                items_of_menu = item == binding.item;
+            if (binding.menu == menu || items_of_menu) binding = LaunchButtonBinding{};
+        }
+}
+
+// A toolkit menu that outlives the store (a frame may hold a reference)
+// no longer names its record.
+void release_toolkit_menu(MLMenu* menu)
+{
+    if (!menu) return;
+    menu->user_data = 0;
+    MLFreeMenu(menu);
+}
+
+}  // namespace
+
+int new_id()
+{
+    return id_counter++;
+}
+
+LaunchMenu* ll_new_root_menu(char* name, int id)
+{
+    if (!LaunchScr) return nullptr;
+    auto* menu = static_cast<LaunchMenu*>(MemCalloc(sizeof(LaunchMenu)));
+    if (!menu) return nullptr;
+    menu->name = name;
+    menu->id = static_cast<int16_t>(id);
+    menu->next = LaunchScr->menus;
+    LaunchScr->menus = menu;
+    return menu;
+}
+
+LaunchMenuItem* ll_add_item_to_menu(LaunchMenu* menu, const char* label, const char* accelerator, int function)
+{
+    LaunchMenuItem* item = make_item(menu, label, function, new_id());
+    if (item) item->accelerator = accelerator;
+    return item;
+}
+
+LaunchMenuItem* ll_add_to_menu(LaunchMenu* menu, const char* label, int function, int submenu_id, int item_id)
+{
+    LaunchMenuItem* item = make_item(menu, label, function, item_id);
+    if (item) item->submenu_id = submenu_id;
+    return item;
+}
+
+int ll_add_func_key(KeySym keysym, unsigned int state, int function, int item_id, int menu_id, const char* name)
+{
+    if (!LaunchScr) return 0;
+    if (!keysym && name) keysym = XStringToKeysym(name);
+    LaunchKeyBinding* key = key_slot(keysym, state);
+    if (!key) return 0;
+    key->function = function;
+    key->item_id = item_id;
+    key->menu_id = menu_id;
+    return 1;
+}
+
+LaunchMenu* ll_find_menu_root(const char* name)
+{
+    if (!LaunchScr || !name) return nullptr;
+    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
+        if (menu->name && std::strcmp(menu->name, name) == 0) return menu;
+    return nullptr;
+}
+
+LaunchMenu* ll_find_menu_id(int id)
+{
+    if (!LaunchScr) return nullptr;
+    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
+        if (menu->id == id) return menu;
+    return nullptr;
+}
+
+LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* position)
+{
+    int passed = 0;
+    LaunchMenuItem* item = menu ? menu->first_item : nullptr;
+    for (; item && item->function != function; item = item->next) ++passed;
+    if (position) *position = passed;
+    return item;
+}
+
+void ll_free_menu_root(LaunchMenu* menu)
+{
+    if (!LaunchScr || !menu) return;
+    LaunchMenu** link = &LaunchScr->menus;
+    while (*link && *link != menu) link = &(*link)->next;
+    if (!*link) return;
+    *link = menu->next;
+    unbind_buttons(menu);
+    MemFree(menu->name);
+    free_items(menu);
+    MemFree(menu);
+}
+
+void ll_free_menus_and_keys()
+{
+    if (!LaunchScr) return;
+    // Every toolkit menu goes down first: a cascade of one menu may be the
+    // toolkit menu of another.
+    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
+        if (menu->ml_menu && (menu->ml_menu->state & MLMenuPosted)) MLUnshowMenu(menu->ml_menu);
+    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
+        release_toolkit_menu(menu->ml_menu);
+        release_toolkit_menu(menu->plain_form);
+        menu->ml_menu = menu->plain_form = nullptr;
+    }
+    while (LaunchScr->menus) ll_free_menu_root(LaunchScr->menus);
+    while (LaunchKeyBinding* key = LaunchScr->keys) {
+        LaunchScr->keys = key->next;
+        MemFree(key->argument);
+        MemFree(key);
+    }
+}
+
+void ll_convert_keys(MLConnection* conn)
+{
+    if (!LaunchScr || !conn) return;
+    for (LaunchKeyBinding* key = LaunchScr->keys; key; key = key->next)
+        key->keycode = key->keysym ? XKeysymToKeycode(conn->display, key->keysym) : 0;
+}
+
+LaunchMenu* new_root_menu(const char* name, int style)
+{
+    char* copy = copy_text(name);
+    if (name && !copy) return nullptr;
+    LaunchMenu* menu = ll_new_root_menu(copy, new_id());
+    if (!menu) {
+        MemFree(copy);
+        return nullptr;
+    }
+    menu->complete = 1;
+    menu->style = style == 1 ? LaunchStyleTearOff : style == 0 ? LaunchStylePlain : LaunchStylePlaceholder;
+    return menu;
+}
+
+LaunchMenu* find_menu_root(const char* name, int style)
+{
+    LaunchMenu* menu = ll_find_menu_root(name);
+    if (menu && menu->style == LaunchStylePlaceholder) menu->style = style == 1 ? LaunchStyleTearOff : LaunchStylePlain;
+    return menu;
+}
+
+LaunchMenuItem* add_to_menu(LaunchMenu* menu, const char* label, const char* argument, int function, int submenu_id)
+{
+    char* copy = copy_text(argument);
+    if (argument && !copy) return nullptr;
+    LaunchMenuItem* item = ll_add_to_menu(menu, label, function, submenu_id, new_id());
+    if (!item) {
+        MemFree(copy);
+        return nullptr;
+    }
+    item->argument = copy;
+    return item;
+}
+
+int add_func_key(const char* name, unsigned int state, int function, const char* argument)
+{
+    if (!name || !LaunchScr) return 0;
+    KeySym keysym = XStringToKeysym(name);
+    char* copy = copy_text(argument);
+    if (argument && !copy) return 0;
+    LaunchKeyBinding* key = key_slot(keysym, state);
+    if (!key) {
+        MemFree(copy);
+        return 0;
+    }
+    MemFree(key->argument);
+    key->argument = copy;
+    key->function = function == LaunchMenuFunction ? LaunchNothing : function;
+    key->item_id = new_id();
+    key->menu_id = 0;
+    return 1;
+}

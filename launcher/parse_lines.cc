@@ -1,0 +1,261 @@
+// The rc reader's lines and words: reading a line with its comment and
+// escape rules, the push-back, decoding quoted strings, the diagnostics and
+// the parsing of a function reference.
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "launcher/parse.h"
+#include "launcher/parse_reader.h"
+#include "launcher/screens.h"
+
+namespace rc {
+
+bool warned_mnemonics = false;
+bool warned_context = false;
+bool warned_accelerators = false;
+
+namespace {
+
+FILE* input = nullptr;
+int line_number = 0;
+std::string pushed;
+bool has_pushed = false;
+// Function names already warned about as not implemented, for the run.
+std::set<std::string> warned_functions;
+
+void message(const char* kind, const char* format, va_list args)
+{
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::fprintf(stderr, "%s line %d: %s\n", kind, line_number, text);
+}
+
+// Reads one physical line; the part beyond kLineMax characters is dropped,
+// as is everything from a NUL byte on. False at the end of the file.
+bool read_physical(std::string& line)
+{
+    line.clear();
+    if (!input) return false;
+    bool any = false, nul = false;
+    for (int c; (c = getc_unlocked(input)) != EOF;) {
+        any = true;
+        if (c == '\n') break;
+        if (c == 0) nul = true;
+        if (!nul && line.size() < kLineMax) line += static_cast<char>(c);
+    }
+    return any;
+}
+
+// Cuts the line at its newline or at a "#" outside double quotes; a
+// backslash makes the next character ordinary and ends the line before a
+// newline. A quoted string left open is closed.
+void cut_line(std::string& line)
+{
+    bool quoted = false;
+    size_t i = 0;
+    for (; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\') {
+            if (i + 1 >= line.size() || line[i + 1] == '\n') break;
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\n' || (c == '#' && !quoted)) {
+            break;
+        }
+    }
+    line.resize(i);
+    if (quoted) line += '"';
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void start_file(FILE* file)
+{
+    input = file;
+    line_number = 0;
+    pushed.clear();
+    has_pushed = false;
+}
+
+LineKind read_line(std::string& line)
+{
+    if (has_pushed) {
+        // A line given back is the same line again: it is not counted twice.
+        line = pushed;
+        has_pushed = false;
+    } else {
+        if (!read_physical(line)) return LineKind::End;
+        ++line_number;
+        if (!line.empty() && line[0] == '\x04') return LineKind::BlockEnd;
+        if (!line.empty() && line[0] == '!') line.clear();
+        cut_line(line);
+    }
+    return LineKind::Text;
+}
+
+void push_back(const std::string& line)
+{
+    pushed = line.substr(0, kLineMax);
+    has_pushed = true;
+}
+
+void warning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    message("Warning:", format, args);
+    va_end(args);
+}
+
+void error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    message("Error:", format, args);
+    va_end(args);
+}
+
+void warning_once(bool& given, const char* text)
+{
+    if (given) return;
+    given = true;
+    warning("%s", text);
+}
+
+size_t skip_blanks(const std::string& text, size_t pos)
+{
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    return pos;
+}
+
+std::string decode_quoted(const std::string& text, size_t& pos)
+{
+    std::string out;
+    size_t i = pos + 1;
+    while (i < text.size() && text[i] != '"') {
+        char c = text[i++];
+        if (c != '\\' || i >= text.size()) {
+            out += c;
+            continue;
+        }
+        char e = text[i++];
+        switch (e) {
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'v': out += '\v'; break;
+        case 'x':
+        case '0':
+            if (e == '0' && !(i < text.size() && (text[i] == 'x' || text[i] == 'X'))) {
+                // \0 followed by octal digits.
+                int value = 0, digits = 1;
+                while (digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7') {
+                    value = value * 8 + (text[i++] - '0');
+                    ++digits;
+                }
+                out += static_cast<char>(value);
+                break;
+            }
+            if (e == '0') ++i;   // the x of \0x
+            {
+                int value = 0, digits = 0;
+                while (digits < 2 && i < text.size() && hex_value(text[i]) >= 0) {
+                    value = value * 16 + hex_value(text[i++]);
+                    ++digits;
+                }
+                out += static_cast<char>(value);
+            }
+            break;
+        default:
+            if (e >= '1' && e <= '7') {
+                int value = e - '0', digits = 1;
+                while (digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7') {
+                    value = value * 8 + (text[i++] - '0');
+                    ++digits;
+                }
+                out += static_cast<char>(value);
+            } else {
+                out += e;   // \" \' \? \\ and any other character stand for themselves
+            }
+        }
+    }
+    pos = i < text.size() ? i + 1 : i;
+    return out;
+}
+
+bool next_word(const std::string& text, size_t& pos, std::string& word, bool* quoted)
+{
+    pos = skip_blanks(text, pos);
+    if (quoted) *quoted = false;
+    if (pos >= text.size()) return false;
+    if (text[pos] == '"') {
+        if (quoted) *quoted = true;
+        word = decode_quoted(text, pos);
+        return true;
+    }
+    size_t end = text.find_first_of(" \t\n", pos);
+    if (end == std::string::npos) end = text.size();
+    word = text.substr(pos, end - pos);
+    pos = end;
+    return true;
+}
+
+bool has_function(const std::string& text)
+{
+    return text.find_first_of(".!") != std::string::npos;
+}
+
+FunctionRef parse_function(const std::string& text)
+{
+    FunctionRef ref;
+    size_t dot = text.find('.');
+    size_t bang = text.find('!');
+    if (dot == std::string::npos && bang == std::string::npos) {
+        error("can't find function");
+        return ref;
+    }
+    ref.found = true;
+    size_t pos;
+    if (bang != std::string::npos && (dot == std::string::npos || bang < dot)) {
+        ref.code = LaunchExec;
+        ref.before = text.substr(0, bang);
+        pos = bang + 1;
+    } else {
+        ref.before = text.substr(0, dot > 0 ? dot - 1 : 0);
+        size_t end = text.find_first_of(" \t\"", dot + 1);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(dot + 1, end - dot - 1);
+        pos = end;
+        bool not_implemented = false;
+        ref.code = launch_function_code(name.c_str(), &not_implemented);
+        if (ref.code < 0) {
+            error("function \"%s\" unknown", name.c_str());
+            ref.code = LaunchNothing;
+        } else if (not_implemented) {
+            if (warned_functions.insert(name).second) warning("function \"f.%s\" not implemented", name.c_str());
+        }
+    }
+    ref.has_argument = next_word(text, pos, ref.argument);
+    if ((ref.code == LaunchExec || ref.code == LaunchMenuFunction) && !ref.has_argument) {
+        error("f.exec argument missing");
+        ref.code = LaunchNothing;
+    }
+    return ref;
+}
+
+}  // namespace rc

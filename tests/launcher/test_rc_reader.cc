@@ -1,0 +1,156 @@
+// The rc reader against small rc files: what it stores and every message it
+// gives, exactly, with the line it names.
+#include "tests/launcher/store_fixture.h"
+
+namespace {
+
+using launcher_test::StoreTest;
+
+struct RcCase {
+    const char* what;
+    const char* rc;
+    const char* messages;
+    const char* menus;
+    const char* bindings;
+};
+
+void PrintTo(const RcCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RcReader : public StoreTest, public testing::WithParamInterface<RcCase> {};
+
+TEST_P(RcReader, StoresAndReports)
+{
+    const RcCase& c = GetParam();
+    EXPECT_EQ(read_rc(c.rc), c.messages);
+    EXPECT_EQ(menus(), c.menus);
+    EXPECT_EQ(bindings(), c.bindings);
+}
+
+const RcCase kCases[] = {
+    {"brace on the Menu line", "Menu Root {\n \"a\" f.exec \"x\"\n}\n", "", "Root/0: [a|102|x]", ""},
+    {"brace on the TearOffMenu line is not seen",
+     "TearOffMenu T {\n \"a\" f.nop\n}\n{\n \"b\" f.nop\n}\n", "", "T/1: [b|0|-]", ""},
+    {"other button set skipped, key set name in any case",
+     "Buttons MyButtons\n{\n<Btn1Down> root f.menu A\n}\n"
+     "Keys defaultkeybindings\n{\nAlt<Key>F1 root f.exec \"xterm\"\n}\n",
+     "", "", "key F1/0x8:102:xterm "},
+    {"click bound as down, other contexts warned once",
+     "Buttons DefaultButtonBindings\n{\n<Btn1Click> root f.menu Root\n<Btn3Down> window f.menu Root\n"
+     "<Btn2Down> icon f.menu Root\n}\n",
+     "Warning: line 3: event Btn1Click not implemented, using Btn1Down\n"
+     "Warning: line 4: binding ignored, only root context supported\n",
+     "Root/7: ", "1/0x0:101:Root "},
+    {"modifiers of a set line and root among contexts",
+     "Buttons DefaultButtonBindings\n{\nShift Ctrl<Btn1Down> root|icon f.menu Root\n}\n",
+     "Warning: line 3: binding ignored, only root context supported\n", "Root/7: ", "1/0x5:101:Root "},
+    {"comments", "# Menu X\n! Menu Y\nMenu Root\n{\n \"a#b\" f.exec \"echo #1\" # trailing\n}\n", "",
+     "Root/0: [a#b|102|echo #1]", ""},
+    {"quoted and unquoted commands",
+     "Menu Root\n{\n \"New shell\" f.exec \"xterm -ls -e sh\"\n Shell f.exec xterm\n}\n",
+     "Error: line 4: f.exec argument missing\n", "Root/0: [New shell|102|xterm -ls -e sh] [Shell|0|-]", ""},
+    {"title amid items", "Menu Root\n{\n \"a\" f.nop\n \"T\" f.title\n \"b\" f.nop\n}\n", "",
+     "Root/0: [a|0|-] [-|3|-] [T|2|-] [-|3|-] [b|0|-]", ""},
+    {"a function not carried out", "Menu Root\n{\n \"beep\" f.beep\n \"again\" f.beep\n}\n",
+     "Warning: line 3: function \"f.beep\" not implemented\n", "Root/0: [beep|0|-] [again|0|-]", ""},
+    {"key bindings: no such keysym, and one replacing another",
+     "Keys DefaultKeyBindings\n{\n<Key>NoSuchKey root f.exec \"a\"\nAlt<Key>F2 root f.exec \"first\"\n"
+     "Alt<Key>F2 root f.exec \"second\"\n}\n",
+     "", "", "key F2/0x8:102:second key none/0x0:102:a "},
+    {"every error of bindings and menus",
+     "Buttons DefaultButtonBindings\n{\n"
+     "Hyper<Btn1Down> root f.menu Root\n"
+     "<> root f.menu Root\n"
+     "<Btn9Down> root f.menu Root\n"
+     "<Btn2Down> desk f.menu Root\n"
+     "<Btn2Down> root f.frobnicate\n"
+     "<Btn2Down> root nothing\n"
+     "}\n"
+     "Keys DefaultKeyBindings\n{\n"
+     "Alt F3 root f.exec \"x\"\n"
+     "Alt<Button>F3 root f.exec \"x\"\n"
+     "Alt>F3< root f.exec \"x\"\n"
+     "}\n"
+     "Button7 = : f.menu Root\n"
+     "Button2 = super : f.menu Root\n"
+     "Menu Broken\n",
+     "Error: line 3: illegal modifer \"Hyper\"\n"
+     "Error: line 4: can't find <button_event_name>\n"
+     "Error: line 5: illegal button event \"Btn9Down\"\n"
+     "Error: line 6: illegal context \"desk\"\n"
+     "Error: line 7: function \"frobnicate\" unknown\n"
+     "Error: line 8: can't find function\n"
+     "Error: line 12: can't find '<Key>'\n"
+     "Error: line 13: expected '<Key>' not found\n"
+     "Error: line 14: can't find '<Key>'\n"
+     "Error: line 16: illegal button specification \"Button7\"\n"
+     "Error: line 17: illegal modifer \"super\"\n"
+     "Error: line 18: Unable to find matching brace for definition of menu \"Broken\"\n",
+     "Broken/0: ; Root/0: ", "1/0x0:101:Root 2/0x0:101:Root "},
+    {"a menu's brace is looked for past other lines",
+     "Menu A\nMenu B\n{\n \"b\" f.nop\n}\n", "", "A/0: [b|0|-]", ""},
+    {"mnemonics and accelerators",
+     "Menu Root\n{\n \"Xterm\" _X Ctrl<Key>x f.exec \"xterm\"\n \"Other\" _O Ctrl<Key>o f.exec \"other\"\n"
+     " \"Bad\" Ctrl<Kex>b f.nop\n}\n",
+     "Warning: line 3: mnemonics not supported\nWarning: line 3: accelerators not supported\n"
+     "Error: line 5: expected '<Key>' not found\n",
+     "Root/0: [Xterm|102|xterm] [Other|102|other] [Bad|0|-]", ""},
+    {"a label alone takes the next line's function or is dropped",
+     "Menu Root\n{\n \"Long label\"\n   f.exec \"xterm\"\n \"Dropped\"\n}\n", "",
+     "Root/0: [Long label|102|xterm]", ""},
+    {"escapes of quoted strings",
+     "Menu Root\n{\n \"tab\\there \\\"q\\\" \\x41\\101\\0x42 \\\\\" f.exec \"printf '\\\\n'\"\n}\n", "",
+     "Root/0: [tab\there \"q\" AAB \\|102|printf '\\n']", ""},
+    {"one-line bindings",
+     "Button1 = shift|c : f.menu Root\nButton3 = m : f.exec \"xterm\"\nButton2 = : nothing here\n"
+     "\"F5\" = m|s : f.exec \"xterm -ls\"\n\"F6\" = : broken\n",
+     "Error: line 3: can't find function\nError: line 5: can't find function\n", "Root/7: ",
+     "1/0x5:101:Root 2/0x0:-1: 3/0x8:102:xterm key F6/0x0:-1:- key F5/0x9:102:xterm -ls "},
+    {"the bang form and a separator alone", "Menu Root\n{\n \"A\" !xterm -ls\n \"B\" !\"xterm -ls\"\n f.separator\n}\n",
+     "", "Root/0: [A|102|xterm] [B|102|xterm -ls] [|3|-]", ""},
+    {"a placeholder named again before its definition stays plain",
+     "Button1 = : f.menu Later\nButton2 = : f.menu Later\nTearOffMenu Later\n{\n \"x\" f.nop\n}\n", "",
+     "Later/0: [x|0|-]", "1/0x0:101:Later 2/0x0:101:Later "},
+    {"a placeholder named once takes the definition's style",
+     "Button1 = : f.menu Later\nTearOffMenu Later\n{\n \"x\" f.nop\n}\n", "", "Later/1: [x|0|-]",
+     "1/0x0:101:Later "},
+    {"control-D ends a block", "Menu Root\n{\n \"a\" f.nop\n\x04 \"b\" f.nop\nMenu Next\n{\n \"c\" f.nop\n}\n", "",
+     "Next/0: [c|0|-]; Root/0: [a|0|-]", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RcReader, testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+TEST_F(StoreTest, HostileRcFilesAreReadSafely)
+{
+    std::string rc;
+    rc += std::string(10000, 'a') + "\n";                                     // a very long line
+    rc += "Menu Long\n{\n \"" + std::string(900, 'x') + "\" f.exec \"" + std::string(5000, 'y') + "\"\n}\n";
+    std::string binary;
+    for (int byte = 255; byte > 0; --byte)
+        if (byte != '\n') binary += static_cast<char>(byte);
+    rc += binary + '\0' + binary + "\n";                                       // binary bytes
+    rc += "Menu Open\n{\n \"unterminated f.exec xterm\n \"ok\" f.nop\n}\n";   // an open quote
+    for (int i = 0; i < 3000; ++i) rc += "Menu M" + std::to_string(i) + "\n{\n \"to self\" f.menu M" + std::to_string(i) + "\n}\n";
+    rc += "Menu Last\n{\n \"x\" f.nop\n}\n";
+    read_rc(rc);
+    LaunchMenu* last = ll_find_menu_root("Last");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(items(last), "[x|0|-]");
+    LaunchMenu* longest = ll_find_menu_root("Long");
+    ASSERT_NE(longest, nullptr);
+    ASSERT_EQ(longest->item_count, 1);
+    // The line is cut to the reader's buffer, and its command with it.
+    EXPECT_EQ(std::string(longest->first_item->label), std::string(900, 'x'));
+    ASSERT_NE(longest->first_item->argument, nullptr);
+    EXPECT_LT(std::string(longest->first_item->argument).size(), 1023u - 900u);
+    EXPECT_NE(ll_find_menu_root("M2999"), nullptr);
+    EXPECT_EQ(items(ll_find_menu_root("Open")), "[unterminated f.exec xterm|0|-]");
+}
+
+}  // namespace

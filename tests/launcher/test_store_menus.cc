@@ -1,0 +1,202 @@
+// Toolkit menus built from the store: the window-menu form with its map,
+// plain forms for cascades needed early, refused loops, empty menus, tear-off
+// menus, and the plain form's selection callback.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tests/support/wait.h"
+#include "tests/wm/wm_in_process.h"
+#include "tests/launcher/store_fixture.h"
+#include "launcher/lmenu.h"
+#include "toolkit/menus/menu.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MenuBuild : public wm_in_process::WmInProcess {
+protected:
+    void SetUp() override
+    {
+        WmInProcess::SetUp();
+        LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
+    }
+    void TearDown() override
+    {
+        ll_free_menus_and_keys();
+        std::free(LaunchScr);
+        LaunchScr = Scr = nullptr;
+        WmInProcess::TearDown();
+    }
+    static void read(const std::string& text) { launcher_test::StoreTest::read_rc_for(text); }
+};
+
+const MLMenuEntry& entry(const LaunchMenu* menu, int index)
+{
+    return menu->ml_menu->entries[index];
+}
+
+TEST_F(MenuBuild, WindowFormShowsEveryKindOfItemAndMapsTheCodes)
+{
+    read("Menu Root\n{\n"
+         "  \"Root\" f.title\n"
+         "  \"Xterm\" f.exec \"xterm -ls\"\n"
+         "  \"More\" f.menu Sub\n"
+         "  \"Nowhere\" f.menu Missing\n"
+         "  f.separator\n"
+         "  \"Quit\" f.quit\n"
+         "}\n"
+         "Menu Sub\n{\n  \"Again\" f.restart\n}\n");
+    ll_make_menus();
+    LaunchMenu* root = ll_find_menu_root("Root");
+    LaunchMenu* sub = ll_find_menu_root("Sub");
+    ASSERT_TRUE(root && root->ml_menu && sub && sub->ml_menu);
+    ASSERT_EQ(root->item_count, 7);
+    EXPECT_EQ(entry(root, 0).state, MLEntryTitle);
+    EXPECT_STREQ(entry(root, 0).label, "Root");
+    EXPECT_EQ(entry(root, 1).state, MLEntrySeparator);
+    EXPECT_EQ(entry(root, 2).state, MLEntrySelectable);
+    EXPECT_STREQ(entry(root, 2).label, "Xterm");
+    EXPECT_EQ(entry(root, 3).state, MLEntryCascade | MLEntrySelectable);
+    EXPECT_STREQ(entry(root, 3).right_text, "->");
+    EXPECT_EQ(entry(root, 3).submenu, sub->ml_menu);   // Sub, the newer, was built first
+    EXPECT_EQ(entry(root, 4).state, MLEntryTitle);      // a cascade to no menu
+    EXPECT_STREQ(entry(root, 4).label, "Nowhere");
+    EXPECT_EQ(entry(root, 5).state, MLEntrySeparator);
+    EXPECT_EQ(entry(root, 6).state, MLEntrySelectable);
+    EXPECT_EQ(reinterpret_cast<LaunchMenu*>(root->ml_menu->user_data), root);
+    // The map names the last item of a code, the look-up the first.
+    EXPECT_EQ(root->map.item_count, 7);
+    EXPECT_EQ(root->map.index[LaunchTitle], 0);
+    EXPECT_EQ(root->map.index[LaunchSeparator], 5);
+    EXPECT_EQ(root->map.index[LaunchExec], 2);
+    EXPECT_EQ(root->map.index[LaunchMenuFunction], 4);
+    EXPECT_EQ(root->map.index[LaunchQuit], 6);
+    EXPECT_EQ(root->map.index[LaunchRestart], 255);
+    EXPECT_NE(root->map.entry_buffer, nullptr);
+    int position = 0;
+    ll_find_menu_item_by_func(root, LaunchSeparator, &position);
+    EXPECT_EQ(position, 1);
+}
+
+TEST_F(MenuBuild, ACascadeNeededBeforeItsTurnKeepsThePlainForm)
+{
+    read("Menu Sub\n{\n  \"Again\" f.restart\n}\nMenu Root\n{\n  \"More\" f.menu Sub\n}\n");
+    ll_make_menus();
+    LaunchMenu* root = ll_find_menu_root("Root");
+    LaunchMenu* sub = ll_find_menu_root("Sub");
+    ASSERT_TRUE(root && root->ml_menu && sub && sub->ml_menu && sub->plain_form);
+    EXPECT_EQ(entry(root, 0).submenu, sub->plain_form);
+    EXPECT_EQ(sub->plain_form->callback, &menu_cb);
+    EXPECT_NE(sub->ml_menu, sub->plain_form);
+}
+
+// Follows cascades from `menu`; false when a menu is reached twice on one path.
+bool cascades_end(const MLMenu* menu, std::vector<const MLMenu*>& path)
+{
+    for (const MLMenu* on_path : path)
+        if (on_path == menu) return false;
+    path.push_back(menu);
+    for (int i = 0; i < menu->entry_count; ++i)
+        if (const MLMenu* sub = menu->entries[i].submenu)
+            if (!cascades_end(sub, path)) return false;
+    path.pop_back();
+    return true;
+}
+
+TEST_F(MenuBuild, MenusThatCascadeIntoThemselvesAreRefused)
+{
+    read("Menu A\n{\n \"to b\" f.menu B\n}\nMenu B\n{\n \"to c\" f.menu C\n}\nMenu C\n{\n \"to a\" f.menu A\n}\n"
+         "Menu Self\n{\n \"me\" f.menu Self\n \"ok\" f.nop\n}\n");
+    ll_make_menus();
+    int refused = 0;
+    for (const char* name : {"A", "B", "C", "Self"}) {
+        LaunchMenu* menu = ll_find_menu_root(name);
+        ASSERT_TRUE(menu && menu->ml_menu) << name;
+        for (MLMenu* form : {menu->ml_menu, menu->plain_form}) {
+            if (!form) continue;
+            std::vector<const MLMenu*> path;
+            EXPECT_TRUE(cascades_end(form, path)) << name;
+            if (form->entries[0].state == MLEntryTitle) ++refused;
+        }
+    }
+    EXPECT_GE(refused, 2);   // Self, and at least one link of A, B, C in some form
+    EXPECT_EQ(entry(ll_find_menu_root("Self"), 0).state, MLEntryTitle);
+}
+
+TEST_F(MenuBuild, AnEmptyMenuHasNoWindowFormButACascadeGetsAnEmptyPlainOne)
+{
+    read("Menu Empty\n{\n}\nMenu Root\n{\n \"e\" f.menu Empty\n}\n");
+    ll_make_menus();
+    LaunchMenu* empty = ll_find_menu_root("Empty");
+    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(empty->ml_menu, nullptr);   // made for the cascade, in plain form
+    EXPECT_EQ(empty->ml_menu->callback, &menu_cb);
+    EXPECT_EQ(empty->ml_menu->entry_count, 0);
+    EXPECT_EQ(empty->map.entry_buffer, nullptr);
+    EXPECT_EQ(entry(ll_find_menu_root("Root"), 0).submenu, empty->ml_menu);
+}
+
+TEST_F(MenuBuild, TearOffMenusGetAPinnedCopyWithItsHintsAndCascadesDoNot)
+{
+    read("TearOffMenu Tools\n{\n \"sub\" f.menu Plain\n \"x\" f.exec \"true\"\n}\nMenu Plain\n{\n \"y\" f.nop\n}\n");
+    ll_make_menus();
+    LaunchMenu* tools = ll_find_menu_root("Tools");
+    LaunchMenu* plain = ll_find_menu_root("Plain");
+    ASSERT_TRUE(tools && tools->ml_menu && plain && plain->ml_menu);
+    MLMenu* copy = tools->ml_menu->pinned;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(plain->ml_menu->pinned, nullptr);
+    ASSERT_NE(copy->window, 0u);
+    EXPECT_EQ(ll_find_lmenu_by_window(copy->window), copy);
+    EXPECT_EQ(ll_find_lmenu_by_window(plain->ml_menu->window), nullptr);
+    XWMHints* hints = XGetWMHints(display, copy->window);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_EQ(hints->flags, InputHint | StateHint);
+    EXPECT_EQ(hints->input, True);
+    EXPECT_EQ(hints->initial_state, NormalState);
+    XFree(hints);
+}
+
+TEST_F(MenuBuild, AnIncompleteNamedMenuIsReported)
+{
+    char name[] = "Pending";
+    LaunchMenu* pending = ll_new_root_menu(name, new_id());
+    ASSERT_NE(pending, nullptr);
+    StderrCapture capture;
+    ll_make_menus();
+    EXPECT_EQ(capture.text(), "%WM-E-NOMENU, no such menu \"Pending\"\n");
+    pending->name = nullptr;   // not ours to free
+}
+
+TEST_F(MenuBuild, ThePlainCallbackRunsTheChosenItemOnly)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("qor-menu-cb-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string made = (dir / "made").string();
+    read("Menu Run\n{\n \"sub\" f.menu Sub\n \"touch\" f.exec \"touch '" + made + "'\"\n}\n"
+         "Menu Sub\n{\n \"x\" f.nop\n}\n");
+    LaunchMenu* run = ll_find_menu_root("Run");
+    ll_make_ml_menu(run);
+    LaunchMenu* sub = ll_find_menu_root("Sub");
+    ASSERT_TRUE(run->ml_menu && sub->ml_menu);
+    XEvent press = event_on(ButtonPress, screen->root);
+    press.xbutton.x_root = press.xbutton.y_root = 20;
+    // The pin line, a cancel and an index past the items run nothing; the
+    // first item posts its menu at once, so its absence is seen right away.
+    for (intptr_t index : {intptr_t{-1}, intptr_t{MLMenuNoEntry}, intptr_t{5}}) {
+        menu_cb(run->ml_menu, &press, index);
+        EXPECT_EQ(sub->ml_menu->state & MLMenuPosted, 0) << index;
+    }
+    menu_cb(run->ml_menu, &press, 0);
+    EXPECT_NE(sub->ml_menu->state & MLMenuPosted, 0);
+    MLUnshowMenu(sub->ml_menu);
+    menu_cb(run->ml_menu, &press, 1);
+    EXPECT_TRUE(qortest::wait_until([&] { return std::filesystem::exists(made); }, 10s));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
