@@ -178,6 +178,9 @@ void ll_free_menu_root(LaunchMenu* menu)
     if (!*link) return;
     *link = menu->next;
     unbind_buttons(menu);
+    // A named menu's map stays the store's; the map of an unnamed window
+    // menu was copied into the frame that frees it.
+    if (menu->name) MemFree(menu->map.entry_buffer);
     MemFree(menu->name);
     free_items(menu);
     MemFree(menu);

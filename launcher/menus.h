@@ -29,8 +29,9 @@ LaunchMenu* ll_find_menu_id(int id);
 // First item with the code; `position` counts the items passed before it
 // (the item count when none has it).
 LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* position);
-// Unlinks the menu from the store and frees it with its items; a menu not
-// in the store is left alone.
+// Unlinks the menu from the store and frees it with its items (and the map
+// buffer of a named menu; an unnamed window menu's buffer belongs to the
+// frame its map was copied into); a menu not in the store is left alone.
 void ll_free_menu_root(LaunchMenu* menu);
 // Takes down and destroys every toolkit menu built from the store, frees
 // every menu and every key binding.
