@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/frames/request_recorder.h"
+#include "bench/menus/post_timing.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
@@ -25,48 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-unsigned long pixel_at(Display* display, Window window, int x, int y)
-{
-    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return ~0UL;
-    const unsigned long pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return pixel;
-}
-
-bool viewable(Display* display, Window window)
-{
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-// Waits for an override-redirect window to be mapped on the root.
-Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadline)
-{
-    const auto end = Clock::now() + deadline;
-    while (Clock::now() < end) {
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.override_redirect)
-                return event.xmap.window;
-        }
-        XSync(display, False);
-    }
-    return None;
-}
+using namespace menu_timing;
 
 long resident_kb(pid_t pid)
 {
@@ -107,44 +67,6 @@ Centre centre_of(Display* display, Window window)
     XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
     XTranslateCoordinates(display, window, root, 0, 0, &rx, &ry, &child);
     return {rx + static_cast<int>(width) / 2, ry + static_cast<int>(height) / 2};
-}
-
-// One post: press at (x, y), wait until the menu window is mapped and its
-// corner pixel is drawn. Returns the ms, -1 on a timeout.
-double post_once(Display* watcher, qortest::XTestInput& input, int x, int y, unsigned long* reference,
-                 Window* menu_window)
-{
-    input.move_pointer(x, y);
-    XSync(watcher, False);
-    while (XPending(watcher)) {
-        XEvent discard;
-        XNextEvent(watcher, &discard);
-    }
-    const auto start = Clock::now();
-    input.press_button(Button1);
-    const Window menu = wait_menu_mapped(watcher, 5s);
-    if (!menu)
-        return -1;
-    *menu_window = menu;
-    if (*reference == ~0UL) {
-        // First post: once drawing has surely finished, the corner
-        // becomes the reference (a settling pause, in the benchmark only).
-        qortest::wait_until([&] { return false; }, 300ms);
-        *reference = pixel_at(watcher, menu, 0, 0);
-        return ms_since(start);
-    }
-    const auto end = Clock::now() + 5s;
-    while (pixel_at(watcher, menu, 0, 0) != *reference)
-        if (Clock::now() > end)
-            return -1;
-    return ms_since(start);
-}
-
-void end_post(Display* watcher, qortest::XTestInput& input, Window menu, int away_x, int away_y)
-{
-    input.move_pointer(away_x, away_y);
-    input.release_button(Button1);
-    qortest::wait_until([&] { return !viewable(watcher, menu); }, 5s, 1ms);
 }
 
 struct Figures {
@@ -244,19 +166,7 @@ double bench_mwm(int rounds)
         return -1;
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     qortest::XTestInput input(server.display_name());
-    unsigned long reference = ~0UL;
-    Window menu = None;
-    std::vector<double> posts;
-    for (int round = 0; round < rounds + 1; round++) {
-        const double ms = post_once(display, input, 600, 500, &reference, &menu);
-        if (round > 0 && ms >= 0)
-            posts.push_back(ms);
-        if (menu)
-            end_post(display, input, menu, 5, 5);
-        else
-            input.release_button(Button1);
-    }
-    return median(posts);
+    return median_post_ms(display, input, 600, 500, 5, 5, rounds);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// Reading rc files of 500, 5,000 and 50,000 menus of 20 items each: the
+// reader's time and the memory the store takes, each in a fresh process;
+// then qorwm and mwm starting with the 5,000-menu file on a private Xvfb.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "launcher/parse.h"
+#include "launcher/screens.h"
+#include "tests/support/process.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
+#include "tests/wm/qorwm_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A title, 18 commands and a cascade to the next menu.
+std::string make_rc(int menus)
+{
+    std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu M0\n}\n";
+    for (int i = 0; i < menus; ++i) {
+        rc += "Menu M" + std::to_string(i) + "\n{\n \"Menu " + std::to_string(i) + "\" f.title\n";
+        for (int j = 0; j < 18; ++j)
+            rc += " \"Command " + std::to_string(j) + "\" f.exec \"xterm -T c" + std::to_string(j) + " &\"\n";
+        rc += " \"Next\" f.menu M" + std::to_string((i + 1) % menus) + "\n}\n";
+    }
+    return rc;
+}
+
+long resident_kb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Reading {
+    double ms = -1;
+    long kb = -1;
+};
+
+// Reads the file into a new store in a child process, so each run starts
+// from the same memory.
+Reading read_in_child(const std::string& path)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
+        const long before = resident_kb();
+        const auto start = Clock::now();
+        ParseLrc(path.c_str());
+        Reading reading{ms_since(start), resident_kb() - before};
+        ssize_t written = write(pipe_fds[1], &reading, sizeof reading);
+        _exit(written == sizeof reading ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    Reading reading;
+    if (read(pipe_fds[0], &reading, sizeof reading) != sizeof reading) reading = {};
+    close(pipe_fds[0]);
+    waitpid(child, nullptr, 0);
+    return reading;
+}
+
+Reading median_reading(const std::string& path, int runs)
+{
+    std::vector<Reading> readings;
+    for (int i = 0; i < runs; ++i) readings.push_back(read_in_child(path));
+    std::sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.ms < b.ms; });
+    return readings[readings.size() / 2];
+}
+
+// Spawn to the root redirection taken (and, for qorwm, its own window up).
+double start_ms(const std::vector<std::string>& argv, bool qorwm)
+{
+    qortest::Xvfb server({1280, 1024, 24});
+    auto watcher = server.open();
+    qortest::TempDir home;
+    qortest::SpawnOptions spawn;
+    spawn.argv = argv;
+    spawn.env = {server.display_env(), "HOME=" + home.path().string(), "XENVIRONMENT=/nonexistent"};
+    const auto start = Clock::now();
+    auto process = qortest::Process::start(spawn);
+    const bool up = qortest::wait_until(
+        [&] {
+            return qorwm ? qorwm_test::running_wm_window(watcher.get()) != None &&
+                               qorwm_test::root_redirect_taken(watcher.get())
+                         : qorwm_test::root_redirect_taken(watcher.get());
+        },
+        300s, 1ms);
+    return up ? ms_since(start) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(atoi(argv[1]), 1) : 5;
+    qortest::TempDir dir;
+    std::printf("rc reading: %d-run median, 20 items per menu\n", runs);
+    std::printf("  %8s %12s %12s %14s\n", "menus", "ms", "kB", "ms per menu");
+    double ms_5000 = -1, ms_50000 = -1;
+    std::string path_5000;
+    for (int menus : {500, 5000, 50000}) {
+        const std::string path = dir.write_file("rc" + std::to_string(menus), make_rc(menus)).string();
+        const Reading reading = median_reading(path, runs);
+        std::printf("  %8d %12.2f %12ld %14.5f\n", menus, reading.ms, reading.kb, reading.ms / menus);
+        if (menus == 5000) ms_5000 = reading.ms, path_5000 = path;
+        if (menus == 50000) ms_50000 = reading.ms;
+    }
+    if (ms_5000 > 0 && ms_50000 > 0)
+        std::printf("  growth 50,000 / 5,000: %.2f  (goal <= 12: %s)\n", ms_50000 / ms_5000,
+                    ms_50000 / ms_5000 <= 12 ? "met" : "NOT met");
+    const double mwm = start_ms({"mwm", "-xrm", "Mwm*configFile: " + path_5000}, false);
+    const double qorwm = start_ms({QORWM_PATH, "-f", path_5000}, true);
+    std::printf("start with the 5,000-menu file (spawn to managing):\n");
+    std::printf("  mwm   %10.1f ms\n  qorwm %10.1f ms (reads it in %.1f ms, then builds every menu)\n", mwm, qorwm,
+                ms_5000);
+    if (mwm > 0)
+        std::printf("  reading / mwm start: %.3f  (goal < 1: %s)\n", ms_5000 / mwm, ms_5000 < mwm ? "met" : "NOT met");
+    return 0;
+}

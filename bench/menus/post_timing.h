@@ -1,0 +1,120 @@
+// Timing a menu post from the outside: an XTest press, then the menu's
+// window mapped on the root and its corner drawn as on the first post.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "tests/support/wait.h"
+#include "tests/support/xtest_input.h"
+
+namespace menu_timing {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+inline double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline unsigned long pixel_at(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0UL;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
+inline bool viewable(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Waits for an override-redirect window to be mapped on the root.
+inline Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadline)
+{
+    const auto end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && event.xmap.override_redirect)
+                return event.xmap.window;
+        }
+        XSync(display, False);
+    }
+    return None;
+}
+
+// One post: press at (x, y), wait until the menu window is mapped and its
+// corner pixel is drawn. Returns the ms, -1 on a timeout.
+inline double post_once(Display* watcher, qortest::XTestInput& input, int x, int y, unsigned long* reference,
+                 Window* menu_window)
+{
+    input.move_pointer(x, y);
+    XSync(watcher, False);
+    while (XPending(watcher)) {
+        XEvent discard;
+        XNextEvent(watcher, &discard);
+    }
+    const auto start = Clock::now();
+    input.press_button(Button1);
+    const Window menu = wait_menu_mapped(watcher, 5s);
+    if (!menu)
+        return -1;
+    *menu_window = menu;
+    if (*reference == ~0UL) {
+        // First post: once drawing has surely finished, the corner
+        // becomes the reference (a settling pause, in the benchmark only).
+        qortest::wait_until([&] { return false; }, 300ms);
+        *reference = pixel_at(watcher, menu, 0, 0);
+        return ms_since(start);
+    }
+    const auto end = Clock::now() + 5s;
+    while (pixel_at(watcher, menu, 0, 0) != *reference)
+        if (Clock::now() > end)
+            return -1;
+    return ms_since(start);
+}
+
+inline void end_post(Display* watcher, qortest::XTestInput& input, Window menu, int away_x, int away_y)
+{
+    input.move_pointer(away_x, away_y);
+    input.release_button(Button1);
+    qortest::wait_until([&] { return !viewable(watcher, menu); }, 5s, 1ms);
+}
+
+// Median ms of `rounds` posts at (x, y), each ended by releasing the button
+// at (away_x, away_y); the first post only sets the drawn reference.
+inline double median_post_ms(Display* watcher, qortest::XTestInput& input, int x, int y, int away_x, int away_y,
+                             int rounds)
+{
+    unsigned long reference = ~0UL;
+    Window menu = None;
+    std::vector<double> posts;
+    for (int round = 0; round < rounds + 1; round++) {
+        const double ms = post_once(watcher, input, x, y, &reference, &menu);
+        if (round > 0 && ms >= 0)
+            posts.push_back(ms);
+        if (menu)
+            end_post(watcher, input, menu, away_x, away_y);
+        else
+            input.release_button(Button1);
+    }
+    return median(posts);
+}
+
+}  // namespace menu_timing
