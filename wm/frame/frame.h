@@ -116,8 +116,8 @@ struct WmFrame : MLObject {                 // window: the frame window
     Window* colormap_windows;
     int16_t colormap_window_count;
     int16_t colormap_index;
-    WmMenuMap* menu_map;
-    int menu_map_owned;
+    WmMenuMap* menu_map;                    // the window menu's map (not the frame's)
+    int menu_map_owned;                     // the frame holds a reference on `menu`
     WmExtraMenuRow* extra_rows;
     int16_t extra_row_count;
     int16_t client_gravity;                 // the client's window gravity as it came
@@ -277,6 +277,12 @@ void wm_frame_handle_shape(WmFrame* frame, XEvent* event);
 void wm_frame_destroy_titlebar(WmFrame* frame, int destroy_window);
 void wm_frame_draw_footer(WmFrame* frame, int clear_first);
 int wm_frame_gridify(MLObject* frame, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
+// The window menu: its entries set for the frame before it is posted (the
+// owner is the frame's window-menu button), the chosen entry carried out,
+// and the menu taken down when it was posted from the frame's button.
+void wm_frame_menu_activate(MLMenu* menu, XEvent* event, MLObject* owner);
+void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index);
+void wm_frame_drop_menu(WmFrame* frame);
 // Title-bar button callbacks; the button's parent is the frame.
 MLObject* wm_pin_button_cb(MLObject* button, XEvent* event, intptr_t reason);
 MLObject* wm_minimize_button_cb(MLObject* button, XEvent* event, intptr_t reason);

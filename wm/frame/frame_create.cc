@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "launcher/menus.h"
+#include "launcher/screens.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/menus/menu.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"
@@ -19,6 +22,7 @@
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
 #include "wm/colormap/colormap.h"
+#include "wm/winmenu/winmenu.h"
 
 namespace {
 
@@ -59,35 +63,38 @@ WmClientResources apply_client_resources(WmFrame* frame, int shaped)
     return settings;
 }
 
-// Step 18: the frame's window menu, from the menu service when there is one.
+// The frame's window menu: the rc file's menu named by "windowMenu", else
+// the menu of the frame's function set, which every frame with that set
+// shares (a "windowMenu" no rc menu has names a menu of the rows, found by
+// that name from then on). The frame owns only the reference it takes on
+// the screen's fallback menu.
 void make_window_menu(WmFrame* frame, const char* name)
 {
-    WmFrameHooks& hooks = wm_frame_hooks;
-    if (!hooks.menu_create_default_wmenu) return;   // no menu service: frames have no window menu
     WmScreen* screen = wm_sinfo;
-    if (name && hooks.find_menu_root) {
-        MLMenu* menu = nullptr;
-        WmMenuMap* map = nullptr;
-        if (LaunchMenu* found = hooks.find_menu_root(name, &menu, &map)) {
-            frame->launch_menu = found;
-            frame->menu = menu;
-            frame->menu_map = map;
-            return;
-        }
-    } else if (!name && (frame->frame_flags & WM_FRAME_INTERNAL) && screen->iconbox_launch_menu &&
-               !screen->iconbox_frame && screen->iconbox_menu) {
+    LaunchMenu* menu = name ? ll_find_menu_root(name) : nullptr;
+    if (!menu && !name && (frame->frame_flags & WM_FRAME_INTERNAL) && screen->iconbox_launch_menu &&
+        !screen->iconbox_frame && screen->iconbox_menu) {
         frame->launch_menu = screen->iconbox_launch_menu;
-        frame->menu = screen->iconbox_menu;
+        frame->menu = MLRefMenu(screen->iconbox_menu);
         frame->menu_map = screen->iconbox_menu_map;
+        frame->menu_map_owned = 1;
         return;
     }
-    frame->launch_menu = hooks.menu_create_default_wmenu(frame->functions, &frame->menu_map, frame->extra_rows,
-                                                         frame->extra_row_count, &frame->menu);
-    frame->menu_map_owned = 1;
-    if (!frame->menu) {
-        std::fprintf(stderr, "wm: unable to create menu for window 0x%lx\n", frame->client);
-        if (hooks.menu_copy_default) frame->menu = hooks.menu_copy_default(&frame->menu_map);
+    const bool extra = frame->extra_rows && frame->extra_row_count > 0;
+    if (!menu && (name || extra))
+        menu = wm_menu_create_default_wmenu(frame->functions, frame->extra_rows, frame->extra_row_count, name);
+    else if (!menu)
+        menu = wm_window_menu_for(frame->functions);
+    if (menu && menu->ml_menu) {
+        menu->window_functions = 1;
+        frame->launch_menu = menu;
+        frame->menu = menu->ml_menu;
+        frame->menu_map = &menu->map;
+        return;
     }
+    std::fprintf(stderr, "wm: unable to create menu for window 0x%lx\n", frame->client);
+    frame->menu = wm_menu_copy_default(&frame->menu_map);
+    frame->menu_map_owned = frame->menu != nullptr;
 }
 
 // Step 21.

@@ -5,6 +5,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
+#include "toolkit/menus/menu.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/frame/frame.h"
@@ -83,7 +84,12 @@ void wm_frame_destroy(WmFrame* frame)
         wm_frame_hooks.resize_move_abort(frame);
         if (frame->icon) wm_frame_hooks.resize_move_abort(frame->icon);
     }
-    if (screen->posted_window_menu && screen->posted_window_menu == frame->menu) screen->posted_window_menu = nullptr;
+    // Window menus are shared between frames: only a posting for this frame
+    // (from its button or its icon) is taken down.
+    MLMenu* menu = frame->menu;
+    const bool posted_here = menu && menu->parent && (menu->parent == frame->menu_button || menu->parent == frame->icon);
+    if (posted_here && (menu->state & MLMenuPosted)) MLCancelMenu(menu, nullptr);
+    if (posted_here && screen->posted_window_menu == menu) screen->posted_window_menu = nullptr;
 
     unlink_all_frames(screen, frame);
     wm_unqueue_frame_destroy(screen, frame);
@@ -119,7 +125,9 @@ void wm_frame_destroy(WmFrame* frame)
         _MLDestroyObject(frame->icon, 1);
         frame->icon = nullptr;
     }
-    if (frame->menu_map_owned && wm_frame_hooks.menu_free_wmenu_map) wm_frame_hooks.menu_free_wmenu_map(frame->menu_map);
+    if (menu && (menu->parent == frame->menu_button || menu->parent == frame->icon)) menu->parent = nullptr;
+    if (menu && frame->menu_map_owned) MLFreeMenu(menu);
+    frame->menu = nullptr;
     frame->menu_map = nullptr;
 
     xfree(frame->wm_hints);

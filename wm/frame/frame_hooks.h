@@ -1,4 +1,4 @@
-// What frames ask of the modules that own icons, window menus and drags. Each module fills its entries when it
+// What frames ask of the modules that own icons and drags. Each module fills its entries when it
 // starts; an empty entry is a module not present, and the step it stands for
 // is passed over (a frame then simply has no icon, no window menu, no focus
 // ring place...). Nothing here is answered with a made-up result.
@@ -26,13 +26,6 @@ struct WmFrameHooks {
     void (*icon_set_decorations)(WmFrame* frame);
     void (*icon_unset_decorations)(WmFrame* frame);
     void (*icon_set_name)(MLObject* icon);
-    // Window menus: the rc file's menu of that name, and menus built from
-    // function bits. Each returns the toolkit menu or null.
-    LaunchMenu* (*find_menu_root)(const char* name, MLMenu** menu, WmMenuMap** map);
-    LaunchMenu* (*menu_create_default_wmenu)(unsigned long functions, WmMenuMap** map, const WmExtraMenuRow* rows,
-                                             int count, MLMenu** menu);
-    MLMenu* (*menu_copy_default)(WmMenuMap** map);
-    void (*menu_free_wmenu_map)(WmMenuMap* map);
     // Drags.
     int (*dynamics_temporary_control)(int show);
     MLObject* (*dynamics_object)();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "toolkit/menus/menu.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/drawing.h"
@@ -60,7 +61,10 @@ bool make_title_widgets(WmFrame* frame)
     const int y = frame->border_width;
     bool made = true;
     if (frame->decorations & WM_DECOR_MENU) {
-        frame->menu_button = square_button(frame, x, y, side, look.menu_glyph, nullptr);
+        MLArg args[] = {{MLArgX, x},           {MLArgY, y}, {MLArgWidth, side}, {MLArgHeight, side},
+                        {MLArgBackgroundPixmap, static_cast<intptr_t>(look.menu_glyph)}, {MLArgNoExpose, 1},
+                        {MLArgMenu, reinterpret_cast<intptr_t>(frame->menu)}};
+        frame->menu_button = MLCreateMenuButton(frame->connection, frame, args, 7);
         made = made && frame->menu_button;
         x += side;
     }

@@ -19,6 +19,7 @@
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
 #include "wm/hotkeys/hotkeys.h"
+#include "wm/winmenu/winmenu.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void wm_main(int argc, char** argv)
     wm_launcher_on = 1;
     wm_frame_install_routes();
     wm_hotkeys_install_routes();
+    wm_winmenu_install();   // before the rc menus are built
 
     XSetErrorHandler(MLIgnoreErrorHandler);
     XSetIOErrorHandler(wm_io_error_handler);

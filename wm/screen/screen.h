@@ -135,9 +135,6 @@ struct WmScreenSetupHooks {
     void (*icon_cancel)();
     int (*icon_reshape_grid)(WmScreen* screen, int rows, int columns);
     int (*iconbox_create)(WmScreen* screen);
-    // Builds the fallback window menu for the function bits; 1 when it has a
-    // toolkit menu.
-    int (*default_window_menu)(WmScreen* screen, unsigned long functions, LaunchMenu** menu, MLMenu** toolkit_menu);
 };
 extern WmScreenSetupHooks wm_screen_setup_hooks;
 

@@ -18,6 +18,7 @@
 #include "wm/lifecycle/wm.h"
 #include "wm/colormap/colormap.h"
 #include "wm/hotkeys/hotkeys.h"
+#include "wm/winmenu/winmenu.h"
 
 MLHashTable* wm_cmw_table;
 WmScreenSetupHooks wm_screen_setup_hooks;
@@ -78,12 +79,7 @@ void run(void (*step)())
 int wm_create_default_menu(WmScreen* screen)
 {
     screen->posted_window_menu = nullptr;
-    // The window menus are built by their own module; without it frames
-    // have no window menu and there is nothing to build.
-    if (!wm_screen_setup_hooks.default_window_menu) return 1;
-    return wm_screen_setup_hooks.default_window_menu(screen, kDefaultMenuFunctions, &screen->default_menu,
-                                                     &screen->default_menu_menu) &&
-           screen->default_menu_menu;
+    return wm_menu_make_screen_default(screen, kDefaultMenuFunctions);
 }
 
 int wm_init_screen(WmScreen* screen, int argc, char** argv)

@@ -1,0 +1,130 @@
+// The activate hook and selection callbacks of window-menu forms (frame
+// window menus, the fallback menu and every menu of the rc file), and the
+// helpers that set a menu's default entry and entry states.
+#include "launcher/launcher.h"
+#include "launcher/lmenu.h"
+#include "launcher/menus.h"
+#include "launcher/screens.h"
+#include "toolkit/menus/menu.h"
+#include "wm/dispatch/routes.h"
+#include "wm/frame/frame.h"
+#include "wm/lifecycle/wm.h"
+#include "wm/screen/screen.h"
+#include "wm/winmenu/winmenu.h"
+
+namespace {
+
+LaunchMenu* store_menu(const MLMenu* menu)
+{
+    return menu ? reinterpret_cast<LaunchMenu*>(menu->user_data) : nullptr;
+}
+
+bool is_icon(const MLObject* object)
+{
+    return object && wm_routes.icon_class && object->class_rec == wm_routes.icon_class;
+}
+
+bool is_window_menu(const MLMenu* menu)
+{
+    const LaunchMenu* store = store_menu(menu);
+    return store && store->window_functions;
+}
+
+// The submenu of the posted menu's current entry, if any.
+MLMenu* current_submenu(const MLMenu* posted)
+{
+    if (!posted->entries || posted->current >= posted->entry_count) return nullptr;
+    return posted->entries[posted->current].submenu;
+}
+
+// Keeps the screen's record of the posted window menu: a new top menu takes
+// the one still up down first; pinned copies are never recorded.
+void record_posted(WmScreen* screen, MLMenu* menu, XEvent* event)
+{
+    MLMenu* posted = screen->posted_window_menu;
+    if (!posted) {
+        screen->posted_window_menu = menu->master ? nullptr : menu;
+        return;
+    }
+    if ((posted->state & MLMenuPosted) && !posted->master && posted != menu && current_submenu(posted) != menu)
+        MLCancelMenu(posted, event);
+    screen->posted_window_menu = menu;
+}
+
+}  // namespace
+
+MLObject* wm_menu_activate(MLObject* object, XEvent* event, intptr_t owner_value)
+{
+    auto* menu = static_cast<MLMenu*>(object);
+    WmScreen* screen = wm_sinfo;
+    if (!menu || !screen) return object;
+    record_posted(screen, menu, event);
+    auto* owner = reinterpret_cast<MLObject*>(owner_value);
+    if (!owner || is_icon(owner)) return object;   // icon menus are prepared by the icon module
+    if (is_window_menu(menu)) wm_frame_menu_activate(menu, event, owner);
+    return object;
+}
+
+MLObject* wm_menu_callback(MLObject* object, XEvent* event, intptr_t index)
+{
+    auto* menu = static_cast<MLMenu*>(object);
+    if (!menu) return object;
+    MLObject* owner = menu->parent;
+    if (is_icon(owner)) return object;             // icon menus are run by the icon module
+    if (owner && is_window_menu(menu)) wm_frame_menu_callback(menu, event, static_cast<int>(index));
+    else wm_menu_rootmenu_callback(menu, event, static_cast<int>(index));
+    return object;
+}
+
+void wm_menu_rootmenu_callback(MLMenu* menu, XEvent*, int index)
+{
+    // 255 is a cancel and -1 the pin line of a torn-off menu: nothing to run.
+    if (index < 0 || index == MLMenuNoEntry) return;
+    LaunchMenu* store = store_menu(menu);
+    if (!store) return;
+    LaunchMenuItem* item = store->first_item;
+    for (int i = 0; item && i < index; ++i) item = item->next;
+    if (!item) return;
+    switch (item->function) {
+    case LaunchQuit:
+        wm_done();
+    case LaunchRestart:
+        wm_restart();
+        break;
+    case LaunchExec:
+        if (item->argument) execute(item->argument);
+        break;
+    default:
+        break;
+    }
+}
+
+void wm_menu_set_default_item(MLMenu* menu, WmFrame* frame, int function)
+{
+    if (!menu) return;
+    int index = MLMenuNoEntry;
+    LaunchMenu* store = frame && frame->launch_menu ? frame->launch_menu : store_menu(menu);
+    if (function >= 1 && function <= 127 && store) ll_find_menu_item_by_func(store, function, &index);
+    MLArg args[] = {{MLArgDefaultEntry, index}};
+    MLSetMenu(menu, args, 1);
+}
+
+MLMenuEntry* wm_menu_set_menu_entry(LaunchMenu* store, MLMenuEntry* record, int function, uint8_t state)
+{
+    int index = 0;
+    if (!store || !store->ml_menu || !ll_find_menu_item_by_func(store, function, &index)) return nullptr;
+    const MLMenu* menu = store->ml_menu;
+    if (index < 0 || index >= menu->entry_count || index >= MLMenuNoEntry || !menu->entries) return nullptr;
+    if (menu->entries[index].state == state) return nullptr;
+    *record = MLMenuEntry{};
+    record->y = static_cast<int16_t>(index);
+    record->kind = MLChangeState;
+    record->state = state;
+    return record;
+}
+
+void wm_winmenu_install()
+{
+    ll_wm_procs.menu_activate = wm_menu_activate;
+    ll_wm_procs.menu_callback = wm_menu_callback;
+}

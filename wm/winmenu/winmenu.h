@@ -1,0 +1,50 @@
+// Window menus: the standard rows built from a frame's function bits into a
+// menu of the menu store, one menu per function set shared by every frame
+// that has that set; the activate hook and selection callbacks of every
+// window-menu form; and the helpers that set a posted menu's entries.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <cstdint>
+
+struct LaunchMenu;
+struct MLMenu;
+struct MLMenuEntry;
+struct MLObject;
+struct WmExtraMenuRow;
+struct WmFrame;
+struct WmMenuMap;
+struct WmScreen;
+
+// Builds a new store menu holding the standard rows that `functions`
+// allows, then the extra rows, with its window-menu form; null when the
+// store or the form cannot be made. `name` (copied) names the menu, or null.
+LaunchMenu* wm_menu_create_default_wmenu(unsigned long functions, const WmExtraMenuRow* rows, int count,
+                                         const char* name);
+// The shared window menu of a function set (made on first use); null when
+// it cannot be made. The caller marks it a window menu.
+LaunchMenu* wm_window_menu_for(unsigned long functions);
+// The screen's fallback menu with one more reference, its map in *map; null
+// when the screen has none.
+MLMenu* wm_menu_copy_default(WmMenuMap** map);
+// Frees the map's entry buffer (a store menu's map owns it) unless it is the
+// screen's fallback map's.
+void wm_menu_free_wmenu_map(WmMenuMap* map);
+// Builds the screen's fallback menu, the shared menu of `functions`; 1 when
+// it has a toolkit menu.
+int wm_menu_make_screen_default(WmScreen* screen, unsigned long functions);
+
+// Activate hook (code 69) and selection callback (code 70) of every
+// window-menu form, and the callback for menus no frame or icon owns.
+MLObject* wm_menu_activate(MLObject* menu, XEvent* event, intptr_t owner);
+MLObject* wm_menu_callback(MLObject* menu, XEvent* event, intptr_t index);
+void wm_menu_rootmenu_callback(MLMenu* menu, XEvent* event, int index);
+// Makes the item with this function code the menu's default entry (none
+// for codes outside 1-127).
+void wm_menu_set_default_item(MLMenu* menu, WmFrame* frame, int function);
+// Fills `record` to give the entry of this function code the state; null
+// when there is no such entry or it already has that state.
+MLMenuEntry* wm_menu_set_menu_entry(LaunchMenu* menu, MLMenuEntry* record, int function, uint8_t state);
+
+// Gives the store its hooks into the window menus.
+void wm_winmenu_install();
