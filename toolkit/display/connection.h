@@ -216,6 +216,8 @@ MLGCRec* MLChangeGC(MLGCRec* gc, unsigned long mask, XGCValues* values, int flag
 void MLCopyGC(MLGCRec* source, unsigned long mask, MLGCRec* destination, int flags);
 MLGCRec* MLRefGC(MLGCRec* gc);
 void MLFreeGC(MLGCRec* gc);
+// Makes *field a new reference to wanted and drops the reference it held.
+void MLReplaceGC(MLGCRec** field, MLGCRec* wanted);
 // Toolkit-internal: a new cache entry, never an existing one (depth -1: ask
 // the drawable).
 MLGCRec* _MLNewGC(MLConnection* conn, Drawable drawable, unsigned long mask, XGCValues* values, int mode, int depth);

@@ -185,3 +185,9 @@ void MLFreeGC(MLGCRec* gc) {
     if (gc->connection->display) XFreeGC(gc->connection->display, gc->gc);
     MemFree(gc);
 }
+
+void MLReplaceGC(MLGCRec** field, MLGCRec* wanted) {
+    MLGCRec* old = *field;
+    *field = MLRefGC(wanted);
+    MLFreeGC(old);
+}

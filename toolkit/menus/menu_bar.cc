@@ -26,13 +26,6 @@ int menu_bar_entry(MLButton* button, int* thickness, MLGCRec** top, MLGCRec** bo
     return 1;
 }
 
-void replace_gc(MLGCRec** field, MLGCRec* wanted)
-{
-    MLGCRec* old = *field;
-    *field = MLRefGC(wanted);
-    MLFreeGC(old);
-}
-
 }  // namespace
 
 MLObject* MLCreateMenuBar(MLConnection* conn, MLObject* parent, MLArg* args, int count)
@@ -97,9 +90,9 @@ int MLSetMenuBar(MLObject* object, MLArg* args, int count)
     if (bar->width != old_width || bar->height != old_height)
         _MLCompositeReconfigureChildren(bar, bar->width - old_width, bar->height - old_height);
     if (new_top)
-        replace_gc(&bar->top_gc, top);
+        MLReplaceGC(&bar->top_gc, top);
     if (new_bottom)
-        replace_gc(&bar->bottom_gc, bottom);
+        MLReplaceGC(&bar->bottom_gc, bottom);
     if (new_top || new_bottom)
         _MLExposeObject(bar);
     return 1;

@@ -105,8 +105,8 @@ enum MLArgCode : long {
 
 // Orientation values of MLArgOrientation.
 enum MLOrientation : long {
-    MLVertical = 21,
-    MLHorizontal = 22,
+    MLOrientVertical = 21,
+    MLOrientHorizontal = 22,
 };
 
 // What a composite's child handler is told about a child.

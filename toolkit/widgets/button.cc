@@ -57,13 +57,6 @@ void store_label(MLButton* button, const char* text)
     button->label_length = static_cast<int16_t>(length);
 }
 
-void replace_gc(MLGCRec** field, MLGCRec* wanted)
-{
-    MLGCRec* old = *field;
-    *field = MLRefGC(wanted);
-    MLFreeGC(old);
-}
-
 // Stops or resumes Expose on the window; without the window's attributes
 // the flag keeps its old value.
 void set_no_expose(MLButton* button, bool on)
@@ -207,9 +200,9 @@ int MLSetButton(MLObject* object, MLArg* args, int count)
                            &button->label_x, &button->label_y, &button->text_width, &button->text_height);
     }
     if (new_bottom)
-        replace_gc(&button->bottom_gc, bottom ? bottom : conn->bottom_shadow_gc);
+        MLReplaceGC(&button->bottom_gc, bottom ? bottom : conn->bottom_shadow_gc);
     if (new_top)
-        replace_gc(&button->top_gc, top ? top : conn->select_gc);
+        MLReplaceGC(&button->top_gc, top ? top : conn->select_gc);
     if (redraw && may_draw(button))
         MLDrawButton(button, button->button_flags & MLButtonPressed, border);
     return 1;
