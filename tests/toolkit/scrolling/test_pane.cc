@@ -99,8 +99,12 @@ TEST_F(Panes, LayoutWithAndWithoutScrollBars) {
         ASSERT_NE(pane->horizontal_bar, nullptr);
         EXPECT_EQ(map_state(pane->vertical_bar->window), c.bars & 1 ? IsViewable : IsUnmapped);
         EXPECT_EQ(map_state(pane->horizontal_bar->window), c.bars & 2 ? IsViewable : IsUnmapped);
-        if (c.bars & 1) EXPECT_EQ(geometry(pane->vertical_bar->window), c.vertical);
-        if (c.bars & 2) EXPECT_EQ(geometry(pane->horizontal_bar->window), c.horizontal);
+        if (c.bars & 1) {
+            EXPECT_EQ(geometry(pane->vertical_bar->window), c.vertical);
+        }
+        if (c.bars & 2) {
+            EXPECT_EQ(geometry(pane->horizontal_bar->window), c.horizontal);
+        }
         // A child larger than the viewport keeps its size.
         EXPECT_EQ(geometry(content->window), (Rect{0, 0, 400, 300}));
     }
