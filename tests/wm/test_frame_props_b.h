@@ -21,10 +21,13 @@ protected:
 
     void TearDown() override
     {
-        for (WmFrame* made : frames)
-            for (void* owned : {static_cast<void*>(made->colormap_windows), static_cast<void*>(made->footer_error.text),
-                                static_cast<void*>(made->footer_state.text)})
+        for (WmFrame* made : frames) {
+            // As frame teardown does: the listed windows' colormap records
+            // are released with the list.
+            wm_frame_free_colormap_windows(made);
+            for (void* owned : {static_cast<void*>(made->footer_error.text), static_cast<void*>(made->footer_state.text)})
                 if (owned) XFree(owned);
+        }
         FramePropsTest::TearDown();
     }
 

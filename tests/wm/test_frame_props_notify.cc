@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "toolkit/shell/motif_hints.h"
-#include "wm/colormap/colormap.h"
 #include "wm/screen/screen.h"
 
 namespace {
@@ -101,10 +100,6 @@ TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
          [](WmFrame* f) {
              EXPECT_EQ(f->colormap_window_count, 2);
              EXPECT_TRUE(f->functions & WM_FUNC_RECOLOR);
-             // The colormap records outlive this in-process frame: release them.
-             for (int i = 0; i < f->colormap_window_count; ++i)
-                 while (wm_colormap_unregister_window(f->colormap_windows[i], 0, 1)) {
-                 }
          }},
         {"WM_PROTOCOLS",
          [this](WmFrame* f) {
