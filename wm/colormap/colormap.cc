@@ -8,6 +8,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
@@ -22,11 +23,6 @@ unsigned long install_serial;
 bool colour_screen() { return wm_conn && wm_sinfo && !wm_sinfo->monochrome; }
 
 int min_maps() { return wm_sinfo && wm_sinfo->screen ? MinCmapsOfScreen(wm_sinfo->screen) : 1; }
-
-WmFrame* as_frame(MLObject* object)
-{
-    return object && object->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(object) : nullptr;
-}
 
 bool has_list(const WmFrame* frame) { return frame->colormap_windows && frame->colormap_window_count > 0; }
 
@@ -145,7 +141,7 @@ void wm_cmap_install_one(CmapWin* record)
 void wm_colormap_install(MLObject* object)
 {
     if (!colour_screen()) return;
-    WmFrame* frame = as_frame(object);
+    WmFrame* frame = wm_focus_as_frame(object);
     CmapWin* chosen = nullptr;
     if (frame && (frame->frame_flags & WM_FRAME_INTERNAL)) {
         chosen = wm_root_cmw;
@@ -170,7 +166,7 @@ void wm_colormap_install(MLObject* object)
 
 void wm_recolor_colormap(MLObject* object)
 {
-    WmFrame* frame = as_frame(object);
+    WmFrame* frame = wm_focus_as_frame(object);
     if (!frame || !colour_screen()) return;
     if (frame->colormap_window_count > 1 && has_list(frame) && min_maps() > 1) {
         if (CmapWin* record = wm_cmap_lookup(current_window(frame))) wm_cmap_install_one(record);

@@ -270,6 +270,9 @@ int wm_frame_destroy_method(MLObject* frame, int destroy_window);
 int wm_frame_event(MLObject* frame, XEvent* event);
 void wm_frame_setup_map(WmFrame* frame);
 void wm_frame_setup_unmap(WmFrame* frame);
+// Inside the tree of a mapped system-modal frame (the frame itself or one of
+// its transients, at any depth)?
+bool wm_frame_under_system_modal(const WmFrame* frame);
 void wm_frame_withdraw(WmFrame* frame, int unmap_client);
 void wm_frame_destroy(WmFrame* frame);
 void wm_frame_handle_configure_request(WmFrame* frame, XConfigureRequestEvent* event);

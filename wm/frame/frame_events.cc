@@ -16,6 +16,7 @@
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
+#include "wm/focus/focus_objects.h"
 #include "wm/stacking/stacking.h"
 
 namespace {
@@ -121,7 +122,7 @@ void button_press(WmFrame* frame, XEvent* event)
     if (dragging()) return;
     const XButtonEvent& press = event->xbutton;
     Display* display = frame->connection->display;
-    const Window target = wm_resources.underFlashGuard ? frame->window : frame->inner;
+    const Window target = wm_focus_grab_window(frame);
     if (press.window == target && frame->blocked_by) {
         XBell(display, 0);
         XAllowEvents(display, AsyncPointer, wm_last_time);
@@ -152,7 +153,7 @@ void button_press(WmFrame* frame, XEvent* event)
 // parent, so the window's present parent decides.
 bool client_gone(WmFrame* frame, Window parent)
 {
-    const Window holder = wm_resources.underFlashGuard ? frame->window : frame->inner;
+    const Window holder = wm_focus_grab_window(frame);
     if (parent == holder) return false;
     Window root = None, current = None, *children = nullptr;
     unsigned int count = 0;

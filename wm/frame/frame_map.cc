@@ -18,14 +18,6 @@ void stack_relative(Display* display, Window window, Window sibling, int mode)
     XConfigureWindow(display, window, CWSibling | CWStackMode, &changes);
 }
 
-// Is the frame inside the tree of a system-modal frame?
-bool under_system_modal(const WmFrame* frame)
-{
-    for (const WmFrame* modal = wm_sinfo->system_modal_first; modal; modal = modal->modal_next)
-        if (wm_frame_is_transient_child(frame, modal)) return true;
-    return false;
-}
-
 WmFrame* top_leader(WmFrame* frame)
 {
     WmFrame* top = frame->leader;
@@ -58,6 +50,13 @@ bool remove_system_modal(WmScreen* screen, WmFrame* frame)
 
 }  // namespace
 
+bool wm_frame_under_system_modal(const WmFrame* frame)
+{
+    for (const WmFrame* modal = wm_sinfo->system_modal_first; modal; modal = modal->modal_next)
+        if (wm_frame_is_transient_child(frame, modal)) return true;
+    return false;
+}
+
 void wm_frame_setup_map(WmFrame* frame)
 {
     WmScreen* screen = wm_sinfo;
@@ -65,12 +64,12 @@ void wm_frame_setup_map(WmFrame* frame)
     if (!wm_resources.transientLenience && (frame->frame_flags & WM_FRAME_TRANSIENT)) wm_window_raise(frame);
     switch (frame->input_mode) {
     case 1:
-        if (!under_system_modal(frame))
+        if (!wm_frame_under_system_modal(frame))
             for (WmFrame* leader = frame->leader; leader; leader = leader->leader)
                 if (!leader->blocked_by) wm_window_block(leader, frame, 0);
         break;
     case 3:
-        if (!under_system_modal(frame) && frame->leader && !frame->leader->blocked_by)
+        if (!wm_frame_under_system_modal(frame) && frame->leader && !frame->leader->blocked_by)
             wm_window_block(top_leader(frame), frame, 1);
         break;
     case 2:
@@ -88,7 +87,7 @@ void wm_frame_setup_map(WmFrame* frame)
         break;
     }
     if (screen->system_modal_first) {
-        if (!under_system_modal(frame)) stack_relative(display, frame->window, screen->blocker, Below);
+        if (!wm_frame_under_system_modal(frame)) stack_relative(display, frame->window, screen->blocker, Below);
     } else if (wm_frame_hooks.dynamics_top) {
         if (Window top = wm_frame_hooks.dynamics_top()) stack_relative(display, frame->window, top, Below);
     }

@@ -22,14 +22,6 @@ bool colour_screen()
     return wm_conn && wm_sinfo && !wm_sinfo->monochrome;
 }
 
-CmapWin* record_of(Window window)
-{
-    if (!window || !wm_cmw_table) return nullptr;
-    int tag = -1;
-    void* record = MLLookupHashTable(wm_cmw_table, window, &tag);
-    return tag == WmHashTypeCmapWin ? static_cast<CmapWin*>(record) : nullptr;
-}
-
 // Position 0 is the client window, position p list entry p - 1.
 Window window_at(const WmFrame* frame, int position)
 {
@@ -101,13 +93,13 @@ void* wm_frame_next_colormap_window(WmFrame* frame)
     const int count = frame->colormap_windows ? frame->colormap_window_count : 0;
     if (frame->colormap_index < 0 || frame->colormap_index > count) frame->colormap_index = 0;
     const int index = frame->colormap_index;
-    const CmapWin* current = record_of(window_at(frame, index));
+    const CmapWin* current = wm_cmap_lookup(window_at(frame, index));
     const Colormap current_colormap = current ? current->colormap : None;
     // Once round the client window and its list, ending where it started,
     // so that stepping keeps cycling through every colormap.
     for (int step = 1; step <= count + 1; ++step) {
         const int position = (index + step) % (count + 1);
-        CmapWin* record = record_of(window_at(frame, position));
+        CmapWin* record = wm_cmap_lookup(window_at(frame, position));
         if (record && (record->colormap != current_colormap || position == index)) {
             frame->colormap_index = static_cast<int16_t>(position);
             return record;

@@ -7,6 +7,7 @@
 #include "wm/dispatch/dispatch.h"
 #include "wm/dispatch/routes.h"
 #include "wm/focus/focus.h"
+#include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/lifecycle/wm.h"
@@ -14,16 +15,6 @@
 #include "wm/screen/screen.h"
 
 namespace {
-
-WmFrame* as_frame(MLObject* object)
-{
-    return object && object->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(object) : nullptr;
-}
-
-bool is_icon(const MLObject* object)
-{
-    return object && wm_routes.icon_class && object->class_rec == wm_routes.icon_class;
-}
 
 void stack_relative(Window window, Window sibling, int mode)
 {
@@ -39,13 +30,6 @@ WmFrame* top_leader(WmFrame* frame)
 {
     for (int depth = 0; frame->leader && depth < 1000; ++depth) frame = frame->leader;
     return frame;
-}
-
-bool in_system_modal_tree(const WmFrame* frame)
-{
-    for (const WmFrame* modal = wm_sinfo->system_modal_first; modal; modal = modal->modal_next)
-        if (wm_frame_is_transient_child(frame, modal)) return true;
-    return false;
 }
 
 }  // namespace
@@ -81,11 +65,11 @@ void wm_window_raise(MLObject* object)
     WmScreen* screen = wm_sinfo;
     if (!object || !object->window || !screen || !wm_conn) return;
     wm_frame_cancel_close();
-    WmFrame* frame = as_frame(object);
+    WmFrame* frame = wm_focus_as_frame(object);
     Window limit = None;
     if (screen->system_modal_first) {
         if (!frame) return;
-        if (!in_system_modal_tree(frame)) limit = screen->blocker;
+        if (!wm_frame_under_system_modal(frame)) limit = screen->blocker;
     }
     if (!limit && wm_frame_hooks.dynamics_top) limit = wm_frame_hooks.dynamics_top();
     if (frame && !wm_resources.transientLenience) {
@@ -110,13 +94,13 @@ void wm_window_lower(MLObject* object)
     if (!object || !object->window || !screen || !wm_conn || screen->system_modal_first) return;
     Display* display = wm_conn->display;
     wm_frame_cancel_close();
-    WmFrame* frame = as_frame(object);
+    WmFrame* frame = wm_focus_as_frame(object);
     if (frame && !wm_resources.transientLenience) {
         if (WmFrame* leader = frame->leader) wm_frame_add_transient(frame, leader, 0);
         WmFrame* top = top_leader(frame);
         XLowerWindow(display, top->window);
         wm_window_stack_above(top);
-    } else if (is_icon(object)) {
+    } else if (wm_focus_is_icon(object)) {
         if (wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(object, 1);
         XLowerWindow(display, object->window);
         if (wm_routes.icon_popup_title) wm_routes.icon_popup_title(object);
