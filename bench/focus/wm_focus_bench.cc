@@ -49,23 +49,11 @@ struct Measures {
 Window make_window(Display* display, int index)
 {
     const int x = 40 + (index % 5) * 250, y = 40 + (index / 5) * 240;
-    const int screen = DefaultScreen(display);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, 160, 100, 1,
-                                        BlackPixel(display, screen), WhitePixel(display, screen));
-    XSizeHints hints{};
-    hints.flags = USPosition | USSize;
-    hints.x = x;
-    hints.y = y;
-    hints.width = 160;
-    hints.height = 100;
-    XSetWMNormalHints(display, window, &hints);
+    Window window = frames_bench::make_client_at(display, x, y, "focus bench " + std::to_string(index), false);
     XWMHints wm_hints{};
     wm_hints.flags = InputHint;
     wm_hints.input = True;
     XSetWMHints(display, window, &wm_hints);
-    std::string name = "focus bench " + std::to_string(index);
-    XStoreName(display, window, name.c_str());
-    XSelectInput(display, window, StructureNotifyMask);
     return window;
 }
 

@@ -7,13 +7,9 @@
 
 namespace frames_bench {
 
-Window make_client(Display* display, int index, bool map)
+Window make_client_at(Display* display, int x, int y, const std::string& name, bool map)
 {
     const int screen = DefaultScreen(display);
-    // Every window has a position of its own, so that no manager places
-    // them interactively and none has to search for room.
-    const int x = 20 + (index * 37) % (DisplayWidth(display, screen) - 240);
-    const int y = 20 + (index * 23) % (DisplayHeight(display, screen) - 180);
     Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, 160, 100, 1,
                                         BlackPixel(display, screen), WhitePixel(display, screen));
     XSizeHints hints{};
@@ -23,11 +19,20 @@ Window make_client(Display* display, int index, bool map)
     hints.width = 160;
     hints.height = 100;
     XSetWMNormalHints(display, window, &hints);
-    std::string name = "frame bench " + std::to_string(index);
     XStoreName(display, window, name.c_str());
     XSelectInput(display, window, StructureNotifyMask);
     if (map) XMapWindow(display, window);
     return window;
+}
+
+Window make_client(Display* display, int index, bool map)
+{
+    const int screen = DefaultScreen(display);
+    // Every window has a position of its own, so that no manager places
+    // them interactively and none has to search for room.
+    const int x = 20 + (index * 37) % (DisplayWidth(display, screen) - 240);
+    const int y = 20 + (index * 23) % (DisplayHeight(display, screen) - 180);
+    return make_client_at(display, x, y, "frame bench " + std::to_string(index), map);
 }
 
 bool next_event(Display* display, Clock::time_point deadline, XEvent* event)

@@ -7,13 +7,17 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <string>
 
 namespace frames_bench {
 
 using Clock = std::chrono::steady_clock;
 
-// A 160x100 window at a user-given position spread over the screen by
-// `index`, named, watching its own structure events; mapped on request.
+// A 160x100 window at the user-given position (x, y), named, watching its
+// own structure events; mapped on request.
+Window make_client_at(Display* display, int x, int y, const std::string& name, bool map);
+
+// The same at a position spread over the screen by `index`.
 Window make_client(Display* display, int index, bool map);
 
 // The next event, or false once `deadline` has passed.
