@@ -19,13 +19,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/peers/setup_peer_relay.h"
+#include "tests/support/capture.h"
 
 using setup_peer::Bytes;
 
@@ -36,13 +35,6 @@ constexpr const char* kSocketDir = "/tmp/.X11-unix";
 struct Options {
     std::string upstream, script, log;
 };
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Writes all of `text`; false on an error.
 bool write_all(int fd, const std::string& text) {
@@ -136,7 +128,7 @@ struct Connection {
     Connection(int c, int s, const Options& options, int log_fd)
         : client(c),
           server(s),
-          relay([&options](int minor) { return setup_peer::parse_script(read_file(options.script))[minor]; },
+          relay([&options](int minor) { return setup_peer::parse_script(qortest::read_file(options.script))[minor]; },
                 [log_fd](const Bytes& request) { write_all(log_fd, setup_peer::hex(request) + "\n"); }) {}
     ~Connection() {
         close(client);

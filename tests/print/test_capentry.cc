@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/print/read_file.h"
+#include "tests/support/capture.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -63,7 +63,7 @@ class Capentry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        with_fixture_.write_file(printcap_path.filename().string(), read_file(fixture));
+        with_fixture_.write_file(printcap_path.filename().string(), qortest::read_file(fixture));
     }
     qortest::TempDir with_fixture_;
     qortest::TempDir without_file_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "print/printcap.h"
-#include "tests/print/fd2_capture.h"
+#include "tests/support/capture.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -112,7 +112,7 @@ TEST_F(PrintcapReader, ReportsPrintersItCannotUse)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
-        Fd2Capture errors;
+        qortest::StderrCapture errors;
         EXPECT_EQ(pgetent(entry_, c.printer), 0);
         EXPECT_EQ(errors.text(), c.diagnostic);
     }
@@ -125,7 +125,7 @@ TEST_F(PrintcapReader, EverySpliceLookupHasItsOwnHopBudget)
     for (int i = 0; i < 50; i++) {
         ASSERT_EQ(pgetent(entry_, "tcdeep"), 1) << "lookup " << i;
     }
-    Fd2Capture errors;
+    qortest::StderrCapture errors;
     EXPECT_EQ(pgetent(entry_, "loopb"), 0);
     EXPECT_EQ(errors.text(), "Infinite tc= loop\n");
     EXPECT_EQ(pgetent(entry_, "color"), 1);
@@ -255,7 +255,7 @@ TEST_F(PrintcapReader, CutsEntriesThatAreTooLong)
     use_file(dir.write_file("printcap", entry + "\nafter:sd=/after:\n").string());
 
     {
-        Fd2Capture errors;
+        qortest::StderrCapture errors;
         ASSERT_EQ(pgetent(entry_, "big"), 1);
         EXPECT_EQ(errors.text(), "Termcap entry too long\n");
         EXPECT_EQ(std::string(entry_), head + filler);
@@ -263,14 +263,14 @@ TEST_F(PrintcapReader, CutsEntriesThatAreTooLong)
     }
     {
         // The rest of the long line starts the next entry; nothing is lost.
-        Fd2Capture errors;
+        qortest::StderrCapture errors;
         EXPECT_EQ(pgetent(entry_, "xy"), 0);  // "xy:" has no capability field
         ASSERT_EQ(pgetent(entry_, "after"), 1);
         EXPECT_EQ(errors.text(),
                   "Termcap entry too long\nBad termcap entry\nTermcap entry too long\n");
     }
     {
-        Fd2Capture errors;
+        qortest::StderrCapture errors;
         std::vector<std::string> entries;
         while (getprent(entry_) == 1)
             entries.push_back(entry_);
@@ -286,7 +286,7 @@ TEST_F(PrintcapReader, CutsSplicesThatAreTooLong)
     use_file(dir.write_file("printcap", "small:lf=/var/log/small:" + std::string(200, 's') +
                                             ":tc=huge:\nhuge:" + caps + "\n")
                  .string());
-    Fd2Capture errors;
+    qortest::StderrCapture errors;
     ASSERT_EQ(pgetent(entry_, "small"), 1);
     EXPECT_EQ(errors.text(), "Termcap entry too long\n");
     EXPECT_EQ(std::string(entry_).size(), std::size_t(printcap_entry_max));

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "print/txt2ps.h"
-#include "tests/print/read_file.h"
+#include "tests/support/capture.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST(Txt2psProgram, MatchesGoldenDocuments)
         ASSERT_FALSE(result.timed_out);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.stderr_text, "");
-        EXPECT_EQ(result.stdout_text, read_file(golden_dir + c.name + ".ps"));
+        EXPECT_EQ(result.stdout_text, qortest::read_file(golden_dir + c.name + ".ps"));
     }
 }
 
@@ -116,7 +116,7 @@ TEST(Txt2psProgram, MatchesGoldenDocuments)
 // without a PostScript error.
 RunResult rendered(const DocumentCase& c, const std::string& device)
 {
-    RunResult gs = run_gs(device, read_file(golden_dir + c.name + ".ps"));
+    RunResult gs = run_gs(device, qortest::read_file(golden_dir + c.name + ".ps"));
     EXPECT_FALSE(gs.timed_out);
     EXPECT_EQ(gs.exit_status, 0) << gs.stderr_text;
     EXPECT_EQ(gs.stderr_text.find("Error"), std::string::npos) << gs.stderr_text;
@@ -234,7 +234,7 @@ TEST(Txt2psProgram, UnreadableInputEndsLikeEmptyInput)
     RunResult result = qortest::run(spawn);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.stderr_text, "");
-    EXPECT_EQ(result.stdout_text, read_file(golden_dir + "empty.ps"));
+    EXPECT_EQ(result.stdout_text, qortest::read_file(golden_dir + "empty.ps"));
 }
 
 TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "tests/qordm/qordm_daemon.h"
+#include "tests/support/capture.h"
 
 namespace {
 
@@ -138,11 +139,6 @@ TEST(Start, RestartRightAfterItClosedConnections) {
     EXPECT_EQ(second.log().find("error binding socket address"), std::string::npos);
 }
 
-std::string read_file(const std::filesystem::path &path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ErrorLog, ReceivesStandardError) {
     qortest::TempDir dir;
     auto log = dir.path() / "qordm.log";
@@ -154,7 +150,7 @@ TEST(ErrorLog, ReceivesStandardError) {
     ASSERT_TRUE(client->send(udm::request(7)));
     EXPECT_TRUE(client->wait_closed());
     EXPECT_TRUE(qortest::wait_until(
-        [&] { return read_file(log).find("error: Unknown message type 7 received\n") != std::string::npos; },
+        [&] { return qortest::read_file(log).find("error: Unknown message type 7 received\n") != std::string::npos; },
         5s));
     EXPECT_EQ(daemon.log(), "");
     struct stat st;
@@ -171,7 +167,7 @@ TEST(ErrorLog, WorldWritableFileLosesOthersWrite) {
     struct stat st;
     ASSERT_EQ(stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0664u);
-    EXPECT_EQ(read_file(log), "");
+    EXPECT_EQ(qortest::read_file(log), "");
 }
 
 TEST(ErrorLog, LinkIsNotFollowed) {
@@ -184,7 +180,7 @@ TEST(ErrorLog, LinkIsNotFollowed) {
     Daemon daemon = start_daemon(dir.path(), options);
     EXPECT_TRUE(daemon.process->wait_output_contains(
         "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
-    EXPECT_EQ(read_file(target), "keep me\n");
+    EXPECT_EQ(qortest::read_file(target), "keep me\n");
 }
 
 TEST(ErrorLog, FileOfAnotherUserIsNotTaken) {
@@ -196,7 +192,7 @@ TEST(ErrorLog, FileOfAnotherUserIsNotTaken) {
     Daemon daemon = start_daemon(dir.path(), options);
     EXPECT_TRUE(daemon.process->wait_output_contains(
         "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
-    EXPECT_EQ(read_file(log), "someone else's\n");
+    EXPECT_EQ(qortest::read_file(log), "someone else's\n");
 }
 
 // A character device cannot be planted by another user: /dev/null is a
@@ -254,7 +250,7 @@ pid_t find_daemon(uint16_t port) {
     while (dirent *entry = readdir(proc)) {
         pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
-        std::string cmdline = read_file(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::string cmdline = qortest::read_file(std::string("/proc/") + entry->d_name + "/cmdline");
         if (cmdline.rfind(wanted, 0) == 0 && cmdline.find(port_word) != std::string::npos)
             found = pid;
     }

@@ -74,7 +74,9 @@ TEST_F(Protocol, RequestSplitAcrossSegmentsGetsOneReply) {
     EXPECT_EQ(client->read_reply(), kVersionReply);
     ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
     EXPECT_EQ(client->read_reply(), kVersionReply);
-    EXPECT_EQ(client->read_reply(200ms), std::nullopt);
+    // No stray reply is queued: the answer to a different request comes next.
+    ASSERT_TRUE(client->send(udm::request(udm::kUserInfo)));
+    EXPECT_EQ(client->read_reply(), kNoFileReply);
 }
 
 TEST_F(Protocol, RootGetsNameHomeAndIds) {

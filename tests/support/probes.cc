@@ -1,5 +1,7 @@
 #include "tests/support/probes.h"
 
+#include "tests/support/barrier.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <poll.h>
@@ -80,10 +82,31 @@ std::optional<Window> Probe::find_named(const std::string& name, int depth) {
 }
 
 std::optional<Window> Probe::parent(Window id) {
-    ErrorTrap trap(display());
-    Window parent;
-    std::vector<Window> children;
-    if (!query_tree(id, &parent, &children) || trap.sync() != 0) return std::nullopt;
+    return parent_of(display(), id);
+}
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
+}
+
+std::optional<Box> geometry_of(Display* display, Window window, int* border) {
+    ErrorTrap trap(display);
+    Window root;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border_width = 0, depth = 0;
+    Status ok = XGetGeometry(display, window, &root, &x, &y, &width, &height, &border_width, &depth);
+    if (trap.sync() != 0 || !ok) return std::nullopt;
+    if (border) *border = static_cast<int>(border_width);
+    return Box{x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<Window> parent_of(Display* display, Window window) {
+    ErrorTrap trap(display);
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    Status ok = XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children) XFree(children);
+    if (trap.sync() != 0 || !ok) return std::nullopt;
     return parent;
 }
 
@@ -169,14 +192,22 @@ BellCounter::BellCounter(const std::string& display_name) : display_(open_displa
     XSync(display_.get(), False);
 }
 
-void BellCounter::drain() {
+bool BellCounter::drain() {
+    bool any = false;
     while (XPending(display_.get())) {
         XEvent event;
         XNextEvent(display_.get(), &event);
         if (event.type == xkb_event_ &&
             reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify)
             ++count_;
+        any = true;
     }
+    return any;
+}
+
+int BellCounter::count_after(Display* sender) {
+    sync_barrier(sender, display_.get(), [&] { return drain(); });
+    return count_;
 }
 
 int BellCounter::count() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,18 @@
 namespace qortest {
 
 using namespace std::chrono_literals;
+
+// A window's place in its parent and its size (inside the border).
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& box);
+
+// Asked on `display` itself, so they follow that connection's own requests;
+// nullopt when the window does not exist (the error is trapped).
+std::optional<Box> geometry_of(Display* display, Window window, int* border = nullptr);
+std::optional<Window> parent_of(Display* display, Window window);
 
 struct WindowNode {
     Window id = 0;
@@ -80,9 +93,12 @@ public:
     explicit BellCounter(const std::string& display_name);
     int count();
     bool wait_for(int at_least, std::chrono::milliseconds deadline);
+    // The count once the server has handled everything `sender` sent so
+    // far: shows that no (further) bell was rung, without a fixed wait.
+    int count_after(Display* sender);
 
 private:
-    void drain();
+    bool drain();  // true when it took any event
 
     DisplayPtr display_;
     int xkb_event_ = 0;

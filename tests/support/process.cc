@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -28,6 +29,8 @@ namespace {
 
 // What the child reports on its error pipe when a step before exec fails.
 enum ChildStep : int {
+    kStepParentDeath,
+    kStepParentGone,
     kStepSession,
     kStepMountNamespace,
     kStepMountPrivate,
@@ -47,6 +50,8 @@ struct ChildReport {
 
 std::string describe_step(const ChildReport& report, const SpawnOptions& options) {
     switch (report.step) {
+    case kStepParentDeath: return "prctl(PR_SET_PDEATHSIG)";
+    case kStepParentGone: return "the test process ended before the child started";
     case kStepSession: return "setsid";
     case kStepMountNamespace: return "unshare(CLONE_NEWNS)";
     case kStepMountPrivate: return "making mounts private";
@@ -187,11 +192,17 @@ struct ChildSetup {
     int stdout_fd;
     int stderr_fd;
     int report_fd;
+    pid_t parent;
 };
 
 // Runs in the forked child: async-signal-safe calls only.
 [[noreturn]] void run_child(const ChildSetup& setup) {
     const SpawnOptions& options = *setup.options;
+    // Dies with the test process; a parent that died before the signal was
+    // armed shows as a changed parent id.
+    if (::prctl(PR_SET_PDEATHSIG, options.parent_death_signal) != 0)
+        child_fail(setup.report_fd, kStepParentDeath);
+    if (::getppid() != setup.parent) child_fail(setup.report_fd, kStepParentGone);
     if (::setsid() < 0) child_fail(setup.report_fd, kStepSession);
 
     // Through the kernel's own call: the C library's sigaction refuses the
@@ -254,7 +265,8 @@ std::unique_ptr<Process> Process::start(const SpawnOptions& options) {
     if (wake.get() < 0) fail("eventfd");
 
     ChildSetup setup{&options, program.c_str(), argv.data(), envp.data(),
-                     in_read.get(), out_write.get(), err_write.get(), report_write.get()};
+                     in_read.get(), out_write.get(), err_write.get(), report_write.get(),
+                     ::getpid()};
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
     if (pid == 0) run_child(setup);

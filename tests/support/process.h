@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +33,10 @@ struct SpawnOptions {
     std::vector<std::pair<std::string, std::string>> bind_mounts{};
     bool private_network = false;  // own network namespace, with lo up
     bool merge_stderr = false;     // stderr goes to the stdout stream
+    // Sent to the child when the thread that started it ends (the test
+    // process exits or crashes without its tear-down): SIGKILL, or SIGTERM
+    // for a program that cleans up after itself on it.
+    int parent_death_signal = SIGKILL;
 };
 
 enum class Stream { Stdout, Stderr };
@@ -39,7 +45,10 @@ enum class Stream { Stdout, Stderr };
 // every signal at its default disposition and unblocked (a background shell
 // would hand it INT and QUIT ignored), and inherits no descriptor beyond
 // 0-2. Its output is collected while it runs. The destructor kills the whole
-// process group and reaps it: no test leaves a child behind.
+// process group and reaps it; a test process that ends without running the
+// destructor (a death test's child, a crash) takes the child with it through
+// the parent-death signal. Start processes from the test's own thread: the
+// signal follows the thread that forked, not the process.
 class Process {
 public:
     // Throws std::runtime_error when the program cannot be started (missing

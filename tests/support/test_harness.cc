@@ -40,6 +40,11 @@ std::string proc_status_field(pid_t pid, const std::string& field) {
     return {};
 }
 
+bool gone_or_zombie(pid_t pid) {
+    std::string state = proc_status_field(pid, "State");
+    return state.empty() || state.find('Z') != std::string::npos;
+}
+
 TEST(Process, RunReturnsOutputAndStatus) {
     struct Case {
         std::string script;
@@ -136,10 +141,65 @@ TEST(Process, DestructorKillsTheWholeGroup) {
         grandchild = std::stoi(process->stdout_text());
     }
     // Gone, or a zombie waiting for a reaper that is not the test.
-    EXPECT_TRUE(wait_until([&] {
-        std::string state = proc_status_field(grandchild, "State");
-        return state.empty() || state.find('Z') != std::string::npos;
-    }, 5s));
+    EXPECT_TRUE(wait_until([&] { return gone_or_zombie(grandchild); }, 5s));
+}
+
+TEST(Process, ChildDiesWithATestProcessThatSkipsItsTearDown) {
+    // What a death test's child does: start a server, then end without
+    // running the destructors.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    const std::filesystem::path pid_file = dir.path() / "pid";
+    EXPECT_EXIT({
+        auto process = Process::start(SpawnOptions{.argv = {"sleep", "300"}});
+        std::ofstream(pid_file) << process->pid() << "\n";
+        ::_exit(0);
+    }, ::testing::ExitedWithCode(0), "");
+    std::ifstream in(pid_file);
+    pid_t orphan = 0;
+    ASSERT_TRUE(in >> orphan);
+    EXPECT_TRUE(wait_until([&] { return gone_or_zombie(orphan); }, 5s));
+}
+
+TEST(NoSurvivors, PassesOnTheCommandsStatusWhenNothingIsLeft) {
+    struct Case {
+        const char* script;
+        int status;
+    } cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"sleep 300 & kill $!; wait", 0},   // a child ended before the command
+        {"kill -TERM $$", 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult result = run(SpawnOptions{.argv = {QOR_NO_SURVIVORS_PATH, "sh", "-c", c.script}}, 20s);
+        EXPECT_EQ(result.exit_status, c.status) << result.stderr_text;
+        EXPECT_EQ(result.stderr_text, "");
+    }
+}
+
+TEST(NoSurvivors, ListsKillsAndFailsOnAProcessLeftBehind) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int status;
+    } cases[] = {
+        {"background child", "sleep 301 & echo $!", 1},
+        {"daemon in its own session", "(setsid sh -c 'echo $$; exec sleep 302' &)", 1},
+        {"failing command", "sleep 303 & echo $!; exit 4", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult result = run(SpawnOptions{.argv = {QOR_NO_SURVIVORS_PATH, "--grace-ms", "200",
+                                                     "sh", "-c", c.script}}, 20s);
+        EXPECT_EQ(result.exit_status, c.status) << result.stderr_text;
+        const pid_t survivor = std::stoi(result.stdout_text);
+        EXPECT_NE(result.stderr_text.find("outlived"), std::string::npos) << result.stderr_text;
+        EXPECT_NE(result.stderr_text.find(std::to_string(survivor) + " sleep 30"), std::string::npos)
+            << result.stderr_text;
+        EXPECT_TRUE(gone_or_zombie(survivor));
+    }
 }
 
 TEST(Process, StartFailuresAreReportedClearly) {
@@ -360,7 +420,7 @@ TEST(Probe, SeesARedirectHolderAndBells) {
     XBell(manager.get(), 0);
     XFlush(manager.get());
     EXPECT_TRUE(bells.wait_for(2, 5s));
-    EXPECT_FALSE(bells.wait_for(3, 100ms));
+    EXPECT_EQ(bells.count_after(manager.get()), 2);
 }
 
 }  // namespace

@@ -9,3 +9,5 @@ typedef unsigned long Window;
 typedef unsigned long Atom;
 typedef unsigned long KeySym;
 typedef unsigned char KeyCode;
+union _XEvent;
+typedef union _XEvent XEvent;

@@ -19,6 +19,8 @@ Xvfb::Xvfb(ScreenSpec screen, std::vector<std::string> extra_args,
                         std::to_string(screen.depth),
                     "-nolisten", "tcp", "-noreset"};
     options.argv.insert(options.argv.end(), extra_args.begin(), extra_args.end());
+    // On SIGTERM the server removes its lock file and socket before it exits.
+    options.parent_death_signal = SIGTERM;
     process_ = Process::start(options);
     if (!process_->wait_output_contains("\n", Stream::Stdout, deadline)) {
         std::string why = process_->running() ? "no display number within the deadline"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/barrier.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "toolkit/display/connection.h"
@@ -156,14 +157,30 @@ protected:
         return qortest::wait_until(
             [&] {
                 XSync(display(), False);
-                while (XPending(display())) {
-                    XEvent event;
-                    XNextEvent(display(), &event);
-                    conn->dispatch_hook(conn.get(), &event);
-                }
+                dispatch_queued();
                 return condition();
             },
             deadline);
+    }
+
+    // Returns once the server has handled what `input` sent and the toolkit
+    // has handled every event that followed from it and from its own
+    // drawing: nothing more is on its way.
+    void settle(Display* input = nullptr)
+    {
+        ASSERT_TRUE(qortest::sync_barrier(input, display(), [&] { return dispatch_queued(); }));
+    }
+
+    bool dispatch_queued()
+    {
+        bool any = false;
+        while (XEventsQueued(display(), QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(display(), &event);
+            conn->dispatch_hook(conn.get(), &event);
+            any = true;
+        }
+        return any;
     }
 
     static qortest::Xvfb* server;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/probes.h"
+#include "tests/support/barrier.h"
 #include "tests/support/wait.h"
 #include "tests/toolkit/object_test_util.h"
 #include "toolkit/events/events.h"
@@ -61,19 +62,34 @@ protected:
         XGetWindowAttributes(display(), window, &attributes);
         return attributes.your_event_mask;
     }
-    // Runs the toolkit's wait without blocking and dispatches what it
-    // takes, until `done` holds.
+    // Dispatches what the toolkit's wait takes in until `done` holds.
     bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = 5s) {
         return qortest::wait_until(
             [&] {
                 XSync(display(), False);
-                XEvent event;
-                while (MLWaitForSomething(conn.get(), MLWaitPoll, &event, nullptr, nullptr, nullptr, nullptr) &
-                       MLWaitXEvent)
-                    _MLDispatchEvent(conn.get(), &event);
+                dispatch_queued();
                 return done();
             },
             deadline);
+    }
+    // Returns once the server has handled what `input` sent and the toolkit
+    // has handled every event that followed from it and from its own
+    // handling: nothing more is on its way.
+    void settle(Display* input = nullptr) {
+        ASSERT_TRUE(qortest::sync_barrier(input, display(), [&] { return dispatch_queued(); }));
+    }
+    // Runs the toolkit's wait without blocking until it finds nothing to do:
+    // queued events, due work procedures and timers. True when it did any.
+    bool dispatch_queued() {
+        constexpr int kDidSomething = MLWaitXEvent | MLWaitWorkProcsRan | MLWaitTimersRan;
+        bool any = false;
+        for (;;) {
+            XEvent event;
+            const int ran = MLWaitForSomething(conn.get(), MLWaitPoll, &event, nullptr, nullptr, nullptr, nullptr);
+            if (ran & MLWaitXEvent) _MLDispatchEvent(conn.get(), &event);
+            if (!(ran & kDidSomething)) return any;
+            any = true;
+        }
     }
 
     std::optional<qortest::Probe> probe;

@@ -59,7 +59,7 @@ protected:
         EXPECT_NE(button, nullptr);
         _MLManageObject(button, 1);
         EXPECT_TRUE(pump_until([&] { return (button->flags & MLObjectExposed) != 0; }));
-        pump_until([] { return false; }, 50ms);   // the first draw is done
+        settle();   // the first draw is done
         return button;
     }
 
@@ -233,7 +233,7 @@ TEST_F(Buttons, LeavingShowsReleasedAndReenteringPressedThenOneCallback)
 
     input->release_button(1);
     ASSERT_TRUE(pump_until([&] { return callbacks > 0; }));
-    pump_until([] { return false; }, 50ms);
+    settle(input->display());
     EXPECT_EQ(callbacks, 1);
     EXPECT_EQ(callback_button, button);
     EXPECT_EQ(button->button_flags & (MLButtonArmed | MLButtonPressed), 0);
@@ -266,11 +266,11 @@ TEST_F(Buttons, AnInsensitiveButtonIgnoresPressAndRelease)
     const Pixels before = look(button);
     at(4, 4);
     input->press_button(1);
-    pump_until([] { return false; }, 100ms);
+    settle(input->display());
     EXPECT_EQ(button->button_flags & (MLButtonArmed | MLButtonPressed), 0);
     EXPECT_EQ(look(button).values, before.values);
     input->release_button(1);
-    pump_until([] { return false; }, 100ms);
+    settle(input->display());
     EXPECT_EQ(callbacks, 0);
 
     XEvent press{};

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/toolkit/stderr_capture.h"
+#include "tests/support/capture.h"
 #include "toolkit/text/char_class.h"
 #include "toolkit/display/connection.h"
 
@@ -13,7 +13,7 @@ class CharClass : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(MLSetCharacterClass(&conn, nullptr), 0); }
     int apply(const char* text, std::string* errors = nullptr) {
-        StderrCapture capture;
+        qortest::StderrCapture capture;
         int result = MLSetCharacterClass(&conn, text);
         std::string out = capture.text();
         if (errors) *errors = out;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/xtest_input.h"
-#include "tests/toolkit/stderr_capture.h"
+#include "tests/support/capture.h"
 #include "toolkit/drawing/builtin_bitmaps.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
@@ -249,7 +249,7 @@ TEST_F(DialogueTest, PressingAButtonReportsItsIndexOnce) {
     send_delete(dialogue->window);
     EXPECT_EQ(MLDialoguePressButton(dialogue, 0), 1);
     MLCancelDialogue(dialogue);
-    pump_until([] { return false; }, 200ms);
+    settle(input.display());
     EXPECT_EQ(done.indexes, std::vector<int>{1});
 }
 
@@ -284,7 +284,7 @@ TEST_F(DialogueTest, DoneEventFromAStrangerChangesNothing) {
     MLArg pairs[] = {{MLArgLabel, reinterpret_cast<intptr_t>("Stray")}};
     MLObject* stray = MLCreateButton(conn.get(), dialogue, pairs, 1);   // in the dialogue, not in its box
     ASSERT_NE(stray, nullptr);
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     EXPECT_EQ(MLDialogueDoDoneEvent(other, nullptr, 0), nullptr);
     EXPECT_EQ(MLDialogueDoDoneEvent(nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(MLDialogueDoDoneEvent(stray, nullptr, 0), dialogue);
@@ -388,7 +388,7 @@ TEST_F(ModalDialogueTest, DestroyAskedByTheCallbackAndTheLoopHappensOnce) {
     MLAddTimer(conn.get(), &press, 20, press_later);
     EXPECT_EQ(MLDoModalDialogue(dialogue, 1, 0), 0);
     dialogues.clear();
-    pump_until([] { return false; }, 100ms);   // lets a queued destroy run, if one were left
+    settle();   // lets a queued destroy run, if one were left
     EXPECT_FALSE(exists(window));
     EXPECT_EQ(conn->first_shell, nullptr);
 }
@@ -463,7 +463,7 @@ TEST_F(DialogueTest, ClickOnAnotherObjectUnderTheGrabRingsTheBell) {
     qortest::XTestInput input(server->display_name());
     click_button(input, button);
     EXPECT_TRUE(pump_until([&] { return bells.count() >= 1; }));
-    pump_until([] { return false; }, 100ms);
+    settle(input.display());
     EXPECT_EQ(pressed, 0);
     _MLUngrabEvents(dialogue);
 }

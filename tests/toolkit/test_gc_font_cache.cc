@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/toolkit/stderr_capture.h"
+#include "tests/support/capture.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
 namespace {
@@ -105,7 +105,7 @@ TEST_F(Caches, FreeingDropsOneReferenceAndTheLastUnlinks) {
 TEST_F(Caches, BogusGCCountIsReportedAndLeftAlone) {
     MLGCRec* gc = shared(conn->private_window, GCForeground, fg(0x60));
     gc->refcount = 0;
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     MLFreeGC(gc);
     char expected[80];
     snprintf(expected, sizeof expected, "ml:  bogus gc refcnt 0 on object 0x%lx\n", reinterpret_cast<unsigned long>(gc));
@@ -177,7 +177,7 @@ TEST_F(Caches, FreeingAFontDropsOneReferenceAndReportsBogusCounts) {
     EXPECT_NE(conn->fonts, font);
     MLFontRec* again = MLCreateFont(conn.get(), "fixed", nullptr);
     again->refcount = -1;
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     MLFreeFont(again);
     char expected[80];
     snprintf(expected, sizeof expected, "ml:  bogus font refcnt -1 on object 0x%lx\n",

@@ -28,7 +28,7 @@ protected:
             return label;
         _MLManageObject(label, 1);
         EXPECT_TRUE(pump_until([&] { return (label->flags & MLObjectExposed) != 0; }));
-        pump_until([] { return false; }, 50ms);
+        settle();
         return label;
     }
     static intptr_t text(const char* s) { return reinterpret_cast<intptr_t>(s); }

@@ -7,46 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/capture.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
 
 namespace {
 
-// Sends standard error to a temporary file while alive; text() reads it back.
-class StderrCapture {
-public:
-    StderrCapture() {
-        fflush(stderr);
-        file_ = tmpfile();
-        saved_ = dup(STDERR_FILENO);
-        if (file_ != nullptr && saved_ >= 0) dup2(fileno(file_), STDERR_FILENO);
-    }
-    ~StderrCapture() {
-        restore();
-        if (file_ != nullptr) fclose(file_);
-    }
-    std::string text() {
-        restore();
-        std::string out;
-        if (file_ == nullptr) return out;
-        rewind(file_);
-        char chunk[512];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, file_)) > 0) out.append(chunk, got);
-        return out;
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    FILE* file_ = nullptr;
-    int saved_ = -1;
-};
+using qortest::StderrCapture;
 
 // Each test starts with the full mask and a program called "qorwm".
 class MessagesTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include "tests/peers/setup_peer.h"
 #include "tests/support/display.h"
 #include "tests/support/xvfb.h"
-#include "tests/toolkit/stderr_capture.h"
+#include "tests/support/capture.h"
 #include "toolkit/setup_ext/setup_ext.h"
 #include "toolkit/setup_ext/setup_ext_hooks.h"
 
@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(SetupExtAbsent, TheQuerySaysAbsentAndPrintsNothing) {
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     int first_event = -7, first_error = -7;
     EXPECT_EQ(XQORSetupQueryExtension(display(), &first_event, &first_error), 0);
     EXPECT_EQ(XQORSetupQueryExtension(display(), nullptr, nullptr), 0);
@@ -74,7 +74,7 @@ TEST_F(SetupExtAbsent, EveryCallReportsTheExtensionMissing) {
     qortest::ErrorTrap trap(display());
     for (const auto& [what, call] : calls) {
         SCOPED_TRACE(what);
-        StderrCapture capture;
+        qortest::StderrCapture capture;
         EXPECT_EQ(call(display()), 0);
         EXPECT_NE(capture.text().find("\"QOR-SETUP\" missing"), std::string::npos) << capture.text();
     }
@@ -88,7 +88,7 @@ TEST_F(SetupExtAbsent, EveryCallReportsTheExtensionMissing) {
 }
 
 TEST_F(SetupExtAbsent, EventsAreNotConverted) {
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     xEvent wire{};
     wire.u.u.type = 120;
     XEvent event{};

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/toolkit/object_test_util.h"
-#include "tests/toolkit/stderr_capture.h"
 #include "toolkit/text/translations.h"
 
 namespace {
@@ -56,7 +56,7 @@ protected:
 
     // The entries a text parses to, with what it wrote to standard error.
     MLTranslationTable* parse(const std::string& text, std::string* errors) {
-        StderrCapture capture;
+        qortest::StderrCapture capture;
         MLTranslationTable* table = MLObjTranslation_parse(conn.get(), text.c_str());
         *errors = capture.text();
         return table;
@@ -353,7 +353,7 @@ TEST_F(TranslationTest, ConsoleKeySequences) {
         SCOPED_TRACE(c.text);
         KeySym keysym = 0;
         unsigned int modifiers = 99;
-        StderrCapture capture;
+        qortest::StderrCapture capture;
         EXPECT_EQ(MLParseConsoleKeySequence(c.text, &keysym, &modifiers), c.result);
         EXPECT_EQ(capture.text(), c.errors);
         if (c.result) {
@@ -365,7 +365,7 @@ TEST_F(TranslationTest, ConsoleKeySequences) {
     KeySym keysym = 0;
     unsigned int modifiers = 0;
     const std::string longname = "Ctrl-" + std::string(200, 'q');
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     EXPECT_EQ(MLParseConsoleKeySequence(longname.c_str(), &keysym, &modifiers), 0);
     EXPECT_EQ(capture.text(), message("Bogus keysym name: ", std::string(63, 'q')));
 }

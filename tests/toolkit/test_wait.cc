@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
-#include "tests/toolkit/stderr_capture.h"
+#include "tests/support/capture.h"
 #include "toolkit/display/connection.h"
 
 namespace {
@@ -244,7 +244,7 @@ TEST_F(Wait, CallbacksMayRemoveTheirOwnAndOtherInputs) {
 
 TEST_F(Wait, DescriptorsOutsideTheSelectSetAreRefused) {
     for (int fd : {-1, FD_SETSIZE, FD_SETSIZE + 10}) {
-        StderrCapture capture;
+        qortest::StderrCapture capture;
         EXPECT_EQ(MLAddInput(&conn, nullptr, fd, MLInputReadable, trace_input), nullptr) << fd;
         EXPECT_EQ(capture.text().rfind("ml:  ", 0), 0u) << fd;
     }
@@ -254,7 +254,7 @@ TEST_F(Wait, DescriptorsOutsideTheSelectSetAreRefused) {
 TEST_F(Wait, ClosedDescriptorLeftRegisteredIsReportedOnceAndDropped) {
     trace.clear();
     // Opened first: the capture must not take over the numbers closed below.
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     SocketPair live;
@@ -271,7 +271,7 @@ TEST_F(Wait, ClosedDescriptorLeftRegisteredIsReportedOnceAndDropped) {
     EXPECT_EQ(MLInputOfFD(&conn, fds[0]), nullptr);
     int fds_again[2];   // reports once: a second pass finds nothing to drop
     ASSERT_EQ(pipe2(fds_again, O_CLOEXEC), 0);
-    StderrCapture again;
+    qortest::StderrCapture again;
     EXPECT_EQ(poll(), 0);
     EXPECT_EQ(again.text(), "");
     close(fds_again[0]);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/toolkit/stderr_capture.h"
+#include "tests/support/capture.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
 namespace {
@@ -24,7 +24,7 @@ protected:
     template <typename Step>
     std::string printed(Step step) {
         XSync(display.get(), False);
-        StderrCapture capture;
+        qortest::StderrCapture capture;
         step();
         XSync(display.get(), False);
         return capture.text();
@@ -97,7 +97,7 @@ TEST_F(XErrors, PrinterResultSaysWhetherToGoOn) {
     } cases[] = {{BadImplementation, 0}, {BadWindow, 1}, {BadAlloc, 1}};
     for (const Case& c : cases) {
         error.error_code = c.code;
-        StderrCapture capture;
+        qortest::StderrCapture capture;
         EXPECT_EQ(MLPrintDefaultErrorMessage(display.get(), &error, stderr), c.result) << int(c.code);
         EXPECT_EQ(MLIgnoreErrorHandler(display.get(), &error), 0);
     }

@@ -3,7 +3,6 @@
 // substructure redirection on the root is taken.
 #pragma once
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -144,33 +143,6 @@ private:
     Atom atom_ = None;
     bool deleted_ = false;
     bool set_again_ = false;
-};
-
-// Bells rung on the server, counted through XKB.
-class BellCounter {
-public:
-    explicit BellCounter(Display* display) : display_(display)
-    {
-        int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0;
-        XkbQueryExtension(display, nullptr, &event_base_, &error, &major, &minor);
-        XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-        XSync(display, False);
-    }
-    int count()
-    {
-        while (XPending(display_)) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == event_base_ && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify)
-                ++bells_;
-        }
-        return bells_;
-    }
-
-private:
-    Display* display_;
-    int event_base_ = 0;
-    int bells_ = 0;
 };
 
 }  // namespace qorwm_test

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/probes.h"
 #include "tests/support/wait.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace wm_in_process;
+using qortest::Box;
 using namespace std::chrono_literals;
 
 struct ClientLook {
@@ -148,22 +150,10 @@ protected:
         while (XCheckWindowEvent(client_display, client, StructureNotifyMask, &event)) {}
     }
 
-    struct Geometry {
-        Window parent;
-        int x, y, width, height, border;
-    };
-    Geometry geometry_of(Window window)
+    // The window's geometry on the window manager's connection.
+    Box box_of(Window window, int* border = nullptr)
     {
-        Geometry g{};
-        Window root, *children = nullptr;
-        unsigned int count = 0, width = 0, height = 0, border = 0, depth = 0;
-        XQueryTree(display, window, &root, &g.parent, &children, &count);
-        if (children) XFree(children);
-        XGetGeometry(display, window, &root, &g.x, &g.y, &width, &height, &border, &depth);
-        g.width = static_cast<int>(width);
-        g.height = static_cast<int>(height);
-        g.border = static_cast<int>(border);
-        return g;
+        return qortest::geometry_of(display, window, border).value_or(Box{});
     }
 
     MLObject* title_widget(int x, int y, int width, int height)
@@ -233,17 +223,17 @@ TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow)
     EXPECT_EQ(event.border_width, look.border);
     EXPECT_EQ(event.above, frame->window);
 
-    const Geometry frame_window = geometry_of(frame->window);
+    const Box frame_window = box_of(frame->window);
     EXPECT_EQ(frame_window.x, c.x);
     EXPECT_EQ(frame_window.y, c.y);
     EXPECT_EQ(frame_window.width, c.width);
     EXPECT_EQ(frame_window.height, c.height);
-    const Geometry inner = geometry_of(frame->inner);
+    const Box inner = box_of(frame->inner);
     EXPECT_EQ(inner.x, c.border);
     EXPECT_EQ(inner.y, c.border + title);
     EXPECT_EQ(inner.width, client_w);
     EXPECT_EQ(inner.height, client_h);
-    const Geometry client_window = geometry_of(client);
+    const Box client_window = box_of(client);
     EXPECT_EQ(client_window.width, client_w);
     EXPECT_EQ(client_window.height, client_h);
 
@@ -273,13 +263,13 @@ TEST_F(FrameInProcess, SetSizeBendsTheSizeToTheHintsKeepingTheGravityEdge)
     hints.height_inc = 20;
     // A 133 x 99 client becomes 124 x 84; the bottom-right corner stays.
     wm_frame_set_size(frame, 0, SouthEastGravity, 100, 100, 143, 109, 5, 1);
-    const Geometry g = geometry_of(frame->window);
+    const Box g = box_of(frame->window);
     EXPECT_EQ(g.width, 134);
     EXPECT_EQ(g.height, 94);
     EXPECT_EQ(g.x + g.width, 243);
     EXPECT_EQ(g.y + g.height, 209);
-    EXPECT_EQ(geometry_of(client).width, 124);
-    EXPECT_EQ(geometry_of(client).height, 84);
+    EXPECT_EQ(box_of(client).width, 124);
+    EXPECT_EQ(box_of(client).height, 84);
 }
 
 TEST_F(FrameInProcess, RaiseFlagPutsTheFrameOnTop)
@@ -390,7 +380,7 @@ TEST_F(FrameInProcess, KeepWithinScreenHoldsOnlyAFrameWithoutWmState)
     wm_frame_set_size(frame, 0, -2, -40, -30, w, h, 5, 0);
     EXPECT_EQ(frame->x, -40);
     EXPECT_EQ(frame->y, -30);
-    EXPECT_EQ(geometry_of(frame->window).x, -40);
+    EXPECT_EQ(box_of(frame->window).x, -40);
 }
 
 TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
@@ -414,7 +404,7 @@ TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
         const int max_x = frame->maximize_button->x, widget_y = frame->title_button->y;
         wm_frame_set_size(frame, 0, -2, frame->x, frame->y, frame->width + 2 * change, frame->height + 2 * change,
                           c.border, 0);
-        const Geometry inner = geometry_of(frame->inner);
+        const Box inner = box_of(frame->inner);
         EXPECT_EQ(inner.x, c.border) << "border " << c.border;
         EXPECT_EQ(inner.y, c.border + title_height + 2) << "border " << c.border;
         EXPECT_EQ(frame->menu_button->x, menu_x + change) << "border " << c.border;
@@ -495,13 +485,14 @@ TEST_P(GiveBack, TheClientReturnsAsItWasBeforeFraming)
     wm_frame_unposition_client(frame, 1, 1, 0);
     XSync(display, False);
 
-    const Geometry g = geometry_of(client);
-    EXPECT_EQ(g.parent, screen->root);
+    int border = -1;
+    const Box g = box_of(client, &border);
+    EXPECT_EQ(qortest::parent_of(display, client), screen->root);
     EXPECT_EQ(g.x, c.look.x);
     EXPECT_EQ(g.y, c.look.y);
     EXPECT_EQ(g.width, c.look.width);
     EXPECT_EQ(g.height, c.look.height);
-    EXPECT_EQ(g.border, c.look.border);
+    EXPECT_EQ(border, c.look.border);
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display, client, &attributes));
     EXPECT_EQ(attributes.win_gravity, c.look.gravity);
@@ -528,7 +519,7 @@ TEST_F(FrameInProcess, GivingBackWithoutRepositionOrMapLeavesTheClientInTheFrame
         const Window inner = frame->inner;
         wm_frame_unposition_client(frame, 0, c.map, c.unmap);
         XSync(display, False);
-        EXPECT_EQ(geometry_of(client).parent, inner);
+        EXPECT_EQ(qortest::parent_of(display, client), inner);
         XWindowAttributes attributes{};
         XGetWindowAttributes(display, client, &attributes);
         EXPECT_EQ(attributes.map_state, c.want_state) << "map " << c.map << " unmap " << c.unmap;
@@ -544,7 +535,7 @@ TEST_F(FrameInProcess, InternalFramesAreNotGivenBack)
     frame->frame_flags |= WM_FRAME_INTERNAL;
     wm_frame_unposition_client(frame, 1, 1, 1);
     XSync(display, False);
-    EXPECT_EQ(geometry_of(client).parent, frame->inner);
+    EXPECT_EQ(qortest::parent_of(display, client), frame->inner);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, frame->window, &attributes);
     EXPECT_EQ(attributes.map_state, IsViewable);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probes.h"
 #include "tests/support/wait.h"
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
@@ -26,15 +27,7 @@ constexpr unsigned long kUnfocusedTop = 0xff0000, kUnfocusedBottom = 0x00ff00;
 constexpr unsigned long kFocusedTop = 0x0000ff, kFocusedBottom = 0xffff00;
 constexpr int kFrameX = 10, kFrameY = 10;
 
-struct Box {
-    int x, y, width, height;
-    bool operator==(const Box&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& box)
-{
-    return out << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
-}
+using qortest::Box;
 
 // Where the handles of a w x h frame with border bw and corner e belong,
 // north-west first and clockwise; a side too short still gets one pixel.
@@ -115,15 +108,9 @@ protected:
     std::vector<Box> handle_boxes(const WmFrame* frame)
     {
         std::vector<Box> boxes;
-        for (Window handle : frame->handles) {
-            Window root;
-            int x = 0, y = 0;
-            unsigned width = 0, height = 0, border = 0, depth = 0;
-            if (!handle || !XGetGeometry(display, handle, &root, &x, &y, &width, &height, &border, &depth))
-                boxes.push_back({-1, -1, 0, 0});
-            else
-                boxes.push_back({x, y, static_cast<int>(width), static_cast<int>(height)});
-        }
+        const Box missing{-1, -1, 0, 0};
+        for (Window handle : frame->handles)
+            boxes.push_back(handle ? qortest::geometry_of(display, handle).value_or(missing) : missing);
         return boxes;
     }
 

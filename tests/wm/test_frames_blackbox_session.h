@@ -25,15 +25,9 @@ using namespace qorwm_test;
 constexpr int kResizeBorder = 7;  // pinned with a resource, so no default is assumed
 constexpr int kShadow = 2;
 
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Box&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Box& box)
-{
-    return out << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
-}
+using qortest::Box;
+using qortest::geometry_of;
+using qortest::parent_of;
 
 // A framed client as the server shows it.
 struct FramedView {
@@ -43,29 +37,6 @@ struct FramedView {
     int client_border = 0;
     Box client_in_frame;  // the client's inside relative to the frame window
 };
-
-inline std::optional<Window> parent_of(Display* display, Window window)
-{
-    qortest::ErrorTrap trap(display);
-    Window root = None, parent = None, *children = nullptr;
-    unsigned count = 0;
-    Status ok = XQueryTree(display, window, &root, &parent, &children, &count);
-    if (children) XFree(children);
-    if (trap.sync() != 0 || !ok) return std::nullopt;
-    return parent;
-}
-
-inline std::optional<Box> geometry_of(Display* display, Window window, int* border = nullptr)
-{
-    qortest::ErrorTrap trap(display);
-    Window root;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border_width = 0, depth = 0;
-    Status ok = XGetGeometry(display, window, &root, &x, &y, &width, &height, &border_width, &depth);
-    if (trap.sync() != 0 || !ok) return std::nullopt;
-    if (border) *border = static_cast<int>(border_width);
-    return Box{x, y, static_cast<int>(width), static_cast<int>(height)};
-}
 
 // Where the inside of `window` (past its border) lies in `reference`.
 inline std::optional<Box> inside_in(Display* display, Window window, Window reference)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "tests/support/probes.h"
 #include "tests/wm/qorwm_session.h"
 
 namespace {
@@ -207,11 +208,10 @@ TEST_F(QorwmLifecycle, FailedRestartRingsTwiceAndRunsOn)
     spawn.env = {server.display_env(), "HOME=/nonexistent"};
     auto wm = qortest::Process::start(spawn);
     ASSERT_TRUE(wait_running(display.get()));
-    qortest::DisplayPtr watcher = server.open();
-    BellCounter bells(watcher.get());
+    qortest::BellCounter bells(server.display_name());
     Window own = running_wm_window(display.get());
     send_wm_request(display.get(), own, "_QOR_WM_PROTOCOLS", "_QOR_WM_RESTART");
-    ASSERT_TRUE(qortest::wait_until([&] { return bells.count() >= 2; }, 20s));
+    ASSERT_TRUE(bells.wait_for(2, 20s));
     EXPECT_TRUE(wm->running());
     // The clean-up before the attempt gave the root back.
     EXPECT_FALSE(root_redirect_taken(display.get()));

@@ -60,7 +60,8 @@ FontSize measure(Display* display, const char* name)
     return measured;
 }
 
-struct Geometry {
+// What the tests look at of a window's attributes.
+struct Attributes {
     int x, y;
     unsigned width, height;
     bool override_redirect;
@@ -68,7 +69,7 @@ struct Geometry {
     int window_class;
 };
 
-Geometry geometry_of(Display* display, Window window)
+Attributes attributes_of(Display* display, Window window)
 {
     XWindowAttributes attributes{};
     EXPECT_TRUE(XGetWindowAttributes(display, window, &attributes));
@@ -201,7 +202,7 @@ TEST_P(QorwmScreen, OwnWindowIsSizedFromTheFontAndOffTheScreen)
         int pad = 2 * (c.resize_border + 2);
         unsigned width = static_cast<unsigned>(font.widest + pad);
         unsigned height = static_cast<unsigned>(font.ascent + font.descent + pad);
-        Geometry g = geometry_of(display, own);
+        Attributes g = attributes_of(display, own);
         EXPECT_EQ(g.width, width);
         EXPECT_EQ(g.height, height);
         EXPECT_EQ(g.x, -((1152 - static_cast<int>(width) + 1) / 2));
@@ -222,7 +223,7 @@ TEST_P(QorwmScreen, PopupAndBlockerWaitUnmapped)
     FontSize icon_font = measure(display, "fixed");
     bool popup = false, blocker = false;
     for (Window child : root_children(display)) {
-        Geometry g = geometry_of(display, child);
+        Attributes g = attributes_of(display, child);
         if (!g.override_redirect || g.map_state != IsUnmapped) continue;
         if (g.window_class == InputOnly && g.x == 0 && g.y == 0 && g.width == 1152 && g.height == 900) blocker = true;
         if (g.window_class == InputOutput && g.x == 0 && g.y == 0 && g.width == 10 &&
@@ -323,8 +324,8 @@ TEST_P(QorwmScreen, OverrideRedirectAndUnmappedWindowsAreLeftAlone)
         if (children) XFree(children);
         EXPECT_EQ(parent, root);
     }
-    EXPECT_EQ(geometry_of(display, popup).map_state, IsViewable);
-    EXPECT_EQ(geometry_of(display, hidden).map_state, IsUnmapped);
+    EXPECT_EQ(attributes_of(display, popup).map_state, IsViewable);
+    EXPECT_EQ(attributes_of(display, hidden).map_state, IsUnmapped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, QorwmScreen, testing::Values(24, 8),

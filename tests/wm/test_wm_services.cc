@@ -5,6 +5,7 @@
 
 #include "tests/wm/wm_in_process.h"   // first: gtest before the X headers
 #include "tests/support/wait.h"
+#include "tests/support/probes.h"
 #include "tests/wm/qorwm_session.h"
 
 namespace {
@@ -157,15 +158,13 @@ TEST_F(WmServices, ExpectedErrorsAreQuietAndOthersPrinted)
 
 TEST_F(WmServices, ShutdownRequestWhileTheDialogueIsUpOnlyRings)
 {
-    qortest::DisplayPtr watcher = server.open();
-    qorwm_test::BellCounter bells(watcher.get());
+    qortest::BellCounter bells(server.display_name());
     int dialogue_frame;
     screen->shutdown_frame = reinterpret_cast<WmFrame*>(&dialogue_frame);
     EXPECT_EQ(wm_shutdown(), 0);
-    EXPECT_TRUE(qortest::wait_until([&] { return bells.count() == 1; }, 10s));
+    EXPECT_TRUE(bells.wait_for(1, 10s));
     screen->shutdown_frame = nullptr;
-    XSync(display, False);
-    EXPECT_EQ(bells.count(), 1);
+    EXPECT_EQ(bells.count_after(display), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/probes.h"
 #include "tests/wm/qorwm_session.h"
 
 namespace {
@@ -11,19 +12,20 @@ namespace {
 using namespace std::chrono_literals;
 using namespace qorwm_test;
 
-struct Geometry {
-    int x, y;
-    unsigned width, height, border;
-    bool operator==(const Geometry&) const = default;
+using qortest::Box;
+
+// A window's box and border width, as the server has them.
+struct Placed {
+    Box box;
+    int border = 0;
+    bool operator==(const Placed&) const = default;
 };
 
-Geometry geometry_of(Display* display, Window window)
+Placed placed(Display* display, Window window)
 {
-    Window root;
-    Geometry g{};
-    unsigned depth;
-    XGetGeometry(display, window, &root, &g.x, &g.y, &g.width, &g.height, &g.border, &depth);
-    return g;
+    Placed seen;
+    seen.box = qortest::geometry_of(display, window, &seen.border).value_or(Box{});
+    return seen;
 }
 
 class UnmanagedWindows : public testing::Test {
@@ -58,7 +60,7 @@ struct ConfigureCase {
     const char* what;
     unsigned mask;
     int x, y, width, height, border_width;   // the values asked for, used as the mask says
-    Geometry expected;   // from 10,20 100x80 border 1
+    Placed expected;   // from 10,20 100x80 border 1
 };
 
 class UnmanagedConfigure : public UnmanagedWindows, public testing::WithParamInterface<ConfigureCase> {};
@@ -76,7 +78,7 @@ TEST_P(UnmanagedConfigure, IsHonouredAsAsked)
         changes.border_width = asked.border_width;
         XConfigureWindow(display.get(), window, GetParam().mask, &changes);
         XFlush(display.get());
-        EXPECT_TRUE(qortest::wait_until([&] { return geometry_of(display.get(), window) == GetParam().expected; }, 20s))
+        EXPECT_TRUE(qortest::wait_until([&] { return placed(display.get(), window) == GetParam().expected; }, 20s))
             << GetParam().what;
         XDestroyWindow(display.get(), window);
     }
@@ -86,11 +88,11 @@ TEST_P(UnmanagedConfigure, IsHonouredAsAsked)
 INSTANTIATE_TEST_SUITE_P(
     Changes, UnmanagedConfigure,
     testing::Values(
-        ConfigureCase{"move", CWX | CWY, 300, 200, 1, 1, 9, {300, 200, 100, 80, 1}},
-        ConfigureCase{"resize", CWWidth | CWHeight, 1, 1, 321, 123, 9, {10, 20, 321, 123, 1}},
-        ConfigureCase{"border", CWBorderWidth, 1, 1, 1, 1, 7, {10, 20, 100, 80, 7}},
-        ConfigureCase{"only x", CWX, -40, 999, 1, 1, 9, {-40, 20, 100, 80, 1}},
-        ConfigureCase{"everything", CWX | CWY | CWWidth | CWHeight | CWBorderWidth, 5, 6, 7, 8, 0, {5, 6, 7, 8, 0}}),
+        ConfigureCase{"move", CWX | CWY, 300, 200, 1, 1, 9, {{300, 200, 100, 80}, 1}},
+        ConfigureCase{"resize", CWWidth | CWHeight, 1, 1, 321, 123, 9, {{10, 20, 321, 123}, 1}},
+        ConfigureCase{"border", CWBorderWidth, 1, 1, 1, 1, 7, {{10, 20, 100, 80}, 7}},
+        ConfigureCase{"only x", CWX, -40, 999, 1, 1, 9, {{-40, 20, 100, 80}, 1}},
+        ConfigureCase{"everything", CWX | CWY | CWWidth | CWHeight | CWBorderWidth, 5, 6, 7, 8, 0, {{5, 6, 7, 8}, 0}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(UnmanagedWindows, StackingRequestAgainstASiblingIsHonoured)
@@ -119,12 +121,8 @@ TEST_F(UnmanagedWindows, OverrideRedirectWindowIsLeftAlone)
                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
     XMapWindow(display.get(), window);
     ASSERT_TRUE(map_request_served(display.get()));   // qorwm has seen the map by now
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(display.get(), window, &root, &parent, &children, &count));
-    if (children) XFree(children);
-    EXPECT_EQ(parent, DefaultRootWindow(display.get()));
-    EXPECT_EQ(geometry_of(display.get(), window), (Geometry{30, 40, 100, 80, 1}));
+    EXPECT_EQ(qortest::parent_of(display.get(), window), DefaultRootWindow(display.get()));
+    EXPECT_EQ(placed(display.get(), window), (Placed{{30, 40, 100, 80}, 1}));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/toolkit/object_test_util.h"
-#include "tests/toolkit/stderr_capture.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
@@ -166,7 +166,7 @@ TEST_F(MenuClass, CodesSetMarginIndicatorAndDefaultEntry)
 
 TEST_F(MenuClass, MoreThan255EntriesAreCutWithAWarning)
 {
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     MLMenu* menu = make({{MLArgEntryCount, 300}});
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->entry_count, 255);
