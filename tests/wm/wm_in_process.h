@@ -20,6 +20,7 @@
 #include "wm/colormap/colormap.h"
 #include "wm/frame/frame.h"
 #include "wm/dispatch/dispatch.h"
+#include "wm/lifecycle/server_time.h"
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"

@@ -19,9 +19,6 @@ struct MLGCRec;
 // The callback of buttons and scroll bars: (object, event or null, reason).
 using MLCallbackProc = MLObject* (*)(MLObject* object, XEvent* event, intptr_t reason);
 
-// Does nothing; the default callback. Returns its first argument.
-MLObject* MLNoopCallback(MLObject* object, XEvent* event, intptr_t reason);
-
 // ---- screen facts -----------------------------------------------------------
 // A colour screen has a root visual with more than two colormap entries;
 // drawing on a monochrome one uses fills and tiles instead of shades. No

@@ -1,4 +1,5 @@
-// Class chains, the object tree and the default child handler of composites.
+// Class chains, the object tree, the default child handler of composites,
+// handing an event to an object's class, and the callback that does nothing.
 #include <algorithm>
 
 #include "toolkit/object/object.h"
@@ -93,3 +94,15 @@ MLObject* MLCompositeChildHandler(MLObject* child, int code, unsigned int*, MLGe
     }
     return child;
 }
+
+int _MLCallEventHandler(MLObject* object, XEvent* event)
+{
+    if (!object || !object->class_rec || !object->class_rec->event_handler) return 0;
+    _MLHoldObject(object);
+    const int consumed = object->class_rec->event_handler(object, event);
+    _MLReleaseObject(object);
+    return consumed;
+}
+
+// The callback that does nothing, for objects given none.
+MLObject* MLNoopCallback(MLObject* object, XEvent*, intptr_t) { return object; }

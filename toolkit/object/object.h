@@ -274,6 +274,8 @@ void _MLReleaseObject(MLObject* object);
 // so a handler that destroys its own object (even from a nested wait) never
 // runs on freed memory. Returns the handler's result, 0 without a handler.
 int _MLCallEventHandler(MLObject* object, XEvent* event);
+// Does nothing; the default callback of buttons. Returns its first argument.
+MLObject* MLNoopCallback(MLObject* object, XEvent* event, intptr_t reason);
 
 // ---- exposure ---------------------------------------------------------------
 int _MLIsOkayToDraw(MLObject* object);

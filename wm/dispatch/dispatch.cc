@@ -151,3 +151,6 @@ void wm_dispatch_event(XEvent* event)
     }
     route_unlisted_window(event, window);
 }
+
+// The routes start empty; the modules that own each kind of record fill theirs.
+WmRoutes wm_routes;

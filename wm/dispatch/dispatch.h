@@ -11,12 +11,6 @@ void wm_dispatch_event(XEvent* event);
 // while it waits).
 void wm_next_event(MLConnection* conn, XEvent* event);
 
-// Sends the client a synthetic ConfigureNotify with its root coordinates.
-Window wm_send_synthetic_configure(Window window, int x, int y, int width, int height, int border_width,
-                                   Window above);
-// A fresh server time without a triggering event; also kept in wm_last_time.
-Time wm_update_timestamp();
-
 void wm_handle_root_event(XEvent* event);
 void wm_handle_wm_window_event(XEvent* event);
 void wm_handle_input_window_event(XEvent* event);

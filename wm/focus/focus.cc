@@ -7,6 +7,7 @@
 #include "toolkit/display/connection.h"
 #include "wm/colormap/colormap.h"
 #include "wm/dispatch/dispatch.h"
+#include "wm/lifecycle/server_time.h"
 #include "wm/focus/focus_batch.h"
 #include "wm/focus/focus_objects.h"
 #include "wm/resources/resources.h"

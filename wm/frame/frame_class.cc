@@ -12,6 +12,9 @@ MLClassRec wmFrameClassRec{nullptr, nullptr, nullptr, wm_frame_destroy_method, w
                            wm_frame_event};
 MLClassRec* wmFrameClassPtr = &wmFrameClassRec;
 
+// Empty until the modules that answer them start.
+WmFrameHooks wm_frame_hooks{};
+
 // Frame creation sets the connection's window attributes for the call.
 int wm_frame_realize(MLObject* frame, int map)
 {

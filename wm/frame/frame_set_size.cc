@@ -5,7 +5,7 @@
 
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
-#include "wm/dispatch/dispatch.h"
+#include "wm/lifecycle/server_time.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"

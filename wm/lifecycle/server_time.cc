@@ -1,9 +1,8 @@
-// Small services for other modules: a fresh server time and the synthetic
-// ConfigureNotify that tells a client where its window now is.
+#include "wm/lifecycle/server_time.h"
+
 #include <X11/Xatom.h>
 
 #include "toolkit/display/connection.h"
-#include "wm/dispatch/dispatch.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 

@@ -110,7 +110,6 @@ int wm_cvt_icon_direction(MLConnection* conn, const char* text, void* destinatio
 
 // Mask of the first modifier (Shift up to Mod5) holding a key whose unshifted
 // keysym is first or second; 0 when none does or the map is missing.
-unsigned int wm_keysym_modifier(KeySym first, KeySym second);
 unsigned int wm_keysym_modifier_of(MLConnection* conn, KeySym first, KeySym second);
 
 // ---- atoms ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
+#include "wm/lifecycle/server_time.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"

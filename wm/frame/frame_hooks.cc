@@ -1,3 +1,0 @@
-#include "wm/frame/frame_hooks.h"
-
-WmFrameHooks wm_frame_hooks{};
