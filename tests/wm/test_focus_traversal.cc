@@ -102,7 +102,7 @@ TEST_F(FocusTraversal, NothingElseToFocusRingsTheBellOnce)
 TEST_F(FocusTraversal, ASystemModalFrameKeepsTheFocusAndRefocusReturnsToIt)
 {
     qortest::BellCounter bells(server.display_name());
-    frames[2]->input_mode = 2;
+    frames[2]->input_mode = MLMotifSystemModal;
     screen->system_modal_first = screen->system_modal_last = frames[2];
     ASSERT_EQ(wm_window_focus(frames[2], 0, CurrentTime, 1, 0), 1);
     EXPECT_EQ(wm_window_focus(frames[0], 0, CurrentTime, 1, 0), 0);

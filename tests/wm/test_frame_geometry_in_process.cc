@@ -208,7 +208,7 @@ TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow)
     frame->footer_height = static_cast<int16_t>(c.footer_height);
     drain_client_events();
 
-    wm_frame_set_size(frame, 0, -2, c.x, c.y, c.width, c.height, c.border, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, c.x, c.y, c.width, c.height, c.border, 0);
 
     const int title = c.title_height ? c.title_height + 2 : 0;
     const int client_x = c.x + c.border, client_y = c.y + c.border + title;
@@ -288,9 +288,9 @@ TEST_F(FrameInProcess, RaiseFlagPutsTheFrameOnTop)
         return top;
     };
     ASSERT_EQ(top_child(), cover);
-    wm_frame_set_size(frame, 0, -2, 10, 10, 150, 100, 5, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, 10, 10, 150, 100, 5, 0);
     EXPECT_EQ(top_child(), cover) << "without the raise flag the stacking stays";
-    wm_frame_set_size(frame, 1, -2, 10, 10, 150, 100, 5, 0);
+    wm_frame_set_size(frame, 1, WM_GRAVITY_AS_GIVEN, 10, 10, 150, 100, 5, 0);
     EXPECT_EQ(top_child(), frame->window);
 }
 
@@ -302,16 +302,16 @@ TEST_F(FrameInProcess, MovingFreesTheCascadeEntryResizingInPlaceDoesNot)
     const long held_by_frame = reinterpret_cast<long>(frame);
     screen->cascade[1].in_use = held_by_frame;
     frame->cascade_slot = 1;
-    wm_frame_set_size(frame, 0, -2, frame->x, frame->y, frame->width + 30, frame->height + 20, 5, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x, frame->y, frame->width + 30, frame->height + 20, 5, 0);
     EXPECT_EQ(screen->cascade[1].in_use, held_by_frame);
-    wm_frame_set_size(frame, 0, -2, frame->x + 1, frame->y, frame->width, frame->height, 5, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x + 1, frame->y, frame->width, frame->height, 5, 0);
     EXPECT_EQ(screen->cascade[1].in_use, 0);
     EXPECT_EQ(screen->cascade[0].in_use, 1);
     EXPECT_EQ(screen->cascade[2].in_use, 1);
     EXPECT_EQ(frame->cascade_slot, 1) << "the frame keeps its index";
     // Another frame took the entry since: moving again leaves it to that frame.
     screen->cascade[1].in_use = 1;
-    wm_frame_set_size(frame, 0, -2, frame->x + 1, frame->y, frame->width, frame->height, 5, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x + 1, frame->y, frame->width, frame->height, 5, 0);
     EXPECT_EQ(screen->cascade[1].in_use, 1);
 }
 
@@ -333,7 +333,7 @@ TEST_F(FrameInProcess, OldGeometryIsKeptToReturnTo)
         frame->restore_x = frame->restore_y = frame->restore_width = frame->restore_height = -7;
         frame->maximized_x = frame->maximized_y = -7;
         const int16_t x = frame->x, y = frame->y, w = frame->width, h = frame->height;
-        wm_frame_set_size(frame, 0, -2, x + 13, y + 17, w, h, 5, 0);
+        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, x + 13, y + 17, w, h, 5, 0);
         EXPECT_EQ(frame->restore_x, c.restore_saved ? x : -7) << "state " << c.state;
         EXPECT_EQ(frame->restore_y, c.restore_saved ? y : -7) << "state " << c.state;
         EXPECT_EQ(frame->restore_width, c.restore_saved ? w : -7) << "state " << c.state;
@@ -359,7 +359,7 @@ TEST_F(FrameInProcess, ResizingAMaximizedFrameMakesItNormalMovingDoesNot)
     frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
     for (const auto& c : cases) {
         frame->state = c.state;
-        wm_frame_set_size(frame, 0, -2, frame->x + c.move, frame->y, frame->width + c.grow, frame->height, 5, 0);
+        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x + c.move, frame->y, frame->width + c.grow, frame->height, 5, 0);
         EXPECT_EQ(frame->state, c.after) << "state " << c.state << " grow " << c.grow << " move " << c.move;
     }
 }
@@ -370,14 +370,14 @@ TEST_F(FrameInProcess, KeepWithinScreenHoldsOnlyAFrameWithoutWmState)
     frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
     wm_resources.keepWithinScreen = 1;
     const int w = frame->width, h = frame->height;
-    wm_frame_set_size(frame, 0, -2, -40, -30, w, h, 5, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, -40, -30, w, h, 5, 0);
     EXPECT_EQ(frame->x, 0);
     EXPECT_EQ(frame->y, 0);
 
     long words[2] = {NormalState, None};
     XChangeProperty(display, client, wm_atoms[WM_ATOM_WM_STATE], wm_atoms[WM_ATOM_WM_STATE], 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(words), 2);
-    wm_frame_set_size(frame, 0, -2, -40, -30, w, h, 5, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, -40, -30, w, h, 5, 0);
     EXPECT_EQ(frame->x, -40);
     EXPECT_EQ(frame->y, -30);
     EXPECT_EQ(box_of(frame->window).x, -40);
@@ -402,7 +402,7 @@ TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
         const int change = c.border - previous;
         const int menu_x = frame->menu_button->x, title_x = frame->title_button->x;
         const int max_x = frame->maximize_button->x, widget_y = frame->title_button->y;
-        wm_frame_set_size(frame, 0, -2, frame->x, frame->y, frame->width + 2 * change, frame->height + 2 * change,
+        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x, frame->y, frame->width + 2 * change, frame->height + 2 * change,
                           c.border, 0);
         const Box inner = box_of(frame->inner);
         EXPECT_EQ(inner.x, c.border) << "border " << c.border;
@@ -423,7 +423,7 @@ TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText)
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, NorthWestGravity, 5, 17);
     frame->footer_height = 14;
-    wm_frame_set_size(frame, 0, -2, 10, 10, 300, 200, 5, 0);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, 10, 10, 300, 200, 5, 0);
     Pixmap canvas = XCreatePixmap(display, screen->root, 300, 200, DefaultDepth(display, DefaultScreen(display)));
     auto* footer_gc = static_cast<MLGCRec*>(std::calloc(1, sizeof(MLGCRec)));
     footer_gc->gc = XCreateGC(display, canvas, 0, nullptr);

@@ -107,7 +107,7 @@ std::optional<std::string> RootString(ShellContext &ctx, Atom property) {
     return text.substr(0, text.find('\0'));
 }
 
-// Start-up steps 8 to 10: the variables that describe this host.
+// The variables that describe this host, unless already set.
 void DescribeHost(ShellContext &ctx, const Options &options, int access) {
     Environment &env = ctx.env;
     if (access != kAccessSzq) {

@@ -5,15 +5,9 @@
 #include "wm/focus/focus_objects.h"
 #include "wm/lifecycle/wm.h"
 
-namespace {
-
-constexpr int kSystemModal = 2;
-
-}  // namespace
-
 void wm_window_block(WmFrame* frame, WmFrame* blocker, int recursive)
 {
-    if (!frame || frame == blocker || frame->input_mode == kSystemModal) return;
+    if (!frame || frame == blocker || frame->input_mode == MLMotifSystemModal) return;
     if (!frame->blocked_by) {
         frame->blocked_by = blocker;
         wm_window_unfocus(frame, 1);

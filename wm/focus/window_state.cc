@@ -12,9 +12,7 @@
 
 namespace {
 
-// Corrections wm_frame_set_size takes: keep on screen only, or apply the
-// size hints keeping the north-west corner.
-constexpr int kKeepOnScreen = -1;
+// Size hints applied keeping the north-west corner.
 constexpr int kHintsNorthWest = NorthWestGravity;
 
 }  // namespace
@@ -35,7 +33,7 @@ void wm_window_set_state(WmFrame* frame, int state)
 void wm_window_restore(WmFrame* frame)
 {
     if (!frame) return;
-    wm_frame_set_size(frame, wm_resources.focusAutoRaise ? 1 : 0, kKeepOnScreen, frame->restore_x, frame->restore_y,
+    wm_frame_set_size(frame, wm_resources.focusAutoRaise ? 1 : 0, WM_GRAVITY_KEEP_ON_SCREEN, frame->restore_x, frame->restore_y,
                       frame->restore_width, frame->restore_height, frame->border_width, 0);
     wm_window_set_state(frame, WM_STATE_NORMAL);
 }
@@ -48,7 +46,7 @@ void wm_window_maximize(WmFrame* frame)
     const int screen_width = WidthOfScreen(wm_sinfo->screen), screen_height = HeightOfScreen(wm_sinfo->screen);
     const bool max_size = frame->size_hints.flags & PMaxSize;
     const int border = frame->border_width;
-    int correction = kKeepOnScreen;
+    int correction = WM_GRAVITY_KEEP_ON_SCREEN;
 
     int width = frame->width;
     if (width <= screen_width) {

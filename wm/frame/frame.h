@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "toolkit/object/object.h"
+#include "toolkit/shell/motif_hints.h"
 
 struct MLGCRec;
 struct MLMenu;
@@ -70,6 +71,18 @@ enum WmFrameState : int16_t {
     WM_STATE_MAXIMIZED = 3,
 };
 
+// The gravity argument of wm_frame_set_size and wm_frame_fix_position_and_size:
+// an X gravity applies the size hints keeping the edge it names; these apply
+// none of them.
+enum WmGravityCorrection : int {
+    WM_GRAVITY_KEEP_ON_SCREEN = -1,         // only the keepOnScreen rule
+    WM_GRAVITY_AS_GIVEN = -2,               // no correction at all
+};
+
+// The borderWidth client resource's two special values.
+constexpr long WM_BORDER_NOT_GIVEN = -9999; // the frame keeps the default border
+constexpr long WM_BORDER_CLIENTS_OWN = -1;  // the frame takes the client's border
+
 enum WmHandle { WM_HANDLE_NW, WM_HANDLE_N, WM_HANDLE_NE, WM_HANDLE_E, WM_HANDLE_SE,
                 WM_HANDLE_S, WM_HANDLE_SW, WM_HANDLE_W, WM_HANDLE_COUNT };
 
@@ -108,7 +121,7 @@ struct WmFrame : MLObject {                 // window: the frame window
     unsigned long motif_flags;
     unsigned long functions;
     unsigned long decorations;
-    unsigned long input_mode;               // 0 modeless, 1 primary, 2 system, 3 full application
+    unsigned long input_mode;               // an MLMotifInputMode
     Atom* motif_messages;
     int motif_message_count;
     MLTimerRec* autoraise_timer;
@@ -193,7 +206,7 @@ struct WmClientResources {
     const char* clientFunctions;            // or transientFunctions
     const char* clientDecoration;           // or transientDecoration
     long titlebar;
-    long borderWidth;                       // -9999: not given
+    long borderWidth;                       // or WM_BORDER_NOT_GIVEN
     const char* decorations;
     const char* maximumClientSize;
     long clientAutoPlace;
@@ -204,7 +217,7 @@ struct WmClientResources {
 // Reads them under {program, instance, resource} / {class, Class, Class};
 // a client without WM_CLASS is "unknown" / "Unknown". Transients read the
 // transient rows; shaped clients skip titlebar and borderWidth, which keep
-// their defaults (on, -9999). hideIcon defaults on for transients and group
+// their defaults (on, WM_BORDER_NOT_GIVEN). hideIcon defaults on for transients and group
 // members.
 void wm_read_client_resources(const char* instance, const char* class_name, int transient, int group_member,
                               int shaped, WmClientResources* out);

@@ -36,7 +36,7 @@ int wm_frame_destroy_method(MLObject* frame, int destroy_window)
 int wm_frame_gridify(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height)
 {
     int fx = *x, fy = *y, fw = *width, fh = *height;
-    wm_frame_fix_position_and_size(static_cast<WmFrame*>(object), -1, &fx, &fy, &fw, &fh, 1);
+    wm_frame_fix_position_and_size(static_cast<WmFrame*>(object), WM_GRAVITY_KEEP_ON_SCREEN, &fx, &fy, &fw, &fh, 1);
     *x = static_cast<int16_t>(fx);
     *y = static_cast<int16_t>(fy);
     *width = static_cast<int16_t>(fw);

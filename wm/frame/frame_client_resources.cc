@@ -22,6 +22,7 @@ enum ClientWord {
 };
 static_assert(Q_FocusAutoRaise == WM_QUARK_COUNT - 1);
 
+// WM_BORDER_NOT_GIVEN as the resource default's text.
 constexpr const char* BORDER_NOT_GIVEN = "-9999";
 
 MLResourceRow row(ClientWord name, ClientWord class_name, MLConverter converter, size_t offset,
@@ -54,7 +55,7 @@ void wm_read_client_resources(const char* instance, const char* class_name, int 
     if (!out) return;
     *out = WmClientResources{};
     out->titlebar = 1;
-    out->borderWidth = -9999;
+    out->borderWidth = WM_BORDER_NOT_GIVEN;
 
     const MLResourceRow all_rows[] = {
         row(Q_groupIconify, Q_GroupFunctions, MLCvtBool, SLOT(groupIconify), "off"),

@@ -19,7 +19,7 @@ void restack(WmFrame* frame, const XConfigureRequestEvent* request)
     Display* display = frame->connection->display;
     WmScreen* screen = wm_sinfo;
     XWindowChanges changes{};
-    if (frame->input_mode == 2) {
+    if (frame->input_mode == MLMotifSystemModal) {
         unsigned int mask = CWStackMode;
         changes.stack_mode = Above;
         const bool sibling = screen->system_modal_last && screen->system_modal_last != frame;

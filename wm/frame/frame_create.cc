@@ -26,7 +26,7 @@
 
 namespace {
 
-// Steps 12-17: per-client settings applied to the bits the hints gave.
+// The user's per-client settings applied to the bits the hints gave.
 WmClientResources apply_client_resources(WmFrame* frame, int shaped)
 {
     const int transient = (frame->frame_flags & WM_FRAME_TRANSIENT) != 0;
@@ -48,7 +48,7 @@ WmClientResources apply_client_resources(WmFrame* frame, int shaped)
     else
         frame->decorations &= wm_parse_decorations(transient ? "menu title resizeh" : "all", 0);
     if (!shaped) {
-        if (settings.borderWidth == -1) {
+        if (settings.borderWidth == WM_BORDER_CLIENTS_OWN) {
             frame->border_width = frame->client_border_width;
             frame->frame_flags |= WM_FRAME_KEEP_BORDER;
         } else if (settings.borderWidth >= 0) {
@@ -97,7 +97,8 @@ void make_window_menu(WmFrame* frame, const char* name)
     frame->menu_map_owned = frame->menu != nullptr;
 }
 
-// Step 21.
+// The state the client starts in: the one it had when adopted, else its
+// hint; iconic only when it may be minimized, and with an iconic leader.
 int initial_state(WmFrame* frame, int adopted)
 {
     int state = NormalState;
@@ -113,7 +114,7 @@ int initial_state(WmFrame* frame, int adopted)
     return state;
 }
 
-// Steps 22-25: where the frame goes and how big it is.
+// Where the frame goes and how big it is.
 void place_frame(WmFrame* frame, int adopted, int auto_place)
 {
     int x = frame->client_x, y = frame->client_y;
@@ -148,7 +149,7 @@ void place_frame(WmFrame* frame, int adopted, int auto_place)
     frame->maximized_x = frame->maximized_y = 0;
 }
 
-// Step 26: the frame window itself.
+// The frame window itself.
 void realize_frame_window(WmFrame* frame, const XWindowAttributes& client)
 {
     WmScreen* screen = wm_sinfo;
@@ -215,9 +216,9 @@ void show_normal(WmFrame* frame, int adopted)
 
     const bool click = wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK;
     bool take = false;
-    if (frame->input_mode == 2) {
+    if (frame->input_mode == MLMotifSystemModal) {
         take = true;
-    } else if (frame->input_mode != 0) {
+    } else if (frame->input_mode != MLMotifModeless) {
         take = click || (owner_frame && owner_frame->blocked_by == frame && wm_find_focusable() == frame);
     } else if (click && accepts_input(frame)) {
         take = !wm_resources.explicitFocus || adopted;
@@ -364,7 +365,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     wm_frame_clip_footer(frame);
     wm_frame_read_drop_interest(frame, 0);
     const int16_t slot = frame->cascade_slot;
-    wm_frame_set_size(frame, 0, -1, frame->x, frame->y, frame->width, frame->height, frame->border_width,
+    wm_frame_set_size(frame, 0, WM_GRAVITY_KEEP_ON_SCREEN, frame->x, frame->y, frame->width, frame->height, frame->border_width,
                       wm_resources.sizeLenience ? 0 : 1);
     frame->cascade_slot = slot;
     wm_client_properties_forget();   // from here on properties are written: the list would go stale

@@ -63,16 +63,16 @@ void wm_frame_setup_map(WmFrame* frame)
     Display* display = frame->connection->display;
     if (!wm_resources.transientLenience && (frame->frame_flags & WM_FRAME_TRANSIENT)) wm_window_raise(frame);
     switch (frame->input_mode) {
-    case 1:
+    case MLMotifPrimaryApplicationModal:
         if (!wm_frame_under_system_modal(frame))
             for (WmFrame* leader = frame->leader; leader; leader = leader->leader)
                 if (!leader->blocked_by) wm_window_block(leader, frame, 0);
         break;
-    case 3:
+    case MLMotifFullApplicationModal:
         if (!wm_frame_under_system_modal(frame) && frame->leader && !frame->leader->blocked_by)
             wm_window_block(top_leader(frame), frame, 1);
         break;
-    case 2:
+    case MLMotifSystemModal:
         if (!screen->system_modal_first) {
             XMapRaised(display, screen->blocker);
             stack_relative(display, frame->window, screen->blocker, Above);
@@ -98,13 +98,13 @@ void wm_frame_setup_unmap(WmFrame* frame)
     WmScreen* screen = wm_sinfo;
     const int hidden = wm_frame_hooks.dynamics_temporary_control && wm_frame_hooks.dynamics_temporary_control(0);
     switch (frame->input_mode) {
-    case 1:
+    case MLMotifPrimaryApplicationModal:
         for (WmFrame* leader = frame->leader; leader; leader = leader->leader) wm_window_unblock(leader, frame, 0);
         break;
-    case 3:
+    case MLMotifFullApplicationModal:
         if (WmFrame* top = top_leader(frame)) wm_window_unblock(top, frame, 1);
         break;
-    case 2:
+    case MLMotifSystemModal:
         if (remove_system_modal(screen, frame)) {
             Display* display = frame->connection->display;
             if (screen->system_modal_first) XRaiseWindow(display, screen->system_modal_first->window);

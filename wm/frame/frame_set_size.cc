@@ -95,7 +95,7 @@ void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int
     const int old_border = frame->border_width;
     frame->border_width = static_cast<int16_t>(std::clamp(border_width, 0, 32767));
 
-    if (gravity >= -1) wm_frame_fix_position_and_size(frame, gravity, &x, &y, &width, &height, increments);
+    if (gravity != WM_GRAVITY_AS_GIVEN) wm_frame_fix_position_and_size(frame, gravity, &x, &y, &width, &height, increments);
     if (wm_resources.keepWithinScreen && !wm_frame_get_wm_state(frame, nullptr, nullptr))
         wm_frame_confine_to_screen(frame, &x, &y, &width, &height);
 
