@@ -25,14 +25,8 @@ protected:
         ASSERT_NE(wm_conn->common.font, nullptr);
         wm_conn->common.shadowWidth = 2;
         wm_conn->common.highlightWidth = 2;
-        XFontStruct* info = XQueryFont(display, wm_conn->common.font->font->fid);
-        ASSERT_NE(info, nullptr);
-        font_height = info->ascent + info->descent;
-        XFreeFontInfo(nullptr, info, 1);
         wm_init_cursors(screen);
     }
-
-    int font_height = 0;
 };
 
 }  // namespace frame_handles_test

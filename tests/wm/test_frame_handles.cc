@@ -87,8 +87,9 @@ protected:
         return frame;
     }
 
-    // Corner size of a roomy frame: a title-bar button's height plus the border.
-    int roomy_corner(int border) const { return font_height + 2 * wm_conn->common.shadowWidth + border; }
+    // Corner size of a roomy frame: a title-bar button's height (one line of
+    // "fixed", 13, and two shadows of 2) plus the border.
+    static int roomy_corner(int border) { return 17 + border; }
 
     // Maps the frame with its handles and waits until it can be drawn on.
     void show(WmFrame* frame)

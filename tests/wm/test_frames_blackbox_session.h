@@ -101,20 +101,10 @@ protected:
         ASSERT_TRUE(wait_running(display.get())) << wm->stderr_text();
     }
 
-    // Title bar height from the pinned font: ascent + descent + 2 x shadow.
-    int title_height()
-    {
-        XFontStruct* font = XLoadQueryFont(display.get(), "fixed");
-        if (!font) {
-            ADD_FAILURE() << "the server has no font named fixed";
-            return 0;
-        }
-        int height = font->ascent + font->descent + 2 * kShadow;
-        XFreeFont(display.get(), font);
-        return height;
-    }
+    // Title bar height: one line of the pinned "fixed" (13) and two shadows.
+    static int title_height() { return 17; }
     // What the title adds above the client: the title and its 2-pixel rule.
-    int title_offset() { return title_height() + 2; }
+    static int title_offset() { return title_height() + 2; }
 
     // Starts the harness client; *window gets its top-level window.
     std::unique_ptr<qortest::Process> start_client(const std::vector<std::string>& args, Window* window)

@@ -43,23 +43,6 @@ bool has_property(Display* display, Window window, const char* name)
     return found;
 }
 
-struct FontSize {
-    int ascent, descent, widest;   // widest of the two feedback texts
-};
-
-FontSize measure(Display* display, const char* name)
-{
-    XFontStruct* font = XLoadQueryFont(display, name);
-    EXPECT_NE(font, nullptr) << name;
-    if (!font) return {};
-    std::string size = "99990 x 99990", position = "( 99990 , 99990 )";
-    FontSize measured{font->ascent, font->descent,
-                      std::max(XTextWidth(font, size.c_str(), static_cast<int>(size.size())),
-                               XTextWidth(font, position.c_str(), static_cast<int>(position.size())))};
-    XFreeFont(display, font);
-    return measured;
-}
-
 // What the tests look at of a window's attributes.
 struct Attributes {
     int x, y;
@@ -186,27 +169,28 @@ TEST_P(QorwmScreen, LabelsFollowTheMwmResourcesSwitch)
 struct FeedbackCase {
     const char* font;
     int resize_border;
+    unsigned width, height;
+    int x, y;
 };
 
 // The own window doubles as the feedback of moves and resizes: sized for the
-// widest text of the font, centred, and placed that far off the screen.
+// widest text ("( 99990 , 99990 )", 17 cells) and one line of the font with
+// twice the resize border plus 2 around, centred, and placed that far off the
+// 1152x900 screen. Cells: fixed 6x13, 9x15 9x15, 6x10 6x10.
 TEST_P(QorwmScreen, OwnWindowIsSizedFromTheFontAndOffTheScreen)
 {
-    for (FeedbackCase c : {FeedbackCase{"fixed", 9}, FeedbackCase{"9x15", 3}, FeedbackCase{"6x10", 0}}) {
+    for (FeedbackCase c : {FeedbackCase{"fixed", 9, 124, 35, -514, -433}, FeedbackCase{"9x15", 3, 163, 25, -495, -438},
+                           FeedbackCase{"6x10", 0, 106, 14, -523, -443}}) {
         SCOPED_TRACE(c.font);
         auto wm = start_qorwm(server, {"-fn", c.font, "-ifn", "fixed", "-xrm",
                                        "qorwm*resizeBorderWidth: " + std::to_string(c.resize_border)});
         ASSERT_TRUE(wait_running(display)) << wm->stderr_text();
         Window own = running_wm_window(display);
-        FontSize font = measure(display, c.font);
-        int pad = 2 * (c.resize_border + 2);
-        unsigned width = static_cast<unsigned>(font.widest + pad);
-        unsigned height = static_cast<unsigned>(font.ascent + font.descent + pad);
         Attributes g = attributes_of(display, own);
-        EXPECT_EQ(g.width, width);
-        EXPECT_EQ(g.height, height);
-        EXPECT_EQ(g.x, -((1152 - static_cast<int>(width) + 1) / 2));
-        EXPECT_EQ(g.y, -((900 - static_cast<int>(height) + 1) / 2));
+        EXPECT_EQ(g.width, c.width);
+        EXPECT_EQ(g.height, c.height);
+        EXPECT_EQ(g.x, c.x);
+        EXPECT_EQ(g.y, c.y);
         EXPECT_TRUE(g.override_redirect);
         EXPECT_EQ(g.map_state, IsViewable);
         kill(wm->pid(), SIGTERM);
@@ -215,19 +199,18 @@ TEST_P(QorwmScreen, OwnWindowIsSizedFromTheFontAndOffTheScreen)
     }
 }
 
-// The icon title popup (at the origin, one label line high) and the blocker
+// The icon title popup (at the origin, one line of "fixed" (13) and three
+// times 4 high) and the blocker
 // (input only, over the whole screen) exist unmapped from the start.
 TEST_P(QorwmScreen, PopupAndBlockerWaitUnmapped)
 {
     auto wm = start({"-xrm", "qorwm*highlightWidth: 3"});
-    FontSize icon_font = measure(display, "fixed");
     bool popup = false, blocker = false;
     for (Window child : root_children(display)) {
         Attributes g = attributes_of(display, child);
         if (!g.override_redirect || g.map_state != IsUnmapped) continue;
         if (g.window_class == InputOnly && g.x == 0 && g.y == 0 && g.width == 1152 && g.height == 900) blocker = true;
-        if (g.window_class == InputOutput && g.x == 0 && g.y == 0 && g.width == 10 &&
-            g.height == static_cast<unsigned>(icon_font.ascent + icon_font.descent + 4 * 3))
+        if (g.window_class == InputOutput && g.x == 0 && g.y == 0 && g.width == 10 && g.height == 25)
             popup = true;
     }
     EXPECT_TRUE(popup);
