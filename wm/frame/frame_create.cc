@@ -251,7 +251,11 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     auto* frame = static_cast<WmFrame*>(MemCalloc(sizeof(WmFrame)));
     if (!frame) return nullptr;
     _MLPrepareBaseObject(frame, conn, wmFrameClassPtr, nullptr);
-    wm_client_properties_list(display, client);   // the readers below skip what the client lacks
+    const int adopted = given != nullptr;
+    XWindowAttributes attributes{};
+    // One round trip: the readers below skip what the client lacks, and a
+    // new client's attributes come with the list.
+    const bool alive = wm_client_properties_list(display, client, adopted ? nullptr : &attributes);
     frame->client = client;
     frame->cascade_slot = -1;
 
@@ -260,14 +264,12 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     wm_frame_read_motif_hints(frame);
     wm_frame_read_motif_messages(frame);
 
-    const int adopted = given != nullptr;
-    XWindowAttributes attributes{};
     if (adopted) {
         frame->frame_flags |= WM_FRAME_IGNORE_UNMAP;
         attributes = *given;
         wm_frame_read_wm_hints(frame, hints);
     } else {
-        if (!XGetWindowAttributes(display, client, &attributes)) {
+        if (!alive) {
             wm_client_properties_forget();
             if (frame->motif_messages) XFree(frame->motif_messages);
             MemFree(frame);

@@ -1,13 +1,16 @@
-// While a client is being framed, its property names are listed once (one
-// round trip); the readers then skip the round trip of every property the
-// client does not have. Outside frame creation nothing is listed and every
-// read goes to the server.
+// While a client is being framed, its property names are listed once, in the
+// same round trip as its attributes and geometry; the readers then skip the
+// round trip of every property the client does not have. Outside frame
+// creation nothing is listed and every read goes to the server.
 #pragma once
 
 #include <X11/Xlib.h>
 
-// Lists the window's properties; forgets any earlier list.
-void wm_client_properties_list(Display* display, Window window);
+// Lists the window's properties; forgets any earlier list. With
+// `attributes`, the window's attributes and geometry are asked for with the
+// list and filled in, as XGetWindowAttributes does; false when they could not
+// be read (the window is gone).
+bool wm_client_properties_list(Display* display, Window window, XWindowAttributes* attributes = nullptr);
 void wm_client_properties_forget();
 // True only when the window's properties are listed and this one is not
 // among them; a reader then takes the property as absent.
