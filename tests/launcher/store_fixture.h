@@ -12,9 +12,11 @@
 #include "launcher/menus.h"
 #include "launcher/parse.h"
 #include "launcher/screens.h"
-#include "tests/toolkit/stderr_capture.h"
+#include "tests/support/capture.h"
 
 namespace launcher_test {
+
+using qortest::StderrCapture;
 
 class StoreTest : public testing::Test {
 protected:

@@ -120,7 +120,7 @@ TEST(RootMenu, RestartComesBackInPlaceAndQuitLeavesClientsOnTheRoot)
 TEST(RootMenu, APressOnAMenuWithoutItemsRingsTheBell)
 {
     LauncherSession session("Buttons DefaultButtonBindings\n{\n <Btn3Down> root f.menu Nowhere\n}\n");
-    qorwm_test::BellCounter bells(session.probe().display());
+    qortest::BellCounter bells(DisplayString(session.probe().display()));
     const int before = bells.count();
     session.input().move_pointer(40, 40);
     session.input().click(3);

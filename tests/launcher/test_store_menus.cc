@@ -166,7 +166,7 @@ TEST_F(MenuBuild, AnIncompleteNamedMenuIsReported)
     char name[] = "Pending";
     LaunchMenu* pending = ll_new_root_menu(name, new_id());
     ASSERT_NE(pending, nullptr);
-    StderrCapture capture;
+    qortest::StderrCapture capture;
     ll_make_menus();
     EXPECT_EQ(capture.text(), "%WM-E-NOMENU, no such menu \"Pending\"\n");
     pending->name = nullptr;   // not ours to free
