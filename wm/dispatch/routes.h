@@ -25,9 +25,6 @@ struct WmRoutes {
     const MLClassRec* icon_class;
     const char* (*icon_label)(MLObject* icon);            // null when unlabelled
     void (*icon_dispatch_icon_window)(void* record, XEvent* event);
-    void (*icon_drop_menu)(MLObject* icon, int flag);
-    WmFrame* (*icon_frame)(MLObject* icon);              // the frame the icon stands for
-    void (*icon_popup_title)(MLObject* icon);             // shows the icon's title popup
     // Resize handles.
     void (*resize_dispatch)(void* record, XEvent* event);
     // Interactive move and resize.

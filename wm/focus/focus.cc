@@ -46,7 +46,7 @@ void give_icon_focus(MLObject* icon, int set_focus)
 {
     Display* display = wm_conn->display;
     wm_icon_highlight(icon, 1);
-    if (wm_routes.icon_popup_title) wm_routes.icon_popup_title(icon);
+    wm_icon_popup_title(icon);
     wm_colormap_install(nullptr);
     note_focus_serial(display);
     if (set_focus && icon->window) XSetInputFocus(display, icon->window, RevertToPointerRoot, CurrentTime);
@@ -115,8 +115,8 @@ void wm_window_unfocus(MLObject* object, int reset)
             XGrabButton(display, AnyButton, AnyModifier, wm_focus_grab_window(frame), False, ButtonPressMask,
                         GrabModeSync, GrabModeAsync, None, None);
     } else if (wm_focus_is_icon(object)) {
-        if (screen->menu_timer_icon == object && wm_screen_setup_hooks.icon_cancel) wm_screen_setup_hooks.icon_cancel();
-        if (wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(object, 1);
+        if (screen->menu_timer_icon == object) wm_icon_cancel();
+        wm_icon_drop_menu(object, 1);
         wm_icon_highlight(object, 0);
     }
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "toolkit/object/object.h"
-#include "wm/dispatch/routes.h"
 #include "wm/frame/frame.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 
 inline WmFrame* wm_focus_as_frame(MLObject* object)
@@ -14,7 +14,7 @@ inline WmFrame* wm_focus_as_frame(MLObject* object)
 
 inline bool wm_focus_is_icon(const MLObject* object)
 {
-    return object && wm_routes.icon_class && object->class_rec == wm_routes.icon_class;
+    return wm_is_icon(object);
 }
 
 inline bool wm_focus_click_policy() { return wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK; }

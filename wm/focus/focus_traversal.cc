@@ -15,8 +15,8 @@ namespace {
 // An icon whose frame is not iconic is no place for the focus.
 bool skipped_icon(MLObject* object)
 {
-    if (!wm_focus_is_icon(object) || !wm_routes.icon_frame) return false;
-    WmFrame* frame = wm_routes.icon_frame(object);
+    if (!wm_focus_is_icon(object)) return false;
+    WmFrame* frame = wm_icon_frame(object);
     return frame && frame->state != WM_STATE_ICONIC;
 }
 

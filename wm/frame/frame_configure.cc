@@ -5,6 +5,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
@@ -59,7 +60,7 @@ void restack(WmFrame* frame, const XConfigureRequestEvent* request)
 
 void wm_frame_handle_configure_request(WmFrame* frame, XConfigureRequestEvent* request)
 {
-    if (wm_frame_hooks.dynamics_object && wm_frame_hooks.dynamics_object() == frame) return;
+    if (wm_dynamics_object() == frame) return;
     if (request->value_mask & CWStackMode) restack(frame, request);
 
     int x = frame->x, y = frame->y, width = frame->width, height = frame->height;

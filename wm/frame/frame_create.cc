@@ -12,6 +12,8 @@
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/icon/icon.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/props/client_property_list.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_create.h"
@@ -179,7 +181,7 @@ void realize_frame_window(WmFrame* frame, const XWindowAttributes& client)
     MLManageObjectWithAttributes(frame, 0, mask, &attributes);
 }
 
-void show_iconic(WmFrame* frame, int adopted)
+void show_iconic(WmFrame* frame)
 {
     Display* display = frame->connection->display;
     for (MLObject* widget : {frame->menu_button, frame->pin_button, frame->title_button, frame->minimize_button,
@@ -188,13 +190,12 @@ void show_iconic(WmFrame* frame, int adopted)
     XMapWindow(display, frame->inner);
     for (Window handle : frame->handles)
         if (handle) XMapWindow(display, handle);
-    if (adopted) frame->state_before_iconify = 0;
+    frame->state_before_iconify = 0;   // never shown yet: iconify has nothing to unmap
     if ((frame->frame_flags & WM_FRAME_TRANSIENT) && frame->leader) {
-        if (wm_frame_hooks.icon_hide_frame) wm_frame_hooks.icon_hide_frame(frame);
+        wm_icon_hide_frame(frame);
     } else if (wm_frame_hooks.iconify) {
         wm_frame_hooks.iconify(frame);
     }
-    if (!adopted && frame->state == WM_STATE_NORMAL) frame->state = WM_STATE_ICONIC;
 }
 
 bool accepts_input(const WmFrame* frame)
@@ -211,7 +212,7 @@ void show_normal(WmFrame* frame, int adopted)
     XMapWindow(display, frame->client);
     XMapSubwindows(display, frame->window);
     wm_frame_setup_map(frame);
-    const int hidden = wm_frame_hooks.dynamics_temporary_control && wm_frame_hooks.dynamics_temporary_control(0);
+    const int hidden = wm_dynamics_temporary_control(0);
     XMapWindow(display, frame->window);
 
     const bool click = wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK;
@@ -227,7 +228,7 @@ void show_normal(WmFrame* frame, int adopted)
         if (!adopted) wm_window_focus(frame, 0, CurrentTime, 1, 0);
         else wm_window_addq_focus_ring(frame);
     }
-    if (hidden) wm_frame_hooks.dynamics_temporary_control(1);
+    if (hidden) wm_dynamics_temporary_control(1);
     wm_frame_set_wm_state(frame, NormalState);
 }
 
@@ -379,12 +380,11 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     }
     wm_window_unfocus(frame, 0);
 
-    // Without an icon module there is nowhere to iconify to: such frames start normal.
+    // A permanent box icon is made with its frame; without it the frame starts normal.
     if (!(frame->frame_flags & (WM_FRAME_ROOT_ICON | WM_FRAME_TRANSIENT | WM_FRAME_HIDE_ICON)) &&
-        (!wm_frame_hooks.icon_create || !wm_frame_hooks.icon_create(frame)))
+        !wm_icon_create(frame))
         state = NormalState;
-    if (state == IconicState && !wm_frame_hooks.iconify) state = NormalState;
-    if (state == IconicState) show_iconic(frame, adopted);
+    if (state == IconicState) show_iconic(frame);
     else show_normal(frame, adopted);
     return frame;
 }

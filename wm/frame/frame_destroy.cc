@@ -8,6 +8,7 @@
 #include "toolkit/menus/menu.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
@@ -78,12 +79,10 @@ void wm_frame_destroy(WmFrame* frame)
 
     if (screen->shutdown_frame == frame) screen->shutdown_frame = nullptr;
     wm_frame_cancel_close();
-    const int hidden = wm_frame_hooks.dynamics_temporary_control && wm_frame_hooks.dynamics_temporary_control(0);
+    const int hidden = wm_dynamics_temporary_control(0);
     wm_frame_setup_unmap(frame);
-    if (wm_frame_hooks.resize_move_abort) {
-        wm_frame_hooks.resize_move_abort(frame);
-        if (frame->icon) wm_frame_hooks.resize_move_abort(frame->icon);
-    }
+    wm_resize_move_abort(frame);
+    if (frame->icon) wm_resize_move_abort(frame->icon);
     // Window menus are shared between frames: only a posting for this frame
     // (from its button or its icon) is taken down.
     MLMenu* menu = frame->menu;
@@ -160,5 +159,5 @@ void wm_frame_destroy(WmFrame* frame)
     if (frame->autoraise_timer) MLRemoveTimer(conn, frame->autoraise_timer);
     std::free(frame->saved_enter);
     MemFree(frame);
-    if (hidden) wm_frame_hooks.dynamics_temporary_control(1);
+    if (hidden) wm_dynamics_temporary_control(1);
 }

@@ -8,6 +8,8 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "wm/lifecycle/server_time.h"
+#include "wm/dispatch/dispatch.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/hotkeys/hotkeys.h"

@@ -19,18 +19,13 @@ using WmSnapProc = int (*)(MLObject* object, int16_t* x, int16_t* y, int16_t* wi
 
 struct WmFrameHooks {
     // Icons.
-    int (*icon_create)(WmFrame* frame);
     void (*iconify)(WmFrame* frame);
     void (*deiconify)(WmFrame* frame);
-    void (*icon_hide_frame)(WmFrame* frame);
     void (*icon_set_decorations)(WmFrame* frame);
     void (*icon_unset_decorations)(WmFrame* frame);
     void (*icon_set_name)(MLObject* icon);
     // Drags.
-    int (*dynamics_temporary_control)(int show);
     MLObject* (*dynamics_object)();
-    Window (*dynamics_top)();
-    void (*resize_move_abort)(MLObject* object);
     // Pointer drags of frames and icons: the press that arms one, with the
     // callback that bends each proposed geometry; its motion; its release.
     void (*move_begin)(MLObject* object, XEvent* event, WmSnapProc snap);

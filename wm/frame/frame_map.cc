@@ -1,5 +1,6 @@
 // Stacking and modal bookkeeping around showing and hiding a frame.
 #include "toolkit/display/connection.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
@@ -88,15 +89,15 @@ void wm_frame_setup_map(WmFrame* frame)
     }
     if (screen->system_modal_first) {
         if (!wm_frame_under_system_modal(frame)) stack_relative(display, frame->window, screen->blocker, Below);
-    } else if (wm_frame_hooks.dynamics_top) {
-        if (Window top = wm_frame_hooks.dynamics_top()) stack_relative(display, frame->window, top, Below);
+    } else if (Window top = wm_dynamics_top()) {
+        stack_relative(display, frame->window, top, Below);
     }
 }
 
 void wm_frame_setup_unmap(WmFrame* frame)
 {
     WmScreen* screen = wm_sinfo;
-    const int hidden = wm_frame_hooks.dynamics_temporary_control && wm_frame_hooks.dynamics_temporary_control(0);
+    const int hidden = wm_dynamics_temporary_control(0);
     switch (frame->input_mode) {
     case MLMotifPrimaryApplicationModal:
         for (WmFrame* leader = frame->leader; leader; leader = leader->leader) wm_window_unblock(leader, frame, 0);
@@ -114,5 +115,5 @@ void wm_frame_setup_unmap(WmFrame* frame)
     default:
         break;
     }
-    if (hidden) wm_frame_hooks.dynamics_temporary_control(1);
+    if (hidden) wm_dynamics_temporary_control(1);
 }

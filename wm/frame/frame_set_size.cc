@@ -6,6 +6,8 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/lifecycle/server_time.h"
+#include "wm/dynamics/dynamics.h"
+#include "wm/dispatch/dispatch.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
@@ -91,7 +93,7 @@ void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int
 
     wm_frame_cancel_close();
     const int outline_hidden =
-        wm_frame_hooks.dynamics_temporary_control ? wm_frame_hooks.dynamics_temporary_control(0) : 0;
+        wm_dynamics_temporary_control(0);
     const int old_border = frame->border_width;
     frame->border_width = static_cast<int16_t>(std::clamp(border_width, 0, 32767));
 
@@ -139,7 +141,7 @@ void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int
     if (border != old_border) follow_border_change(frame, border - old_border);
     if (resized) follow_size_change(frame);
 
-    if (outline_hidden && wm_frame_hooks.dynamics_temporary_control) wm_frame_hooks.dynamics_temporary_control(1);
+    if (outline_hidden) wm_dynamics_temporary_control(1);
     XFlush(display);
 }
 

@@ -2,6 +2,7 @@
 // so the client sits where it would without a frame, with its own border
 // width, window gravity and save-under.
 #include "toolkit/display/connection.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/lifecycle/wm.h"
@@ -13,7 +14,7 @@ void wm_frame_unposition_client(WmFrame* frame, int reposition, int map, int unm
     const Window client = frame->client;
 
     const int outline_hidden =
-        wm_frame_hooks.dynamics_temporary_control ? wm_frame_hooks.dynamics_temporary_control(0) : 0;
+        wm_dynamics_temporary_control(0);
     XSelectInput(display, client, NoEventMask);
     XUnmapWindow(display, frame->window);
     if (unmap) XUnmapWindow(display, client);
@@ -41,6 +42,6 @@ void wm_frame_unposition_client(WmFrame* frame, int reposition, int map, int unm
     }
     if (map) XMapWindow(display, client);
 
-    if (outline_hidden && wm_frame_hooks.dynamics_temporary_control) wm_frame_hooks.dynamics_temporary_control(1);
+    if (outline_hidden) wm_dynamics_temporary_control(1);
     XRemoveFromSaveSet(display, client);
 }

@@ -6,6 +6,7 @@
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/hotkeys/hotkeys.h"
+#include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
@@ -13,26 +14,16 @@
 
 namespace {
 
-void iconify(WmFrame* frame)
-{
-    if (frame && wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
-}
-
-void deiconify(WmFrame* frame)
-{
-    if (frame && wm_frame_hooks.deiconify) wm_frame_hooks.deiconify(frame);
-}
-
 void button2(MLObject* object, const XButtonEvent& press)
 {
     if (wm_focus_is_icon(object)) {
-        if (wm_routes.icon_frame) deiconify(wm_routes.icon_frame(object));
+        if (WmFrame* frame = wm_icon_frame(object)) wm_deiconify(frame);
         return;
     }
     WmFrame* frame = wm_focus_as_frame(object);
     const auto modifier = static_cast<unsigned int>(wm_resources.modifier);
     if (!frame || (press.state & modifier) != modifier) return;
-    iconify(frame);
+    wm_iconify(frame);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/hotkeys/hotkeys.h"
+#include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
@@ -30,7 +32,7 @@ MLObject* frame_or_icon_of(MLObject* object)
 
 WmFrame* frame_of_icon(MLObject* icon)
 {
-    return wm_routes.icon_frame ? wm_routes.icon_frame(icon) : nullptr;
+    return wm_icon_frame(icon);
 }
 
 bool holds(unsigned int state, unsigned int mask)
@@ -43,22 +45,12 @@ unsigned int modifier()
     return static_cast<unsigned int>(wm_resources.modifier);
 }
 
-void iconify(WmFrame* frame)
-{
-    if (frame && wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
-}
-
-void deiconify(WmFrame* frame)
-{
-    if (frame && wm_frame_hooks.deiconify) wm_frame_hooks.deiconify(frame);
-}
-
 // An icon's frame comes back when iconic; otherwise it is iconified.
 void toggle_iconic(WmFrame* frame)
 {
     if (!frame) return;
-    if (frame->state == WM_STATE_ICONIC) deiconify(frame);
-    else iconify(frame);
+    if (frame->state == WM_STATE_ICONIC) wm_deiconify(frame);
+    else wm_iconify(frame);
 }
 
 bool function_key(KeySym keysym)
@@ -88,12 +80,12 @@ void toggle_stacking_under_pointer()
         return;
     }
     const bool popup_shown = icon && wm_sinfo->icon_popup_icon == target;
-    if (popup_shown && wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(target, 1);
+    if (popup_shown) wm_icon_drop_menu(target, 1);
     XWindowChanges changes{};
     changes.stack_mode = Opposite;
     XConfigureWindow(wm_conn->display, target->window, CWStackMode, &changes);
     XSync(wm_conn->display, False);
-    if (popup_shown && wm_routes.icon_popup_title) wm_routes.icon_popup_title(target);
+    if (popup_shown) wm_icon_popup_title(target);
 }
 
 // Iconifies or brings back the frame or icon under the pointer.
@@ -104,7 +96,7 @@ void toggle_iconic_under_pointer()
         toggle_iconic(frame_of_icon(target));
         XSync(wm_conn->display, False);
     } else if (WmFrame* frame = wm_focus_as_frame(target)) {
-        iconify(frame);
+        wm_iconify(frame);
     } else {
         bell();
     }
@@ -117,12 +109,12 @@ void maximize(WmFrame* frame, bool on_icon)
     if (!on_icon) return;
     frame->state = WM_STATE_ICONIC;
     frame->state_before_iconify = WM_STATE_MAXIMIZED;
-    deiconify(frame);
+    wm_deiconify(frame);
 }
 
 void restore(WmFrame* frame, bool on_icon)
 {
-    if (on_icon && frame->state == WM_STATE_ICONIC) deiconify(frame);
+    if (on_icon && frame->state == WM_STATE_ICONIC) wm_deiconify(frame);
     else wm_window_restore(frame);
 }
 
@@ -171,7 +163,7 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym)
         return 1;
     case XK_F9:
         if (on_icon) toggle_iconic(frame);
-        else iconify(frame);
+        else wm_iconify(frame);
         return 1;
     case XK_F12:
         if (!on_icon) next_colormap(frame);
@@ -203,10 +195,6 @@ void wm_window_handle_key(MLObject* object, XEvent* event)
 {
     if (!wm_conn) return;
     const KeySym keysym = MLEventToKeysym(wm_conn, &event->xkey);
-    if (wm_routes.dynamics_active && wm_routes.dynamics_active()) {
-        if ((keysym == XK_Escape || keysym == XK_Cancel) && wm_frame_hooks.resize_move_abort)
-            wm_frame_hooks.resize_move_abort(object);
-        return;
-    }
+    if (wm_dynamics_handle_key(object, event)) return;
     wm_window_execute_keysym(object, event, keysym);
 }

@@ -6,6 +6,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/shell/motif_hints.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
@@ -40,7 +41,7 @@ void wm_cleanup()
     if (WmScreen* screen = wm_sinfo) {
         XSetInputFocus(display, screen->root, RevertToPointerRoot, CurrentTime);
         wm_colormap_install(nullptr);
-        if (screen->icon_popup_icon && wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(screen->icon_popup_icon, 1);
+        if (screen->icon_popup_icon) wm_icon_drop_menu(screen->icon_popup_icon, 1);
         if (wm_routes.frame_release_all) wm_routes.frame_release_all(screen);
         if (wm_atoms[WM_ATOM_QOR_WM_RUNNING]) XDeleteProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING]);
         XDeleteProperty(display, screen->root, XA_WM_ICON_SIZE);

@@ -11,6 +11,8 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/resources/resources.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/dynamics/dynamics.h"
+#include "wm/icon/icon.h"
 #include "wm/dispatch/dispatch.h"
 #include "wm/frame/frame.h"
 #include "wm/resources/resources.h"
@@ -101,6 +103,8 @@ void wm_main(int argc, char** argv)
     wm_frame_install_routes();
     wm_hotkeys_install_routes();
     wm_winmenu_install();   // before the rc menus are built
+    wm_dynamics_install_routes();
+    wm_icon_install_routes();
 
     XSetErrorHandler(MLIgnoreErrorHandler);
     XSetIOErrorHandler(wm_io_error_handler);

@@ -131,9 +131,6 @@ struct WmScreen {
 // entries when it starts; an empty entry is a module not present, and its
 // step is passed over.
 struct WmScreenSetupHooks {
-    void (*dynamics_init)();
-    void (*icon_cancel)();
-    int (*icon_reshape_grid)(WmScreen* screen, int rows, int columns);
     int (*iconbox_create)(WmScreen* screen);
 };
 extern WmScreenSetupHooks wm_screen_setup_hooks;

@@ -7,6 +7,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
@@ -118,10 +119,5 @@ int wm_init_icon_grid(WmScreen* screen)
     if (wm_resources.useIconBox) return 1;
     screen->grid_x = grid.x;
     screen->grid_y = grid.y;
-    if (wm_screen_setup_hooks.icon_reshape_grid)
-        return wm_screen_setup_hooks.icon_reshape_grid(screen, grid.rows, grid.columns);
-    // Without the grid module the layout is kept for it.
-    screen->grid_rows = grid.rows;
-    screen->grid_columns = grid.columns;
-    return 1;
+    return wm_icon_reshape_grid(screen, grid.rows, grid.columns);
 }

@@ -12,6 +12,8 @@
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/icon/icon.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
@@ -67,11 +69,6 @@ void size_feedback(WmScreen* screen)
     screen->feedback_height = static_cast<uint16_t>(height);
     screen->feedback_x = static_cast<int16_t>((WidthOfScreen(screen->screen) - width + 1) / 2);
     screen->feedback_y = static_cast<int16_t>((HeightOfScreen(screen->screen) - height + 1) / 2);
-}
-
-void run(void (*step)())
-{
-    if (step) step();
 }
 
 }  // namespace
@@ -132,8 +129,8 @@ int wm_init_screens(int argc, char** argv)
         msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "wm", "screen description");
         return 0;
     }
-    run(wm_screen_setup_hooks.dynamics_init);
-    run(wm_screen_setup_hooks.icon_cancel);
+    wm_dynamics_init();
+    wm_icon_cancel();
     wm_grab_keys();
     wm_grab_buttons();
     if (!wm_adopt_windows(wm_sinfo)) return 0;

@@ -5,12 +5,13 @@
 
 #include "toolkit/display/connection.h"
 #include "wm/dispatch/dispatch.h"
-#include "wm/dispatch/routes.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/focus/focus.h"
 #include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/lifecycle/server_time.h"
+#include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
@@ -72,7 +73,7 @@ void wm_window_raise(MLObject* object)
         if (!frame) return;
         if (!wm_frame_under_system_modal(frame)) limit = screen->blocker;
     }
-    if (!limit && wm_frame_hooks.dynamics_top) limit = wm_frame_hooks.dynamics_top();
+    if (!limit) limit = wm_dynamics_top();
     if (frame && !wm_resources.transientLenience) {
         if (WmFrame* leader = frame->leader) wm_frame_add_transient(frame, leader, 1);
         wm_window_stack_below(top_leader(frame), limit);
@@ -101,10 +102,10 @@ void wm_window_lower(MLObject* object)
         WmFrame* top = top_leader(frame);
         XLowerWindow(display, top->window);
         wm_window_stack_above(top);
-    } else if (wm_focus_is_icon(object)) {
-        if (wm_routes.icon_drop_menu) wm_routes.icon_drop_menu(object, 1);
+    } else if (wm_is_icon(object)) {
+        wm_icon_drop_menu(object, 1);
         XLowerWindow(display, object->window);
-        if (wm_routes.icon_popup_title) wm_routes.icon_popup_title(object);
+        wm_icon_popup_title(object);
     } else {
         XLowerWindow(display, object->window);
     }

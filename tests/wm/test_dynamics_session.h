@@ -1,0 +1,143 @@
+// Drags and icons of the real qorwm, driven through XTest: where to press
+// on a frame, pointer drags in steps, the synthetic configures a client
+// saw, and the icons on the root.
+#pragma once
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/support/xtest_input.h"
+#include "tests/wm/test_frames_blackbox_session.h"
+
+namespace dynamics_blackbox {
+
+using namespace frames_blackbox;
+
+// With the icon image 50 x 50, the icon font "fixed" and a highlight of 2,
+// an icon is 70 wide and (50 + font height + 6 + 22) high, a grid cell 76
+// by (50 + font height + 6 + 25), on the 1280 x 1024 screen 16 columns
+// and 10 rows.
+constexpr int kIconWidth = 70;
+constexpr int kCellWidth = 76;
+
+class Dynamics : public FramedClients {
+protected:
+    void start_dynamics_wm(std::vector<std::string> more = {})
+    {
+        std::vector<std::string> options = {"-xrm", "*iconImageMaximum: 50x50", "-xrm", "*iconFont: fixed",
+                                            "-xrm", "*highlightWidth: 2", "-xrm", "*menuDelay: 3000"};
+        options.insert(options.end(), more.begin(), more.end());
+        start_wm(options);
+    }
+
+    int font_height()
+    {
+        XFontStruct* font = XLoadQueryFont(display.get(), "fixed");
+        if (!font) return 0;
+        const int height = font->ascent + font->descent;
+        XFreeFont(display.get(), font);
+        return height;
+    }
+    int icon_height() { return 50 + font_height() + 6 + 22; }
+    int cell_height() { return 50 + font_height() + 6 + 25; }
+
+    // Presses Button1 at (x, y), moves by (dx, dy) in `steps` steps and,
+    // unless told not to, releases.
+    void drag(int x, int y, int dx, int dy, int steps = 10, bool release = true)
+    {
+        input.move_pointer(x, y);
+        input.press_button(1);
+        for (int i = 1; i <= steps; ++i) input.move_pointer(x + dx * i / steps, y + dy * i / steps);
+        if (release) input.release_button(1);
+    }
+
+    // True once a drag shows its feedback: the window manager's own window
+    // is moved onto the screen. Asked on the XTest connection, which the
+    // server grab of an outline drag does not hold up.
+    bool wait_drag_shown()
+    {
+        Display* free_display = input.display();
+        const Window feedback = running_wm_window(free_display);
+        return feedback != None && qortest::wait_until(
+                                       [&] {
+                                           auto box = geometry_of(free_display, feedback);
+                                           return box && box->x >= 0 && box->y >= 0;
+                                       },
+                                       20s);
+    }
+
+    // A point in the middle of the title bar.
+    std::pair<int, int> title_point(const FramedView& view)
+    {
+        return {view.frame_box.x + view.frame_box.width / 2, view.frame_box.y + kResizeBorder + title_height() / 2};
+    }
+    // The minimize button: the next to last square at the title bar's right.
+    std::pair<int, int> minimize_point(const FramedView& view)
+    {
+        const int side = title_height();
+        return {view.frame_box.x + view.frame_box.width - kResizeBorder - side - side / 2,
+                view.frame_box.y + kResizeBorder + side / 2};
+    }
+
+    // ConfigureNotify events sent by the window manager that the client logged.
+    static int synthetic_configures(qortest::Process& client)
+    {
+        std::istringstream lines(client.stdout_text());
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("ConfigureNotify", 0) == 0 && line.find("send_event=1") != std::string::npos) ++count;
+        return count;
+    }
+    // The last synthetic ConfigureNotify's x and y.
+    static std::pair<int, int> last_synthetic_position(qortest::Process& client)
+    {
+        std::istringstream lines(client.stdout_text());
+        std::pair<int, int> position{-1, -1};
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("ConfigureNotify", 0) != 0 || line.find("send_event=1") == std::string::npos) continue;
+            auto at = line.find(" x=");
+            if (at == std::string::npos) continue;
+            std::sscanf(line.c_str() + at, " x=%d y=%d", &position.first, &position.second);
+        }
+        return position;
+    }
+
+    // A viewable child of the root with the icon's size at (x, y).
+    std::optional<Window> icon_at(int x, int y)
+    {
+        for (const auto& node : probe.tree(1))
+            if (node.map_state == IsViewable && node.x == x && node.y == y && node.width == kIconWidth &&
+                node.height == icon_height())
+                return node.id;
+        return std::nullopt;
+    }
+    bool wait_icon_at(int x, int y) { return qortest::wait_until([&] { return icon_at(x, y).has_value(); }, 20s); }
+
+    bool wait_state(Window client, long state)
+    {
+        return qortest::wait_until(
+            [&] {
+                auto value = probe.wm_state(client);
+                return value && value->state == state;
+            },
+            20s);
+    }
+
+    std::optional<FramedView> wait_frame_at(Window client, Box expected)
+    {
+        std::optional<FramedView> view;
+        qortest::wait_until(
+            [&] {
+                view = framed_view(display.get(), client);
+                return view && view->frame_box == expected;
+            },
+            20s);
+        return view;
+    }
+
+    qortest::XTestInput input{server.display_name()};
+};
+
+}  // namespace dynamics_blackbox

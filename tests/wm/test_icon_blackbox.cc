@@ -1,0 +1,198 @@
+// Icons of the real qorwm: the minimize button, the double click that
+// restores, clients that start iconic, icon windows taken in and given
+// back, transients and groups going with their leader, and the grid.
+#include <gtest/gtest.h>
+
+#include "tests/wm/test_dynamics_session.h"
+
+namespace dynamics_blackbox {
+namespace {
+
+// First cell of the default placement (bottom left, along the row): row 9,
+// column 0, the grid's origin 1024 - 10 x cell height - 3 above the top.
+int bottom_left_y(int cell_height) { return 1024 - 10 * cell_height - 3 + 9 * cell_height + 3; }
+
+TEST_F(Dynamics, MinimizeButtonIconifiesAndDoubleClickRestores)
+{
+    start_dynamics_wm();
+    Window window = None;
+    auto client = start_client({"--name", "sleepy", "--geometry", "200x100+300+300", "--normal-hints",
+                                "us_position,us_size"},
+                               &window);
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    auto [mx, my] = minimize_point(*view);
+    input.move_pointer(mx, my);
+    input.click(1);
+    ASSERT_TRUE(wait_state(window, IconicState)) << wm->stderr_text();
+    const int x = 6, y = bottom_left_y(cell_height());
+    ASSERT_TRUE(wait_icon_at(x, y)) << wm->stderr_text();
+    EXPECT_FALSE(viewable(display.get(), view->frame));
+    EXPECT_FALSE(viewable(display.get(), window));
+
+    input.move_pointer(x + kIconWidth / 2, y + 20);
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(wait_state(window, NormalState)) << wm->stderr_text();
+    EXPECT_TRUE(wait_framed(window));
+    EXPECT_TRUE(qortest::wait_until([&] { return !icon_at(x, y); }, 20s));
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+TEST_F(Dynamics, ClientsAskingToStartIconicShowOnlyTheirIcon)
+{
+    start_dynamics_wm();
+    Window window = None;
+    auto client = start_client({"--hints", "state=iconic", "--geometry", "200x100+300+300"}, &window);
+    ASSERT_TRUE(wait_state(window, IconicState)) << wm->stderr_text();
+    const int y = bottom_left_y(cell_height());
+    EXPECT_TRUE(wait_icon_at(6, y)) << wm->stderr_text();
+    EXPECT_FALSE(viewable(display.get(), window));
+
+    qortest::SpawnOptions spawn;
+    spawn.argv = {"xterm", "-iconic", "-title", "xterm", "-fn", "fixed", "-e", "sleep", "600"};
+    spawn.env = {server.display_env(), "HOME=/nonexistent"};
+    auto xterm = qortest::Process::start(spawn);
+    EXPECT_TRUE(wait_icon_at(6 + kCellWidth, y)) << wm->stderr_text();
+    std::optional<Window> terminal;
+    ASSERT_TRUE(qortest::wait_until([&] { return (terminal = probe.find_named("xterm", 3)).has_value(); }, 20s));
+    EXPECT_TRUE(wait_state(*terminal, IconicState));
+    EXPECT_FALSE(viewable(display.get(), *terminal));
+}
+
+TEST_F(Dynamics, IconWindowIsTakenInAndGivenBack)
+{
+    start_dynamics_wm();
+    Window window = None;
+    auto client = start_client({"--hints", "icon_window=new", "--geometry", "200x100+300+300"}, &window);
+    ASSERT_NE(window, None);
+    std::string out = client->stdout_text();
+    unsigned long id = 0;
+    std::sscanf(out.c_str() + out.find("icon=0x"), "icon=0x%lx", &id);
+    const Window icon_window = static_cast<Window>(id);
+    ASSERT_NE(icon_window, None);
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    auto [mx, my] = minimize_point(*view);
+    input.move_pointer(mx, my);
+    input.click(1);
+    const int y = bottom_left_y(cell_height());
+    ASSERT_TRUE(wait_icon_at(6, y)) << wm->stderr_text();
+    const Window icon = *icon_at(6, y);
+    EXPECT_TRUE(qortest::wait_until([&] { return probe.parent(icon_window) == icon; }, 20s));
+    auto inside = geometry_of(display.get(), icon_window);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(*inside, (Box{10, 10, 50, 50}));
+    EXPECT_TRUE(viewable(display.get(), icon_window));
+
+    // The client withdraws: the frame goes and the icon window is back on
+    // the root where it was, at its own size.
+    XUnmapWindow(display.get(), window);
+    XEvent unmap{};
+    unmap.xunmap.type = UnmapNotify;
+    unmap.xunmap.event = DefaultRootWindow(display.get());
+    unmap.xunmap.window = window;
+    XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &unmap);
+    XFlush(display.get());
+    EXPECT_TRUE(qortest::wait_until([&] { return probe.parent(icon_window) == DefaultRootWindow(display.get()); }, 20s))
+        << wm->stderr_text();
+    EXPECT_EQ(geometry_of(display.get(), icon_window), (Box{0, 0, 48, 48}));
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+TEST_F(Dynamics, LeaderTakesItsTransientsAndGroupAlong)
+{
+    start_dynamics_wm({"-xrm", "*groupIconify: true"});
+    Window leader = None, transient = None, member = None, stranger = None;
+    auto leader_client = start_client({"--name", "leader", "--geometry", "200x100+100+100"}, &leader);
+    ASSERT_TRUE(wait_framed(leader));
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", leader);
+    auto transient_client = start_client(
+        {"--name", "dialog", "--geometry", "100x50+150+150", "--prop", std::string("WM_TRANSIENT_FOR:WINDOW:32:") + id},
+        &transient);
+    auto member_client = start_client({"--name", "member", "--geometry", "100x50+400+100", "--hints",
+                                       std::string("group=") + id},
+                                      &member);
+    auto stranger_client = start_client({"--name", "stranger", "--geometry", "100x50+600+100"}, &stranger);
+    ASSERT_TRUE(wait_framed(transient));
+    ASSERT_TRUE(wait_framed(member));
+    ASSERT_TRUE(wait_framed(stranger));
+    auto view = framed_view(display.get(), leader);
+    auto [mx, my] = minimize_point(*view);
+    input.move_pointer(mx, my);
+    input.click(1);
+    ASSERT_TRUE(wait_state(leader, IconicState)) << wm->stderr_text();
+    EXPECT_TRUE(wait_state(transient, IconicState));
+    EXPECT_TRUE(wait_state(member, IconicState));
+    ASSERT_TRUE(still_managing(display.get()));
+    EXPECT_FALSE(viewable(display.get(), transient));
+    EXPECT_FALSE(viewable(display.get(), member));
+    EXPECT_TRUE(viewable(display.get(), stranger));
+    // One icon: the leader's, in the first cell; none in the second.
+    const int y = bottom_left_y(cell_height());
+    EXPECT_TRUE(wait_icon_at(6, y));
+    EXPECT_FALSE(icon_at(6 + kCellWidth, y));
+
+    input.move_pointer(6 + kIconWidth / 2, y + 20);
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(wait_state(leader, NormalState)) << wm->stderr_text();
+    EXPECT_TRUE(wait_state(transient, NormalState));
+    EXPECT_TRUE(wait_state(member, NormalState));
+    EXPECT_TRUE(wait_framed(transient));
+    EXPECT_TRUE(wait_framed(member));
+}
+
+struct PlacementOrder {
+    const char* placement;
+    int x1, x2;          // icon x of the first two cells
+    bool second_below;   // the second cell is below the first
+    bool bottom;         // the first row is the bottom one
+};
+
+void PrintTo(const PlacementOrder& order, std::ostream* out) { *out << order.placement; }
+
+class IconPlacement : public Dynamics, public testing::WithParamInterface<PlacementOrder> {};
+
+// Icons of two clients in the first two cells of each order; re-iconifying
+// the first returns it to its cell.
+TEST_P(IconPlacement, FirstCellsAndTheFormerCell)
+{
+    const PlacementOrder& order = GetParam();
+    start_dynamics_wm({"-xrm", std::string("*iconPlacement: ") + order.placement});
+    const int ch = cell_height();
+    const int y1 = order.bottom ? bottom_left_y(ch) : 3;
+    const int y2 = order.second_below ? y1 + ch : y1;
+    Window a = None, b = None;
+    auto first = start_client({"--hints", "state=iconic", "--geometry", "100x50+300+300"}, &a);
+    ASSERT_TRUE(wait_icon_at(order.x1, y1)) << wm->stderr_text();
+    auto second = start_client({"--hints", "state=iconic", "--geometry", "100x50+500+300"}, &b);
+    ASSERT_TRUE(wait_icon_at(order.x2, y2)) << wm->stderr_text();
+    // The first comes back, is iconified again and takes its old cell.
+    input.move_pointer(order.x1 + kIconWidth / 2, y1 + 20);
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(wait_state(a, NormalState));
+    auto view = wait_framed(a);
+    ASSERT_TRUE(view);
+    auto [mx, my] = minimize_point(*view);
+    input.move_pointer(mx, my);
+    input.click(1);
+    ASSERT_TRUE(wait_state(a, IconicState));
+    EXPECT_TRUE(wait_icon_at(order.x1, y1));
+}
+
+// Origins on the 1280 x 1024 screen: columns start at 0, or at
+// 1280 - 16 x 76 - 6 = 58 for the right-hand orders.
+INSTANTIATE_TEST_SUITE_P(
+    Orders, IconPlacement,
+    testing::Values(PlacementOrder{"lt", 6, 6 + kCellWidth, false, false}, PlacementOrder{"tl", 6, 6, true, false},
+                    PlacementOrder{"rt", 58 + 15 * kCellWidth + 6, 58 + 14 * kCellWidth + 6, false, false},
+                    PlacementOrder{"rb", 58 + 15 * kCellWidth + 6, 58 + 14 * kCellWidth + 6, false, true},
+                    PlacementOrder{"lb", 6, 6 + kCellWidth, false, true}),
+    [](const testing::TestParamInfo<PlacementOrder>& info) { return std::string(info.param.placement); });
+
+}  // namespace
+}  // namespace dynamics_blackbox

@@ -1,0 +1,190 @@
+// Iconify and deiconify: the frame and its client unmapped and WM_STATE
+// Iconic while the icon shows, transients and (with groupIconify) the
+// window group hidden with their leader, and exactly those brought back.
+#include <X11/Xutil.h>
+
+#include "toolkit/display/connection.h"
+#include "toolkit/widgets/button.h"
+#include "wm/dynamics/dynamics.h"
+#include "wm/focus/focus.h"
+#include "wm/frame/frame.h"
+#include "wm/icon/icon.h"
+#include "wm/lifecycle/wm.h"
+#include "wm/resources/resources.h"
+#include "wm/screen/screen.h"
+
+namespace {
+
+bool shown(const WmFrame* frame)
+{
+    return frame->state == WM_STATE_NORMAL || frame->state == WM_STATE_MAXIMIZED;
+}
+
+void set_sensitive(MLObject* object, bool on)
+{
+    if (!object) return;
+    auto* button = static_cast<MLButton*>(object);
+    if (on) button->button_flags |= MLButtonSensitive;
+    else button->button_flags &= static_cast<uint16_t>(~MLButtonSensitive);
+}
+
+bool in_group_of(const WmFrame* member, const WmFrame* leader)
+{
+    return member != leader && member->wm_hints && (member->wm_hints->flags & WindowGroupHint) &&
+           member->wm_hints->window_group == leader->client;
+}
+
+void hide_with(WmFrame* frame)
+{
+    wm_icon_hide_frame(frame);
+    wm_window_remq_focus_ring(frame);
+    wm_icon_hide_transients(frame);
+}
+
+void show_transient(WmFrame* frame)
+{
+    Display* display = wm_conn->display;
+    frame->state = frame->state_before_iconify ? frame->state_before_iconify : int16_t{WM_STATE_NORMAL};
+    XMapWindow(display, frame->client);
+    wm_frame_setup_map(frame);
+    XMapRaised(display, frame->window);
+    set_sensitive(frame->minimize_button, true);
+    wm_frame_set_wm_state(frame, NormalState);
+    frame->frame_flags &= ~(WM_FRAME_HIDDEN_WITH_LEADER | WM_FRAME_IGNORE_UNMAP);
+    wm_icon_show_transients(frame);
+}
+
+void clear_and_draw(MLObject* icon)
+{
+    if (!icon || !icon->window) return;
+    XClearWindow(wm_conn->display, icon->window);
+    wm_icon_draw(icon);
+}
+
+}  // namespace
+
+int wm_iconify(WmFrame* frame)
+{
+    if (!frame || !wm_conn || !wm_sinfo) return 0;
+    WmScreen* screen = wm_sinfo;
+    Display* display = wm_conn->display;
+    wm_frame_cancel_close();
+    wm_resize_move_abort(frame);
+    if (!shown(frame)) return 1;
+    if (!(frame->functions & WM_FUNC_MINIMIZE)) return 0;
+
+    const int hidden = wm_dynamics_temporary_control(0);
+    set_sensitive(frame->minimize_button, false);
+    int placed;
+    if (!frame->icon || !frame->icon->window) placed = wm_icon_create(frame);
+    else placed = wm_icon_place_or_grow(frame->icon);
+    MLObject* icon = frame->icon;
+    if (icon) wm_icon_drop_menu(icon, !wm_icon_is_box_icon(icon));
+    if (!placed || !icon || !icon->window) {
+        // Nowhere to put the icon: the window stays as it was.
+        if (frame->state_before_iconify == 0) frame->state_before_iconify = WM_STATE_NORMAL;
+        const int16_t before = frame->state;
+        frame->state = WM_STATE_ICONIC;
+        frame->state_before_iconify = before;
+        wm_deiconify(frame);
+        if (hidden) wm_dynamics_temporary_control(1);
+        return 0;
+    }
+    if (frame == screen->iconbox_frame && screen->icon_popup_icon && wm_icon_is_box_icon(screen->icon_popup_icon))
+        wm_icon_drop_menu(screen->icon_popup_icon, 1);
+    if (frame->state_before_iconify == 0) {
+        // Never shown yet (a client that starts iconic): nothing to unmap.
+        frame->state_before_iconify = WM_STATE_NORMAL;
+    } else {
+        wm_frame_setup_unmap(frame);
+        XUnmapWindow(display, frame->window);
+        XUnmapWindow(display, frame->client);
+        frame->state_before_iconify = frame->state;
+        wm_window_unfocus(frame, 1);
+        frame->frame_flags |= WM_FRAME_IGNORE_UNMAP;
+    }
+    frame->state = WM_STATE_ICONIC;
+    if (wm_resources.lowerOnIconify && wm_icon_is_root_icon(icon)) XLowerWindow(display, icon->window);
+    wm_icon_map(icon);
+    wm_frame_set_wm_state(frame, IconicState);
+    wm_window_remq_focus_ring(frame);
+    if (!wm_resources.transientLenience) wm_icon_hide_transients(frame);
+    wm_window_refocus_head(CurrentTime);
+    clear_and_draw(icon);   // the iconic look
+    if (hidden) wm_dynamics_temporary_control(1);
+    return 1;
+}
+
+void wm_deiconify(WmFrame* frame)
+{
+    if (!frame || frame->state != WM_STATE_ICONIC || !wm_conn || !wm_sinfo) return;
+    Display* display = wm_conn->display;
+    MLObject* icon = frame->icon;
+    wm_frame_cancel_close();
+    if (icon) {
+        wm_resize_move_abort(icon);
+        wm_icon_drop_menu(icon, !wm_icon_is_box_icon(icon));
+        if (!wm_icon_is_box_icon(icon)) wm_icon_remove_from_grid(icon, 1);
+    }
+    frame->state = frame->state_before_iconify ? frame->state_before_iconify : int16_t{WM_STATE_NORMAL};
+    frame->frame_flags &= ~(WM_FRAME_IGNORE_UNMAP | WM_FRAME_HIDDEN_WITH_LEADER);
+    XMapWindow(display, frame->client);
+    wm_frame_setup_map(frame);
+    const int hidden = wm_dynamics_temporary_control(0);
+    XMapRaised(display, frame->window);
+    if (icon && icon->window && !wm_icon_is_box_icon(icon)) {
+        XUnmapWindow(display, icon->window);
+        if (frame->wm_hints && (frame->wm_hints->flags & IconWindowHint) && frame->wm_hints->icon_window)
+            XUnmapWindow(display, frame->wm_hints->icon_window);
+        static_cast<WmIconObject*>(icon)->icon_flags &= ~WM_ICON_MAPPED;
+    }
+    set_sensitive(frame->minimize_button, true);
+    wm_frame_set_wm_state(frame, NormalState);
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK) wm_window_focus(frame, 0, CurrentTime, 1, 1);
+    if (!wm_resources.transientLenience) wm_icon_show_transients(frame);
+    wm_window_refocus_pointer(CurrentTime);
+    if (icon && wm_icon_is_box_icon(icon)) clear_and_draw(icon);
+    if (hidden) wm_dynamics_temporary_control(1);
+}
+
+void wm_icon_hide_frame(WmFrame* frame)
+{
+    if (!frame || !wm_conn) return;
+    Display* display = wm_conn->display;
+    if (frame->state_before_iconify != 0) {
+        frame->state_before_iconify = frame->state;
+        wm_frame_setup_unmap(frame);
+        XUnmapWindow(display, frame->window);
+        XUnmapWindow(display, frame->client);
+        frame->frame_flags |= WM_FRAME_IGNORE_UNMAP;
+    } else {
+        frame->state_before_iconify = WM_STATE_NORMAL;   // never shown: nothing to unmap
+    }
+    set_sensitive(frame->minimize_button, false);
+    frame->frame_flags |= WM_FRAME_HIDDEN_WITH_LEADER;
+    frame->state = WM_STATE_ICONIC;
+    wm_frame_set_wm_state(frame, IconicState);
+}
+
+void wm_icon_hide_transients(WmFrame* frame)
+{
+    if (!frame || !wm_sinfo) return;
+    for (WmFrame* transient = frame->first_transient; transient; transient = transient->next_transient)
+        if (shown(transient)) hide_with(transient);
+    if (!(frame->frame_flags & WM_FRAME_GROUP_ICONIFY)) return;
+    for (WmFrame* member = wm_sinfo->frames_first; member; member = member->next)
+        if (in_group_of(member, frame) && shown(member)) hide_with(member);
+}
+
+void wm_icon_show_transients(WmFrame* frame)
+{
+    if (!frame || !wm_sinfo) return;
+    const int hidden = wm_dynamics_temporary_control(0);
+    for (WmFrame* transient = frame->first_transient; transient; transient = transient->next_transient)
+        if (transient->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) show_transient(transient);
+    if (frame->frame_flags & WM_FRAME_GROUP_ICONIFY)
+        for (WmFrame* member = wm_sinfo->frames_first; member; member = member->next)
+            if (in_group_of(member, frame) && (member->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER))
+                show_transient(member);
+    if (hidden) wm_dynamics_temporary_control(1);
+}
