@@ -1,18 +1,89 @@
 #include "tests/support/xtest_input.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace qortest {
 
-XTestInput::XTestInput(const std::string& display_name) : display_(open_display(display_name)) {
+namespace {
+
+// Long enough for a loaded machine, short enough that a parked connection
+// costs a test only seconds.
+constexpr int kServedWithinMs = 4000;
+// Spare connections: each stands in for one that the server left unserved.
+constexpr int kSpareLinks = 2;
+
+}  // namespace
+
+XTestInput::Link XTestInput::open_link(const std::string& display_name) {
+    Link link{open_display(display_name)};
+    Display* display = link.display.get();
     int event_base, error_base, major, minor;
-    if (!XTestQueryExtension(display(), &event_base, &error_base, &major, &minor))
+    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor))
         throw std::runtime_error("display " + display_name + " has no XTEST extension");
-    XTestGrabControl(display(), True);
+    XTestGrabControl(display, True);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    link.marker = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                CWEventMask, &attributes);
+    // The keymap is read now: reading it later could wait on a grabbed server.
+    int min_code, max_code;
+    XDisplayKeycodes(display, &min_code, &max_code);
+    XKeysymToKeycode(display, XK_space);
+    XSync(display, False);
+    return link;
+}
+
+XTestInput::XTestInput(const std::string& display_name) {
+    for (int i = 0; i <= kSpareLinks; ++i) links_.push_back(open_link(display_name));
+    marker_atom_ = XInternAtom(display(), "_QOR_TEST_INPUT_SERVED", False);
     clear_locks();
+}
+
+XTestInput::~XTestInput() {
+    // A parked connection still unserved (the server is still grabbed) is let
+    // go without the closing round trip, which would never return.
+    for (Link& link : parked_)
+        if (!settled(link)) (void)link.display.release();
+}
+
+bool XTestInput::settled(Link& link) {
+    Display* display = link.display.get();
+    const long value = 1;
+    XChangeProperty(display, link.marker, marker_atom_, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServedWithinMs);
+    for (;;) {
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, link.marker, PropertyNotify, &event))
+            if (event.xproperty.atom == marker_atom_) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd watch{ConnectionNumber(display), POLLIN, 0};
+        if (poll(&watch, 1, static_cast<int>(left.count())) > 0) XEventsQueued(display, QueuedAfterReading);
+    }
+}
+
+template <typename Send>
+void XTestInput::deliver(Send send) {
+    for (;;) {
+        send(display());
+        if (settled(links_.front())) return;
+        if (links_.size() == 1) throw std::runtime_error("the X server left every XTEST connection unserved");
+        parked_.push_back(std::move(links_.front()));
+        links_.erase(links_.begin());
+        // The spare catches up with keymap changes made while it was idle.
+        XEvent event;
+        while (XCheckTypedEvent(display(), MappingNotify, &event)) XRefreshKeyboardMapping(&event.xmapping);
+    }
 }
 
 // Locked modifiers (CapsLock, NumLock) would change every key's modifier
@@ -25,18 +96,15 @@ void XTestInput::clear_locks() {
 }
 
 void XTestInput::move_pointer(int x, int y, int screen) {
-    XTestFakeMotionEvent(display(), screen, x, y, CurrentTime);
-    XSync(display(), False);
+    deliver([&](Display* display) { XTestFakeMotionEvent(display, screen, x, y, CurrentTime); });
 }
 
 void XTestInput::press_button(unsigned button) {
-    XTestFakeButtonEvent(display(), button, True, CurrentTime);
-    XSync(display(), False);
+    deliver([&](Display* display) { XTestFakeButtonEvent(display, button, True, CurrentTime); });
 }
 
 void XTestInput::release_button(unsigned button) {
-    XTestFakeButtonEvent(display(), button, False, CurrentTime);
-    XSync(display(), False);
+    deliver([&](Display* display) { XTestFakeButtonEvent(display, button, False, CurrentTime); });
 }
 
 void XTestInput::click(unsigned button) {
@@ -81,8 +149,9 @@ KeyCode XTestInput::map_keysym(KeySym keysym) {
 }
 
 void XTestInput::key(KeySym keysym, bool press) {
-    XTestFakeKeyEvent(display(), keycode(keysym), press ? True : False, CurrentTime);
-    XSync(display(), False);
+    deliver([&](Display* display) {
+        XTestFakeKeyEvent(display, keycode(keysym), press ? True : False, CurrentTime);
+    });
 }
 
 void XTestInput::press_key(KeySym keysym) { key(keysym, true); }
