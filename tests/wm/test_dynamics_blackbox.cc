@@ -108,5 +108,81 @@ TEST_F(Dynamics, XtermResizesByWholeCharacterCells)
     EXPECT_EQ(after->frame_box.y, f.y);
 }
 
+class EscapeDrag : public Dynamics, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EscapeDrag, LeavesTheGeometry)
+{
+    start_dynamics_wm({"-xrm", std::string("*moveOpaque: ") + GetParam()});
+    Window window = None;
+    auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    const int before = synthetic_configures(*client);
+    auto [x, y] = title_point(*view);
+    auto watch = watch_feedback();
+    drag(x, y, 80, 50, 10, false);
+    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
+    input.tap_key(XK_Escape);
+    input.release_button(1);
+    ASSERT_TRUE(still_managing(display.get())) << wm->stderr_text();
+    EXPECT_EQ(framed_view(display.get(), window)->frame_box, view->frame_box);
+    EXPECT_EQ(synthetic_configures(*client), before);
+    // The next drag works as usual.
+    drag(x, y, 30, 0);
+    Box moved = view->frame_box;
+    moved.x += 30;
+    EXPECT_TRUE(wait_frame_at(window, moved)) << wm->stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(OutlineAndOpaque, EscapeDrag, testing::Values("false", "true"));
+
+
+struct HandleCase {
+    const char* name;
+    double fx, fy;           // where on the frame, as fractions of its size (0 left/top, 1 right/bottom)
+    int dx, dy;              // the drag
+    int left, top, right, bottom;   // how much each edge moves
+};
+
+void PrintTo(const HandleCase& c, std::ostream* out) { *out << c.name; }
+
+class HandleDrag : public Dynamics, public testing::WithParamInterface<HandleCase> {};
+
+// Increments of 10 x 10 and drags of whole multiples: every edge the handle
+// holds moves by exactly the drag, the opposite ones stay. A right or
+// bottom edge follows the pointer as the first pixel past the frame, so
+// drags from the last pixel there go one pixel further.
+TEST_P(HandleDrag, ResizesFromItsSideAndKeepsTheOpposite)
+{
+    const HandleCase& c = GetParam();
+    start_dynamics_wm();
+    Window window = None;
+    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints",
+                                "us_position,us_size,base=0x0,inc=10x10,min=20x20"},
+                               &window);
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    const Box f = view->frame_box;
+    auto at = [](int start, int size, double fraction) {
+        return fraction <= 0 ? start : fraction >= 1 ? start + size - 1 : start + static_cast<int>(size * fraction);
+    };
+    drag(at(f.x, f.width, c.fx), at(f.y, f.height, c.fy), c.dx + (c.fx >= 1 ? 1 : 0), c.dy + (c.fy >= 1 ? 1 : 0));
+    Box expected{f.x + c.left, f.y + c.top, f.width - c.left + c.right, f.height - c.top + c.bottom};
+    auto after = wait_frame_at(window, expected);
+    EXPECT_TRUE(after && after->frame_box == expected)
+        << "got " << (after ? after->frame_box : Box{}) << " want " << expected << "\n" << wm->stderr_text();
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EightHandles, HandleDrag,
+    testing::Values(HandleCase{"NW", 0, 0, -30, -20, -30, -20, 0, 0}, HandleCase{"N", 0.5, 0, 0, 40, 0, 40, 0, 0},
+                    HandleCase{"NE", 1, 0, 30, -20, 0, -20, 30, 0}, HandleCase{"E", 1, 0.5, -50, 0, 0, 0, -50, 0},
+                    HandleCase{"SE", 1, 1, 40, 30, 0, 0, 40, 30}, HandleCase{"S", 0.5, 1, 0, -30, 0, 0, 0, -30},
+                    HandleCase{"SW", 0, 1, 20, 20, 20, 0, 0, 20}, HandleCase{"W", 0, 0.5, -60, 0, -60, 0, 0, 0},
+                    // The S handle cannot be dragged sideways.
+                    HandleCase{"SSideways", 0.5, 1, 70, 20, 0, 0, 0, 20}),
+    [](const testing::TestParamInfo<HandleCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace dynamics_blackbox

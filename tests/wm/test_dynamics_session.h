@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 #include "tests/support/xtest_input.h"
@@ -53,19 +54,41 @@ protected:
         if (release) input.release_button(1);
     }
 
-    // True once a drag shows its feedback: the window manager's own window
-    // is moved onto the screen. Asked on the XTest connection, which the
-    // server grab of an outline drag does not hold up.
-    bool wait_drag_shown()
+    // Tells when a drag shows its feedback: the window manager's own window
+    // moves onto the screen. Read from events on a connection of its own,
+    // which sends no request while the drag holds the server grabbed.
+    class FeedbackWatch {
+    public:
+        explicit FeedbackWatch(const std::string& display_name) : display_(qortest::open_display(display_name))
+        {
+            feedback_ = running_wm_window(display_.get());
+            if (feedback_) XSelectInput(display_.get(), feedback_, StructureNotifyMask);
+            XSync(display_.get(), False);
+        }
+        bool wait_shown()
+        {
+            Display* display = display_.get();
+            return feedback_ != None && qortest::wait_until(
+                                            [&] {
+                                                XEventsQueued(display, QueuedAfterReading);
+                                                XEvent event;
+                                                while (XCheckTypedWindowEvent(display, feedback_, ConfigureNotify,
+                                                                              &event))
+                                                    if (event.xconfigure.x >= 0 && event.xconfigure.y >= 0)
+                                                        return true;
+                                                return false;
+                                            },
+                                            20s);
+        }
+
+    private:
+        qortest::DisplayPtr display_;
+        Window feedback_ = None;
+    };
+    // Made before the drag starts.
+    std::unique_ptr<FeedbackWatch> watch_feedback()
     {
-        Display* free_display = input.display();
-        const Window feedback = running_wm_window(free_display);
-        return feedback != None && qortest::wait_until(
-                                       [&] {
-                                           auto box = geometry_of(free_display, feedback);
-                                           return box && box->x >= 0 && box->y >= 0;
-                                       },
-                                       20s);
+        return std::make_unique<FeedbackWatch>(server.display_name());
     }
 
     // A point in the middle of the title bar.
@@ -114,6 +137,15 @@ protected:
         return std::nullopt;
     }
     bool wait_icon_at(int x, int y) { return qortest::wait_until([&] { return icon_at(x, y).has_value(); }, 20s); }
+    // Where icon-sized windows are shown, for failure messages.
+    std::string icons_shown()
+    {
+        std::ostringstream out;
+        for (const auto& node : probe.tree(1))
+            if (node.map_state == IsViewable && node.width == kIconWidth && node.height == icon_height())
+                out << " (" << node.x << "," << node.y << ")";
+        return "icons at" + out.str();
+    }
 
     bool wait_state(Window client, long state)
     {

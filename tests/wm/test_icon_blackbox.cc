@@ -146,13 +146,14 @@ TEST_F(Dynamics, LeaderTakesItsTransientsAndGroupAlong)
 }
 
 struct PlacementOrder {
-    const char* placement;
+    const char* name;
+    const char* placement;   // the resource's value: two words
     int x1, x2;          // icon x of the first two cells
     bool second_below;   // the second cell is below the first
     bool bottom;         // the first row is the bottom one
 };
 
-void PrintTo(const PlacementOrder& order, std::ostream* out) { *out << order.placement; }
+void PrintTo(const PlacementOrder& order, std::ostream* out) { *out << order.name; }
 
 class IconPlacement : public Dynamics, public testing::WithParamInterface<PlacementOrder> {};
 
@@ -167,9 +168,9 @@ TEST_P(IconPlacement, FirstCellsAndTheFormerCell)
     const int y2 = order.second_below ? y1 + ch : y1;
     Window a = None, b = None;
     auto first = start_client({"--hints", "state=iconic", "--geometry", "100x50+300+300"}, &a);
-    ASSERT_TRUE(wait_icon_at(order.x1, y1)) << wm->stderr_text();
+    ASSERT_TRUE(wait_icon_at(order.x1, y1)) << icons_shown() << " cell height " << ch << wm->stderr_text();
     auto second = start_client({"--hints", "state=iconic", "--geometry", "100x50+500+300"}, &b);
-    ASSERT_TRUE(wait_icon_at(order.x2, y2)) << wm->stderr_text();
+    ASSERT_TRUE(wait_icon_at(order.x2, y2)) << icons_shown() << wm->stderr_text();
     // The first comes back, is iconified again and takes its old cell.
     input.move_pointer(order.x1 + kIconWidth / 2, y1 + 20);
     input.click(1);
@@ -181,18 +182,52 @@ TEST_P(IconPlacement, FirstCellsAndTheFormerCell)
     input.move_pointer(mx, my);
     input.click(1);
     ASSERT_TRUE(wait_state(a, IconicState));
-    EXPECT_TRUE(wait_icon_at(order.x1, y1));
+    EXPECT_TRUE(wait_icon_at(order.x1, y1)) << icons_shown();
 }
 
 // Origins on the 1280 x 1024 screen: columns start at 0, or at
 // 1280 - 16 x 76 - 6 = 58 for the right-hand orders.
 INSTANTIATE_TEST_SUITE_P(
     Orders, IconPlacement,
-    testing::Values(PlacementOrder{"lt", 6, 6 + kCellWidth, false, false}, PlacementOrder{"tl", 6, 6, true, false},
-                    PlacementOrder{"rt", 58 + 15 * kCellWidth + 6, 58 + 14 * kCellWidth + 6, false, false},
-                    PlacementOrder{"rb", 58 + 15 * kCellWidth + 6, 58 + 14 * kCellWidth + 6, false, true},
-                    PlacementOrder{"lb", 6, 6 + kCellWidth, false, true}),
-    [](const testing::TestParamInfo<PlacementOrder>& info) { return std::string(info.param.placement); });
+    testing::Values(PlacementOrder{"lt", "left top", 6, 6 + kCellWidth, false, false},
+                    PlacementOrder{"tl", "top left", 6, 6, true, false},
+                    PlacementOrder{"rt", "right top", 58 + 15 * kCellWidth + 6, 58 + 14 * kCellWidth + 6, false, false},
+                    PlacementOrder{"rb", "right bottom", 58 + 15 * kCellWidth + 6, 58 + 14 * kCellWidth + 6, false,
+                                   true},
+                    PlacementOrder{"lb", "left bottom", 6, 6 + kCellWidth, false, true}),
+    [](const testing::TestParamInfo<PlacementOrder>& info) { return std::string(info.param.name); });
+
+TEST_F(Dynamics, HostileIconsAndClientsThatDie)
+{
+    start_dynamics_wm();
+    const std::string huge_name(65536, 'n');
+    Window root_icon = None, bad_pixmap = None, huge = None, other_client = None, thief = None;
+    auto a = start_client({"--hints", "state=iconic,icon_window=root"}, &root_icon);
+    auto b = start_client({"--hints", "state=iconic,icon_pixmap=12345"}, &bad_pixmap);
+    auto c = start_client({"--hints", "state=iconic", "--prop", "WM_ICON_NAME:STRING:8:" + huge_name}, &huge);
+    auto d = start_client({"--name", "victim", "--geometry", "100x50+100+100"}, &other_client);
+    ASSERT_TRUE(wait_framed(other_client));
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", other_client);
+    auto e = start_client({"--hints", std::string("state=iconic,icon_window=") + id}, &thief);
+    for (Window w : {root_icon, bad_pixmap, huge, thief}) EXPECT_TRUE(wait_state(w, IconicState)) << w;
+    ASSERT_TRUE(still_managing(display.get())) << wm->stderr_text();
+    // The other client's window stays in its own frame.
+    EXPECT_TRUE(wait_framed(other_client));
+    // Clients die while iconic and while dragged.
+    a.reset();
+    b.reset();
+    auto view = wait_framed(other_client);
+    ASSERT_TRUE(view);
+    auto [x, y] = title_point(*view);
+    drag(x, y, 40, 40, 5, false);
+    d.reset();
+    input.move_pointer(x + 80, y + 60);
+    input.release_button(1);
+    ASSERT_TRUE(still_managing(display.get())) << wm->stderr_text();
+    expect_frames_a_new_client();
+}
+
 
 }  // namespace
 }  // namespace dynamics_blackbox
