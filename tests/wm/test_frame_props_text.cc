@@ -58,6 +58,33 @@ TEST_F(PropsNames, NamesOfAnotherTypeAreAbsent)
     EXPECT_STREQ(frame->title, "icon");
 }
 
+// Motif and Xt clients name their dialogues in COMPOUND_TEXT; the title is
+// that name, not the widget's instance name. The escape designates ASCII
+// to the left half, so a copy of the bytes would keep it.
+TEST_F(PropsNames, CompoundTextNamesAreDecoded)
+{
+    Window client = make_window(10, 10);
+    set_text(client, "WM_NAME", "COMPOUND_TEXT", "\x1b(BOpen File");
+    set_text(client, "WM_ICON_NAME", "COMPOUND_TEXT", "files");
+    XClassHint hint{const_cast<char*>("FileSelect_popup"), const_cast<char*>("NEdit")};
+    XSetClassHint(display, client, &hint);
+    WmFrame* frame = frame_for(client);
+    wm_frame_read_names(frame);
+    EXPECT_STREQ(frame->wm_name, "Open File");
+    EXPECT_STREQ(frame->icon_name, "files");
+    EXPECT_STREQ(frame->title, "Open File");
+
+    // A change of the property is read the same way.
+    set_text(client, "WM_NAME", "COMPOUND_TEXT", "Save As");
+    XPropertyEvent change{};
+    change.type = PropertyNotify;
+    change.window = client;
+    change.atom = XA_WM_NAME;
+    change.state = PropertyNewValue;
+    wm_frame_handle_property_notify(frame, &change);
+    EXPECT_STREQ(frame->title, "Save As");
+}
+
 TEST_F(PropsNames, RereadingTakesTheNewNamesIntoTheTitleButton)
 {
     Window client = make_window(10, 10);

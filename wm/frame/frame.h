@@ -247,6 +247,10 @@ void wm_frame_read_ol_decor(WmFrame* frame);
 void wm_frame_read_footer(WmFrame* frame, int error);
 void wm_frame_set_title(WmFrame* frame);
 void wm_frame_read_names(WmFrame* frame);  // WM_NAME, WM_CLASS, WM_ICON_NAME
+// A client's WM_NAME or WM_ICON_NAME as text: STRING as it stands,
+// COMPOUND_TEXT converted to the locale's text; null for other types or
+// none. Freed with XFree.
+char* wm_fetch_text_name(Display* display, Window window, Atom property);
 void wm_frame_read_colormap_windows(WmFrame* frame);
 void wm_frame_read_protocols(WmFrame* frame);
 void wm_frame_read_normal_hints(WmFrame* frame);

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <fcntl.h>
+#include <clocale>
 #include <cstdio>
 
 #include "launcher/launcher.h"
@@ -113,6 +114,8 @@ void wm_main(int argc, char** argv)
     wm_parse_options(argc, argv, nullptr, &displayname, &synchronous);
     if (wm_verbose) setvbuf(stdout, nullptr, _IOLBF, 0);   // traces are read as they happen
 
+    // Names in COMPOUND_TEXT are converted to the locale's text.
+    if (!setlocale(LC_CTYPE, "") || !XSupportsLocale()) setlocale(LC_CTYPE, "C");
     Display* display = XOpenDisplay(displayname);
     if (!display) no_display();
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);   // a restart must not inherit it

@@ -1,6 +1,10 @@
 // The client's names (WM_NAME, WM_CLASS, WM_ICON_NAME) and the title the
 // frame shows for them.
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/props/client_property_list.h"
@@ -17,6 +21,21 @@ void free_name(char** name)
 }
 
 bool filled(const char* text) { return text && *text; }
+
+// The atom of COMPOUND_TEXT when the server has it; asked only for names
+// that are not STRING.
+Atom compound_text_atom(Display* display) { return XInternAtom(display, "COMPOUND_TEXT", True); }
+
+// The first text of a COMPOUND_TEXT value in the locale's encoding.
+char* decode_compound_text(Display* display, XTextProperty* text)
+{
+    char** list = nullptr;
+    int count = 0;
+    if (XmbTextPropertyToTextList(display, text, &list, &count) < Success || !list) return nullptr;
+    char* result = count > 0 && list[0] ? strdup(list[0]) : nullptr;
+    XFreeStringList(list);
+    return result;
+}
 
 const char* choose_title(const WmFrame* frame)
 {
@@ -40,15 +59,30 @@ void wm_frame_read_names(WmFrame* frame)
     free_name(&frame->class_name);
     free_name(&frame->icon_name);
     const Window client = frame->client;
-    if (wm_client_lacks(client, XA_WM_NAME) || !XFetchName(display, client, &frame->wm_name)) frame->wm_name = nullptr;
+    frame->wm_name = wm_client_lacks(client, XA_WM_NAME) ? nullptr : wm_fetch_text_name(display, client, XA_WM_NAME);
     XClassHint hint{};
     if (!wm_client_lacks(client, XA_WM_CLASS) && XGetClassHint(display, client, &hint)) {
         frame->instance_name = hint.res_name;
         frame->class_name = hint.res_class;
     }
-    if (wm_client_lacks(client, XA_WM_ICON_NAME) || !XGetIconName(display, client, &frame->icon_name))
-        frame->icon_name = nullptr;
+    frame->icon_name =
+        wm_client_lacks(client, XA_WM_ICON_NAME) ? nullptr : wm_fetch_text_name(display, client, XA_WM_ICON_NAME);
     wm_frame_set_title(frame);
+}
+
+char* wm_fetch_text_name(Display* display, Window window, Atom property)
+{
+    XTextProperty text{};
+    if (!XGetTextProperty(display, window, &text, property) || !text.value) return nullptr;
+    char* name = nullptr;
+    if (text.format == 8 && text.encoding == XA_STRING) {
+        name = reinterpret_cast<char*>(text.value);   // as Xlib hands it out: terminated, freed with XFree
+        text.value = nullptr;
+    } else if (text.format == 8 && text.encoding != None && text.encoding == compound_text_atom(display)) {
+        name = decode_compound_text(display, &text);
+    }
+    if (text.value) XFree(text.value);
+    return name;
 }
 
 void wm_frame_set_title(WmFrame* frame)

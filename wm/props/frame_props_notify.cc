@@ -20,7 +20,7 @@ void refetch_icon_name(WmFrame* frame)
 {
     if (frame->icon_name) XFree(frame->icon_name);
     frame->icon_name = nullptr;
-    XGetIconName(wm_conn->display, frame->client, &frame->icon_name);
+    frame->icon_name = wm_fetch_text_name(wm_conn->display, frame->client, XA_WM_ICON_NAME);
     wm_frame_set_title(frame);
     update_icon_name(frame);
 }
@@ -29,7 +29,7 @@ void refetch_name(WmFrame* frame)
 {
     if (frame->wm_name) XFree(frame->wm_name);
     frame->wm_name = nullptr;
-    XFetchName(wm_conn->display, frame->client, &frame->wm_name);
+    frame->wm_name = wm_fetch_text_name(wm_conn->display, frame->client, XA_WM_NAME);
     wm_frame_set_title(frame);
     if (!frame->icon_name) update_icon_name(frame);   // the icon shows the window's name
 }
