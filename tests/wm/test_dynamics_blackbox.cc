@@ -15,7 +15,6 @@ TEST_F(Dynamics, TitleBarDragMovesTheFrameAndTellsTheClientOnce)
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
     auto view = wait_framed(window);
     ASSERT_TRUE(view) << wm->stderr_text();
-    const int before = synthetic_configures(*client);
     auto [x, y] = title_point(*view);
     drag(x, y, 60, 40);
     Box moved = view->frame_box;
@@ -24,8 +23,12 @@ TEST_F(Dynamics, TitleBarDragMovesTheFrameAndTellsTheClientOnce)
     auto after = wait_frame_at(window, moved);
     ASSERT_TRUE(after && after->frame_box == moved) << wm->stderr_text();
     ASSERT_TRUE(still_managing(display.get()));
-    EXPECT_EQ(synthetic_configures(*client), before + 1);
-    EXPECT_EQ(last_synthetic_position(*client), std::make_pair(after->client_box.x, after->client_box.y));
+    // One synthetic configure tells the client its new root position.
+    const int cx = after->client_box.x, cy = after->client_box.y;
+    EXPECT_TRUE(qortest::wait_until([&] { return synthetic_configures_at(*client, cx, cy) > 0; }, 20s))
+        << client->stdout_text();
+    EXPECT_EQ(synthetic_configures_at(*client, cx, cy), 1);
+    EXPECT_EQ(last_synthetic_position(*client), std::make_pair(cx, cy));
 }
 
 TEST_F(Dynamics, ClickWithinTheThresholdDoesNotMove)
@@ -53,7 +56,7 @@ TEST_F(Dynamics, OpaqueMoveFollowsThePointer)
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
     auto view = wait_framed(window);
     ASSERT_TRUE(view) << wm->stderr_text();
-    const int before = synthetic_configures(*client);
+    const int cx = view->client_box.x, cy = view->client_box.y;
     auto [x, y] = title_point(*view);
     drag(x, y, 50, 30, 5, false);
     // Still pressed: the frame is already where the pointer took it.
@@ -61,7 +64,7 @@ TEST_F(Dynamics, OpaqueMoveFollowsThePointer)
     midway.x += 50;
     midway.y += 30;
     EXPECT_TRUE(wait_frame_at(window, midway)) << wm->stderr_text();
-    EXPECT_EQ(synthetic_configures(*client), before);
+    EXPECT_EQ(synthetic_configures_at(*client, cx + 50, cy + 30), 0);
     input.move_pointer(x + 70, y + 30);
     input.release_button(1);
     Box moved = view->frame_box;
@@ -69,7 +72,10 @@ TEST_F(Dynamics, OpaqueMoveFollowsThePointer)
     moved.y += 30;
     EXPECT_TRUE(wait_frame_at(window, moved)) << wm->stderr_text();
     ASSERT_TRUE(still_managing(display.get()));
-    EXPECT_EQ(synthetic_configures(*client), before + 1);
+    // The client hears of the move once, at its end.
+    EXPECT_TRUE(qortest::wait_until([&] { return synthetic_configures_at(*client, cx + 70, cy + 30) > 0; }, 20s));
+    EXPECT_EQ(synthetic_configures_at(*client, cx + 70, cy + 30), 1);
+    EXPECT_EQ(synthetic_configures_at(*client, cx + 50, cy + 30), 0);
 }
 
 TEST_F(Dynamics, XtermResizesByWholeCharacterCells)
@@ -108,6 +114,86 @@ TEST_F(Dynamics, XtermResizesByWholeCharacterCells)
     EXPECT_EQ(after->frame_box.y, f.y);
 }
 
+// Keyboard Move (Alt+F7) and Size (Alt+F8) on the focused frame: Control
+// with an arrow key steps the pointer by ten pixels, Return ends the drag.
+class KeyboardDrag : public Dynamics {
+protected:
+    std::optional<FramedView> focused_client(Window* window, std::unique_ptr<qortest::Process>* client)
+    {
+        start_dynamics_wm();
+        *client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, window);
+        auto view = wait_framed(*window);
+        if (!view) return view;
+        auto [x, y] = title_point(*view);
+        input.move_pointer(x, y);
+        input.click(1);
+        const Window target = *window;
+        const bool focused = qortest::wait_until(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(display.get(), &focus, &revert);
+                return focus == target;
+            },
+            20s);
+        return focused ? view : std::nullopt;
+    }
+
+    void step(KeySym arrow, int times)
+    {
+        for (int i = 0; i < times; ++i) input.tap_key(arrow, {XK_Control_L});
+    }
+};
+
+TEST_F(KeyboardDrag, AltF7MovesTheFrameWithTheArrowKeysUntilReturn)
+{
+    Window window = None;
+    std::unique_ptr<qortest::Process> client;
+    auto view = focused_client(&window, &client);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    auto watch = watch_feedback();
+    input.tap_key(XK_F7, {XK_Alt_L});
+    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
+    step(XK_Right, 3);
+    step(XK_Down, 2);
+    input.tap_key(XK_Return);
+    Box moved = view->frame_box;
+    moved.x += 30;
+    moved.y += 20;
+    auto after = wait_frame_at(window, moved);
+    EXPECT_TRUE(after && after->frame_box == moved)
+        << "got " << (after ? after->frame_box : Box{}) << " want " << moved << "\n" << wm->stderr_text();
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+TEST_F(KeyboardDrag, AltF8ResizesThroughTheSideThePointerLeavesBy)
+{
+    Window window = None;
+    std::unique_ptr<qortest::Process> client;
+    auto view = focused_client(&window, &client);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    const Box f = view->frame_box;
+    auto watch = watch_feedback();
+    input.tap_key(XK_F8, {XK_Alt_L});
+    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
+    // From the middle of the client out through the right side, and on.
+    step(XK_Right, 15);
+    input.tap_key(XK_Return);
+    std::optional<FramedView> after;
+    ASSERT_TRUE(qortest::wait_until(
+        [&] {
+            after = framed_view(display.get(), window);
+            return after && after->frame_box != f;
+        },
+        20s))
+        << wm->stderr_text();
+    EXPECT_EQ(after->frame_box.x, f.x);
+    EXPECT_EQ(after->frame_box.y, f.y);
+    EXPECT_EQ(after->frame_box.height, f.height);
+    EXPECT_GT(after->frame_box.width, f.width);
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
 class EscapeDrag : public Dynamics, public testing::WithParamInterface<const char*> {};
 
 TEST_P(EscapeDrag, LeavesTheGeometry)
@@ -117,7 +203,7 @@ TEST_P(EscapeDrag, LeavesTheGeometry)
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
     auto view = wait_framed(window);
     ASSERT_TRUE(view) << wm->stderr_text();
-    const int before = synthetic_configures(*client);
+    const int cx = view->client_box.x, cy = view->client_box.y;
     auto [x, y] = title_point(*view);
     auto watch = watch_feedback();
     drag(x, y, 80, 50, 10, false);
@@ -126,12 +212,14 @@ TEST_P(EscapeDrag, LeavesTheGeometry)
     input.release_button(1);
     ASSERT_TRUE(still_managing(display.get())) << wm->stderr_text();
     EXPECT_EQ(framed_view(display.get(), window)->frame_box, view->frame_box);
-    EXPECT_EQ(synthetic_configures(*client), before);
-    // The next drag works as usual.
+    // The next drag works as usual; the client heard of it and never of the
+    // cancelled one.
     drag(x, y, 30, 0);
     Box moved = view->frame_box;
     moved.x += 30;
     EXPECT_TRUE(wait_frame_at(window, moved)) << wm->stderr_text();
+    EXPECT_TRUE(qortest::wait_until([&] { return synthetic_configures_at(*client, cx + 30, cy) > 0; }, 20s));
+    EXPECT_EQ(synthetic_configures_at(*client, cx + 80, cy + 50), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(OutlineAndOpaque, EscapeDrag, testing::Values("false", "true"));

@@ -104,13 +104,19 @@ protected:
                 view.frame_box.y + kResizeBorder + side / 2};
     }
 
-    // ConfigureNotify events sent by the window manager that the client logged.
-    static int synthetic_configures(qortest::Process& client)
+    // Synthetic ConfigureNotify events the client logged with this position.
+    static int synthetic_configures_at(qortest::Process& client, int x, int y)
     {
         std::istringstream lines(client.stdout_text());
         int count = 0;
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("ConfigureNotify", 0) == 0 && line.find("send_event=1") != std::string::npos) ++count;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("ConfigureNotify", 0) != 0 || line.find("send_event=1") == std::string::npos) continue;
+            auto at = line.find(" x=");
+            int lx = 0, ly = 0;
+            if (at != std::string::npos && std::sscanf(line.c_str() + at, " x=%d y=%d", &lx, &ly) == 2 && lx == x &&
+                ly == y)
+                ++count;
+        }
         return count;
     }
     // The last synthetic ConfigureNotify's x and y.

@@ -118,7 +118,7 @@ TEST_F(HotKeys, HotKeysOnAFrameAreNotSeenByItsClient)
     focus(a);
     // With one frame Tab has nowhere to go; the keys are taken all the same.
     EXPECT_FALSE(reaches_client(a, XK_Tab, {XK_Alt_L}));
-    EXPECT_FALSE(reaches_client(a, XK_F7, {XK_Alt_L}));
+    EXPECT_FALSE(reaches_client(a, XK_F2, {XK_Alt_L}));
     EXPECT_FALSE(reaches_client(a, XK_F12, {XK_Alt_L}));
     // Without the modifier, and with more than the table says, keys pass.
     EXPECT_TRUE(reaches_client(a, XK_F3, {}));

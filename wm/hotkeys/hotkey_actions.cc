@@ -157,9 +157,13 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym)
         maximize(frame, on_icon);
         return 1;
     case XK_F7:
+        if (!holds(state, modifier()) || !wm_sinfo->focus_owner) return 1;
+        if (state & ShiftMask) wm_icon_pack_grid(wm_sinfo);
+        else if (on_icon) wm_move_manual_begin(target, wm_icon_gridify);
+        else wm_move_manual_begin(frame, wm_frame_gridify);
+        return 1;
     case XK_F8:
-        // Keyboard moves, icon packing and resizes belong to the drag
-        // and icon-grid modules; the key is consumed either way.
+        if (!on_icon) wm_resize_manual_begin(frame);
         return 1;
     case XK_F9:
         if (on_icon) toggle_iconic(frame);
