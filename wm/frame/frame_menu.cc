@@ -6,9 +6,11 @@
 #include "launcher/screens.h"
 #include "toolkit/menus/menu.h"
 #include "wm/colormap/colormap.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/focus/focus.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
+#include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
 #include "wm/stacking/stacking.h"
@@ -86,13 +88,16 @@ void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index)
     bool refocus = frame != nullptr;
     switch (item ? item->function : LaunchNothing) {
     case LaunchResize:
+        // The pointer's place decides the focus during the drag.
+        wm_resize_manual_begin(frame);
+        refocus = false;
+        break;
     case LaunchMove:
-        // Keyboard moves and resizes belong to the drag module; the
-        // pointer's place decides the focus there.
+        wm_move_manual_begin(frame, wm_frame_gridify);
         refocus = false;
         break;
     case LaunchMinimize:
-        if (wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
+        wm_iconify(frame);
         refocus = false;
         break;
     case LaunchMaximize:
