@@ -32,7 +32,7 @@ unsigned int set_modifiers(const std::string& text)
     return state;
 }
 
-// Modifiers and "<Key>" of a key specification; false, after its error,
+// Modifiers and "<Key>" of a key binding's key description; false, after its error,
 // when it is malformed. `after` is set past the ">".
 bool key_spec(const std::string& text, unsigned int& state, size_t& after)
 {

@@ -68,7 +68,7 @@ void read_button_line(const std::string& line);
 void read_key_line(const std::string& line);
 // Menu bodies; false when the opening brace was not found (the file ends).
 bool read_menu(const std::string& name, int style);
-// Gives the errors of a key specification; false when it is malformed.
+// Gives the errors of a key binding's key description; false when it is malformed.
 bool key_spec_errors(const std::string& text);
 // Skips to the line with the block's opening brace; false at the end of the file.
 bool find_open_brace();

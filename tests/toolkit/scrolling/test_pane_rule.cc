@@ -18,7 +18,7 @@ MLPanePlacement placement(int viewport_width, int viewport_height, int width, in
     return p;
 }
 
-// Step 10, a child 95 high in a viewport 40 high.
+// A scroll step of 10, a child 95 high in a viewport 40 high.
 TEST(PaneRule, VerticalOffsetsRoundToTheStepOrTheBottom) {
     struct Case {
         int offset, stepped, unstepped;
