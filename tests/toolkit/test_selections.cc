@@ -97,6 +97,13 @@ protected:
         XSync(peer.get(), False);
         return w;
     }
+    // A peer window that owns PRIMARY and answers nothing until the test says so.
+    Window silent_primary_owner() {
+        Window w = peer_window();
+        XSetSelectionOwner(peer.get(), XA_PRIMARY, w, CurrentTime);
+        XSync(peer.get(), False);
+        return w;
+    }
     // The next SelectionRequest the peer client receives.
     bool peer_request(XSelectionRequestEvent* out) {
         return qortest::wait_until(
@@ -297,9 +304,7 @@ TEST_F(SelectionTest, DisowningAndOwningAgainSurvivesTheLateClear) {
 
 TEST_F(SelectionTest, AnUnansweredRequestTimesOutAndAReplacedOneKeepsItsOwnTimer) {
     MLObject* asker = object();
-    Window silent = peer_window();
-    XSetSelectionOwner(peer.get(), XA_PRIMARY, silent, CurrentTime);
-    XSync(peer.get(), False);
+    silent_primary_owner();
 
     ASSERT_NE(MLGetSelection(asker, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
     ASSERT_NE(MLGetSelection(asker, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
@@ -319,9 +324,7 @@ TEST_F(SelectionTest, AnUnansweredRequestTimesOutAndAReplacedOneKeepsItsOwnTimer
 
 TEST_F(SelectionTest, TheFirstRequestsTimeOutLeavesTheSecondPending) {
     MLObject* asker = object();
-    Window silent = peer_window();
-    XSetSelectionOwner(peer.get(), XA_PRIMARY, silent, CurrentTime);
-    XSync(peer.get(), False);
+    silent_primary_owner();
     ASSERT_NE(MLGetSelection(asker, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
     ASSERT_NE(MLGetSelection(asker, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
     ASSERT_TRUE(pump_until([] { return received.size() == 2; }, 10s));
@@ -333,9 +336,7 @@ TEST_F(SelectionTest, TheFirstRequestsTimeOutLeavesTheSecondPending) {
 
 TEST_F(SelectionTest, IncrementalAndForeignAnswersGiveNoValue) {
     MLObject* asker = object();
-    Window silent = peer_window();
-    XSetSelectionOwner(peer.get(), XA_PRIMARY, silent, CurrentTime);
-    XSync(peer.get(), False);
+    Window silent = silent_primary_owner();
     ASSERT_NE(MLGetSelection(asker, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
     XSelectionRequestEvent request{};
     ASSERT_TRUE(peer_request(&request));
@@ -360,9 +361,7 @@ TEST_F(SelectionTest, IncrementalAndForeignAnswersGiveNoValue) {
 
 TEST_F(SelectionTest, DestroyingTheAskerDropsItsRequests) {
     MLObject* asker = object();
-    Window silent = peer_window();
-    XSetSelectionOwner(peer.get(), XA_PRIMARY, silent, CurrentTime);
-    XSync(peer.get(), False);
+    silent_primary_owner();
     ASSERT_NE(MLGetSelection(asker, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
     ASSERT_NE(MLGetSelection(asker, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
     ASSERT_EQ(MLOwnSelection(asker, clipboard, CurrentTime, convert_text, note_lost), 1);
