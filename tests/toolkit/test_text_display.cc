@@ -4,6 +4,7 @@
 // word selected in xterm read back through the toolkit.
 #include <X11/Xatom.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -304,29 +305,47 @@ TEST_F(TextDisplayTest, DragAndExtendSelectCharacters) {
 
 TEST_F(TextDisplayTest, AWordSelectedInXtermComesBackThroughTheToolkit) {
     qortest::XTestInput input(server->display_name());
+    qortest::Probe probe(server->display_name());
+    // xterm's multi-click time is made long: on a loaded server the two
+    // clicks below must still count as one double click.
     qortest::SpawnOptions options;
-    options.argv = {"xterm", "-geometry", "40x5+0+0", "-fn", "6x13", "-b", "2", "-bw", "0", "-e",
+    options.argv = {"xterm", "-geometry", "40x5+0+0", "-fn", "6x13", "-b", "2", "-bw", "0",
+                    "-title", "selection peer", "-xrm", "*multiClickTime: 10000", "-e",
                     "sh", "-c", "printf 'pick xtermword here'; exec cat"};
     options.env = {server->display_env()};
     auto xterm = qortest::Process::start(options);
     MLTextDisplay* d = shown(2, 10, 0, 400, 300);
-    // The second word of xterm's first row, double-clicked until xterm has
-    // drawn it and owns PRIMARY with it.
-    bool got = qortest::wait_until(
-        [&] {
-            input.move_pointer(kBorder + 7 * kCharWidth + 2, kBorder + 6);
-            input.click(1);
-            input.click(1);
-            XSync(display(), False);
-            Window owner = XGetSelectionOwner(display(), XA_PRIMARY);
-            if (!owner || owner == d->window) return false;
-            received = false;
-            if (!MLGetSelection(d, XA_PRIMARY, XA_STRING, receive, CurrentTime)) return false;
-            pump_until([] { return received; });
-            return received_text == "xtermword";
-        },
-        20s, 100ms);
-    EXPECT_TRUE(got) << received_text;
+
+    // Clicked only once xterm has drawn the word: its cells (columns 5 to
+    // 13 of the first row) then hold more than the background.
+    std::optional<Window> peer;
+    ASSERT_TRUE(qortest::wait_until([&] { return (peer = probe.find_named("selection peer", 2)).has_value(); }, 20s));
+    auto word_drawn = [&] {
+        std::optional<qortest::WindowNode> node = probe.window(*peer);
+        if (!node || node->map_state != IsViewable) return false;
+        // Read from the root, where the peer sits at the origin: the peer
+        // itself cannot be read between its checks and the read if unmapped.
+        XImage* image = XGetImage(probe.display(), probe.root(), kBorder + 5 * kCharWidth, kBorder, 9 * kCharWidth,
+                                  kLineHeight, AllPlanes, ZPixmap);
+        if (!image) return false;
+        const unsigned long background = XGetPixel(image, 0, 0);
+        bool ink = false;
+        for (int y = 0; y < image->height && !ink; ++y)
+            for (int x = 0; x < image->width && !ink; ++x) ink = XGetPixel(image, x, y) != background;
+        XDestroyImage(image);
+        return ink;
+    };
+    ASSERT_TRUE(qortest::wait_until(word_drawn, 20s));
+    ASSERT_EQ(XGetSelectionOwner(display(), XA_PRIMARY), None);
+
+    input.move_pointer(kBorder + 7 * kCharWidth + 2, kBorder + 6);
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(qortest::wait_until([&] { return XGetSelectionOwner(display(), XA_PRIMARY) != None; }, 10s));
+    received = false;
+    ASSERT_TRUE(MLGetSelection(d, XA_PRIMARY, XA_STRING, receive, CurrentTime));
+    ASSERT_TRUE(pump_until([] { return received; }, 10s));
+    EXPECT_EQ(received_text, "xtermword");
 }
 
 TEST_F(TextDisplayTest, DestroyingAnOwningDisplayLeavesNoRecord) {
