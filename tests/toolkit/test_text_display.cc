@@ -12,6 +12,7 @@
 #include "tests/support/xtest_input.h"
 #include "tests/toolkit/selection_fixture.h"
 #include "toolkit/resources/resources.h"
+#include "toolkit/scrolling/pane.h"
 #include "toolkit/selection/selection.h"
 #include "toolkit/text_display/text_display.h"
 
@@ -358,6 +359,42 @@ TEST_F(TextDisplayTest, DestroyingAnOwningDisplayLeavesNoRecord) {
     _MLDestroyObject(d, 1);
     EXPECT_EQ(conn->selection_owner, nullptr);
     EXPECT_EQ(XGetSelectionOwner(display(), XA_PRIMARY), None);
+}
+
+TEST_F(TextDisplayTest, InsideAPaneTheGrowingGridKeepsItsNewestLineInView) {
+    MLArg pane_args[] = {{MLArgWidth, 200}, {MLArgHeight, 90}, {MLArgScrollBars, 0x1}};
+    MLObject* pane = MLCreatePane(conn.get(), nullptr, pane_args, 3);
+    ASSERT_NE(pane, nullptr);
+    MLArg args[] = {{MLArgRows, 3},          {MLArgColumns, 20}, {MLArgMaxRows, 30},
+                    {MLArgFollowEnd, 1},     {MLArgShadowWidth, kBorder},
+                    {MLArgLabelFont, reinterpret_cast<intptr_t>(font)},
+                    {MLArgWidth, 0},         {MLArgHeight, 0}};
+    auto* d = static_cast<MLTextDisplay*>(MLCreateTextDisplay(conn.get(), pane, args, 8));
+    ASSERT_NE(d, nullptr);
+    _MLManageObjectAndChildren(pane, 1);
+    ASSERT_TRUE(pump_until([&] { return (d->flags & MLObjectExposed) != 0; }));
+    int viewport = 0;
+    MLGetPaneSizes(pane, nullptr, &viewport);
+    ASSERT_GT(viewport, 2 * kLineHeight);
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        add(d, "line " + std::to_string(i) + "\n");
+        pump_until([] { return true; });
+        EXPECT_EQ(d->rows, std::max(3, i));
+        // The row just written lies wholly inside the viewport.
+        const int top = d->y + kBorder + (i - 1) * kLineHeight;
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + kLineHeight, viewport);
+    }
+    EXPECT_EQ(row(d, 11), "line 12" + std::string(13, ' '));
+    // A pane made lower keeps the newest line at its bottom.
+    MLArg lower{MLArgHeight, 60};
+    MLSetPane(pane, &lower, 1);
+    MLGetPaneSizes(pane, nullptr, &viewport);
+    const int top = d->y + kBorder + 11 * kLineHeight;
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + kLineHeight, viewport);
+    _MLDestroyObject(pane, 1);
 }
 
 TEST_F(TextDisplayTest, GridSizesAreHeldInRange) {

@@ -77,6 +77,7 @@ void allocate_cells(MLTextDisplay* d) {
 
 MLObject* MLCreateTextDisplay(MLConnection* conn, MLObject* parent, MLArg* args, int count) {
     if (!conn) return nullptr;
+    ml_text_display_hook_pane();
     auto* d = static_cast<MLTextDisplay*>(MemCalloc(sizeof(MLTextDisplay)));
     if (!d) return nullptr;
     _MLPrepareBaseObject(d, conn, &MLTextDisplayClassRec, parent);

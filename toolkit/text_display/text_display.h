@@ -97,3 +97,8 @@ int ml_text_display_buttons(MLTextDisplay* d, XEvent* event);
 int ml_text_display_convert(MLObject* object, Atom selection, Atom target, Atom* type, void** value,
                             unsigned long* length, int* format);
 void ml_text_display_lose(MLObject* object, Atom selection);
+// Inside a pane with the follow-end flag: scrolls the pane so that the
+// current line is in its viewport.
+void ml_text_display_follow_end(MLTextDisplay* d);
+// Tells panes how to find a text display's end when their height changes.
+void ml_text_display_hook_pane();

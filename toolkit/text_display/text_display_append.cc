@@ -124,6 +124,7 @@ MLObject* MLTextDisplayAddString(MLObject* object, const char* text, int length)
         ml_text_display_draw_rows(d, d->dirty_first_row, std::min<int>(d->line, d->rows - 1));
     }
     d->pending_scroll = 0;
+    ml_text_display_follow_end(d);
     MemFree(expanded);
     return d;
 }
