@@ -1,9 +1,16 @@
 #!/bin/sh
-# Runs every benchmark script in bench/ (each prints its own ratios).
+# Runs every benchmark script below bench/ (each prints its own figures and
+# ratios), then names the ones that failed; exits non-zero if any did.
+# BENCH_ONLY=PATTERN runs only the scripts whose path contains PATTERN.
 set -eu
 cd "$(dirname "$0")/.."
-for s in bench/*.sh; do
-    [ -x "$s" ] || continue
+failed=
+for s in $(find bench -path bench/lib -prune -o -type f -name '*.sh' -perm -u+x -print | sort); do
+    case $s in *"${BENCH_ONLY:-}"*) ;; *) continue ;; esac
     echo "== $s"
-    "$s" || echo "bench: $s failed"
+    "$s" || failed="$failed $s"
 done
+if [ -n "$failed" ]; then
+    echo "bench: failed:$failed" >&2
+    exit 1
+fi

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/menus/post_timing.h"
+#include "bench/lib/post_timing.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"

@@ -1,4 +1,4 @@
-// zqsh benchmark driver (run by bench/zqsh.sh):
+// zqsh benchmark driver (run by zqsh.sh beside it):
 //   zqsh_bench time N command...        mean wall time of N runs, in ms
 //   zqsh_bench xfloor DISPLAY           one X client's life: connect, one
 //                                       property round trip, exit

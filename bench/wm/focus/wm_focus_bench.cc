@@ -1,0 +1,264 @@
+// How fast a window manager moves the keyboard focus, side by side on fresh
+// private Xvfb displays of the same size. 20 client windows lie in a grid;
+// 200 times the focus is moved to another of them:
+//   click    an XTest click in the window, until the window has the input
+//            focus and its frame is the highest mapped child of the root
+//            (qorwm and mwm, each with its default click policy);
+//   pointer  an XTest motion into the window, until it has the input focus
+//            (qorwm -kf pointer, twm, mwm with keyboardFocusPolicy pointer).
+// The median latency, and the manager's requests and round trips per change
+// counted through RECORD, are printed with the ratios to the peers and the
+// goals (click: at most half of mwm; pointer: no slower than twm).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/lib/bench_clients.h"
+#include "bench/lib/request_recorder.h"
+#include "bench/lib/wm_contenders.h"
+
+namespace {
+
+using namespace wm_bench;
+using frames_bench::Clock;
+
+constexpr int kWindows = 20;
+constexpr int kChanges = 200;
+constexpr auto kChangeDeadline = 5s;
+const qortest::ScreenSpec kScreen{1280, 1024, 24};
+
+struct Run {
+    std::string label;
+    Contender who;
+    bool click;
+};
+
+struct Measures {
+    std::optional<double> latency_ms, requests, round_trips;
+};
+
+// A 160x100 window in cell `index` of a 5 x 4 grid, so no two overlap.
+Window make_window(Display* display, int index)
+{
+    const int x = 40 + (index % 5) * 250, y = 40 + (index / 5) * 240;
+    Window window = frames_bench::make_client_at(display, x, y, "focus bench " + std::to_string(index), false);
+    XWMHints wm_hints{};
+    wm_hints.flags = InputHint;
+    wm_hints.input = True;
+    XSetWMHints(display, window, &wm_hints);
+    return window;
+}
+
+// The root's child that holds the window.
+Window top_level_of(Display* display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    for (int depth = 0; depth < 8; ++depth) {
+        Window r, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &r, &parent, &children, &count)) return None;
+        if (children) XFree(children);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return None;
+}
+
+bool highest_mapped_is(Display* display, Window frame)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned i = count; i-- > 0;) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
+            found = children[i] == frame;
+            break;
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+Window input_focus(Display* display)
+{
+    Window focus = None;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+Measures measure(const Run& run, const std::string& home)
+{
+    Measures measures;
+    qortest::Xvfb server(kScreen);
+    qortest::DisplayPtr display = server.open();
+    qortest::DisplayPtr input = server.open();
+    frames_bench::RequestRecorder recorder(server.display_name());
+    double ready_ms = -1;
+    auto wm = start_until_ready(server, display.get(), run.who, home, &ready_ms);
+    if (ready_ms < 0) {
+        std::fprintf(stderr, "wm_focus: %s did not come up\n", run.label.c_str());
+        stop(std::move(wm), display.get());
+        return measures;
+    }
+    std::vector<Window> windows, frames;
+    for (int i = 0; i < kWindows; ++i) {
+        Window window = make_window(display.get(), i);
+        windows.push_back(window);
+        XMapWindow(display.get(), window);
+    }
+    // Every window framed and shown.
+    bool all = qortest::wait_until(
+        [&] {
+            for (Window window : windows) {
+                XWindowAttributes attributes;
+                if (!XGetWindowAttributes(display.get(), window, &attributes) || attributes.map_state != IsViewable ||
+                    top_level_of(display.get(), window) == window)
+                    return false;
+            }
+            return true;
+        },
+        20s);
+    if (!all) {
+        std::fprintf(stderr, "wm_focus: %s did not frame the windows\n", run.label.c_str());
+        stop(std::move(wm), display.get());
+        return measures;
+    }
+    for (Window window : windows) frames.push_back(top_level_of(display.get(), window));
+
+    auto move_into = [&](int index) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display.get(), windows[index], &attributes);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display.get(), windows[index], DefaultRootWindow(display.get()), 80, 50, &x, &y, &child);
+        XTestFakeMotionEvent(input.get(), DefaultScreen(input.get()), x, y, CurrentTime);
+        if (run.click) {
+            XTestFakeButtonEvent(input.get(), Button1, True, CurrentTime);
+            XTestFakeButtonEvent(input.get(), Button1, False, CurrentTime);
+        }
+        XFlush(input.get());
+    };
+    auto done = [&](int index) {
+        return input_focus(display.get()) == windows[index] &&
+               (!run.click || highest_mapped_is(display.get(), frames[index]));
+    };
+    // A first change, so that the counting starts from a focused window.
+    move_into(0);
+    if (!qortest::wait_until([&] { return done(0); }, kChangeDeadline, 0ms)) {
+        std::fprintf(stderr, "wm_focus: %s did not give the focus\n", run.label.c_str());
+        stop(std::move(wm), display.get());
+        return measures;
+    }
+    const bool recording = recorder.start(frames[0]);
+    std::vector<double> times;
+    int current = 0;
+    for (int change = 0; change < kChanges; ++change) {
+        const int next = (current + 7) % kWindows;
+        auto start = Clock::now();
+        move_into(next);
+        if (!qortest::wait_until([&] { return done(next); }, kChangeDeadline, 0ms)) break;
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (recording) recorder.pump();
+        current = next;
+    }
+    frames_bench::RequestCounts counts{};
+    if (recording) {
+        frames_bench::window_manager_served(display.get(), kChangeDeadline);
+        counts = recorder.stop();
+    }
+    if (static_cast<int>(times.size()) == kChanges) {
+        measures.latency_ms = median(times);
+        if (recording) {
+            measures.requests = static_cast<double>(counts.requests) / kChanges;
+            measures.round_trips = static_cast<double>(counts.replies) / kChanges;
+        }
+    } else {
+        std::fprintf(stderr, "wm_focus: %s stopped after %zu changes\n", run.label.c_str(), times.size());
+    }
+    stop(std::move(wm), display.get());
+    return measures;
+}
+
+std::string cell(const std::optional<double>& value)
+{
+    if (!value) return "no focus";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", std::fabs(*value) >= 100 ? 0 : 2, *value);
+    return text;
+}
+
+std::string ratio(const std::optional<double>& ours, const std::optional<double>& theirs)
+{
+    if (!ours || !theirs || *theirs <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", *ours / *theirs);
+    return text;
+}
+
+std::string goal(const std::optional<double>& ours, const std::optional<double>& theirs, double factor)
+{
+    if (!ours) return "qorwm gave no focus";
+    if (!theirs) return "peer gave no focus";
+    return *ours <= factor * *theirs ? "met" : "not met";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    qortest::TempDir home;
+    auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
+    const std::vector<Run> runs = {
+        {"qorwm click", {"qorwm", {QORWM_PATH}, true}, true},
+        {"mwm explicit", {"mwm", {"mwm"}, false}, true},
+        {"qorwm pointer", {"qorwm", {QORWM_PATH, "-kf", "pointer"}, true}, false},
+        {"twm", {"twm", {"twm", "-f", twmrc.string()}, false}, false},
+        {"mwm pointer", {"mwm", {"mwm", "-xrm", "Mwm*keyboardFocusPolicy: pointer"}, false}, false},
+    };
+    std::map<std::string, std::vector<Measures>> results;
+    for (int round = 0; round < rounds; ++round)
+        for (const Run& run : runs) results[run.label].push_back(measure(run, home.path().string()));
+
+    auto median_of = [&](const std::string& label, std::optional<double> Measures::*field) -> std::optional<double> {
+        std::vector<double> values;
+        for (const Measures& m : results[label]) {
+            if (!(m.*field)) return std::nullopt;
+            values.push_back(*(m.*field));
+        }
+        if (values.empty()) return std::nullopt;
+        return median(values);
+    };
+    std::printf("focus changes: %d among %d frames, median of %d rounds, each on a fresh %dx%d Xvfb\n", kChanges,
+                kWindows, rounds, kScreen.width, kScreen.height);
+    std::printf("  %-15s %12s %14s %14s\n", "", "latency (ms)", "requests/chg", "round trips/chg");
+    std::map<std::string, std::optional<double>> latency;
+    for (const Run& run : runs) {
+        latency[run.label] = median_of(run.label, &Measures::latency_ms);
+        std::printf("  %-15s %12s %14s %14s\n", run.label.c_str(), cell(latency[run.label]).c_str(),
+                    cell(median_of(run.label, &Measures::requests)).c_str(),
+                    cell(median_of(run.label, &Measures::round_trips)).c_str());
+    }
+    std::printf("ratios\n");
+    std::printf("  qorwm click / mwm explicit: %s\n", ratio(latency["qorwm click"], latency["mwm explicit"]).c_str());
+    std::printf("  qorwm pointer / twm:        %s\n", ratio(latency["qorwm pointer"], latency["twm"]).c_str());
+    std::printf("  qorwm pointer / mwm pointer: %s\n",
+                ratio(latency["qorwm pointer"], latency["mwm pointer"]).c_str());
+    std::printf("goals\n");
+    std::printf("  click: qorwm at most 0.5 of mwm: %s\n",
+                goal(latency["qorwm click"], latency["mwm explicit"], 0.5).c_str());
+    std::printf("  pointer: qorwm no slower than twm: %s\n",
+                goal(latency["qorwm pointer"], latency["twm"], 1.0).c_str());
+    return 0;
+}

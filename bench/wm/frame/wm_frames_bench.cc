@@ -1,0 +1,219 @@
+// What framing costs a window manager, side by side with twm and mwm, each
+// on a fresh private Xvfb of the same size:
+//   adopt   time from starting the manager with 200 mapped top-level windows
+//           until all 200 are reparented;
+//   map     median time from XMapWindow to the client's MapNotify after its
+//           ReparentNotify, over 200 windows mapped one after another;
+//   VmRSS   the manager's resident memory once those 200 are framed;
+//   per-window requests (all, core) and round trips (requests answered by
+//           a reply) of the manager's client while 50 more windows are
+//           mapped, counted through RECORD, including the one configure
+//           request at the end that shows the manager has caught up.
+// A manager that does not frame within a measure's deadline is reported as
+// "not framed" and left out of the rounds that follow. Rounds interleave the
+// managers; medians are printed with the ratios qorwm/twm and qorwm/mwm and
+// whether qorwm meets its goals (no slower than twm at adopting and
+// mapping, no more memory than mwm).
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/lib/bench_clients.h"
+#include "bench/lib/request_recorder.h"
+#include "bench/lib/wm_contenders.h"
+
+namespace {
+
+using namespace wm_bench;
+using frames_bench::Clock;
+
+constexpr int kWindows = 200;
+constexpr int kRecordedWindows = 50;
+constexpr auto kAdoptDeadline = 20s;
+constexpr auto kMapDeadline = 5s;
+const qortest::ScreenSpec kScreen{1280, 1024, 24};
+
+struct Measures {
+    std::optional<double> adopt_ms, map_ms, rss_kib, requests, core_requests, round_trips;
+};
+
+std::optional<double> resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kib = 0;
+            if (status >> kib) return kib;
+            return std::nullopt;
+        }
+        status.ignore(4096, '\n');
+    }
+    return std::nullopt;
+}
+
+// Starts the manager on a screen that already shows kWindows windows.
+std::optional<double> time_adoption(const Contender& who, const std::string& home)
+{
+    qortest::Xvfb server(kScreen);
+    qortest::DisplayPtr display = server.open();
+    std::set<Window> pending;
+    for (int i = 0; i < kWindows; ++i) pending.insert(frames_bench::make_client(display.get(), i, true));
+    XSync(display.get(), False);
+    XEvent event;
+    while (XPending(display.get())) XNextEvent(display.get(), &event);
+
+    qortest::SpawnOptions spawn;
+    spawn.argv = who.argv;
+    spawn.env = {server.display_env(), "HOME=" + home};
+    auto start = Clock::now();
+    auto wm = qortest::Process::start(spawn);
+    // qorwm publishes its own window under the same server grab in which it
+    // adopts; once that is seen, every reparenting it will do has been done.
+    auto adopted_all_it_will = [&] { return who.has_own_window && qorwm_test::running_wm_window(display.get()); };
+    bool framed = frames_bench::wait_reparented(display.get(), pending, start + kAdoptDeadline, adopted_all_it_will);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    stop(std::move(wm), display.get());
+    if (!framed) return std::nullopt;
+    return ms;
+}
+
+// Maps kWindows windows one after another, then kRecordedWindows more
+// while the manager's requests are recorded.
+Measures time_mapping(const Contender& who, const std::string& home)
+{
+    Measures measures;
+    qortest::Xvfb server(kScreen);
+    qortest::DisplayPtr display = server.open();
+    frames_bench::RequestRecorder recorder(server.display_name());
+    double ready_ms = -1;
+    auto wm = start_until_ready(server, display.get(), who, home, &ready_ms);
+    if (ready_ms < 0) {
+        std::fprintf(stderr, "wm_frames: %s did not come up\n", who.name.c_str());
+        stop(std::move(wm), display.get());
+        return measures;
+    }
+    std::vector<double> times;
+    Window frame = None;  // a window of the manager's: names its client to RECORD
+    for (int i = 0; i < kWindows; ++i) {
+        double ms = frames_bench::map_until_framed(display.get(), i, kMapDeadline, &frame);
+        if (ms < 0) break;
+        times.push_back(ms);
+    }
+    if (static_cast<int>(times.size()) == kWindows) {
+        measures.map_ms = median(times);
+        measures.rss_kib = resident_kib(wm->pid());
+        if (frames_bench::window_manager_served(display.get(), kMapDeadline) && recorder.start(frame)) {
+            int framed = 0;
+            for (; framed < kRecordedWindows; ++framed) {
+                if (frames_bench::map_until_framed(display.get(), kWindows + framed, kMapDeadline) < 0) break;
+                recorder.pump();
+            }
+            // Whatever the last window set off is recorded before the count ends.
+            bool settled = frames_bench::window_manager_served(display.get(), kMapDeadline);
+            frames_bench::RequestCounts counts = recorder.stop();
+            if (framed == kRecordedWindows && settled) {
+                measures.requests = static_cast<double>(counts.requests) / kRecordedWindows;
+                measures.core_requests = static_cast<double>(counts.core_requests) / kRecordedWindows;
+                measures.round_trips = static_cast<double>(counts.replies) / kRecordedWindows;
+            }
+        } else {
+            std::fprintf(stderr, "wm_frames: requests of %s could not be recorded\n", who.name.c_str());
+        }
+    }
+    stop(std::move(wm), display.get());
+    return measures;
+}
+
+using Column = std::vector<std::optional<double>>;  // one value per round
+
+std::optional<double> median_of(const Column& values)
+{
+    std::vector<double> present;
+    for (auto& value : values) {
+        if (!value) return std::nullopt;  // a manager that missed once is not framed
+        present.push_back(*value);
+    }
+    if (present.empty()) return std::nullopt;
+    return median(present);
+}
+
+std::string cell(const std::optional<double>& value)
+{
+    if (!value) return "not framed";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", std::fabs(*value) >= 100 ? 0 : 2, *value);
+    return text;
+}
+
+std::string ratio(const std::optional<double>& ours, const std::optional<double>& theirs)
+{
+    if (!ours || !theirs) return "not framed";
+    if (*theirs <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", *ours / *theirs);
+    return text;
+}
+
+std::string goal(const std::optional<double>& ours, const std::optional<double>& theirs)
+{
+    if (!ours) return "not framed";
+    if (!theirs) return "peer did not frame";
+    return *ours <= *theirs ? "met" : "not met";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    qortest::TempDir home;
+    auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
+    std::vector<Contender> contenders = wm_bench::contenders(twmrc.string());
+
+    const char* const kRows[] = {"adopt 200 (ms)", "map to framed (ms)", "VmRSS after 200 (KiB)",
+                                 "requests per window", "core requests per window", "round trips per window"};
+    std::map<std::string, std::vector<Column>> results;
+    std::set<std::string> gave_up;
+    for (auto& who : contenders) results[who.name].resize(std::size(kRows));
+    for (int round = 0; round < rounds; ++round)
+        for (auto& who : contenders) {
+            if (gave_up.count(who.name)) continue;
+            auto adopt = time_adoption(who, home.path().string());
+            Measures measures = time_mapping(who, home.path().string());
+            measures.adopt_ms = adopt;
+            std::optional<double> row[] = {measures.adopt_ms, measures.map_ms, measures.rss_kib,
+                                           measures.requests, measures.core_requests, measures.round_trips};
+            auto& columns = results[who.name];
+            for (size_t i = 0; i < std::size(kRows); ++i) columns[i].push_back(row[i]);
+            // One miss decides it: the later rounds would only wait out their deadlines.
+            if (!adopt && !measures.map_ms) gave_up.insert(who.name);
+        }
+
+    std::printf("framing %d windows, median of %d rounds, each manager on a fresh %dx%d Xvfb\n", kWindows, rounds,
+                kScreen.width, kScreen.height);
+    std::printf("  %-26s %11s %11s %11s %11s %11s\n", "", "qorwm", "twm", "mwm", "qorwm/twm", "qorwm/mwm");
+    std::map<std::string, std::vector<std::optional<double>>> medians;
+    for (auto& who : contenders)
+        for (auto& column : results[who.name]) medians[who.name].push_back(median_of(column));
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+        auto q = medians["qorwm"][i], t = medians["twm"][i], m = medians["mwm"][i];
+        std::printf("  %-26s %11s %11s %11s %11s %11s\n", kRows[i], cell(q).c_str(), cell(t).c_str(),
+                    cell(m).c_str(), ratio(q, t).c_str(), ratio(q, m).c_str());
+    }
+    std::printf("goals\n");
+    std::printf("  adopt 200: qorwm no slower than twm: %s\n", goal(medians["qorwm"][0], medians["twm"][0]).c_str());
+    std::printf("  map to framed: qorwm no slower than twm: %s\n",
+                goal(medians["qorwm"][1], medians["twm"][1]).c_str());
+    std::printf("  VmRSS after 200: qorwm no more than mwm: %s\n",
+                goal(medians["qorwm"][2], medians["mwm"][2]).c_str());
+    return 0;
+}

@@ -1,0 +1,119 @@
+#!/bin/sh
+# zqsh beside its peers, in one run on a private Xvfb that listens on TCP:
+#  (a) round trip of `zqsh true` (the fake daemon runs it) beside
+#      `ssh localhost true` and beside the floor of an X client's life
+#      (connect, one property round trip, exit);
+#  (b) request operations per second beside a bare client-message
+#      ping-pong between two Xlib clients;
+#  (c) sequential read of a 256 MiB file through the file service at 8 KiB
+#      and 64 KiB counts beside socat copying it over loopback TCP at the
+#      same block size.
+# sshd is unpacked from its Debian package into the build tree (never
+# installed) and runs in a private mount namespace on a port of its own.
+# Uses the normal build (QOR_BUILD_DIR overrides it); BENCH_RUNS sets the
+# number of command round trips, BENCH_SECONDS the length of the rate runs.
+set -eu
+cd "$(dirname "$0")/../.."
+build=${QOR_BUILD_DIR:-build/normal}
+runs=${BENCH_RUNS:-200}
+seconds=${BENCH_SECONDS:-3}
+[ -f "$build/build.ninja" ] || scripts/build.sh normal
+cmake --build "$build" --target zqsh zqsh_bench qor_zqshd_peer_daemon >/dev/null
+zqsh="$(pwd)/$build/winshell/zqsh"
+tool="$(pwd)/$build/bench/zqsh/zqsh_bench"
+daemon="$(pwd)/$build/tests/peers/qor_zqshd_peer_daemon"
+. bench/lib/xvfb_bench.sh
+
+peers="$(pwd)/$build/bench/zqsh/peers"
+sshd=$(command -v sshd || true)
+if [ -z "$sshd" ]; then
+    sshd="$peers/root/usr/sbin/sshd"
+    if [ ! -x "$sshd" ]; then
+        mkdir -p "$peers/debs"
+        (cd "$peers/debs" && apt-get download openssh-server >/dev/null 2>&1) ||
+            { echo "zqsh: cannot download openssh-server" >&2; exit 1; }
+        for deb in "$peers"/debs/*.deb; do dpkg-deb -x "$deb" "$peers/root"; done
+    fi
+fi
+
+bench_start_xvfb zqsh -listen tcp -noreset
+display="127.0.0.1:$number"
+pids=
+cleanup_all() {
+    for p in $pids; do kill "$p" 2>/dev/null || true; done
+    bench_cleanup
+}
+trap cleanup_all EXIT INT TERM
+
+# (a) command round trips
+"$daemon" "$display" >"$work/daemon.out" 2>"$work/daemon.log" &
+pids="$pids $!"
+until grep -q ready "$work/daemon.out" 2>/dev/null; do sleep 0.05; done
+zqsh_ms=$(DISPLAY=$display "$tool" time "$runs" "$zqsh" true)
+floor_ms=$("$tool" time "$runs" "$tool" xfloor "$display")
+
+ssh_dir="$work/ssh"
+mkdir -m 700 "$ssh_dir"
+ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/host_key"
+ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/client_key"
+cp "$ssh_dir/client_key.pub" "$ssh_dir/authorized_keys"
+ssh_port=$((30000 + $$ % 20000))
+cat >"$ssh_dir/sshd_config" <<CONF
+Port $ssh_port
+ListenAddress 127.0.0.1
+HostKey $ssh_dir/host_key
+AuthorizedKeysFile $ssh_dir/authorized_keys
+PidFile none
+UsePAM no
+UseDNS no
+StrictModes no
+PermitRootLogin yes
+CONF
+# sshd wants its privilege-separation user and directory: both exist only in
+# its private mount namespace.
+cp /etc/passwd "$ssh_dir/passwd"
+grep -q '^sshd:' "$ssh_dir/passwd" || echo 'sshd:x:65533:65534::/run/sshd:/usr/sbin/nologin' >>"$ssh_dir/passwd"
+unshare -m sh -c "mount --bind $ssh_dir/passwd /etc/passwd && mount -t tmpfs tmpfs /run && mkdir -p /run/sshd && exec $sshd -D -e -f $ssh_dir/sshd_config" 2>"$work/sshd.log" &
+pids="$pids $!"
+ssh_cmd="ssh -F /dev/null -p $ssh_port -i $ssh_dir/client_key -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -o BatchMode=yes -o GSSAPIAuthentication=no 127.0.0.1 true"
+tries=0
+until $ssh_cmd 2>/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || { echo "zqsh: sshd did not answer" >&2; cat "$work/sshd.log" >&2; exit 1; }
+    sleep 0.05
+done
+ssh_runs=$((runs / 4 > 0 ? runs / 4 : 1))
+ssh_ms=$("$tool" time "$ssh_runs" $ssh_cmd)
+
+# (b) request operations beside a bare ping-pong
+"$tool" echo "$display" >"$work/echo.out" &
+pids="$pids $!"
+until [ -s "$work/echo.out" ]; do sleep 0.05; done
+pingpong=$("$tool" pingpong "$display" "$(cat "$work/echo.out")" "$seconds")
+requests=$(DISPLAY=$display "$tool" requests "$display" "$zqsh" "$seconds")
+
+# (c) file-service reads beside socat
+file="$work/big"
+head -c $((256 << 20)) /dev/urandom >"$file"
+socat_rate() { # block size -> MB/s
+    port=$((ssh_port + 1))
+    socat -u -b "$1" OPEN:"$file" TCP-LISTEN:"$port",bind=127.0.0.1,reuseaddr &
+    sender=$!
+    until ss -ltn "sport = :$port" | grep -q LISTEN; do sleep 0.02; done
+    start=$(date +%s%N)
+    socat -u -b "$1" TCP:127.0.0.1:"$port" STDOUT >/dev/null
+    end=$(date +%s%N)
+    wait "$sender" 2>/dev/null || true
+    awk -v b=$((256 << 20)) -v ns=$((end - start)) 'BEGIN { printf "%.1f", b / (ns / 1e9) / 1e6 }'
+}
+read8=$(DISPLAY=$display "$tool" fileread "$display" "$zqsh" "$file" 8192)
+read64=$(DISPLAY=$display "$tool" fileread "$display" "$zqsh" "$file" 65536)
+socat8=$(socat_rate 8192)
+socat64=$(socat_rate 65536)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+printf '(a) zqsh true %8.3f ms   ssh localhost true %8.3f ms   X client floor %8.3f ms\n' "$zqsh_ms" "$ssh_ms" "$floor_ms"
+printf '    zqsh/ssh %s (goal <= 0.1)   zqsh/floor %s (goal <= 1.5)\n' "$(ratio "$zqsh_ms" "$ssh_ms")" "$(ratio "$zqsh_ms" "$floor_ms")"
+printf '(b) requests %s/s   ping-pong %s/s   ratio %s (goal >= 0.8)\n' "$requests" "$pingpong" "$(ratio "$requests" "$pingpong")"
+printf '(c) 8 KiB: zqsh %s MB/s socat %s MB/s ratio %s   64 KiB: zqsh %s MB/s socat %s MB/s ratio %s (goal >= 0.8)\n' \
+    "$read8" "$socat8" "$(ratio "$read8" "$socat8")" "$read64" "$socat64" "$(ratio "$read64" "$socat64")"
