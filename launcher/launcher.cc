@@ -5,6 +5,7 @@
 #include "launcher/lmenu.h"
 #include "launcher/menus.h"
 #include "launcher/parse.h"
+#include "launcher/protocol.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/frame/frame.h"
@@ -42,6 +43,16 @@ void ll_init(MLConnection* conn)
     enabled = 1;
 }
 
+void ll_cleanup()
+{
+    // Root presses are no longer looked at until ll_init turns the service
+    // on again; the root's event selection stays as the window manager set it.
+    enabled = 0;
+    ll_free_menus_and_keys();
+    MemFree(LaunchScr);
+    LaunchScr = Scr = nullptr;
+}
+
 int ll_handle_event(XEvent* event)
 {
     if (!enabled || !event) return 0;
@@ -74,8 +85,9 @@ int ll_handle_button_press(XButtonEvent* event)
     return 1;
 }
 
-int ll_execute_function(int, int submenu_id, int function, Window, XEvent* event, const char* argument)
+int ll_execute_function(int item_id, int submenu_id, int function, Window, XEvent* event, const char* argument)
 {
+    ll_report_id(item_id);
     switch (function) {
     case LaunchQuit:
         wm_done();

@@ -52,7 +52,9 @@ MLMenuEntry change_record(int index, uint8_t mask, uint8_t state, char* label)
 MLMenuEntry cascade_record(int index, LaunchMenuItem* item)
 {
     static char arrow[] = "->";
-    LaunchMenu* submenu = ll_find_menu_root(item->argument);
+    // A launcher peer's cascade names its submenu by id only.
+    LaunchMenu* submenu = item->argument ? ll_find_menu_root(item->argument)
+                          : item->submenu_id ? ll_find_menu_id(item->submenu_id) : nullptr;
     if (submenu && !submenu->ml_menu && forms_being_built.size() < kMaxCascadeDepth) ll_make_ml_menu(submenu);
     if (!submenu || !submenu->ml_menu || being_built(submenu->ml_menu))
         return change_record(index, MLChangeState | MLChangeLabelToo, MLEntryTitle, item->label);

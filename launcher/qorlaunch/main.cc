@@ -1,0 +1,7 @@
+// qorlaunch: the launcher peer program.
+#include "launcher/peer.h"
+
+int main(int argc, char** argv)
+{
+    launcher_main(argc, argv);
+}
