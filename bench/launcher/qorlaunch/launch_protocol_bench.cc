@@ -4,9 +4,13 @@
 // toolkit menus built, against reading that file and building its menus in
 // process. The peer's transfer counts from the accepted connection (the
 // listener waits in accept before the peer connects); the figure with the
-// peer's own start and reading is printed beside it. Runs in a private network namespace (the port is fixed) on a
-// private Xvfb; prints medians and the ratio.
+// peer's own start and reading is printed beside it. Runs in a private
+// network namespace (the port is fixed) on a private Xvfb; prints medians
+// and the ratio.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +69,24 @@ size_t free_store()
     return items;
 }
 
+// Starts qorlaunch on the file toward the loopback, its output discarded.
+// posix_spawn shares the address space until the exec, so the window
+// manager's side is not slowed by copy-on-write faults as after a fork.
+pid_t spawn_launcher(const std::string& rc)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string path = QORLAUNCH_PATH;
+    char* argv[] = {path.data(), const_cast<char*>("-f"), const_cast<char*>(rc.c_str()), const_cast<char*>("-h"),
+                    const_cast<char*>("127.0.0.1"), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -104,9 +126,7 @@ int main(int argc, char** argv)
 
         new_store();
         start = Clock::now();
-        qortest::SpawnOptions options;
-        options.argv = {QORLAUNCH_PATH, "-f", rc, "-h", "127.0.0.1"};
-        auto launcher = qortest::Process::start(options);
+        pid_t launcher = spawn_launcher(rc);
         int fd = ll_accept_connection();
         double accepted = ms_since(start);
         int result = fd >= 0 ? ll_read_stream(fd) : -1;
@@ -115,11 +135,11 @@ int main(int argc, char** argv)
         remote.push_back(ms_since(start));
         transfer.push_back(streamed - accepted);
         if (fd >= 0) close(fd);
-        launcher->wait_exit(10s);
+        int status = 0;
+        if (launcher > 0) waitpid(launcher, &status, 0);
         remote_items = free_store();
         if (result != 1) {
-            std::fprintf(stderr, "launch_protocol_bench: the stream was not read: %s\n",
-                         launcher->stderr_text().c_str());
+            std::fprintf(stderr, "launch_protocol_bench: the stream was not read\n");
             return 1;
         }
     }
