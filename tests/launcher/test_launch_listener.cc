@@ -24,6 +24,7 @@
 #include "tests/support/namespaces.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
+#include "tests/support/xtest_input.h"
 #include "tests/wm/wm_in_process.h"
 #include "toolkit/menus/menu.h"
 #include "launcher/lmenu.h"
@@ -147,6 +148,15 @@ protected:
         return out;
     }
 
+    // A peer that sent kPeerRecords whole, read and given the version.
+    void read_whole_peer()
+    {
+        listen_now();
+        peer_sends(kHandshake + kPeerRecords + "\xc9"s);
+        ASSERT_EQ(ll_read_user_config(wm_conn, listening_), 1);
+        EXPECT_EQ(peer_reads(2), "\x00\x02"s);
+    }
+
     // The peer sends its bytes and nothing after them.
     int read_peer(const std::string& bytes, std::string* messages)
     {
@@ -245,37 +255,31 @@ TEST_F(Listener, StreamsAndTheirMessages)
     }
 }
 
-// Runs the toolkit's wait (inputs included) until the condition holds.
-bool pump_until(const std::function<bool()>& condition)
+// Runs the window manager's side until the condition holds: the toolkit's
+// inputs and timers, a press on the root to the bindings, every other X
+// event to the toolkit.
+bool run_until(Display* display, Window root, const std::function<bool()>& condition)
 {
     return qortest::wait_until([&] {
         MLWaitForSomething(wm_conn, MLWaitPoll, nullptr, nullptr, nullptr, nullptr, nullptr);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ButtonPress && event.xany.window == root) ll_handle_event(&event);
+            else _MLDispatchEvent(wm_conn, &event);
+        }
         return condition();
     }, 10s);
 }
 
-TEST_F(Listener, PeerMenusPostFromTheRootAndReportTheIdsChosen)
+TEST_F(Listener, PeerCascadesFindTheirSubmenusAndKeysReportTheirIds)
 {
-    listen_now();
-    peer_sends(kHandshake + kPeerRecords + "\xc9"s);
-    ASSERT_EQ(ll_read_user_config(wm_conn, listening_), 1);
-    EXPECT_EQ(peer_reads(2), "\x00\x02"s);
+    ASSERT_NO_FATAL_FAILURE(read_whole_peer());
     LaunchMenu* peer = ll_find_menu_root("Peer");
     LaunchMenu* sub = ll_find_menu_root("Sub");
     ASSERT_TRUE(peer && peer->ml_menu && sub && sub->ml_menu);
     // The cascade found its submenu by the id the record gave.
     EXPECT_EQ(peer->ml_menu->entries[1].submenu, sub->ml_menu);
-
-    XEvent press = event_on(ButtonPress, screen->root);
-    press.xbutton.button = Button1;
-    press.xbutton.x_root = press.xbutton.y_root = 30;
-    EXPECT_EQ(ll_handle_event(&press), 1);
-    EXPECT_NE(peer->ml_menu->state & MLMenuPosted, 0);
-    MLUnshowMenu(peer->ml_menu);
-    // Choosing "Run" reports its id; the exec item came without a command
-    // and starts nothing here.
-    menu_cb(peer->ml_menu, &press, 0);
-    EXPECT_EQ(peer_reads(2), "\x00\x29"s);
 
     XEvent key = event_on(KeyPress, screen->root);
     key.xkey.keycode = XKeysymToKeycode(display, XK_F5);
@@ -284,6 +288,37 @@ TEST_F(Listener, PeerMenusPostFromTheRootAndReportTheIdsChosen)
     EXPECT_EQ(peer_reads(2), "\x00\x2d"s);
     ll_restart();
     EXPECT_EQ(peer_reads(2), "\x01\x00"s);
+}
+
+TEST_F(Listener, APeerMenuPostedFromTheRootReportsTheItemReleasedOn)
+{
+    ASSERT_NO_FATAL_FAILURE(read_whole_peer());
+    LaunchMenu* peer = ll_find_menu_root("Peer");
+    ASSERT_TRUE(peer && peer->ml_menu);
+    XSelectInput(display, screen->root, ButtonPressMask);
+    XSync(display, False);
+    qortest::XTestInput input(server.display_name());
+    input.move_pointer(100, 100);
+    input.press_button(Button1);
+    MLMenu* menu = peer->ml_menu;
+    ASSERT_TRUE(run_until(display, screen->root, [&] { return (menu->state & MLMenuPosted) != 0; }));
+    // Down onto the middle of "Run", the first entry, and let go there: its
+    // id is reported (the exec item came without a command and starts
+    // nothing here).
+    int x = 0, y = 0;
+    Window child;
+    int middle = (menu->entries[0].y + menu->entries[1].y) / 2;
+    XTranslateCoordinates(display, menu->window, screen->root, 10, middle, &x, &y, &child);
+    input.move_pointer(x, y);
+    input.release_button(Button1);
+    std::string reported;
+    ASSERT_TRUE(run_until(display, screen->root, [&] {
+        char buffer[8];
+        ssize_t n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) reported.append(buffer, static_cast<size_t>(n));
+        return reported.size() >= 2;
+    }));
+    EXPECT_EQ(reported, "\x00\x29"s);
 }
 
 TEST_F(Listener, StalledAndFloodingPeersAreDroppedAndTheRcMenusStay)
@@ -320,14 +355,11 @@ TEST_F(Listener, StalledAndFloodingPeersAreDroppedAndTheRcMenusStay)
 
 TEST_F(Listener, StrayBytesAreDroppedAndTheEndOfThePeerBringsBackTheRcFile)
 {
-    listen_now();
-    peer_sends(kHandshake + kPeerRecords + "\xc9"s);
-    ASSERT_EQ(ll_read_user_config(wm_conn, listening_), 1);
-    EXPECT_EQ(peer_reads(2), "\x00\x02"s);
+    ASSERT_NO_FATAL_FAILURE(read_whole_peer());
     int fd = ll_sockfd;
     ASSERT_NE(MLInputOfFD(wm_conn, fd), nullptr);
     ASSERT_EQ(send(peer_, "abc", 3, MSG_NOSIGNAL), 3);
-    ASSERT_TRUE(pump_until([&] {
+    ASSERT_TRUE(run_until(display, screen->root, [&] {
         int pending = -1;
         return ioctl(fd, FIONREAD, &pending) == 0 && pending == 0;
     }));
@@ -336,7 +368,7 @@ TEST_F(Listener, StrayBytesAreDroppedAndTheEndOfThePeerBringsBackTheRcFile)
 
     close(peer_);
     peer_ = -1;
-    ASSERT_TRUE(pump_until([] { return ll_sockfd == -1; }));
+    ASSERT_TRUE(run_until(display, screen->root, [] { return ll_sockfd == -1; }));
     EXPECT_EQ(MLInputOfFD(wm_conn, fd), nullptr);
     EXPECT_EQ(ll_find_menu_root("Peer"), nullptr);
     EXPECT_EQ(ll_find_menu_root("Sub"), nullptr);
