@@ -142,19 +142,22 @@ double push(int slave, Arrived arrived) {
     return seconds;
 }
 
-std::pair<double, double> round_trips(int slave) {
-    std::vector<double> us;
+// One-byte round trips through `slave`, appended to `us`.
+void round_trips(int slave, int count, std::vector<double> &us) {
     char byte = 'x';
-    for (int i = 0; i < kRoundTrips; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto start = Clock::now();
-        if (::write(slave, &byte, 1) != 1) break;
+        if (::write(slave, &byte, 1) != 1) return;
         pollfd p{slave, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0 || ::read(slave, &byte, 1) != 1) break;
+        if (::poll(&p, 1, 5000) <= 0 || ::read(slave, &byte, 1) != 1) return;
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    if (us.empty()) return {0, 0};
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 99 / 100]};
+}
+
+double percentile(std::vector<double> values, int percent) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() * static_cast<std::size_t>(percent) / 100];
 }
 
 struct Contender {
@@ -184,34 +187,49 @@ std::string start_socat(int port, const std::string &dir, std::unique_ptr<qortes
     return link;
 }
 
+// Throughput, CPU and memory of one relay.
 Result run(const Contender &c) {
     Result r;
     qortest::TempDir dir;
-    {
-        Sink sink(false);
-        std::unique_ptr<qortest::Process> relay;
-        std::string slave_path = c.start(sink.port(), dir.path().string(), relay);
-        int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        make_raw(slave);
-        Usage before = usage_of(relay->pid());
-        r.seconds = push(slave, [&] { return sink.received(); });
-        Usage after = usage_of(relay->pid());
-        r.cpu_per_gib = (after.cpu - before.cpu) / (static_cast<double>(kBytes) / (1 << 30));
-        r.peak_kb = after.peak_kb;
-        ::close(slave);
-    }
-    {
-        Sink sink(true);
-        std::unique_ptr<qortest::Process> relay;
-        std::string slave_path = c.start(sink.port(), dir.path().string(), relay);
-        int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        make_raw(slave);
-        auto [p50, p99] = round_trips(slave);
-        r.p50_us = p50;
-        r.p99_us = p99;
-        ::close(slave);
-    }
+    Sink sink(false);
+    std::unique_ptr<qortest::Process> relay;
+    std::string slave_path = c.start(sink.port(), dir.path().string(), relay);
+    int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    make_raw(slave);
+    Usage before = usage_of(relay->pid());
+    r.seconds = push(slave, [&] { return sink.received(); });
+    Usage after = usage_of(relay->pid());
+    r.cpu_per_gib = (after.cpu - before.cpu) / (static_cast<double>(kBytes) / (1 << 30));
+    r.peak_kb = after.peak_kb;
+    ::close(slave);
     return r;
+}
+
+// Round trips through both relays at once, in alternating batches, so that
+// both see the same load on a shared machine.
+void run_round_trips(Result &q, Result &s) {
+    constexpr int kBatch = 100;
+    qortest::TempDir dir;
+    Sink q_sink(true), s_sink(true);
+    std::unique_ptr<qortest::Process> q_relay, s_relay;
+    std::string q_path = start_qorcon(q_sink.port(), dir.path().string(), q_relay);
+    std::string s_path = start_socat(s_sink.port(), dir.path().string(), s_relay);
+    int q_slave = ::open(q_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int s_slave = ::open(s_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    make_raw(q_slave);
+    make_raw(s_slave);
+    std::vector<double> q_us, s_us;
+    for (int done = 0; done < kRoundTrips; done += kBatch) {
+        const int count = std::min(kBatch, kRoundTrips - done);
+        round_trips(q_slave, count, q_us);
+        round_trips(s_slave, count, s_us);
+    }
+    q.p50_us = percentile(q_us, 50);
+    q.p99_us = percentile(q_us, 99);
+    s.p50_us = percentile(s_us, 50);
+    s.p99_us = percentile(s_us, 99);
+    ::close(q_slave);
+    ::close(s_slave);
 }
 
 double bare_pty() {
@@ -242,6 +260,7 @@ int main() {
     const double mib = static_cast<double>(kBytes) / (1 << 20);
     Result q = run({"qorcon", start_qorcon});
     Result s = run({"socat", start_socat});
+    run_round_trips(q, s);
     double ceiling = bare_pty();
     std::printf("%zu MiB into the slave, %d one-byte round trips\n", kBytes >> 20, kRoundTrips);
     std::printf("%-8s %10s %12s %10s %10s %10s\n", "", "MiB/s", "CPU s/GiB", "peak KiB", "p50 us", "p99 us");
