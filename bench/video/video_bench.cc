@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +30,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::size_t kBytes = [] {
-    const char *v = std::getenv("BENCH_BYTES");
-    return v ? std::strtoull(v, nullptr, 10) : (1ull << 30);
-}();
+std::size_t env_size(const char *name, std::size_t fallback) {
+    const char *value = std::getenv(name);
+    return value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+const std::size_t kBytes = env_size("BENCH_BYTES", 1ull << 30);
+// Every sender streams the file once per round, the senders taking turns,
+// so that all of them see the same load; each figure is the median.
+const std::size_t kRounds = std::max<std::size_t>(1, env_size("BENCH_ROUNDS", 3));
 
 int listen_on(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -156,6 +163,13 @@ Run measure(std::vector<std::string> argv, const std::string &stdin_file) {
     return r;
 }
 
+// The run of median wall time; its CPU and memory go with it.
+Run median(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -182,19 +196,26 @@ int main() {
         {"socat 64K", {"socat", "-u", "-b", "65536", "OPEN:" + file, "TCP:127.0.0.1:7000"}, false},
         {"socat 1M", {"socat", "-u", "-b", "1048576", "OPEN:" + file, "TCP:127.0.0.1:7000"}, false},
     };
-    std::vector<Run> runs;
-    for (auto &c : contenders) {
-        std::thread peer(c.decoder ? decoder : plain_sink, c.decoder ? data_fd : plain_fd);
-        runs.push_back(measure(c.argv, file));
-        peer.join();
+    constexpr std::size_t kContenders = std::size(contenders);
+    std::vector<Run> all[kContenders];
+    for (std::size_t round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < kContenders; ++i) {
+            auto &c = contenders[i];
+            std::thread peer(c.decoder ? decoder : plain_sink, c.decoder ? data_fd : plain_fd);
+            all[i].push_back(measure(c.argv, file));
+            peer.join();
+        }
     }
+    std::vector<Run> runs;
+    for (auto &each : all) runs.push_back(median(each));
     ::shutdown(player_fd, SHUT_RDWR);
     players.join();
     ::unlink(file.c_str());
 
     const double mib = static_cast<double>(kBytes) / (1 << 20);
-    std::printf("%zu MiB from /dev/shm; qorsendvideo to a decoder granting 64 KiB chunks\n",
-                kBytes >> 20);
+    std::printf("%zu MiB from /dev/shm; qorsendvideo to a decoder granting 64 KiB chunks; "
+                "medians of %zu rounds\n",
+                kBytes >> 20, kRounds);
     std::printf("%-14s %8s %10s %10s %10s %7s\n", "", "seconds", "MiB/s", "CPU s", "peak KiB", "status");
     for (std::size_t i = 0; i < runs.size(); ++i)
         std::printf("%-14s %8.2f %10.1f %10.2f %10ld %7d\n", contenders[i].name, runs[i].seconds,
