@@ -424,5 +424,42 @@ TEST(ZqshSession, IdleSliceSendsAKeepAliveToItself) {
     EXPECT_EQ(zqsh->exit_status(), 0);
 }
 
+// Keeps an X server stopped (SIGSTOP) for the guard's life, so that
+// nothing it would send reaches its clients; it runs on afterwards.
+class StoppedServer {
+public:
+    explicit StoppedServer(pid_t pid) : pid_(pid) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
+    ~StoppedServer() {
+        if (stopped_) ::kill(pid_, SIGCONT);
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    pid_t pid_;
+    bool stopped_ = false;
+};
+
+// With -timeout 1 a slice is 6 seconds. When the X server stops answering,
+// the keep-alive that zqsh sends itself after the first idle slice never
+// comes back: zqsh exits with status 1 at the end of the eleventh idle
+// slice (66 seconds), quietly. Ten slices (60 seconds) are not enough; the
+// bound leaves half a slice for the time between zqsh's last wait starting
+// and the server being stopped.
+TEST(ZqshSession, KeepAliveThatNeverComesBackEndsItAfterElevenSlices) {
+    ZqshFixture fx;
+    auto zqsh = fx.Start({"-timeout", "1", "sleep", "100"});
+    auto session = fx.daemon().WaitForSession();
+    ASSERT_TRUE(session) << zqsh->stderr_text();
+    // The WID message is zqsh's last start-up request: it now waits.
+    StoppedServer stopped(fx.xvfb().pid());
+    ASSERT_TRUE(stopped.stopped());
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(zqsh->wait_exit(150s));
+    const auto waited = std::chrono::steady_clock::now() - since;
+    EXPECT_EQ(zqsh->exit_status(), 1);
+    EXPECT_GE(waited, 63s);
+    EXPECT_EQ(zqsh->stderr_text(), "");
+}
+
 }  // namespace
 }  // namespace zqshtest
