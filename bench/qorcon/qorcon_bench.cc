@@ -37,6 +37,9 @@ std::size_t env_size(const char *name, std::size_t fallback) {
 
 const std::size_t kBytes = env_size("BENCH_BYTES", 512ull << 20);
 const int kRoundTrips = static_cast<int>(env_size("BENCH_ROUND_TRIPS", 5000));
+// The throughput runs: both relays once per round, taking turns at going
+// first; each figure is the median over the rounds.
+const std::size_t kRounds = std::max<std::size_t>(1, env_size("BENCH_ROUNDS", 3));
 
 // The console port: counts what arrives, or echoes it.
 class Sink {
@@ -232,6 +235,20 @@ void run_round_trips(Result &q, Result &s) {
     ::close(s_slave);
 }
 
+// Each figure's median over the rounds; the highest peak memory.
+Result median(const std::vector<Result> &runs) {
+    auto middle = [&](double Result::*field) {
+        std::vector<double> values;
+        for (const Result &r : runs) values.push_back(r.*field);
+        return percentile(values, 50);
+    };
+    Result m;
+    m.seconds = middle(&Result::seconds);
+    m.cpu_per_gib = middle(&Result::cpu_per_gib);
+    for (const Result &r : runs) m.peak_kb = std::max(m.peak_kb, r.peak_kb);
+    return m;
+}
+
 double bare_pty() {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ::grantpt(master);
@@ -258,11 +275,18 @@ double bare_pty() {
 
 int main() {
     const double mib = static_cast<double>(kBytes) / (1 << 20);
-    Result q = run({"qorcon", start_qorcon});
-    Result s = run({"socat", start_socat});
+    std::vector<Result> q_runs, s_runs;
+    for (std::size_t round = 0; round < kRounds; ++round) {
+        const bool qorcon_first = round % 2 == 0;
+        if (qorcon_first) q_runs.push_back(run({"qorcon", start_qorcon}));
+        s_runs.push_back(run({"socat", start_socat}));
+        if (!qorcon_first) q_runs.push_back(run({"qorcon", start_qorcon}));
+    }
+    Result q = median(q_runs), s = median(s_runs);
     run_round_trips(q, s);
     double ceiling = bare_pty();
-    std::printf("%zu MiB into the slave, %d one-byte round trips\n", kBytes >> 20, kRoundTrips);
+    std::printf("%zu MiB into the slave (median of %zu rounds), %d one-byte round trips\n",
+                kBytes >> 20, kRounds, kRoundTrips);
     std::printf("%-8s %10s %12s %10s %10s %10s\n", "", "MiB/s", "CPU s/GiB", "peak KiB", "p50 us", "p99 us");
     for (auto [name, r] : {std::pair{"qorcon", q}, std::pair{"socat", s}})
         std::printf("%-8s %10.1f %12.3f %10ld %10.1f %10.1f\n", name, mib / r.seconds, r.cpu_per_gib,
