@@ -197,6 +197,72 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementOrder{"lb", "left bottom", 6, 6 + kCellWidth, false, true}),
     [](const testing::TestParamInfo<PlacementOrder>& info) { return std::string(info.param.name); });
 
+struct PackCase {
+    const char* name;
+    const char* pack_icons;   // the "packIcons" resource
+    int again_x;              // where the second icon goes when iconified again
+};
+
+void PrintTo(const PackCase& pack, std::ostream* out) { *out << pack.name; }
+
+class IconPacking : public Dynamics, public testing::WithParamInterface<PackCase> {};
+
+// Three icons along the top row ("left top": cells at x 6, 82 and 158,
+// y 3); the first two come back. Packing gathers the icons of an icon box
+// only: without one, Shift+Alt+F7 leaves the third icon in its cell and
+// fills no freed cell. Iconified again, the second goes back to its former
+// cell (0, 1), or with "packIcons" to the first free cell, (0, 0).
+TEST_P(IconPacking, ShiftAltF7LeavesTheRootsIconsAndPackIconsTakesTheFirstFreeCell)
+{
+    const PackCase& pack = GetParam();
+    start_dynamics_wm({"-xrm", "*iconPlacement: left top", "-xrm", std::string("*packIcons: ") + pack.pack_icons});
+    const int y = 3, cells_x[] = {6, 82, 158};
+    Window windows[3] = {None, None, None};
+    std::unique_ptr<qortest::Process> clients[3];
+    for (int i = 0; i < 3; ++i) {
+        clients[i] = start_client({"--hints", "state=iconic", "--geometry", "100x50+" + std::to_string(300 + 150 * i) +
+                                                                                 "+300"},
+                                  &windows[i]);
+        ASSERT_TRUE(wait_icon_at(cells_x[i], y)) << icons_shown() << wm->stderr_text();
+    }
+    for (int i = 0; i < 2; ++i) {
+        input.move_pointer(cells_x[i] + kIconWidth / 2, y + 20);
+        input.click(1);
+        input.click(1);
+        ASSERT_TRUE(wait_state(windows[i], NormalState)) << wm->stderr_text();
+    }
+    auto view = wait_framed(windows[1]);
+    ASSERT_TRUE(view);
+    auto [tx, ty] = title_point(*view);
+    input.move_pointer(tx, ty);
+    input.click(1);
+    ASSERT_TRUE(qortest::wait_until(
+        [&] {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display.get(), &focus, &revert);
+            return focus == windows[1];
+        },
+        20s));
+
+    input.tap_key(XK_F7, {XK_Shift_L, XK_Alt_L});
+    ASSERT_TRUE(still_managing(display.get()));
+    EXPECT_TRUE(icon_at(cells_x[2], y)) << icons_shown();
+    EXPECT_FALSE(icon_at(cells_x[0], y)) << icons_shown();
+    EXPECT_FALSE(icon_at(cells_x[1], y)) << icons_shown();
+
+    auto [mx, my] = minimize_point(*view);
+    input.move_pointer(mx, my);
+    input.click(1);
+    ASSERT_TRUE(wait_state(windows[1], IconicState));
+    EXPECT_TRUE(wait_icon_at(pack.again_x, y)) << icons_shown();
+    EXPECT_TRUE(icon_at(cells_x[2], y)) << icons_shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(PackIcons, IconPacking,
+                         testing::Values(PackCase{"off", "false", 82}, PackCase{"on", "true", 6}),
+                         [](const testing::TestParamInfo<PackCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Dynamics, HostileIconsAndClientsThatDie)
 {
     start_dynamics_wm();
