@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/bench_clients.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/post_timing.h"
 #include "tests/support/process.h"
@@ -152,18 +153,35 @@ Figures bench_toolkit(int rounds)
     return figures;
 }
 
+// mwm's root menu made like the toolkit menu: 30 entries, one of them a
+// cascade, posted by a press on the root.
+std::string mwmrc()
+{
+    std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu RootMenu\n}\nMenu RootMenu\n{\n";
+    rc += " \"Root\" f.title\n";
+    for (int i = 1; i < 29; ++i) rc += " \"Command " + std::to_string(i) + "\" f.exec \"true\"\n";
+    rc += " \"More\" f.menu MoreMenu\n}\nMenu MoreMenu\n{\n";
+    for (int i = 1; i < 6; ++i) rc += " \"More " + std::to_string(i) + "\" f.exec \"true\"\n";
+    return rc + "}\n";
+}
+
 double bench_mwm(int rounds)
 {
     qortest::Xvfb server({1280, 1024, 24});
     auto watcher = server.open();
     Display* display = watcher.get();
     qortest::TempDir home;
+    const std::string rc = home.write_file("mwmrc", mwmrc()).string();
     qortest::SpawnOptions spawn;
-    spawn.argv = {"mwm"};
-    spawn.env = {server.display_env(), "HOME=" + home.path().string()};
+    spawn.argv = {"mwm", "-xrm", "Mwm*configFile: " + rc};
+    spawn.env = {server.display_env(), "HOME=" + home.path().string(), "XENVIRONMENT=/nonexistent"};
     auto mwm = qortest::Process::start(spawn);
-    if (!qortest::wait_until([&] { return qorwm_test::root_redirect_taken(display); }, 20s))
+    // Up once it holds the root and has served a request through it.
+    if (!qortest::wait_until([&] { return qorwm_test::root_redirect_taken(display); }, 20s) ||
+        !frames_bench::window_manager_served(display, 20s)) {
+        std::fprintf(stderr, "menus: mwm did not come up\n");
         return -1;
+    }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     qortest::XTestInput input(server.display_name());
     return median_post_ms(display, input, 600, 500, 5, 5, rounds);
