@@ -100,6 +100,20 @@ double map_until_framed(Display* display, int index, std::chrono::milliseconds d
     return -1;
 }
 
+Window top_level_of(Display* display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    for (int depth = 0; depth < 8; ++depth) {
+        Window r, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &r, &parent, &children, &count)) return None;
+        if (children) XFree(children);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return None;
+}
+
 bool window_manager_served(Display* display, std::chrono::milliseconds deadline)
 {
     const int screen = DefaultScreen(display);

@@ -35,6 +35,10 @@ bool wait_reparented(Display* display, std::set<Window>& pending, Clock::time_po
 // was reparented into, which belongs to the window manager's client.
 double map_until_framed(Display* display, int index, std::chrono::milliseconds deadline, Window* parent = nullptr);
 
+// The root's child that holds the window (its frame), None when the tree
+// cannot be read.
+Window top_level_of(Display* display, Window window);
+
 // Returns once the window manager has served everything asked of it so
 // far: an unmapped window is moved, which passes through the manager as a
 // configure request; false when no answer came within `deadline`.

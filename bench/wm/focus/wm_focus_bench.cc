@@ -29,6 +29,7 @@ namespace {
 
 using namespace wm_bench;
 using frames_bench::Clock;
+using frames_bench::top_level_of;
 
 constexpr int kWindows = 20;
 constexpr int kChanges = 200;
@@ -55,21 +56,6 @@ Window make_window(Display* display, int index)
     wm_hints.input = True;
     XSetWMHints(display, window, &wm_hints);
     return window;
-}
-
-// The root's child that holds the window.
-Window top_level_of(Display* display, Window window)
-{
-    const Window root = DefaultRootWindow(display);
-    for (int depth = 0; depth < 8; ++depth) {
-        Window r, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, window, &r, &parent, &children, &count)) return None;
-        if (children) XFree(children);
-        if (parent == root) return window;
-        window = parent;
-    }
-    return None;
 }
 
 bool highest_mapped_is(Display* display, Window frame)
