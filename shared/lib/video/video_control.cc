@@ -40,20 +40,28 @@ void header(unsigned char *out, unsigned char kind, unsigned char op, std::uint3
     put32(out + 4, length);
 }
 
-// One command: header and payload in one gathered write, then its result.
-int command(unsigned char op, const unsigned char *payload = nullptr, std::size_t length = 0) {
+// One message on the control connection, header and payload in one
+// gathered write: 0, or -2 when the connection is missing or failed.
+int send_message(unsigned char kind, unsigned char op, const unsigned char *payload = nullptr,
+                 std::size_t length = 0) {
     if (comm_sock < 0) {
         set_error(kGone);
         return -2;
     }
     unsigned char head[kHeaderSize];
-    header(head, kCommand, op, static_cast<std::uint32_t>(length));
+    header(head, kind, op, static_cast<std::uint32_t>(length));
     iovec parts[] = {{head, sizeof head}, {const_cast<unsigned char *>(payload), length}};
     if (!send_all(comm_sock, parts, length ? 2 : 1)) {
         set_error(kWriteGone);
         close_socket(&comm_sock);
         return -2;
     }
+    return 0;
+}
+
+// One command and its result.
+int command(unsigned char op, const unsigned char *payload = nullptr, std::size_t length = 0) {
+    if (int failed = send_message(kCommand, op, payload, length)) return failed;
     return check_result_code();
 }
 
@@ -65,18 +73,7 @@ int byte_and_zeros(unsigned char op, int value) {
 // A statistics request and its fixed 32-byte reply: 1, -1 on timeout
 // (connection kept), -2 when the connection is gone.
 int stats_request(unsigned char kind, unsigned char *reply, const char *read_failed) {
-    if (comm_sock < 0) {
-        set_error(kGone);
-        return -2;
-    }
-    unsigned char head[kHeaderSize];
-    header(head, kind, 0, 0);
-    iovec part{head, sizeof head};
-    if (!send_all(comm_sock, &part, 1)) {
-        set_error(kWriteGone);
-        close_socket(&comm_sock);
-        return -2;
-    }
+    if (int failed = send_message(kind, 0)) return failed;
     int ready = wait_readable(comm_sock, stats_time_out * 1000);
     if (ready < 0) {
         set_error("Waiting for reply, Select failed on socket connection to videodecoder, rc=%d, "
