@@ -49,8 +49,18 @@ trap cleanup_all EXIT INT TERM
 "$daemon" "$display" >"$work/daemon.out" 2>"$work/daemon.log" &
 pids="$pids $!"
 until grep -q ready "$work/daemon.out" 2>/dev/null; do sleep 0.05; done
-zqsh_ms=$(DISPLAY=$display "$tool" time "$runs" "$zqsh" true)
-floor_ms=$("$tool" time "$runs" "$tool" xfloor "$display")
+# zqsh and the floor take turns in five rounds of runs/5 each, so that both
+# see the same load; each figure is the median round.
+rounds=5
+round_runs=$((runs / rounds > 0 ? runs / rounds : 1))
+zqsh_all= floor_all=
+for round in 1 2 3 4 5; do
+    zqsh_all="$zqsh_all $(DISPLAY=$display "$tool" time "$round_runs" "$zqsh" true)"
+    floor_all="$floor_all $("$tool" time "$round_runs" "$tool" xfloor "$display")"
+done
+median() { printf '%s\n' $1 | sort -g | sed -n "$(((rounds + 1) / 2))p"; }
+zqsh_ms=$(median "$zqsh_all")
+floor_ms=$(median "$floor_all")
 
 ssh_dir="$work/ssh"
 mkdir -m 700 "$ssh_dir"
