@@ -8,6 +8,7 @@
 #include "launcher/protocol.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
@@ -21,7 +22,7 @@ int enabled = 0;
 void resize_focused_frame()
 {
     WmFrame* frame = wm_sinfo ? wm_sinfo->focus_ring : nullptr;
-    if (frame && ll_wm_procs.resize_manual_begin) ll_wm_procs.resize_manual_begin(frame);
+    if (frame) wm_resize_manual_begin(frame);
     else if (wm_conn) XBell(wm_conn->display, 0);
 }
 
@@ -41,6 +42,9 @@ void ll_init(MLConnection* conn)
     ll_make_menus();
     XBell(display, 0);
     enabled = 1;
+    // Read again while frames exist: their "windowMenu" names may now name
+    // menus of the new file.
+    if (wm_sinfo) wm_reset_menus();
 }
 
 void ll_cleanup()

@@ -13,8 +13,7 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/lifecycle/wm.h"
-
-LaunchWmProcs ll_wm_procs;
+#include "wm/winmenu/winmenu.h"
 
 namespace {
 
@@ -137,8 +136,7 @@ void ll_make_ml_window_menu(LaunchMenu* menu)
     if (!map.entry_buffer) return;
     map.item_count = menu->item_count;
     for (int32_t& slot : map.index) slot = WmMenuMapNone;
-    MLCallbackProc callback = ll_wm_procs.menu_callback ? ll_wm_procs.menu_callback : &menu_cb;
-    MLMenu* form = create_form(menu, ll_wm_procs.menu_activate, callback);
+    MLMenu* form = create_form(menu, &wm_menu_activate, &wm_menu_callback);
     if (!form) {
         MemFree(map.entry_buffer);
         return;
@@ -160,6 +158,7 @@ void ll_make_menus()
 {
     if (!LaunchScr) return;
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
+        if (menu->retired) continue;   // frames hold its forms as they are
         if (menu->complete) ll_make_ml_window_menu(menu);
         else if (menu->name) msg_print(msg_WM, MSG_NO_PROGRAM, MSG_WM_NOMENU, menu->name);
     }

@@ -11,23 +11,10 @@ struct LaunchMenu;
 struct MLMenu;
 struct MLObject;
 
-struct WmFrame;
-
-// What the store asks of window-manager modules that may be absent; each
-// module fills its entries when it starts. The activate hook and selection
-// callback go to window-menu forms (a form built while the callback is unset
-// runs its choices through menu_cb); the resize from the keyboard serves
-// f.resize (the bell rings without it).
-struct LaunchWmProcs {
-    MLCallbackProc menu_activate;
-    MLCallbackProc menu_callback;
-    void (*resize_manual_begin)(WmFrame* frame);
-};
-extern LaunchWmProcs ll_wm_procs;
-
 // The plain form (choices run through menu_cb), unless the menu has one.
 void ll_make_ml_menu(LaunchMenu* menu);
-// The window-menu form and its map; nothing for a menu without items.
+// The window-menu form (the window manager's activate hook and selection
+// callback) and its map; nothing for a menu without items.
 void ll_make_ml_window_menu(LaunchMenu* menu);
 // The window-menu form of every complete menu; a named menu that is not
 // complete is reported.

@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
@@ -14,6 +18,49 @@ LaunchScreen* Scr = nullptr;
 namespace {
 
 int id_counter = 1;
+
+// Name to the newest menu of that name, so a lookup by name does not walk
+// the list (the rc file looks every menu it defines up first). Keys view the
+// menus' own names.
+using NameIndex = std::unordered_map<std::string_view, LaunchMenu*>;
+
+// Made on first use from the list (newest first, so the newest of a name
+// wins); dropped when every menu is freed.
+NameIndex* name_index(bool make)
+{
+    if (!LaunchScr->name_index && make) {
+        auto* index = new NameIndex;
+        for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
+            if (menu->name && !menu->retired) index->try_emplace(menu->name, menu);
+        LaunchScr->name_index = index;
+    }
+    return static_cast<NameIndex*>(LaunchScr->name_index);
+}
+
+// The key views the newest menu's own name, which lives as long as it.
+void index_menu(LaunchMenu* menu)
+{
+    if (!menu->name) return;
+    NameIndex* index = name_index(true);
+    index->erase(menu->name);
+    index->emplace(menu->name, menu);
+}
+
+// A menu leaving the list hands its name over to the next newest menu of
+// that name, which comes after it in the newest-first list.
+void unindex_menu(LaunchMenu* menu)
+{
+    NameIndex* index = name_index(false);
+    if (!index || !menu->name) return;
+    auto found = index->find(menu->name);
+    if (found == index->end() || found->second != menu) return;
+    index->erase(found);
+    for (LaunchMenu* older = menu->next; older; older = older->next)
+        if (older->name && !older->retired && std::strcmp(older->name, menu->name) == 0) {
+            index->emplace(older->name, older);
+            return;
+        }
+}
 
 char* copy_text(const char* text)
 {
@@ -100,6 +147,27 @@ void release_toolkit_menu(MLMenu* menu)
     MLFreeMenu(menu);
 }
 
+// Menus that frames and the screen use as window menus, with every menu
+// their toolkit forms cascade to: they stay when the rest is freed, so no
+// frame, menu button or cascade is left pointing at a freed menu.
+std::unordered_set<const LaunchMenu*> menus_in_use()
+{
+    std::unordered_set<const LaunchMenu*> kept;
+    std::vector<const MLMenu*> forms;
+    for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
+        if (menu->window_functions && kept.insert(menu).second) forms.insert(forms.end(), {menu->ml_menu, menu->plain_form});
+    while (!forms.empty()) {
+        const MLMenu* form = forms.back();
+        forms.pop_back();
+        for (int i = 0; form && form->entries && i < form->entry_count; ++i) {
+            const MLMenu* sub = form->entries[i].submenu;
+            const auto* menu = sub ? reinterpret_cast<const LaunchMenu*>(sub->user_data) : nullptr;
+            if (menu && kept.insert(menu).second) forms.insert(forms.end(), {menu->ml_menu, menu->plain_form});
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 int new_id()
@@ -116,6 +184,7 @@ LaunchMenu* ll_new_root_menu(char* name, int id)
     menu->id = static_cast<int16_t>(id);
     menu->next = LaunchScr->menus;
     LaunchScr->menus = menu;
+    index_menu(menu);
     return menu;
 }
 
@@ -147,10 +216,10 @@ int ll_add_func_key(KeySym keysym, unsigned int state, int function, int item_id
 
 LaunchMenu* ll_find_menu_root(const char* name)
 {
-    if (!LaunchScr || !name) return nullptr;
-    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->name && std::strcmp(menu->name, name) == 0) return menu;
-    return nullptr;
+    if (!LaunchScr || !name || !LaunchScr->menus) return nullptr;
+    NameIndex* index = name_index(true);
+    auto found = index->find(name);
+    return found == index->end() ? nullptr : found->second;
 }
 
 LaunchMenu* ll_find_menu_id(int id)
@@ -176,6 +245,7 @@ void ll_free_menu_root(LaunchMenu* menu)
     LaunchMenu** link = &LaunchScr->menus;
     while (*link && *link != menu) link = &(*link)->next;
     if (!*link) return;
+    unindex_menu(menu);
     *link = menu->next;
     unbind_buttons(menu);
     // A named menu's map stays the store's; the map of an unnamed window
@@ -189,16 +259,28 @@ void ll_free_menu_root(LaunchMenu* menu)
 void ll_free_menus_and_keys()
 {
     if (!LaunchScr) return;
-    // Every toolkit menu goes down first: a cascade of one menu may be the
-    // toolkit menu of another.
+    const std::unordered_set<const LaunchMenu*> kept = menus_in_use();
+    // Every toolkit menu that goes is taken down first: a cascade of one
+    // menu may be the toolkit menu of another.
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->ml_menu && (menu->ml_menu->state & MLMenuPosted)) MLUnshowMenu(menu->ml_menu);
+        if (!kept.count(menu) && menu->ml_menu && (menu->ml_menu->state & MLMenuPosted)) MLUnshowMenu(menu->ml_menu);
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
+        if (kept.count(menu)) {
+            menu->retired = 1;
+            continue;
+        }
         release_toolkit_menu(menu->ml_menu);
         release_toolkit_menu(menu->plain_form);
         menu->ml_menu = menu->plain_form = nullptr;
     }
-    while (LaunchScr->menus) ll_free_menu_root(LaunchScr->menus);
+    // The index goes first, so no name is handed over menu by menu; it is
+    // made again from the kept menus when next asked.
+    delete name_index(false);
+    LaunchScr->name_index = nullptr;
+    for (LaunchMenu** link = &LaunchScr->menus; *link;) {
+        if (kept.count(*link)) link = &(*link)->next;
+        else ll_free_menu_root(*link);
+    }
     while (LaunchKeyBinding* key = LaunchScr->keys) {
         LaunchScr->keys = key->next;
         MemFree(key->argument);

@@ -134,13 +134,13 @@ void warning_once(bool& given, const char* text)
     warning("%s", text);
 }
 
-size_t skip_blanks(const std::string& text, size_t pos)
+size_t skip_blanks(std::string_view text, size_t pos)
 {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
     return pos;
 }
 
-std::string decode_quoted(const std::string& text, size_t& pos)
+std::string decode_quoted(std::string_view text, size_t& pos)
 {
     std::string out;
     size_t i = pos + 1;
@@ -198,7 +198,7 @@ std::string decode_quoted(const std::string& text, size_t& pos)
     return out;
 }
 
-bool next_word(const std::string& text, size_t& pos, std::string& word, bool* quoted)
+bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quoted)
 {
     pos = skip_blanks(text, pos);
     if (quoted) *quoted = false;
@@ -209,37 +209,37 @@ bool next_word(const std::string& text, size_t& pos, std::string& word, bool* qu
         return true;
     }
     size_t end = text.find_first_of(" \t\n", pos);
-    if (end == std::string::npos) end = text.size();
-    word = text.substr(pos, end - pos);
+    if (end == std::string_view::npos) end = text.size();
+    word.assign(text.substr(pos, end - pos));
     pos = end;
     return true;
 }
 
-bool has_function(const std::string& text)
+bool has_function(std::string_view text)
 {
-    return text.find_first_of(".!") != std::string::npos;
+    return text.find_first_of(".!") != std::string_view::npos;
 }
 
-FunctionRef parse_function(const std::string& text)
+FunctionRef parse_function(std::string_view text)
 {
     FunctionRef ref;
     size_t dot = text.find('.');
     size_t bang = text.find('!');
-    if (dot == std::string::npos && bang == std::string::npos) {
+    if (dot == std::string_view::npos && bang == std::string_view::npos) {
         error("can't find function");
         return ref;
     }
     ref.found = true;
     size_t pos;
-    if (bang != std::string::npos && (dot == std::string::npos || bang < dot)) {
+    if (bang != std::string_view::npos && (dot == std::string_view::npos || bang < dot)) {
         ref.code = LaunchExec;
-        ref.before = text.substr(0, bang);
+        ref.before.assign(text.substr(0, bang));
         pos = bang + 1;
     } else {
-        ref.before = text.substr(0, dot > 0 ? dot - 1 : 0);
+        ref.before.assign(text.substr(0, dot > 0 ? dot - 1 : 0));
         size_t end = text.find_first_of(" \t\"", dot + 1);
-        if (end == std::string::npos) end = text.size();
-        std::string name = text.substr(dot + 1, end - dot - 1);
+        if (end == std::string_view::npos) end = text.size();
+        std::string name(text.substr(dot + 1, end - dot - 1));
         pos = end;
         bool not_implemented = false;
         ref.code = launch_function_code(name.c_str(), &not_implemented);

@@ -26,7 +26,8 @@ void menu_line(LaunchMenu* menu, const std::string& line)
     bool quoted = false;
     std::string label;
     if (!next_word(line, pos, label, &quoted)) return;
-    std::string function;
+    std::string_view function;
+    std::string next;   // a function on the next line
     if (!quoted) {
         size_t after = skip_blanks(line, pos);
         if (after >= line.size()) {
@@ -38,7 +39,7 @@ void menu_line(LaunchMenu* menu, const std::string& line)
         }
         // An unquoted label is followed by one word: the whole function.
         size_t end = line.find_first_of(" \t", after);
-        function = line.substr(after, end == std::string::npos ? std::string::npos : end - after);
+        function = std::string_view(line).substr(after, end == std::string::npos ? std::string_view::npos : end - after);
     } else {
         size_t start = skip_blanks(line, pos);
         if (start < line.size() && line[start] == '_' && start + 1 < line.size()) {
@@ -48,17 +49,16 @@ void menu_line(LaunchMenu* menu, const std::string& line)
         if (start >= line.size()) {
             // The function is on the next line; a line without one stands
             // on its own and the label is dropped.
-            std::string next;
             LineKind kind = read_line(next);
             if (kind == LineKind::End) return;
-            if (kind == LineKind::BlockEnd) next = "}";
+            if (kind == LineKind::BlockEnd) next.assign(1, '}');
             if (!has_function(next)) {
                 push_back(next);
                 return;
             }
             function = next;
         } else {
-            function = line.substr(start);
+            function = std::string_view(line).substr(start);
         }
     }
     FunctionRef ref = parse_function(function);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 struct LaunchMenu;
 
@@ -32,12 +33,12 @@ extern bool warned_mnemonics, warned_context, warned_accelerators;
 
 // A word of a line, read from `pos` on: a double-quoted string (decoded) or
 // the text up to the next blank. Sets `quoted`; false when no word is left.
-bool next_word(const std::string& text, size_t& pos, std::string& word, bool* quoted = nullptr);
+bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quoted = nullptr);
 // Skips blanks and tabs.
-size_t skip_blanks(const std::string& text, size_t pos);
+size_t skip_blanks(std::string_view text, size_t pos);
 // Decodes a double-quoted string that starts at `pos` (on the quote);
 // `pos` ends after the closing quote or at the end of the text.
-std::string decode_quoted(const std::string& text, size_t& pos);
+std::string decode_quoted(std::string_view text, size_t& pos);
 
 struct FunctionRef {
     bool found = false;          // a function reference was in the text
@@ -47,9 +48,9 @@ struct FunctionRef {
     std::string before;          // the text before the reference
 };
 // Parses the function reference of `text`, giving the reader's messages.
-FunctionRef parse_function(const std::string& text);
+FunctionRef parse_function(std::string_view text);
 // True when the text holds something parse_function would take as a reference.
-bool has_function(const std::string& text);
+bool has_function(std::string_view text);
 
 // Keyword tables: -1 for a word not in them.
 int context_value(const char* word);

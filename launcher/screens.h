@@ -71,6 +71,8 @@ struct LaunchMenu {
     MLMenu* plain_form;          // the plain form kept for cascades when the
                                  // window-menu form replaced it, or null
     int32_t window_functions;    // a frame's window menu
+    int32_t retired;             // kept when the rest was freed, for the frames
+                                 // that hold it; no longer found by name or rebuilt
     uint8_t style;               // LaunchMenuStyle
     WmMenuMap map;
 };
@@ -103,6 +105,8 @@ struct LaunchScreen {
     LaunchMenu* menus;           // newest first
     LaunchButtonBinding buttons[LaunchButtonRows][LaunchModifierStates];
     LaunchKeyBinding* keys;      // newest first
+    void* name_index;            // the store's own index from name to the
+                                 // newest menu of that name (launcher/menus.cc)
 };
 
 // Both name the one store: LaunchScr on the window manager's side, Scr on

@@ -46,6 +46,12 @@ TEST_F(StoreTest, TheNewerOfTwoMenusOfOneNameIsFound)
     ll_free_menu_root(newer);
     EXPECT_EQ(ll_find_menu_root("Root"), older);
     EXPECT_EQ(ll_find_menu_root("root"), nullptr);   // names compare byte for byte
+    // Freeing an older one leaves the newest found.
+    LaunchMenu* newest = new_root_menu("Root", 0);
+    ll_free_menu_root(older);
+    EXPECT_EQ(ll_find_menu_root("Root"), newest);
+    ll_free_menu_root(newest);
+    EXPECT_EQ(ll_find_menu_root("Root"), nullptr);
 }
 
 TEST_F(StoreTest, ItemByFunctionIsTheFirstWithItsPosition)

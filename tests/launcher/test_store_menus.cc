@@ -161,6 +161,41 @@ TEST_F(MenuBuild, TearOffMenusGetAPinnedCopyWithItsHintsAndCascadesDoNot)
     XFree(hints);
 }
 
+TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCascadeTo)
+{
+    read("Menu Win\n{\n \"sub\" f.menu Sub\n \"x\" f.exec \"true\"\n}\n"
+         "Menu Sub\n{\n \"deeper\" f.menu Deep\n}\nMenu Deep\n{\n \"y\" f.nop\n}\n"
+         "Menu Other\n{\n \"z\" f.nop\n}\n"
+         "Keys DefaultKeyBindings\n{\nAlt<Key>F2 root f.exec \"a\"\n}\n");
+    ll_make_menus();
+    LaunchMenu* win = ll_find_menu_root("Win");
+    LaunchMenu* sub = ll_find_menu_root("Sub");
+    LaunchMenu* deep = ll_find_menu_root("Deep");
+    ASSERT_TRUE(win && win->ml_menu && sub && sub->ml_menu && deep && deep->ml_menu);
+    win->window_functions = 1;   // as a frame marks the menu it takes
+    MLMenu* win_form = win->ml_menu;
+    ll_free_menus_and_keys();
+    std::set<const LaunchMenu*> left;
+    for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) left.insert(menu);
+    EXPECT_EQ(left, (std::set<const LaunchMenu*>{win, sub, deep}));
+    EXPECT_EQ(LaunchScr->keys, nullptr);
+    EXPECT_EQ(win->ml_menu, win_form);
+    EXPECT_EQ(reinterpret_cast<LaunchMenu*>(win_form->user_data), win);
+    EXPECT_EQ(entry(win, 0).submenu, sub->ml_menu);
+    // They are no longer found by name: the file read again makes its own
+    // menus, and building them leaves the kept forms as they are.
+    for (const char* name : {"Win", "Sub", "Deep", "Other"}) EXPECT_EQ(ll_find_menu_root(name), nullptr) << name;
+    read("Menu Win\n{\n \"new\" f.nop\n}\n");
+    ll_make_menus();
+    LaunchMenu* again = ll_find_menu_root("Win");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, win);
+    EXPECT_EQ(again->item_count, 1);
+    EXPECT_EQ(win->ml_menu, win_form);
+    EXPECT_EQ(win->item_count, 2);
+    win->window_functions = 0;   // no frame holds it any more
+}
+
 TEST_F(MenuBuild, AnIncompleteNamedMenuIsReported)
 {
     char name[] = "Pending";

@@ -1,7 +1,10 @@
 // Moving and resizing frames with the pointer, against the real qorwm and
 // real clients: title-bar drags, the threshold, Escape, opaque moves, and
-// the eight resize handles with the clients' size hints.
+// the eight resize handles with the clients' size hints; keyboard moves and
+// resizes from the hot keys and the rc file.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/wm/test_dynamics_session.h"
 
@@ -118,9 +121,10 @@ TEST_F(Dynamics, XtermResizesByWholeCharacterCells)
 // with an arrow key steps the pointer by ten pixels, Return ends the drag.
 class KeyboardDrag : public Dynamics {
 protected:
-    std::optional<FramedView> focused_client(Window* window, std::unique_ptr<qortest::Process>* client)
+    std::optional<FramedView> focused_client(Window* window, std::unique_ptr<qortest::Process>* client,
+                                             std::vector<std::string> options = {})
     {
-        start_dynamics_wm();
+        start_dynamics_wm(options);
         *client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, window);
         auto view = wait_framed(*window);
         if (!view) return view;
@@ -142,6 +146,27 @@ protected:
     void step(KeySym arrow, int times)
     {
         for (int i = 0; i < times; ++i) input.tap_key(arrow, {XK_Control_L});
+    }
+
+    // With a keyboard resize running on the frame first shown as `f`: out
+    // through the right side and on, then Return; only the width grows.
+    void expect_resized_to_the_right(Window window, const Box& f)
+    {
+        step(XK_Right, 15);
+        input.tap_key(XK_Return);
+        std::optional<FramedView> after;
+        ASSERT_TRUE(qortest::wait_until(
+            [&] {
+                after = framed_view(display.get(), window);
+                return after && after->frame_box != f;
+            },
+            20s))
+            << wm->stderr_text();
+        EXPECT_EQ(after->frame_box.x, f.x);
+        EXPECT_EQ(after->frame_box.y, f.y);
+        EXPECT_EQ(after->frame_box.height, f.height);
+        EXPECT_GT(after->frame_box.width, f.width);
+        ASSERT_TRUE(still_managing(display.get()));
     }
 };
 
@@ -176,23 +201,64 @@ TEST_F(KeyboardDrag, AltF8ResizesThroughTheSideThePointerLeavesBy)
     auto watch = watch_feedback();
     input.tap_key(XK_F8, {XK_Alt_L});
     ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
-    // From the middle of the client out through the right side, and on.
-    step(XK_Right, 15);
-    input.tap_key(XK_Return);
-    std::optional<FramedView> after;
-    ASSERT_TRUE(qortest::wait_until(
-        [&] {
-            after = framed_view(display.get(), window);
-            return after && after->frame_box != f;
-        },
-        20s))
-        << wm->stderr_text();
-    EXPECT_EQ(after->frame_box.x, f.x);
-    EXPECT_EQ(after->frame_box.y, f.y);
-    EXPECT_EQ(after->frame_box.height, f.height);
-    EXPECT_GT(after->frame_box.width, f.width);
-    ASSERT_TRUE(still_managing(display.get()));
+    expect_resized_to_the_right(window, f);
 }
+
+// f.resize from the rc file: a key binding, and the item of a root menu
+// posted by a press on the bare root, resize the focused frame from the
+// keyboard.
+struct RcResizeCase {
+    const char* name;
+    const char* rc;
+    bool by_menu;
+};
+
+class RcResize : public KeyboardDrag, public testing::WithParamInterface<RcResizeCase> {};
+
+TEST_P(RcResize, StartsAKeyboardResizeOfTheFocusedFrame)
+{
+    qortest::TempDir dir;
+    const std::string rc = dir.write_file("rc", GetParam().rc).string();
+    Window window = None;
+    std::unique_ptr<qortest::Process> client;
+    auto view = focused_client(&window, &client, {"-f", rc});
+    ASSERT_TRUE(view) << wm->stderr_text();
+    const Box f = view->frame_box;
+    auto watch = watch_feedback();
+    if (GetParam().by_menu) {
+        std::vector<Window> before;
+        for (const qortest::WindowNode& child : probe.tree(1))
+            if (child.map_state == IsViewable) before.push_back(child.id);
+        input.move_pointer(700, 600);
+        input.press_button(1);
+        std::optional<qortest::WindowNode> menu;
+        ASSERT_TRUE(qortest::wait_until(
+            [&] {
+                for (const qortest::WindowNode& child : probe.tree(1))
+                    if (child.override_redirect && child.map_state == IsViewable &&
+                        std::find(before.begin(), before.end(), child.id) == before.end())
+                        menu = child;
+                return menu.has_value();
+            },
+            20s))
+            << wm->stderr_text();
+        input.move_pointer(menu->x + menu->width / 2, menu->y + menu->height / 2);
+        input.release_button(1);
+    } else {
+        input.tap_key(XK_F12, {XK_Alt_L});
+    }
+    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
+    expect_resized_to_the_right(window, f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, RcResize,
+    testing::Values(RcResizeCase{"Key", "Keys DefaultKeyBindings\n{\n    Alt<Key>F12  root  f.resize\n}\n", false},
+                    RcResizeCase{"RootMenuItem",
+                                 "Buttons DefaultButtonBindings\n{\n    <Btn1Down>  root  f.menu Sizes\n}\n"
+                                 "Menu Sizes\n{\n    \"Size\"  f.resize\n}\n",
+                                 true}),
+    [](const testing::TestParamInfo<RcResizeCase>& info) { return std::string(info.param.name); });
 
 class EscapeDrag : public Dynamics, public testing::WithParamInterface<const char*> {};
 

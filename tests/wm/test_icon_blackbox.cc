@@ -294,6 +294,94 @@ TEST_F(Dynamics, HostileIconsAndClientsThatDie)
     expect_frames_a_new_client();
 }
 
+// The icon's menu is the frame's window menu: Restore, Move, Size,
+// Minimize, Maximize, Lower, a separator and Close for the harness client,
+// each row one line of the pinned "fixed" (13) and three highlight widths.
+class IconMenu : public Dynamics {
+protected:
+    static constexpr int kMenuShadow = 2;
+    static constexpr int kRowHeight = 13 + 3 * 2;
+
+    // A client iconified by its minimize button; its icon in the first cell.
+    std::optional<std::pair<int, int>> iconified(Window* window, std::unique_ptr<qortest::Process>* client,
+                                                 std::vector<std::string> more = {})
+    {
+        more.insert(more.end(), {"-xrm", "*menuFont: fixed"});
+        start_dynamics_wm(more);
+        *client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, window);
+        auto view = wait_framed(*window);
+        if (!view) return std::nullopt;
+        auto [mx, my] = minimize_point(*view);
+        input.move_pointer(mx, my);
+        input.click(1);
+        const int x = 6, y = bottom_left_y(cell_height());
+        if (!wait_state(*window, IconicState) || !wait_icon_at(x, y)) return std::nullopt;
+        return std::make_pair(x, y);
+    }
+    // The menu once it is up: a viewable override-redirect window taller
+    // than an icon or the icon's title.
+    std::optional<qortest::WindowNode> wait_menu()
+    {
+        std::optional<qortest::WindowNode> menu;
+        qortest::wait_until(
+            [&] {
+                for (const auto& node : probe.tree(1))
+                    if (node.override_redirect && node.map_state == IsViewable && node.height > 100) menu = node;
+                return menu.has_value();
+            },
+            20s);
+        return menu;
+    }
+    void move_to_row(const qortest::WindowNode& menu, int row)
+    {
+        input.move_pointer(menu.x + menu.width / 2, menu.y + kMenuShadow + row * kRowHeight + kRowHeight / 2);
+    }
+};
+
+TEST_F(IconMenu, Button3PostsItAtThePointerAndRestoreBringsTheWindowBack)
+{
+    Window window = None;
+    std::unique_ptr<qortest::Process> client;
+    auto icon = iconified(&window, &client);
+    ASSERT_TRUE(icon) << wm->stderr_text() << icons_shown();
+    const int px = icon->first + 20, py = icon->second + 20;
+    input.move_pointer(px, py);
+    input.press_button(3);
+    auto menu = wait_menu();
+    ASSERT_TRUE(menu) << wm->stderr_text();
+    // Beside the pointer, moved up to end at the screen's bottom: seven
+    // rows and a separator.
+    EXPECT_EQ(menu->x, px + 2);
+    EXPECT_EQ(menu->height, 2 * kMenuShadow + 7 * kRowHeight + 6);
+    EXPECT_EQ(menu->y, 1024 - menu->height);
+    move_to_row(*menu, 0);
+    input.release_button(3);
+    ASSERT_TRUE(wait_state(window, NormalState)) << wm->stderr_text();
+    EXPECT_TRUE(wait_framed(window));
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+TEST_F(IconMenu, AClickOnTheFocusedIconPostsItAboveTheIconAfterTheDelay)
+{
+    Window window = None;
+    std::unique_ptr<qortest::Process> client;
+    auto icon = iconified(&window, &client, {"-xrm", "*menuDelay: 200"});
+    ASSERT_TRUE(icon) << wm->stderr_text() << icons_shown();
+    input.move_pointer(icon->first + 20, icon->second + 20);
+    input.click(1);
+    auto menu = wait_menu();
+    ASSERT_TRUE(menu) << wm->stderr_text();
+    EXPECT_EQ(menu->x, icon->first);
+    EXPECT_EQ(menu->y + menu->height, icon->second);
+    // Maximize brings the window back maximized.
+    move_to_row(*menu, 4);
+    input.click(1);
+    ASSERT_TRUE(wait_state(window, NormalState)) << wm->stderr_text();
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->frame_box.width, 1280);
+    ASSERT_TRUE(still_managing(display.get()));
+}
 
 }  // namespace
 }  // namespace dynamics_blackbox

@@ -301,6 +301,10 @@ int wm_frame_gridify(MLObject* frame, int16_t* x, int16_t* y, int16_t* width, in
 // owner is the frame's window-menu button), the chosen entry carried out,
 // and the menu taken down when it was posted from the frame's button.
 void wm_frame_menu_activate(MLMenu* menu, XEvent* event, MLObject* owner);
+// After the rc file was read again: every frame whose "windowMenu" names a
+// menu of the new file takes that menu (its title bar's menu button too);
+// any other frame keeps the menu it has.
+void wm_reset_menus();
 void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index);
 void wm_frame_drop_menu(WmFrame* frame);
 // Title-bar button callbacks; the button's parent is the frame.

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kSelectable = 1;
-constexpr uint8_t kNotSelectable = 2;
-
 // The frame a window menu was posted for: the owner is the frame's
 // window-menu button (or the frame itself).
 WmFrame* frame_of_owner(MLObject* owner)
@@ -38,32 +35,15 @@ LaunchMenu* store_menu(const MLMenu* menu)
 
 void set_entry_states(MLMenu* menu, WmFrame* frame)
 {
-    struct Want {
-        int function;
-        uint8_t state;
+    const WmEntryState wants[] = {
+        {LaunchRestore, WmEntrySelectable},
+        {LaunchResize, WmEntrySelectable},
+        {LaunchMinimize, WmEntrySelectable},
+        {LaunchLower, WmEntrySelectable},
+        {LaunchRecolor, WmEntrySelectable},
+        {LaunchMaximize, frame->state == WM_STATE_MAXIMIZED ? WmEntryNotSelectable : WmEntrySelectable},
     };
-    const Want wants[] = {
-        {LaunchRestore, kSelectable},
-        {LaunchResize, kSelectable},
-        {LaunchMinimize, kSelectable},
-        {LaunchLower, kSelectable},
-        {LaunchRecolor, kSelectable},
-        {LaunchMaximize, frame->state == WM_STATE_MAXIMIZED ? kNotSelectable : kSelectable},
-    };
-    LaunchMenu* store = store_menu(menu);
-    MLMenuEntry records[sizeof wants / sizeof wants[0]];
-    int count = 0;
-    for (const Want& want : wants)
-        if (wm_menu_set_menu_entry(store, &records[count], want.function, want.state)) ++count;
-    if (count) MLSetMenuEntries(menu, records, count);
-}
-
-LaunchMenuItem* item_at(LaunchMenu* store, int index)
-{
-    if (!store || index < 0 || index >= store->item_count) return nullptr;
-    LaunchMenuItem* item = store->first_item;
-    for (int i = 0; item && i < index; ++i) item = item->next;
-    return item;
+    wm_menu_set_entry_states(menu, store_menu(menu), wants, sizeof wants / sizeof wants[0]);
 }
 
 }  // namespace
@@ -83,7 +63,7 @@ void wm_frame_menu_activate(MLMenu* menu, XEvent*, MLObject* owner)
 void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index)
 {
     WmFrame* frame = frame_of_owner(menu->parent);
-    LaunchMenuItem* item = frame ? item_at(store_menu(menu), index) : nullptr;
+    LaunchMenuItem* item = frame ? wm_menu_item_at(store_menu(menu), index) : nullptr;
     MLObject* focus_after = frame;
     bool refocus = frame != nullptr;
     switch (item ? item->function : LaunchNothing) {
@@ -123,6 +103,35 @@ void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index)
     }
     if (refocus) wm_window_recolor_and_focus(focus_after);
     menu->parent = nullptr;
+}
+
+void wm_reset_menus()
+{
+    WmScreen* screen = wm_sinfo;
+    if (!screen) return;
+    for (WmFrame* frame = screen->frames_first; frame; frame = frame->next) {
+        if (frame->state == WM_STATE_DESTROYING) continue;
+        WmClientResources settings{};
+        wm_read_client_resources(frame->instance_name, frame->class_name,
+                                 (frame->frame_flags & WM_FRAME_TRANSIENT) != 0,
+                                 (frame->frame_flags & WM_FRAME_GROUP_MEMBER) != 0, 0, &settings);
+        LaunchMenu* menu = settings.windowMenu ? ll_find_menu_root(settings.windowMenu) : nullptr;
+        if (!menu || !menu->ml_menu || menu == frame->launch_menu) continue;
+        menu->window_functions = 1;
+        MLMenu* old = frame->menu;
+        if (old && (old->state & MLMenuPosted) && (old->parent == frame->menu_button || old->parent == frame->icon))
+            MLUnshowMenu(old);
+        // Only the fallback menu is held by the frame itself.
+        if (old && frame->menu_map_owned) MLFreeMenu(old);
+        frame->menu_map_owned = 0;
+        frame->launch_menu = menu;
+        frame->menu = menu->ml_menu;
+        frame->menu_map = &menu->map;
+        if (frame->menu_button) {
+            MLArg args[] = {{MLArgMenu, reinterpret_cast<intptr_t>(menu->ml_menu)}};
+            MLSetMenuButton(frame->menu_button, args, 1);
+        }
+    }
 }
 
 void wm_frame_drop_menu(WmFrame* frame)

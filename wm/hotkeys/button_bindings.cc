@@ -35,6 +35,8 @@ void wm_window_handle_button(MLObject* object, XEvent* event)
     switch (event->xbutton.button) {
     case Button1:
         wm_window_raise(object);
+        // The release that ends this press must not start the icon's menu.
+        if (WmIconObject* icon = wm_icon_of(object)) icon->icon_flags |= WM_ICON_PRESSED;
         break;
     case Button2:
         button2(object, event->xbutton);

@@ -105,11 +105,8 @@ void toggle_iconic_under_pointer()
 // Maximizes; an icon's frame comes back maximized.
 void maximize(WmFrame* frame, bool on_icon)
 {
-    wm_window_maximize(frame);
-    if (!on_icon) return;
-    frame->state = WM_STATE_ICONIC;
-    frame->state_before_iconify = WM_STATE_MAXIMIZED;
-    wm_deiconify(frame);
+    if (on_icon) wm_deiconify_maximized(frame);
+    else wm_window_maximize(frame);
 }
 
 void restore(WmFrame* frame, bool on_icon)

@@ -72,6 +72,12 @@ void wm_icon_root_position(MLObject* icon);
 void wm_icon_map(MLObject* icon);
 void wm_icon_dispatch_icon_window(void* record, XEvent* event);
 void wm_icon_start_menu_timer(MLObject* icon);
+// ---- the icon's menu (icon_menu.cc): the frame's window menu owned by the icon --
+// With a press event, posted at the pointer; without, above the icon with
+// its default entry highlighted.
+void wm_icon_show_menu(MLObject* icon, XEvent* event);
+void wm_icon_menu_activate(MLMenu* menu, XEvent* event, MLObject* icon);
+void wm_icon_menu_callback(MLMenu* menu, XEvent* event, int index);
 void wm_icon_cancel();
 void wm_icon_cancel_menu_timer(int remove);
 
@@ -79,6 +85,8 @@ void wm_icon_cancel_menu_timer(int remove);
 // 1 done or nothing to do, 0 refused (no minimize function or no free cell).
 int wm_iconify(WmFrame* frame);
 void wm_deiconify(WmFrame* frame);
+// Maximizes the frame of an icon and brings it back in that state.
+void wm_deiconify_maximized(WmFrame* frame);
 void wm_icon_hide_frame(WmFrame* frame);
 void wm_icon_hide_transients(WmFrame* frame);
 void wm_icon_show_transients(WmFrame* frame);

@@ -6,6 +6,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/drawing.h"
+#include "toolkit/menus/menu.h"
 #include "wm/frame/frame.h"
 #include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
@@ -179,8 +180,11 @@ void wm_icon_drop_menu(MLObject* object, int force)
 {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* screen = wm_sinfo;
-    if (!icon || !screen || !wm_conn || screen->icon_popup_icon != icon) return;
+    if (!icon || !screen || !wm_conn) return;
     const WmFrame* frame = wm_icon_frame(icon);
+    if (frame && frame->menu && (frame->menu->state & MLMenuPosted) && frame->menu->parent == icon)
+        MLUnshowMenu(frame->menu);
+    if (screen->icon_popup_icon != icon) return;
     if (screen->focus_owner == icon && !force && frame && frame->state != WM_STATE_DESTROYING) return;
     XUnmapWindow(wm_conn->display, screen->icon_popup);
     screen->icon_popup_icon = nullptr;

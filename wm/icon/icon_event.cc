@@ -1,8 +1,9 @@
-// Events of an icon window: drags by Button1, the double click that
-// restores (or minimizes), Button2 release, exposure, and the menu timer
-// that a single click on the focused icon starts.
+// Events of an icon window: drags by Button1, the menu by Button3, the
+// double click that restores (or minimizes), Button2 release, exposure, and
+// the menu timer that a single click on the focused icon starts.
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
+#include "toolkit/menus/menu.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/stacking/stacking.h"
 #include "wm/focus/focus.h"
@@ -23,8 +24,7 @@ int menu_timeout(MLConnection*, MLTimerRec* timer)
     WmScreen* screen = wm_sinfo;
     icon->menu_timer = nullptr;
     if (screen && screen->menu_timer_icon == icon) screen->menu_timer_icon = nullptr;
-    // The icon's window menu is posted here once window menus exist; until
-    // then the timer only separates single clicks from double clicks.
+    if (screen && !wm_dynamics_active && screen->focus_owner == icon) wm_icon_show_menu(icon, nullptr);
     return 1;
 }
 
@@ -43,11 +43,13 @@ void button_press(WmIconObject* icon, WmFrame* frame, XEvent* event)
         return;
     }
     if (wm_dynamics_active || wm_dynamics.object || event->xbutton.button == Button2) return;
+    if (frame->menu && (frame->menu->state & MLMenuPosted)) return;
     if (event->xbutton.button == Button1) {
         if (click_policy()) wm_window_focus(icon, 0, wm_last_time, 1, 1);
         wm_move_begin(icon, event, wm_icon_gridify);
     } else if (event->xbutton.button == Button3) {
         if (click_policy()) wm_window_focus(icon, 0, wm_last_time, 1, 1);
+        wm_icon_show_menu(icon, event);
     }
 }
 
@@ -125,6 +127,7 @@ void wm_icon_start_menu_timer(MLObject* object)
     WmFrame* frame = wm_icon_frame(object);
     WmScreen* screen = wm_sinfo;
     if (!icon || !frame || !screen) return;
+    if (frame->menu && (frame->menu->state & MLMenuPosted)) return;
     if (wm_icon_is_root_icon(icon) && frame->state != WM_STATE_ICONIC) return;
     wm_icon_cancel_menu_timer(1);
     wm_icon_root_position(icon);

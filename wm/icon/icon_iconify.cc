@@ -147,6 +147,15 @@ void wm_deiconify(WmFrame* frame)
     if (hidden) wm_dynamics_temporary_control(1);
 }
 
+void wm_deiconify_maximized(WmFrame* frame)
+{
+    if (!frame) return;
+    wm_window_maximize(frame);
+    frame->state = WM_STATE_ICONIC;
+    frame->state_before_iconify = WM_STATE_MAXIMIZED;
+    wm_deiconify(frame);
+}
+
 void wm_icon_hide_frame(WmFrame* frame)
 {
     if (!frame || !wm_conn) return;

@@ -103,7 +103,6 @@ void wm_main(int argc, char** argv)
     wm_launcher_on = 1;
     wm_frame_install_routes();
     wm_hotkeys_install_routes();
-    wm_winmenu_install();   // before the rc menus are built
     wm_dynamics_install_routes();
     wm_icon_install_routes();
 

@@ -6,8 +6,8 @@
 #include "launcher/menus.h"
 #include "launcher/screens.h"
 #include "toolkit/menus/menu.h"
-#include "wm/dispatch/routes.h"
 #include "wm/frame/frame.h"
+#include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
 #include "wm/winmenu/winmenu.h"
@@ -17,11 +17,6 @@ namespace {
 LaunchMenu* store_menu(const MLMenu* menu)
 {
     return menu ? reinterpret_cast<LaunchMenu*>(menu->user_data) : nullptr;
-}
-
-bool is_icon(const MLObject* object)
-{
-    return object && wm_routes.icon_class && object->class_rec == wm_routes.icon_class;
 }
 
 bool is_window_menu(const MLMenu* menu)
@@ -60,8 +55,9 @@ MLObject* wm_menu_activate(MLObject* object, XEvent* event, intptr_t owner_value
     if (!menu || !screen) return object;
     record_posted(screen, menu, event);
     auto* owner = reinterpret_cast<MLObject*>(owner_value);
-    if (!owner || is_icon(owner)) return object;   // icon menus are prepared by the icon module
-    if (is_window_menu(menu)) wm_frame_menu_activate(menu, event, owner);
+    if (!owner) return object;
+    if (wm_is_icon(owner)) wm_icon_menu_activate(menu, event, owner);
+    else if (is_window_menu(menu)) wm_frame_menu_activate(menu, event, owner);
     return object;
 }
 
@@ -70,33 +66,40 @@ MLObject* wm_menu_callback(MLObject* object, XEvent* event, intptr_t index)
     auto* menu = static_cast<MLMenu*>(object);
     if (!menu) return object;
     MLObject* owner = menu->parent;
-    if (is_icon(owner)) return object;             // icon menus are run by the icon module
-    if (owner && is_window_menu(menu)) wm_frame_menu_callback(menu, event, static_cast<int>(index));
+    if (wm_is_icon(owner)) wm_icon_menu_callback(menu, event, static_cast<int>(index));
+    else if (owner && is_window_menu(menu)) wm_frame_menu_callback(menu, event, static_cast<int>(index));
     else wm_menu_rootmenu_callback(menu, event, static_cast<int>(index));
     return object;
 }
 
-void wm_menu_rootmenu_callback(MLMenu* menu, XEvent*, int index)
+void wm_menu_rootmenu_callback(MLMenu* menu, XEvent* event, int index)
 {
     // 255 is a cancel and -1 the pin line of a torn-off menu: nothing to run.
-    if (index < 0 || index == MLMenuNoEntry) return;
-    LaunchMenu* store = store_menu(menu);
-    if (!store) return;
+    LaunchMenuItem* item = wm_menu_item_at(store_menu(menu), index);
+    // A cascade's entry opens its menu in the toolkit; every other item runs
+    // as a root binding's would, so f.resize from an rc menu resizes the
+    // focused frame as it does from a key.
+    if (!item || item->function == LaunchMenuFunction) return;
+    ll_execute_function(item->item_id, item->submenu_id, item->function, event ? event->xany.window : None, event,
+                        item->argument);
+}
+
+LaunchMenuItem* wm_menu_item_at(LaunchMenu* store, int index)
+{
+    if (!store || index < 0 || index >= store->item_count) return nullptr;
     LaunchMenuItem* item = store->first_item;
     for (int i = 0; item && i < index; ++i) item = item->next;
-    if (!item) return;
-    switch (item->function) {
-    case LaunchQuit:
-        wm_done();
-    case LaunchRestart:
-        wm_restart();
-        break;
-    case LaunchExec:
-        if (item->argument) execute(item->argument);
-        break;
-    default:
-        break;
-    }
+    return item;
+}
+
+void wm_menu_set_entry_states(MLMenu* menu, LaunchMenu* store, const WmEntryState* wants, int count)
+{
+    constexpr int kMost = 16;
+    MLMenuEntry records[kMost];
+    int changed = 0;
+    for (int i = 0; i < count && changed < kMost; ++i)
+        if (wm_menu_set_menu_entry(store, &records[changed], wants[i].function, wants[i].state)) ++changed;
+    if (changed) MLSetMenuEntries(menu, records, changed);
 }
 
 void wm_menu_set_default_item(MLMenu* menu, WmFrame* frame, int function)
@@ -121,10 +124,4 @@ MLMenuEntry* wm_menu_set_menu_entry(LaunchMenu* store, MLMenuEntry* record, int 
     record->kind = MLChangeState;
     record->state = state;
     return record;
-}
-
-void wm_winmenu_install()
-{
-    ll_wm_procs.menu_activate = wm_menu_activate;
-    ll_wm_procs.menu_callback = wm_menu_callback;
 }

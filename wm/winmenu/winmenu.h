@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct LaunchMenu;
+struct LaunchMenuItem;
 struct MLMenu;
 struct MLMenuEntry;
 struct MLObject;
@@ -46,5 +47,15 @@ void wm_menu_set_default_item(MLMenu* menu, WmFrame* frame, int function);
 // when there is no such entry or it already has that state.
 MLMenuEntry* wm_menu_set_menu_entry(LaunchMenu* menu, MLMenuEntry* record, int function, uint8_t state);
 
-// Gives the store its hooks into the window menus.
-void wm_winmenu_install();
+// Entry states of a window menu before it is posted.
+constexpr uint8_t WmEntrySelectable = 1;
+constexpr uint8_t WmEntryNotSelectable = 2;
+struct WmEntryState {
+    int function;
+    uint8_t state;
+};
+// Sends the entries whose state changes, in one call.
+void wm_menu_set_entry_states(MLMenu* menu, LaunchMenu* store, const WmEntryState* wants, int count);
+// The item at a chosen entry's index, or null for a cancel or an index past the items.
+LaunchMenuItem* wm_menu_item_at(LaunchMenu* store, int index);
+
