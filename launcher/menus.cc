@@ -62,15 +62,6 @@ void unindex_menu(LaunchMenu* menu)
         }
 }
 
-char* copy_text(const char* text)
-{
-    if (!text) return nullptr;
-    size_t length = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(MemMalloc(length));
-    if (copy) std::memcpy(copy, text, length);
-    return copy;
-}
-
 void append_item(LaunchMenu* menu, LaunchMenuItem* item)
 {
     if (menu->last_item) menu->last_item->next = item;
@@ -84,7 +75,7 @@ LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, int function, int
     if (!menu) return nullptr;
     auto* item = static_cast<LaunchMenuItem*>(MemCalloc(sizeof(LaunchMenuItem)));
     if (!item) return nullptr;
-    if (label && !(item->label = copy_text(label))) {
+    if (label && !(item->label = stralloc(label))) {
         MemFree(item);
         return nullptr;
     }
@@ -297,7 +288,7 @@ void ll_convert_keys(MLConnection* conn)
 
 LaunchMenu* new_root_menu(const char* name, int style)
 {
-    char* copy = copy_text(name);
+    char* copy = stralloc(name);
     if (name && !copy) return nullptr;
     LaunchMenu* menu = ll_new_root_menu(copy, new_id());
     if (!menu) {
@@ -318,7 +309,7 @@ LaunchMenu* find_menu_root(const char* name, int style)
 
 LaunchMenuItem* add_to_menu(LaunchMenu* menu, const char* label, const char* argument, int function, int submenu_id)
 {
-    char* copy = copy_text(argument);
+    char* copy = stralloc(argument);
     if (argument && !copy) return nullptr;
     LaunchMenuItem* item = ll_add_to_menu(menu, label, function, submenu_id, new_id());
     if (!item) {
@@ -333,7 +324,7 @@ int add_func_key(const char* name, unsigned int state, int function, const char*
 {
     if (!name || !LaunchScr) return 0;
     KeySym keysym = XStringToKeysym(name);
-    char* copy = copy_text(argument);
+    char* copy = stralloc(argument);
     if (argument && !copy) return 0;
     LaunchKeyBinding* key = key_slot(keysym, state);
     if (!key) {
