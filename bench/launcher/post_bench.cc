@@ -29,7 +29,10 @@ std::string mwmrc()
 
 std::string twmrc()
 {
-    std::string rc = "NoGrabServer\nRandomPlacement\nButton1 = : root : f.menu \"RootMenu\"\nmenu \"RootMenu\"\n{\n";
+    // Its menus are ordinary windows of its own; without shadows the menu
+    // is the one window mapped.
+    std::string rc = "NoGrabServer\nRandomPlacement\nNoMenuShadows\nButton1 = : root : f.menu \"RootMenu\"\n"
+                     "menu \"RootMenu\"\n{\n";
     rc += " \"Root\" f.title\n";
     for (int i = 1; i < 30; ++i) rc += " \"Command " + std::to_string(i) + "\" f.exec \"true\"\n";
     return rc + "}\n";
@@ -37,7 +40,7 @@ std::string twmrc()
 
 // Median ms of `rounds` posts under the window manager `argv` ("@RC@" is
 // the rc file's path), -1 when it did not come up.
-double bench(std::vector<std::string> argv, const std::string& rc, int rounds)
+double bench(std::vector<std::string> argv, const std::string& rc, int rounds, bool ordinary_menus = false)
 {
     qortest::Xvfb server({1280, 1024, 24});
     auto watcher = server.open();
@@ -54,7 +57,7 @@ double bench(std::vector<std::string> argv, const std::string& rc, int rounds)
     qortest::wait_until([&] { return false; }, 500ms);   // settling pause, in the benchmark only
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     qortest::XTestInput input(server.display_name());
-    return median_post_ms(display, input, 600, 300, 5, 1000, rounds);
+    return median_post_ms(display, input, 600, 300, 5, 1000, rounds, ordinary_menus);
 }
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
@@ -66,7 +69,7 @@ int main(int argc, char** argv)
     XSetErrorHandler(ignore_errors);   // a pixel read may race the menu going away
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
     const double qorwm = bench({QORWM_PATH, "-f", "@RC@"}, mwmrc(), rounds);
-    const double twm = bench({"twm", "-f", "@RC@"}, twmrc(), rounds);
+    const double twm = bench({"twm", "-f", "@RC@"}, twmrc(), rounds, true);
     const double mwm = bench({"mwm", "-xrm", "Mwm*configFile: @RC@"}, mwmrc(), rounds);
     std::printf("root menu (30 items): press on the root to mapped and drawn, median of %d posts\n", rounds);
     std::printf("  qorwm %8.3f ms\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, twm, mwm);

@@ -43,15 +43,16 @@ inline bool viewable(Display* display, Window window)
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-// Waits for an override-redirect window to be mapped on the root.
-inline Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadline)
+// Waits for a window to be mapped on the root: an override-redirect one, or
+// any when the window manager's menus are ordinary windows of its own.
+inline Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadline, bool any_window = false)
 {
     const auto end = Clock::now() + deadline;
     while (Clock::now() < end) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.override_redirect)
+            if (event.type == MapNotify && (any_window || event.xmap.override_redirect))
                 return event.xmap.window;
         }
         XSync(display, False);
@@ -62,7 +63,7 @@ inline Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadl
 // One post: press at (x, y), wait until the menu window is mapped and its
 // corner pixel is drawn. Returns the ms, -1 on a timeout.
 inline double post_once(Display* watcher, qortest::XTestInput& input, int x, int y, unsigned long* reference,
-                 Window* menu_window)
+                 Window* menu_window, bool any_window = false)
 {
     input.move_pointer(x, y);
     XSync(watcher, False);
@@ -72,7 +73,7 @@ inline double post_once(Display* watcher, qortest::XTestInput& input, int x, int
     }
     const auto start = Clock::now();
     input.press_button(Button1);
-    const Window menu = wait_menu_mapped(watcher, 5s);
+    const Window menu = wait_menu_mapped(watcher, 5s, any_window);
     if (!menu)
         return -1;
     *menu_window = menu;
@@ -100,13 +101,13 @@ inline void end_post(Display* watcher, qortest::XTestInput& input, Window menu, 
 // Median ms of `rounds` posts at (x, y), each ended by releasing the button
 // at (away_x, away_y); the first post only sets the drawn reference.
 inline double median_post_ms(Display* watcher, qortest::XTestInput& input, int x, int y, int away_x, int away_y,
-                             int rounds)
+                             int rounds, bool any_window = false)
 {
     unsigned long reference = ~0UL;
     Window menu = None;
     std::vector<double> posts;
     for (int round = 0; round < rounds + 1; round++) {
-        const double ms = post_once(watcher, input, x, y, &reference, &menu);
+        const double ms = post_once(watcher, input, x, y, &reference, &menu, any_window);
         if (round > 0 && ms >= 0)
             posts.push_back(ms);
         if (menu)
