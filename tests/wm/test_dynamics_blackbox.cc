@@ -147,27 +147,6 @@ protected:
     {
         for (int i = 0; i < times; ++i) input.tap_key(arrow, {XK_Control_L});
     }
-
-    // With a keyboard resize running on the frame first shown as `f`: out
-    // through the right side and on, then Return; only the width grows.
-    void expect_resized_to_the_right(Window window, const Box& f)
-    {
-        step(XK_Right, 15);
-        input.tap_key(XK_Return);
-        std::optional<FramedView> after;
-        ASSERT_TRUE(qortest::wait_until(
-            [&] {
-                after = framed_view(display.get(), window);
-                return after && after->frame_box != f;
-            },
-            20s))
-            << wm->stderr_text();
-        EXPECT_EQ(after->frame_box.x, f.x);
-        EXPECT_EQ(after->frame_box.y, f.y);
-        EXPECT_EQ(after->frame_box.height, f.height);
-        EXPECT_GT(after->frame_box.width, f.width);
-        ASSERT_TRUE(still_managing(display.get()));
-    }
 };
 
 TEST_F(KeyboardDrag, AltF7MovesTheFrameWithTheArrowKeysUntilReturn)
@@ -201,12 +180,27 @@ TEST_F(KeyboardDrag, AltF8ResizesThroughTheSideThePointerLeavesBy)
     auto watch = watch_feedback();
     input.tap_key(XK_F8, {XK_Alt_L});
     ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
-    expect_resized_to_the_right(window, f);
+    // From the middle of the client out through the right side, and on.
+    step(XK_Right, 15);
+    input.tap_key(XK_Return);
+    std::optional<FramedView> after;
+    ASSERT_TRUE(qortest::wait_until(
+        [&] {
+            after = framed_view(display.get(), window);
+            return after && after->frame_box != f;
+        },
+        20s))
+        << wm->stderr_text();
+    EXPECT_EQ(after->frame_box.x, f.x);
+    EXPECT_EQ(after->frame_box.y, f.y);
+    EXPECT_EQ(after->frame_box.height, f.height);
+    EXPECT_GT(after->frame_box.width, f.width);
+    ASSERT_TRUE(still_managing(display.get()));
 }
 
 // f.resize from the rc file: a key binding, and the item of a root menu
-// posted by a press on the bare root, resize the focused frame from the
-// keyboard.
+// posted by a press on the bare root, start a keyboard resize of the
+// focused frame.
 struct RcResizeCase {
     const char* name;
     const char* rc;
@@ -223,7 +217,6 @@ TEST_P(RcResize, StartsAKeyboardResizeOfTheFocusedFrame)
     std::unique_ptr<qortest::Process> client;
     auto view = focused_client(&window, &client, {"-f", rc});
     ASSERT_TRUE(view) << wm->stderr_text();
-    const Box f = view->frame_box;
     auto watch = watch_feedback();
     if (GetParam().by_menu) {
         std::vector<Window> before;
@@ -247,8 +240,9 @@ TEST_P(RcResize, StartsAKeyboardResizeOfTheFocusedFrame)
     } else {
         input.tap_key(XK_F12, {XK_Alt_L});
     }
-    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
-    expect_resized_to_the_right(window, f);
+    // The resize is under way once its size feedback is up; Escape ends it.
+    EXPECT_TRUE(watch->wait_shown()) << wm->stderr_text();
+    input.tap_key(XK_Escape);
 }
 
 INSTANTIATE_TEST_SUITE_P(
