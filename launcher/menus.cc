@@ -138,7 +138,7 @@ void release_toolkit_menu(MLMenu* menu)
     MLFreeMenu(menu);
 }
 
-// Menus that frames and the screen use as window menus, with every menu
+// Menus that frames and the screen hold as window menus, with every menu
 // their toolkit forms cascade to: they stay when the rest is freed, so no
 // frame, menu button or cascade is left pointing at a freed menu.
 std::unordered_set<const LaunchMenu*> menus_in_use()
@@ -146,7 +146,7 @@ std::unordered_set<const LaunchMenu*> menus_in_use()
     std::unordered_set<const LaunchMenu*> kept;
     std::vector<const MLMenu*> forms;
     for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->window_functions && kept.insert(menu).second) forms.insert(forms.end(), {menu->ml_menu, menu->plain_form});
+        if (menu->held && kept.insert(menu).second) forms.insert(forms.end(), {menu->ml_menu, menu->plain_form});
     while (!forms.empty()) {
         const MLMenu* form = forms.back();
         forms.pop_back();

@@ -34,8 +34,8 @@ LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* p
 // frame its map was copied into); a menu not in the store is left alone.
 void ll_free_menu_root(LaunchMenu* menu);
 // Takes down and destroys the toolkit menus built from the store and frees
-// the menus and every key binding; the menus in use as window menus (and the
-// menus they cascade to) stay with their toolkit menus, since frames hold them.
+// the menus and every key binding; the menus frames and the screen hold as
+// window menus (and the menus they cascade to) stay with their toolkit menus.
 void ll_free_menus_and_keys();
 // Keycodes of all key bindings from their keysyms.
 void ll_convert_keys(MLConnection* conn);

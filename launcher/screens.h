@@ -71,6 +71,7 @@ struct LaunchMenu {
     MLMenu* plain_form;          // the plain form kept for cascades when the
                                  // window-menu form replaced it, or null
     int32_t window_functions;    // a frame's window menu
+    int32_t held;                // a frame or the screen holds it as a window menu
     int32_t retired;             // kept when the rest was freed, for the frames
                                  // that hold it; no longer found by name or rebuilt
     uint8_t style;               // LaunchMenuStyle

@@ -172,7 +172,7 @@ TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCasca
     LaunchMenu* sub = ll_find_menu_root("Sub");
     LaunchMenu* deep = ll_find_menu_root("Deep");
     ASSERT_TRUE(win && win->ml_menu && sub && sub->ml_menu && deep && deep->ml_menu);
-    win->window_functions = 1;   // as a frame marks the menu it takes
+    win->held = 1;   // as a frame marks the menu it takes
     MLMenu* win_form = win->ml_menu;
     ll_free_menus_and_keys();
     std::set<const LaunchMenu*> left;
@@ -193,7 +193,7 @@ TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCasca
     EXPECT_EQ(again->item_count, 1);
     EXPECT_EQ(win->ml_menu, win_form);
     EXPECT_EQ(win->item_count, 2);
-    win->window_functions = 0;   // no frame holds it any more
+    win->held = 0;   // no frame holds it any more
 }
 
 TEST_F(MenuBuild, AnIncompleteNamedMenuIsReported)

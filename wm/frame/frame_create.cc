@@ -88,7 +88,7 @@ void make_window_menu(WmFrame* frame, const char* name)
     else if (!menu)
         menu = wm_window_menu_for(frame->functions);
     if (menu && menu->ml_menu) {
-        menu->window_functions = 1;
+        menu->window_functions = menu->held = 1;
         frame->launch_menu = menu;
         frame->menu = menu->ml_menu;
         frame->menu_map = &menu->map;

@@ -117,7 +117,7 @@ void wm_reset_menus()
                                  (frame->frame_flags & WM_FRAME_GROUP_MEMBER) != 0, 0, &settings);
         LaunchMenu* menu = settings.windowMenu ? ll_find_menu_root(settings.windowMenu) : nullptr;
         if (!menu || !menu->ml_menu || menu == frame->launch_menu) continue;
-        menu->window_functions = 1;
+        menu->window_functions = menu->held = 1;
         MLMenu* old = frame->menu;
         if (old && (old->state & MLMenuPosted) && (old->parent == frame->menu_button || old->parent == frame->icon))
             MLUnshowMenu(old);

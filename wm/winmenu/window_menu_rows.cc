@@ -127,7 +127,7 @@ int wm_menu_make_screen_default(WmScreen* screen, unsigned long functions)
     // The fallback is also the shared menu of its function set (the most
     // common one), and works as a window menu for the frames that get it.
     screen->default_menu = wm_window_menu_for(functions);
-    if (screen->default_menu) screen->default_menu->window_functions = 1;
+    if (screen->default_menu) screen->default_menu->window_functions = screen->default_menu->held = 1;
     screen->default_menu_menu = screen->default_menu ? screen->default_menu->ml_menu : nullptr;
     screen->default_menu_map = screen->default_menu ? &screen->default_menu->map : nullptr;
     return screen->default_menu_menu != nullptr;
