@@ -33,15 +33,16 @@ inline std::vector<Contender> contenders(const std::string& twmrc)
 
 // Starts the window manager and waits until it holds the root and its event
 // loop serves a map request; *ms gets the time taken, or -1 when it never
-// got there.
+// got there. `env` adds to its environment.
 inline std::unique_ptr<qortest::Process> start_until_ready(const qortest::Xvfb& server, Display* display,
                                                           const Contender& who, const std::string& home,
-                                                          double* ms)
+                                                          double* ms, const std::vector<std::string>& env = {})
 {
     using namespace qorwm_test;
     qortest::SpawnOptions spawn;
     spawn.argv = who.argv;
     spawn.env = {server.display_env(), "HOME=" + home};
+    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
     auto start = Clock::now();
     auto wm = qortest::Process::start(spawn);
     bool ready = qortest::wait_until(

@@ -1,9 +1,11 @@
 // Framing a client: its properties and per-client settings decide the
 // frame's functions and decorations, its place and size; then the windows
 // are made, the client is reparented and shown in its initial state.
+#include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 
 #include "launcher/menus.h"
 #include "launcher/screens.h"
@@ -254,9 +256,20 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     _MLPrepareBaseObject(frame, conn, wmFrameClassPtr, nullptr);
     const int adopted = given != nullptr;
     XWindowAttributes attributes{};
-    // One round trip: the readers below skip what the client lacks, and a
-    // new client's attributes come with the list.
-    const bool alive = wm_client_properties_list(display, client, adopted ? nullptr : &attributes);
+    // One round trip: a new client's attributes, its shape and the values of
+    // the properties every frame reads come with the list, and the readers
+    // below skip what the client lacks.
+    const Atom read_by_every_frame[] = {XA_WM_NORMAL_HINTS, XA_WM_NAME,        XA_WM_ICON_NAME,
+                                        XA_WM_CLASS,        XA_WM_TRANSIENT_FOR, wm_atoms[WM_ATOM_WM_PROTOCOLS],
+                                        XA_WM_HINTS};
+    WmClientProbe probe;
+    probe.attributes = adopted ? nullptr : &attributes;
+    probe.prefetch = read_by_every_frame;
+    // Adoption hands the hints in.
+    probe.prefetch_count = static_cast<int>(std::size(read_by_every_frame)) - (adopted ? 1 : 0);
+    int shaped = 0;
+    if (conn->shape_present) probe.bounding_shaped = &shaped;
+    const bool alive = wm_client_properties_list(display, client, probe);
     frame->client = client;
     frame->cascade_slot = -1;
 
@@ -310,17 +323,8 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     wm_frame_read_colormap_windows(frame);
     wm_frame_read_protocols(frame);
 
-    int shaped = 0;
-    if (conn->shape_present) {
-        XShapeSelectInput(display, client, ShapeNotifyMask);
-        Bool bounding = False, clip = False;
-        int bx, by, cx, cy;
-        unsigned int bw, bh, cw, ch;
-        if (XShapeQueryExtents(display, client, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch) && bounding) {
-            frame->frame_flags |= WM_FRAME_SHAPED;
-            shaped = 1;
-        }
-    }
+    if (conn->shape_present) XShapeSelectInput(display, client, ShapeNotifyMask);
+    if (shaped) frame->frame_flags |= WM_FRAME_SHAPED;
     const WmClientResources settings = apply_client_resources(frame, shaped);
     make_window_menu(frame, settings.windowMenu);
 

@@ -11,8 +11,8 @@ Time wm_update_timestamp()
     if (!wm_conn || !wm_sinfo || !wm_sinfo->wm_window) return wm_last_time;
     Display* display = wm_conn->display;
     Window window = wm_sinfo->wm_window;
-    XSync(display, False);
-    // Appending nothing still makes the server report a PropertyNotify with its time.
+    // Appending nothing still makes the server report a PropertyNotify with
+    // its time; one round trip brings it in.
     XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XSync(display, False);
     XEvent event;

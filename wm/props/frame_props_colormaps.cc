@@ -6,7 +6,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/runtime.h"
-#include "wm/props/client_property_list.h"
+#include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
 #include "wm/resources/resources.h"
 #include "wm/frame/frame_hooks.h"
@@ -57,8 +57,7 @@ void wm_frame_read_colormap_windows(WmFrame* frame)
     wm_frame_free_colormap_windows(frame);
     Window* list = nullptr;
     int count = 0;
-    if (wm_client_lacks(frame->client, wm_atoms[WM_ATOM_WM_COLORMAP_WINDOWS]) ||
-        !XGetWMColormapWindows(wm_conn->display, frame->client, &list, &count) || count < 0) {
+    if (!wm_read_window_list(wm_conn->display, frame->client, wm_atoms[WM_ATOM_WM_COLORMAP_WINDOWS], &list, &count)) {
         if (list) XFree(list);
         list = nullptr;
         count = 0;

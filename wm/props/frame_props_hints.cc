@@ -10,7 +10,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
-#include "wm/props/client_property_list.h"
+#include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
@@ -97,9 +97,7 @@ void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given)
         if (wm_frame_hooks.icon_unset_decorations) wm_frame_hooks.icon_unset_decorations(frame);
         XFree(frame->wm_hints);
     }
-    frame->wm_hints = given                                          ? given
-                      : wm_client_lacks(frame->client, XA_WM_HINTS) ? nullptr
-                                                                     : XGetWMHints(wm_conn->display, frame->client);
+    frame->wm_hints = given ? given : wm_read_wm_hints(wm_conn->display, frame->client);
     XWMHints* hints = frame->wm_hints;
     if (hints) take_icon_window_hint(frame, hints);
 
@@ -132,10 +130,7 @@ void wm_frame_read_normal_hints(WmFrame* frame)
         supplied = ~0L;
     } else {
         std::memset(&h, 0, sizeof h);
-        long ignored = 0;
-        if (wm_client_lacks(frame->client, XA_WM_NORMAL_HINTS) ||
-            !XGetWMNormalHints(wm_conn->display, frame->client, &h, &ignored))
-            std::memset(&h, 0, sizeof h);
+        if (!wm_read_normal_hints(wm_conn->display, frame->client, &h)) std::memset(&h, 0, sizeof h);
         supplied = h.flags;
     }
     h.flags &= frame->honoured_size_hints;

@@ -7,7 +7,7 @@
 
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
-#include "wm/props/client_property_list.h"
+#include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/wm.h"
@@ -59,21 +59,20 @@ void wm_frame_read_names(WmFrame* frame)
     free_name(&frame->class_name);
     free_name(&frame->icon_name);
     const Window client = frame->client;
-    frame->wm_name = wm_client_lacks(client, XA_WM_NAME) ? nullptr : wm_fetch_text_name(display, client, XA_WM_NAME);
+    frame->wm_name = wm_fetch_text_name(display, client, XA_WM_NAME);
     XClassHint hint{};
-    if (!wm_client_lacks(client, XA_WM_CLASS) && XGetClassHint(display, client, &hint)) {
+    if (wm_read_class_hint(display, client, &hint)) {
         frame->instance_name = hint.res_name;
         frame->class_name = hint.res_class;
     }
-    frame->icon_name =
-        wm_client_lacks(client, XA_WM_ICON_NAME) ? nullptr : wm_fetch_text_name(display, client, XA_WM_ICON_NAME);
+    frame->icon_name = wm_fetch_text_name(display, client, XA_WM_ICON_NAME);
     wm_frame_set_title(frame);
 }
 
 char* wm_fetch_text_name(Display* display, Window window, Atom property)
 {
     XTextProperty text{};
-    if (!XGetTextProperty(display, window, &text, property) || !text.value) return nullptr;
+    if (!wm_read_text_property(display, window, property, &text) || !text.value) return nullptr;
     char* name = nullptr;
     if (text.format == 8 && text.encoding == XA_STRING) {
         name = reinterpret_cast<char*>(text.value);   // as Xlib hands it out: terminated, freed with XFree

@@ -4,7 +4,7 @@
 #include <X11/Xatom.h>
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
-#include "wm/props/client_property_list.h"
+#include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
@@ -15,8 +15,7 @@ void wm_frame_read_transient_for(WmFrame* frame)
     if (!frame || !wm_conn) return;
     frame->frame_flags &= ~WM_FRAME_TRANSIENT;
     Window leader_window = None;
-    const bool has_property = !wm_client_lacks(frame->client, XA_WM_TRANSIENT_FOR) &&
-                              XGetTransientForHint(wm_conn->display, frame->client, &leader_window) != 0;
+    const bool has_property = wm_read_transient_for(wm_conn->display, frame->client, &leader_window);
     if (!has_property || leader_window == frame->client) leader_window = None;
     if (has_property && (leader_window != None || wm_resources.fakeTransients))
         frame->frame_flags |= WM_FRAME_TRANSIENT;

@@ -5,10 +5,12 @@
 //   map     median time from XMapWindow to the client's MapNotify after its
 //           ReparentNotify, over 200 windows mapped one after another;
 //   VmRSS   the manager's resident memory once those 200 are framed;
-//   per-window requests (all, core) and round trips (requests answered by
-//           a reply) of the manager's client while 50 more windows are
-//           mapped, counted through RECORD, including the one configure
-//           request at the end that shows the manager has caught up.
+//   per-window requests (all, core) and replies of the manager's client
+//           while 50 more windows are mapped, counted through RECORD,
+//           including the one configure request at the end that shows the
+//           manager has caught up; and its round trips over the same
+//           windows (the times it waited for replies to requests sent
+//           after its last wait), counted inside it by a preloaded counter.
 // A manager that does not frame within a measure's deadline is reported as
 // "not framed" and left out of the rounds that follow. Rounds interleave the
 // managers; medians are printed with the ratios qorwm/twm and qorwm/mwm and
@@ -29,6 +31,7 @@
 #include "bench/lib/bench_clients.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
+#include "tests/support/round_trips.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ constexpr auto kMapDeadline = 5s;
 const qortest::ScreenSpec kScreen{1280, 1024, 24};
 
 struct Measures {
-    std::optional<double> adopt_ms, map_ms, rss_kib, requests, core_requests, round_trips;
+    std::optional<double> adopt_ms, map_ms, rss_kib, requests, core_requests, replies, round_trips;
 };
 
 std::optional<double> resident_kib(pid_t pid)
@@ -94,8 +97,9 @@ Measures time_mapping(const Contender& who, const std::string& home)
     qortest::Xvfb server(kScreen);
     qortest::DisplayPtr display = server.open();
     frames_bench::RequestRecorder recorder(server.display_name());
+    qortest::PreloadedRoundTrips trips;
     double ready_ms = -1;
-    auto wm = start_until_ready(server, display.get(), who, home, &ready_ms);
+    auto wm = start_until_ready(server, display.get(), who, home, &ready_ms, trips.env());
     if (ready_ms < 0) {
         std::fprintf(stderr, "wm_frames: %s did not come up\n", who.name.c_str());
         stop(std::move(wm), display.get());
@@ -112,6 +116,7 @@ Measures time_mapping(const Contender& who, const std::string& home)
         measures.map_ms = median(times);
         measures.rss_kib = resident_kib(wm->pid());
         if (frames_bench::window_manager_served(display.get(), kMapDeadline) && recorder.start(frame)) {
+            const long trips_before = trips.count();
             int framed = 0;
             for (; framed < kRecordedWindows; ++framed) {
                 if (frames_bench::map_until_framed(display.get(), kWindows + framed, kMapDeadline) < 0) break;
@@ -119,11 +124,13 @@ Measures time_mapping(const Contender& who, const std::string& home)
             }
             // Whatever the last window set off is recorded before the count ends.
             bool settled = frames_bench::window_manager_served(display.get(), kMapDeadline);
+            const long trips_taken = trips.count() - trips_before;
             frames_bench::RequestCounts counts = recorder.stop();
             if (framed == kRecordedWindows && settled) {
                 measures.requests = static_cast<double>(counts.requests) / kRecordedWindows;
                 measures.core_requests = static_cast<double>(counts.core_requests) / kRecordedWindows;
-                measures.round_trips = static_cast<double>(counts.replies) / kRecordedWindows;
+                measures.replies = static_cast<double>(counts.replies) / kRecordedWindows;
+                measures.round_trips = static_cast<double>(trips_taken) / kRecordedWindows;
             }
         } else {
             std::fprintf(stderr, "wm_frames: requests of %s could not be recorded\n", who.name.c_str());
@@ -180,7 +187,8 @@ int main(int argc, char** argv)
     std::vector<Contender> contenders = wm_bench::contenders(twmrc.string());
 
     const char* const kRows[] = {"adopt 200 (ms)", "map to framed (ms)", "VmRSS after 200 (KiB)",
-                                 "requests per window", "core requests per window", "round trips per window"};
+                                 "requests per window", "core requests per window", "replies per window",
+                                 "round trips per window"};
     std::map<std::string, std::vector<Column>> results;
     std::set<std::string> gave_up;
     for (auto& who : contenders) results[who.name].resize(std::size(kRows));
@@ -191,7 +199,8 @@ int main(int argc, char** argv)
             Measures measures = time_mapping(who, home.path().string());
             measures.adopt_ms = adopt;
             std::optional<double> row[] = {measures.adopt_ms, measures.map_ms, measures.rss_kib,
-                                           measures.requests, measures.core_requests, measures.round_trips};
+                                           measures.requests, measures.core_requests, measures.replies,
+                                           measures.round_trips};
             auto& columns = results[who.name];
             for (size_t i = 0; i < std::size(kRows); ++i) columns[i].push_back(row[i]);
             // One miss decides it: the later rounds would only wait out their deadlines.
