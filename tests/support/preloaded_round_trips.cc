@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/round_trip_hooks.h"
 #include "tests/support/round_trips.h"
 
 namespace qortest {
@@ -17,20 +18,21 @@ PreloadedRoundTrips::PreloadedRoundTrips()
     const int fd = mkostemp(name, O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("no round-trip counter file");
     path_ = name;
-    void* mapped = ftruncate(fd, sizeof(std::atomic<long>)) == 0
-                       ? mmap(nullptr, sizeof(std::atomic<long>), PROT_READ, MAP_SHARED, fd, 0)
+    using round_trip_hooks::SharedCounts;
+    void* mapped = ftruncate(fd, sizeof(SharedCounts)) == 0
+                       ? mmap(nullptr, sizeof(SharedCounts), PROT_READ, MAP_SHARED, fd, 0)
                        : MAP_FAILED;
     close(fd);
     if (mapped == MAP_FAILED) {
         unlink(path_.c_str());
         throw std::runtime_error("round-trip counter file not mapped");
     }
-    counter_ = static_cast<const std::atomic<long>*>(mapped);
+    counts_ = static_cast<const SharedCounts*>(mapped);
 }
 
 PreloadedRoundTrips::~PreloadedRoundTrips()
 {
-    munmap(const_cast<std::atomic<long>*>(counter_), sizeof(std::atomic<long>));
+    munmap(const_cast<round_trip_hooks::SharedCounts*>(counts_), sizeof(round_trip_hooks::SharedCounts));
     unlink(path_.c_str());
 }
 
@@ -48,7 +50,12 @@ std::vector<std::string> PreloadedRoundTrips::env() const
 
 long PreloadedRoundTrips::count() const
 {
-    return counter_->load();
+    return counts_->round_trips.load();
+}
+
+long PreloadedRoundTrips::writes() const
+{
+    return counts_->writes.load();
 }
 
 }  // namespace qortest

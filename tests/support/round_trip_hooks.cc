@@ -16,6 +16,7 @@ struct Watched {
 
 std::mutex lock;
 std::atomic<long>* counter = nullptr;
+std::atomic<long>* write_counter = nullptr;
 bool every_connection = false;
 Watched watched[8];   // a program's connections: a few at most
 
@@ -47,7 +48,10 @@ void issued(xcb_connection_t* connection, uint64_t request)
 void written(xcb_connection_t* connection, uint64_t requests)
 {
     std::lock_guard<std::mutex> hold(lock);
-    if (Watched* w = counter ? state_of(connection) : nullptr) w->last_sent += requests;
+    Watched* w = counter ? state_of(connection) : nullptr;
+    if (!w) return;
+    w->last_sent += requests;
+    if (write_counter && requests > 0) write_counter->fetch_add(1);
 }
 
 void waiting(xcb_connection_t* connection, uint64_t request)
@@ -64,11 +68,12 @@ void waiting(xcb_connection_t* connection, uint64_t request)
 
 namespace qortest::round_trip_hooks {
 
-void count_into(std::atomic<long>* into, xcb_connection_t* only, uint64_t sent_before)
+void count_into(std::atomic<long>* into, xcb_connection_t* only, uint64_t sent_before, std::atomic<long>* writes)
 {
     std::lock_guard<std::mutex> hold(lock);
     for (Watched& w : watched) w = Watched{};
     counter = into;
+    write_counter = into ? writes : nullptr;
     every_connection = only == nullptr;
     if (only) watched[0] = Watched{only, sent_before, sent_before};
 }

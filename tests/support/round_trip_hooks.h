@@ -13,9 +13,17 @@
 
 namespace qortest::round_trip_hooks {
 
-// Adds each counted wait to *counter: of `only` (its requests up to
-// `sent_before` taken as out) or, when `only` is null, of every connection.
-// A null counter stops the counting.
-void count_into(std::atomic<long>* counter, xcb_connection_t* only = nullptr, uint64_t sent_before = 0);
+// What the preloaded counter shares with the program that reads it.
+struct SharedCounts {
+    std::atomic<long> round_trips;
+    std::atomic<long> writes;   // times the X library wrote its buffer out
+};
+
+// Adds each counted wait to *counter, and each write of the X library's
+// buffer to *writes when given: of `only` (its requests up to `sent_before`
+// taken as out) or, when `only` is null, of every connection. A null
+// counter stops the counting.
+void count_into(std::atomic<long>* counter, xcb_connection_t* only = nullptr, uint64_t sent_before = 0,
+                std::atomic<long>* writes = nullptr);
 
 }  // namespace qortest::round_trip_hooks

@@ -15,6 +15,10 @@
 
 namespace qortest {
 
+namespace round_trip_hooks {
+struct SharedCounts;
+}
+
 class RoundTrips {
 public:
     // Starts counting the display's waits; one counter at a time.
@@ -40,10 +44,12 @@ public:
     std::vector<std::string> env() const;
     // Round trips of all the program's connections so far.
     long count() const;
+    // Times the X library wrote its buffer out (flushes that sent something).
+    long writes() const;
 
 private:
     std::string path_;
-    const std::atomic<long>* counter_ = nullptr;
+    const round_trip_hooks::SharedCounts* counts_ = nullptr;
 };
 
 }  // namespace qortest

@@ -19,13 +19,16 @@ namespace qorwm_test {
 
 using namespace std::chrono_literals;
 
+// `env` adds to its environment.
 inline std::unique_ptr<qortest::Process> start_qorwm(const qortest::Xvfb& server,
-                                                     std::vector<std::string> options = {})
+                                                     std::vector<std::string> options = {},
+                                                     const std::vector<std::string>& env = {})
 {
     qortest::SpawnOptions spawn;
     spawn.argv.push_back(QORWM_PATH);
     for (auto& option : options) spawn.argv.push_back(option);
     spawn.env = {server.display_env(), "HOME=/nonexistent", "XENVIRONMENT=/nonexistent"};
+    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
     return qortest::Process::start(spawn);
 }
 
@@ -103,6 +106,25 @@ inline bool map_request_served(Display* display, std::chrono::milliseconds deadl
     XDestroyWindow(display, window);
     XSync(display, False);
     return mapped;
+}
+
+// True once qorwm has handled everything sent before: an unmapped top-level
+// window's move passes through its ConfigureRequest handling, which costs it
+// no round trip (a map request would frame a window).
+inline bool configure_request_served(Display* display)
+{
+    Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(display, probe, StructureNotifyMask);
+    XSync(display, False);
+    XMoveWindow(display, probe, 3, 5);
+    XSync(display, False);
+    bool moved = qortest::wait_until([&] {
+        XEvent event;
+        return XCheckTypedWindowEvent(display, probe, ConfigureNotify, &event) == True;
+    }, 10s, 2ms);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return moved;
 }
 
 // Still running and holding the root after everything sent so far.

@@ -3,6 +3,7 @@
 // goes, and drawing focused frames differently.
 #include <gtest/gtest.h>
 // After gtest: Xlib's None macro would clash with its names.
+#include "tests/support/round_trips.h"
 #include "tests/wm/focus_session.h"
 
 #include <cstdlib>
@@ -32,6 +33,32 @@ TEST_F(ClickFocus, AClickFocusesRaisesAndReachesTheClient)
     EXPECT_TRUE(qortest::wait_until([&] { return title_pixels(a) != unfocused; }, 10s));
     EXPECT_NE(title_pixels(a), title_pixels(b));
     EXPECT_TRUE(wm->running());
+}
+
+TEST_F(ClickFocus, AFocusChangeGoesOutInOneWriteWithoutWaitingForTheServer)
+{
+    qortest::PreloadedRoundTrips counted;
+    start_wm({}, counted.env());
+    // Apart, so that raising one exposes nothing of the other.
+    Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
+    Client b = framed_client({"--name", "b", "--geometry", "200x100+300+300"});
+    ASSERT_NE(a.window, None);
+    ASSERT_NE(b.window, None);
+    click_client(b);
+    ASSERT_TRUE(focus_becomes(b.window));
+    input.move_pointer(a.view.client_box.x + 20, a.view.client_box.y + 20);
+    barrier();
+    ASSERT_TRUE(configure_request_served(display.get()));
+    const long writes = counted.writes(), trips = counted.count();
+    ASSERT_TRUE(configure_request_served(display.get()));
+    const long probing_writes = counted.writes() - writes, probing_trips = counted.count() - trips;
+
+    input.click(Button1);
+    ASSERT_TRUE(focus_becomes(a.window));
+    ASSERT_TRUE(qortest::wait_until([&] { return on_top(a.view.frame); }, 10s));
+    ASSERT_TRUE(configure_request_served(display.get()));
+    EXPECT_EQ(counted.writes() - writes - 2 * probing_writes, 1) << "probing alone wrote " << probing_writes;
+    EXPECT_EQ(counted.count() - trips - 2 * probing_trips, 0);
 }
 
 TEST_F(ClickFocus, ATitleBarClickFocusesWithoutReachingTheClient)

@@ -17,24 +17,6 @@ namespace {
 
 using namespace qorwm_test;
 
-// True once qorwm has handled everything sent before: an unmapped top-level
-// window's move passes through its ConfigureRequest handling.
-bool served(Display* display)
-{
-    Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
-    XSelectInput(display, probe, StructureNotifyMask);
-    XSync(display, False);
-    XMoveWindow(display, probe, 3, 5);
-    XSync(display, False);
-    bool moved = qortest::wait_until([&] {
-        XEvent event;
-        return XCheckTypedWindowEvent(display, probe, ConfigureNotify, &event) == True;
-    }, 10s, 2ms);
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-    return moved;
-}
-
 // Maps `client` and waits until qorwm has framed and shown it.
 bool framed_and_shown(Display* display, Window client)
 {
@@ -75,12 +57,12 @@ TEST(FrameRoundTrips, FramingANewClientTakesOneRoundTripAndOneMoreForTakeFocus)
         SCOPED_TRACE(c.what);
         Window client = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 60, 40, 0, 0, 0);
         if (c.properties) wm_test::set_icccm_properties(d, client, leader);
-        ASSERT_TRUE(served(d));
+        ASSERT_TRUE(configure_request_served(d));
         const long before = trips.count();
-        ASSERT_TRUE(served(d));
+        ASSERT_TRUE(configure_request_served(d));
         const long probing = trips.count() - before;
         ASSERT_TRUE(framed_and_shown(d, client));
-        ASSERT_TRUE(served(d));
+        ASSERT_TRUE(configure_request_served(d));
         EXPECT_EQ(trips.count() - before - probing, c.round_trips) << "probing alone took " << probing;
     }
     EXPECT_TRUE(still_managing(d));

@@ -90,14 +90,14 @@ protected:
     explicit FramedClients(qortest::ScreenSpec screen = {}) : server(screen) {}
 
     // qorwm with the title font and the frame border pinned; `more` adds
-    // options.
-    void start_wm(std::vector<std::string> more = {})
+    // options, `env` environment entries.
+    void start_wm(std::vector<std::string> more = {}, const std::vector<std::string>& env = {})
     {
         std::vector<std::string> options = {"-fn", "fixed", "-xrm",
                                             "*resizeBorderWidth: " + std::to_string(kResizeBorder), "-xrm",
                                             "*shadowWidth: " + std::to_string(kShadow)};
         options.insert(options.end(), more.begin(), more.end());
-        wm = start_qorwm(server, options);
+        wm = start_qorwm(server, options, env);
         ASSERT_TRUE(wait_running(display.get())) << wm->stderr_text();
     }
 

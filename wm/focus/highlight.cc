@@ -57,7 +57,7 @@ void wm_frame_highlight(WmFrame* frame, int focused)
         if (frame->window) set_background(display, frame->window, look.background_pixmap);
         if (frame->border_width > 0 && frame->window) {
             XClearWindow(display, frame->window);
-            wm_resize_draw_handles(frame);
+            wm_frame_draw_border(frame);
         }
     }
 }

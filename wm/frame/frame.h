@@ -318,6 +318,9 @@ void wm_frame_release_all(WmScreen* screen);
 // (frame_handles.cc, move_button.cc)
 void wm_resize_configure_handles(WmFrame* frame, int force);
 void wm_resize_draw_handles(WmFrame* frame);
+// The same drawing without taking the queued exposures: looking at the
+// event queue flushes, and a batched focus change must go out in one flush.
+void wm_frame_draw_border(WmFrame* frame);
 extern MLClassRec wmMoveButtonClassRec;
 MLObject* wm_move_create_button(MLObject* parent, MLArg* args, int count);
 void wm_movebutton_grab_pointer(MLObject* object, int with_cursor);

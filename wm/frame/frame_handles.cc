@@ -135,13 +135,18 @@ void wm_resize_configure_handles(WmFrame* frame, int force)
 void wm_resize_draw_handles(WmFrame* frame)
 {
     if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
+    // This drawing answers every exposure already queued for the frame.
+    XEvent exposure;
+    while (XCheckTypedWindowEvent(frame->connection->display, frame->window, Expose, &exposure)) {}
+    wm_frame_draw_border(frame);
+}
+
+void wm_frame_draw_border(WmFrame* frame)
+{
+    if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
     MLConnection* conn = frame->connection;
     Display* display = conn->display;
     const Window window = frame->window;
-
-    // This drawing answers every exposure already queued for the frame.
-    XEvent exposure;
-    while (XCheckTypedWindowEvent(display, window, Expose, &exposure)) {}
     if (frame->footer_height > 0) wm_frame_draw_footer(frame, 0);
 
     const WmLook* look = nullptr;
