@@ -118,35 +118,36 @@ protected:
 
 TEST_F(Buttons, NaturalSizeAndTextPlacementFollowTheFont)
 {
+    // "fixed": 6 pixels a character, ascent 11, descent 2. A bevel t adds
+    // one character and 2t across, the descent and 4t down.
     struct Case {
         const char* text;
         int shadow;
-    } cases[] = {{"OK", 2}, {"Cancel", 2}, {"x", 0}, {"Wide label", 5}};
+        int width, height, text_width, label_x, label_y;
+    } cases[] = {{"OK", 2, 22, 23, 12, 5, 16},
+                 {"Cancel", 2, 46, 23, 36, 5, 16},
+                 {"x", 0, 6, 13, 6, 0, 11},
+                 {"Wide label", 5, 76, 35, 60, 8, 22}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " shadow " + std::to_string(c.shadow));
         MLButton* button = make(c.text, {{MLArgShadowWidth, c.shadow}});
-        const int t = c.shadow;
-        const int text = XTextWidth(const_cast<XFontStruct*>(font), c.text, static_cast<int>(strlen(c.text)));
-        const int line = font->ascent + font->descent;
-        const int width = (t ? font->max_bounds.width + 2 * t : 0) + text;
-        const int height = line + (t ? font->descent + 4 * t : 0);
-        EXPECT_EQ(button->width, width);
-        EXPECT_EQ(button->height, height);
-        EXPECT_EQ(button->text_width, text);
-        EXPECT_EQ(button->text_height, line);
-        EXPECT_EQ(button->label_x, std::max((width - text) / 2, t));
-        EXPECT_EQ(button->label_y, std::max((height + line) / 2 - font->descent, t));
+        EXPECT_EQ(button->width, c.width);
+        EXPECT_EQ(button->height, c.height);
+        EXPECT_EQ(button->text_width, c.text_width);
+        EXPECT_EQ(button->text_height, 13);
+        EXPECT_EQ(button->label_x, c.label_x);
+        EXPECT_EQ(button->label_y, c.label_y);
         XWindowAttributes attributes;
         XGetWindowAttributes(display(), button->window, &attributes);
-        EXPECT_EQ(attributes.width, width);
-        EXPECT_EQ(attributes.height, height);
+        EXPECT_EQ(attributes.width, c.width);
+        EXPECT_EQ(attributes.height, c.height);
         destroy(button);
     }
 }
 
 TEST_F(Buttons, BestHeightIsAnEmptyButtonWithAOnePixelBevel)
 {
-    EXPECT_EQ(MLButtonBestHeight(conn.get()), font->ascent + 2 * font->descent + 4);
+    EXPECT_EQ(MLButtonBestHeight(conn.get()), 19);   // "fixed": ascent 11, two descents of 2, 4
     EXPECT_EQ(conn->button_best_height, MLButtonBestHeight(conn.get()));
     EXPECT_EQ(MLButtonBestHeight(nullptr), 0);
 }
@@ -306,7 +307,7 @@ TEST_F(Buttons, OpaqueLabelsArePaddedWithTwoBlanks)
     MLButton* opaque = make("OK", {{MLArgOpaque, 1}});
     EXPECT_STREQ(opaque->label, "  OK  ");
     EXPECT_EQ(opaque->label_length, 6);
-    EXPECT_EQ(opaque->width - plain->width, XTextWidth(const_cast<XFontStruct*>(font), "    ", 4));
+    EXPECT_EQ(opaque->width - plain->width, 24);   // four blanks of "fixed"
     MLArg none[] = {{MLArgLabel, reinterpret_cast<intptr_t>("")}};
     MLSetButton(opaque, none, 1);
     EXPECT_EQ(opaque->label, nullptr);   // an empty text is no text

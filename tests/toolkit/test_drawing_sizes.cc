@@ -123,27 +123,32 @@ using Sizes = drawtest::DrawingServer;
 
 TEST_F(Sizes, BevelledTextSizesFollowTheFontMetrics)
 {
+    // "fixed": 6 pixels a character, ascent 11, descent 2. A bevel t adds
+    // one character and 2t across, the descent and 4t down.
     struct Case {
         const char* text;
         int extra_width, extra_height, thickness;
-    } cases[] = {{"OK", 0, 0, 2}, {"OK", 0, 0, 0}, {"", 0, 0, 1}, {"Longer text", 6, 3, 4}, {"W", 0, 0, 30}};
+        int16_t width, height, label_x, label_y, text_width, text_height;
+    } cases[] = {{"OK", 0, 0, 2, 22, 23, 5, 16, 12, 13},
+                 {"OK", 0, 0, 0, 12, 13, 0, 11, 12, 13},
+                 {"", 0, 0, 1, 8, 19, 4, 14, 0, 13},
+                 {"Longer text", 6, 3, 4, 86, 34, 7, 23, 72, 16},
+                 {"W", 0, 0, 30, 72, 135, 33, 72, 6, 13}};
     MLFontRec* record = conn->common.font;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "' thickness " + std::to_string(c.thickness));
         const int length = static_cast<int>(strlen(c.text));
-        const int text = XTextWidth(const_cast<XFontStruct*>(font), c.text, length);
-        const int t = c.thickness, line = font->ascent + font->descent + c.extra_height;
-        const int across = t ? font->max_bounds.width + 2 * t : 0, down = t ? font->descent + 4 * t : 0;
+        const int t = c.thickness;
         int16_t width = -1, height = -1, label_x = -1, label_y = -1, text_width = -1, text_height = -1;
         EXPECT_EQ(MLButtonSizes(record, c.text, length, c.extra_width, c.extra_height, t, &width, &height, &label_x,
                                 &label_y, &text_width, &text_height),
                   record);
-        EXPECT_EQ(width, across + c.extra_width + text);
-        EXPECT_EQ(height, line + down);
-        EXPECT_EQ(label_x, std::max(across / 2, t));
-        EXPECT_EQ(label_y, std::max((2 * line + down) / 2 - font->descent, t));
-        EXPECT_EQ(text_width, c.extra_width + text);
-        EXPECT_EQ(text_height, line);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(label_x, c.label_x);
+        EXPECT_EQ(label_y, c.label_y);
+        EXPECT_EQ(text_width, c.text_width);
+        EXPECT_EQ(text_height, c.text_height);
         // Every output is optional.
         MLButtonSizes(record, c.text, length, c.extra_width, c.extra_height, t, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr);
@@ -156,25 +161,29 @@ TEST_F(Sizes, BevelledTextSizesFollowTheFontMetrics)
 
 TEST_F(Sizes, LabelSizeSetsOnlyTheAskedSizesAndCentresTheText)
 {
+    // "Mid" in "fixed" with a bevel of 2 is 28x23 by nature, its text 18x13.
     struct Case {
         int flags;
         int width, height;   // before
-    } cases[] = {{0, 80, 40}, {MLDefaultWidth, 80, 40}, {MLDefaultHeight, 80, 40}, {MLDefaultWidth | MLDefaultHeight, 0, 0}};
+        int16_t sized_width, sized_height, label_x, label_y;
+    } cases[] = {{0, 80, 40, 80, 40, 31, 24},
+                 {MLDefaultWidth, 80, 40, 28, 40, 5, 24},
+                 {MLDefaultHeight, 80, 40, 80, 23, 31, 16},
+                 {MLDefaultWidth | MLDefaultHeight, 0, 0, 28, 23, 5, 16}};
     objtest::reset_records();
     for (const Case& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
         MLObject* object = objtest::make(&plain_class, conn.get(), nullptr, {0, 0, c.width, c.height});
-        int16_t natural_width = 0, natural_height = 0;
-        MLButtonSizes(conn->common.font, "Mid", 3, 0, 0, 2, &natural_width, &natural_height, nullptr, nullptr,
-                      nullptr, nullptr);
         int16_t label_x = -1, label_y = -1, text_width = -1, text_height = -1;
         EXPECT_EQ(MLComputeLabelSize(object, conn->common.font, "Mid", 3, 0, 0, 2, c.flags, &label_x, &label_y,
                                      &text_width, &text_height),
                   object);
-        EXPECT_EQ(object->width, (c.flags & MLDefaultWidth) ? natural_width : c.width);
-        EXPECT_EQ(object->height, (c.flags & MLDefaultHeight) ? natural_height : c.height);
-        EXPECT_EQ(label_x, std::max((object->width - text_width) / 2, 2));
-        EXPECT_EQ(label_y, std::max((object->height + text_height) / 2 - font->descent, 2));
+        EXPECT_EQ(object->width, c.sized_width);
+        EXPECT_EQ(object->height, c.sized_height);
+        EXPECT_EQ(label_x, c.label_x);
+        EXPECT_EQ(label_y, c.label_y);
+        EXPECT_EQ(text_width, 18);
+        EXPECT_EQ(text_height, 13);
         MemFree(object);
     }
     objtest::reset_records();

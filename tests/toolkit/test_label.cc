@@ -32,7 +32,6 @@ protected:
         return label;
     }
     static intptr_t text(const char* s) { return reinterpret_cast<intptr_t>(s); }
-    int width_of(const char* s) { return XTextWidth(const_cast<XFontStruct*>(font), s, static_cast<int>(strlen(s))); }
 
     // A paint mark the label's own drawing would wipe out.
     void mark(MLLabel* label)
@@ -50,10 +49,14 @@ protected:
 
 TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
 {
+    // "fixed": 6 pixels a character (blanks too), ascent 11, descent 2, and
+    // so are its largest character's; the text's baseline is at 11, the
+    // lines' first row 5 above it.
     struct Case {
         const char* text;   // null: no text
         int width;
-    } cases[] = {{"Title", 200}, {"A", 61}, {nullptr, 120}};
+        int drawn, label_x;
+    } cases[] = {{"Title", 200, 30, 85}, {"A", 61, 6, 27}, {nullptr, 120, 0, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(no text)");
         MLLabel* label = make({{MLArgX, 10},
@@ -62,14 +65,13 @@ TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
                                {MLArgHeight, 0},
                                {MLArgLabel, text(c.text)},
                                {MLArgTitleLines, 1}});
-        const int line = font->ascent + font->descent;
-        ASSERT_EQ(label->height, line);
-        const int drawn = c.text ? width_of(c.text) : 0;
-        EXPECT_EQ(label->label_x, (c.width - drawn) / 2);
-        EXPECT_EQ(label->label_y, (label->height + line) / 2 - font->descent);
+        ASSERT_EQ(label->height, 13);
+        const int drawn = c.drawn;
+        EXPECT_EQ(label->label_x, c.label_x);
+        EXPECT_EQ(label->label_y, 11);
 
-        const int blank = width_of(" ");
-        const int line_y = label->label_y + (font->max_bounds.descent - font->max_bounds.ascent - 2) / 2;
+        const int blank = 6;
+        const int line_y = 6;
         const int left_end = c.text ? label->label_x - blank - 2 : 0;
         const int right_start = c.text ? label->label_x + drawn + blank + 2 : 0;
         const unsigned long upper = foreground_of(conn->bottom_shadow_gc), lower = foreground_of(conn->top_shadow_gc);
@@ -83,7 +85,7 @@ TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
             for (int x = 0; x < got.width; x++) {
                 const bool on_line = (x < left_end || x >= right_start) && (y == line_y || y == line_y + 1);
                 const bool in_text = c.text && x >= label->label_x && x < label->label_x + drawn &&
-                                     y >= label->label_y - font->ascent && y < label->label_y + font->descent;
+                                     y >= 0 && y < 13;
                 const unsigned long pixel = got.at(x, y);
                 if (on_line) {
                     ASSERT_EQ(pixel, y == line_y ? upper : lower) << "line pixel " << x << "," << y;
@@ -101,7 +103,7 @@ TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
 TEST_F(Labels, TheSameTextDoesNotRedrawADifferentOneDoes)
 {
     MLLabel* label = make({{MLArgWidth, 0}, {MLArgHeight, 0}, {MLArgLabel, text("Same")}});
-    EXPECT_EQ(label->width, width_of("Same"));
+    EXPECT_EQ(label->width, 24);   // four characters of "fixed"
     mark(label);
     MLArg same[] = {{MLArgLabel, text("Same")}};
     MLSetLabel(label, same, 1);
@@ -117,7 +119,7 @@ TEST_F(Labels, TheSameTextDoesNotRedrawADifferentOneDoes)
 TEST_F(Labels, ClearingCentredWaitsForTheNextRecomputation)
 {
     MLLabel* label = make({{MLArgWidth, 100}, {MLArgHeight, 0}, {MLArgLabel, text("Mid")}});
-    const int centred = (100 - width_of("Mid")) / 2;
+    const int centred = 41;   // (100 - 18) / 2: "Mid" is 18 pixels of "fixed"
     EXPECT_EQ(label->label_x, centred);
     MLArg off[] = {{MLArgCentred, 0}};
     MLSetLabel(label, off, 1);
@@ -128,7 +130,7 @@ TEST_F(Labels, ClearingCentredWaitsForTheNextRecomputation)
     EXPECT_EQ(label->label_x, 0);
     MLArg on[] = {{MLArgCentred, 1}};
     MLSetLabel(label, on, 1);
-    EXPECT_EQ(label->label_x, (120 - width_of("Mid")) / 2);
+    EXPECT_EQ(label->label_x, 51);
     MLArg untitled[] = {{MLArgTitleLines, 1}};
     MLSetLabel(label, untitled, 1);
     EXPECT_EQ(label->label_flags & (MLLabelCentred | MLLabelTitleLines), MLLabelCentred | MLLabelTitleLines);
@@ -157,7 +159,7 @@ TEST_F(Labels, DialoguesInsertFixedLabelsInTheirNaturalSize)
     struct Case {
         const char* text;
         int width, height;
-    } cases[] = {{"Really quit?", width_of("Really quit?"), font->ascent + font->descent}, {nullptr, 0, 0}};
+    } cases[] = {{"Really quit?", 72, 13}, {nullptr, 0, 0}};   // 12 characters of "fixed"
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
         auto* label = static_cast<MLLabel*>(MLDialogueInsertLabel(dialogue, 12, 34, c.text));
@@ -182,7 +184,7 @@ TEST_F(Labels, ANewFontGetsTextGCsOfTheSameColoursInThatFont)
     ASSERT_NE(big, nullptr);
     ASSERT_NE(big->font->ascent, font->ascent);
     MLLabel* label = make({{MLArgWidth, 0}, {MLArgHeight, 0}, {MLArgLabel, text("Big")}, {MLArgLabelFont, 0}});
-    EXPECT_EQ(label->height, font->ascent + font->descent);
+    EXPECT_EQ(label->height, 13);   // "fixed"
     MLArg larger[] = {{MLArgLabelFont, reinterpret_cast<intptr_t>(big)}};
     MLSetLabel(label, larger, 1);
     EXPECT_EQ(label->font, big);
@@ -203,8 +205,9 @@ TEST_F(Labels, ANewFontGetsTextGCsOfTheSameColoursInThatFont)
         EXPECT_EQ(made.background, base.background);
     }
     // A label that has a size keeps it; the text is placed anew in it.
-    EXPECT_EQ(label->height, font->ascent + font->descent);
-    EXPECT_EQ(label->label_y, (label->height + big->font->ascent + big->font->descent) / 2 - big->font->descent);
+    // 13 high in "fixed"; "10x20" (ascent 16, descent 4) sits at (13 + 20) / 2 - 4.
+    EXPECT_EQ(label->height, 13);
+    EXPECT_EQ(label->label_y, 12);
     destroy(label);
     EXPECT_EQ(big->refcount, 1);
     MLFreeFont(big);

@@ -431,12 +431,15 @@ TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText)
     XSetForeground(display, footer_gc->gc, 0);
     XFillRectangle(display, canvas, footer_gc->gc, 0, 0, 300, 200);
 
+    wm_conn->common.font = MLCreateFont(wm_conn, "fixed", nullptr);   // 13 high
+    ASSERT_NE(wm_conn->common.font, nullptr);
     wm_frame_clip_footer(frame);
     XSetForeground(display, footer_gc->gc, 0xffffff);
     XFillRectangle(display, canvas, footer_gc->gc, 0, 0, 300, 200);
     XImage* image = XGetImage(display, canvas, 0, 0, 300, 200, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    const int inset = wm_font_height(wm_conn->common.font) + 5;
+    // The title font's height and 5 on each side.
+    const int inset = 18;
     const int top = 200 - 5 - 14;
     const struct {
         int x, y;

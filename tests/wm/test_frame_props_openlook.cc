@@ -145,7 +145,9 @@ TEST_F(OpenLook, DecorationListsOfAnotherTypeAreAbsent)
     EXPECT_EQ(frame->footer_height, 0);
 }
 
-// The footer needs the common font, which the settings provide.
+// The footer needs the common font, which the settings provide: the window
+// manager's default, 10-point bold helvetica, which the server's font path
+// gives at 100 dpi: 14 pixels, ascent 13, descent 3.
 class Footer : public OpenLook {
 protected:
     void SetUp() override
@@ -160,16 +162,12 @@ protected:
         font = wm_conn->common.font->font;
     }
 
-    int text_width(const std::string& text)
-    {
-        return XTextWidth(font, text.data(), static_cast<int>(text.size()));
-    }
-
-    void expect_footer(const WmFooterText& footer, const std::string& text)
+    // A footer text and its width in that font.
+    void expect_footer(const WmFooterText& footer, const std::string& text, int width)
     {
         ASSERT_NE(footer.text, nullptr);
         EXPECT_EQ(std::string(footer.text, footer.length), text);
-        EXPECT_EQ(footer.width, text_width(text));
+        EXPECT_EQ(footer.width, width);
     }
 
     XFontStruct* font = nullptr;
@@ -179,7 +177,7 @@ TEST_F(Footer, AddedFooterIsTheCommonFontHeightPlusSix)
 {
     set_atoms(frame->client, "_OL_DECOR_ADD", {wm_atoms[WM_ATOM_OL_DECOR_FOOTER]});
     wm_frame_read_ol_decor(frame);
-    EXPECT_EQ(frame->footer_height, font->ascent + font->descent + 6);
+    EXPECT_EQ(frame->footer_height, 22);
 }
 
 TEST_F(Footer, TextsAreKeptUntilReplacedByText)
@@ -190,36 +188,35 @@ TEST_F(Footer, TextsAreKeptUntilReplacedByText)
 
     frame->footer_height = 20;
     wm_frame_read_footer(frame, 1);
-    expect_footer(frame->footer_error, "disk full");
+    expect_footer(frame->footer_error, "disk full", 54);
     EXPECT_EQ(frame->footer_state.text, nullptr);
 
     set_text(frame->client, kState, "STRING", "3 items");
     wm_frame_read_footer(frame, 0);
-    expect_footer(frame->footer_state, "3 items");
-    expect_footer(frame->footer_error, "disk full");
+    expect_footer(frame->footer_state, "3 items", 49);
+    expect_footer(frame->footer_error, "disk full", 54);
 
     XDeleteProperty(display, frame->client, wm_atoms[WM_ATOM_OL_WINMSG_ERROR]);
     wm_frame_read_footer(frame, 1);
-    expect_footer(frame->footer_error, "disk full");
+    expect_footer(frame->footer_error, "disk full", 54);
 
     set_longs(frame->client, kError, "ATOM", 32, {1, 2});
     wm_frame_read_footer(frame, 1);
-    expect_footer(frame->footer_error, "disk full");
+    expect_footer(frame->footer_error, "disk full", 54);
 
     set_text(frame->client, kError, "INTEGER", "quota exceeded");
     wm_frame_read_footer(frame, 1);
-    expect_footer(frame->footer_error, "disk full");
+    expect_footer(frame->footer_error, "disk full", 54);
 
     set_text(frame->client, kError, "STRING", "saved");
     wm_frame_read_footer(frame, 1);
-    expect_footer(frame->footer_error, "saved");
+    expect_footer(frame->footer_error, "saved", 41);
 }
 
 TEST_F(Footer, AWidthBeyondTheFieldIsHeldAtItsLargestValue)
 {
     frame->footer_height = 20;
     const std::string wide(4000, 'W');
-    ASSERT_GT(text_width(wide), 0);
     // Stretch the font's advance so that 4000 characters pass 32767 pixels.
     XFontStruct stretched = *font;
     stretched.per_char = nullptr;

@@ -165,10 +165,10 @@ TEST_F(ScreenInProcess, GlyphsAreDrawnInTheLooksColours)
 {
     read_resources();
     ASSERT_EQ(wm_init_look(screen), 1);
-    const MLFontRec* font = wm_conn->common.font;
-    ASSERT_TRUE(font && font->font);
-    int shadow = wm_conn->common.shadowWidth;
-    int size = font->font->ascent + font->font->descent + 2 * shadow;
+    // The default font, 10-point bold helvetica at 100 dpi (ascent 13,
+    // descent 3), and the window manager's shadow width 1: glyphs of 18.
+    ASSERT_EQ(wm_conn->common.shadowWidth, 1);
+    const int size = 18;
     for (WmLook* look : {&screen->unfocused, &screen->focused}) {
         ASSERT_NE(look->top_shadow_pixel, look->bottom_shadow_pixel);
         unsigned long top = look->top_shadow_pixel, bottom = look->bottom_shadow_pixel;
@@ -179,14 +179,15 @@ TEST_F(ScreenInProcess, GlyphsAreDrawnInTheLooksColours)
             EXPECT_EQ(pixel_at(display, glyph, size, size - 1, size - 1), bottom);
         }
         // The maximize square is raised, the restore square sunk.
-        WmGlyphBox square = wm_glyph_maximize_square(size, shadow);
-        EXPECT_EQ(pixel_at(display, look->maximize_glyph, size, square.x, square.y), top);
-        EXPECT_EQ(pixel_at(display, look->restore_glyph, size, square.x, square.y), bottom);
-        WmGlyphBox bar = wm_glyph_menu_bar(size, shadow);
-        EXPECT_EQ(pixel_at(display, look->menu_glyph, size, bar.x, bar.y), top);
-        EXPECT_EQ(pixel_at(display, look->menu_glyph, size, bar.x + bar.width - 1, bar.y + bar.height - 1), bottom);
-        // Pin in, second pattern row: fill bits 3-10, outline bits 3-5 and 9-10.
-        int at = (size - 11) / 2;
+        // The square inset by the shadow and 2: from (3, 3).
+        EXPECT_EQ(pixel_at(display, look->maximize_glyph, size, 3, 3), top);
+        EXPECT_EQ(pixel_at(display, look->restore_glyph, size, 3, 3), bottom);
+        // The bar inset by 4 on each side, 2 x shadow + 2 high, centred: 10x4 at (4, 7).
+        EXPECT_EQ(pixel_at(display, look->menu_glyph, size, 4, 7), top);
+        EXPECT_EQ(pixel_at(display, look->menu_glyph, size, 13, 10), bottom);
+        // Pin in, second pattern row: fill bits 3-10, outline bits 3-5 and 9-10;
+        // the 11-pixel pattern centred at (3, 3).
+        const int at = 3;
         EXPECT_EQ(pixel_at(display, look->pin_in_glyph, size, at + 7, at + 1), top);
         EXPECT_EQ(pixel_at(display, look->pin_in_glyph, size, at + 4, at + 1), bottom);
     }

@@ -190,8 +190,8 @@ TEST_F(ScrollBars, LabelsBelongToHorizontalBarsAndIgnorePresses) {
     auto* bar = show(keep(static_cast<MLScrollBar*>(
         MLCreateScrollBar(conn.get(), nullptr, args.data(), static_cast<int>(args.size())))));
     ASSERT_STREQ(bar->label, label);
-    // The label's width in the pinned font and 12 pixels beside it.
-    EXPECT_EQ(bar->label_width, XTextWidth(conn->common.font->font, label, 5) + 12);
+    // The label's width in the pinned "fixed" (5 characters of 6) and 12 pixels beside it.
+    EXPECT_EQ(bar->label_width, 42);
     click(kX + 3, 300 + 7);
     settle();
     EXPECT_TRUE(reports.empty());
