@@ -6,8 +6,9 @@
 //            (qorwm and mwm, each with its default click policy);
 //   pointer  an XTest motion into the window, until it has the input focus
 //            (qorwm -kf pointer, twm, mwm with keyboardFocusPolicy pointer).
-// The median latency, and the manager's requests and round trips per change
-// counted through RECORD, are printed with the ratios to the peers and the
+// The median latency, the manager's requests per change counted through
+// RECORD and its round trips per change (waits for replies) counted inside it
+// by the preloaded counter, are printed with the ratios to the peers and the
 // goals (click: at most half of mwm; pointer: no slower than twm).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,6 +25,7 @@
 #include "bench/lib/bench_clients.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
+#include "tests/support/round_trips.h"
 
 namespace {
 
@@ -91,7 +93,8 @@ Measures measure(const Run& run, const std::string& home)
     qortest::DisplayPtr input = server.open();
     frames_bench::RequestRecorder recorder(server.display_name());
     double ready_ms = -1;
-    auto wm = start_until_ready(server, display.get(), run.who, home, &ready_ms);
+    qortest::PreloadedRoundTrips trips;
+    auto wm = start_until_ready(server, display.get(), run.who, home, &ready_ms, trips.env());
     if (ready_ms < 0) {
         std::fprintf(stderr, "wm_focus: %s did not come up\n", run.label.c_str());
         stop(std::move(wm), display.get());
@@ -147,6 +150,7 @@ Measures measure(const Run& run, const std::string& home)
         return measures;
     }
     const bool recording = recorder.start(frames[0]);
+    const long trips_before = trips.count();
     std::vector<double> times;
     int current = 0;
     for (int change = 0; change < kChanges; ++change) {
@@ -163,11 +167,12 @@ Measures measure(const Run& run, const std::string& home)
         frames_bench::window_manager_served(display.get(), kChangeDeadline);
         counts = recorder.stop();
     }
+    const long trips_taken = trips.count() - trips_before;
     if (static_cast<int>(times.size()) == kChanges) {
         measures.latency_ms = median(times);
         if (recording) {
             measures.requests = static_cast<double>(counts.requests) / kChanges;
-            measures.round_trips = static_cast<double>(counts.replies) / kChanges;
+            measures.round_trips = static_cast<double>(trips_taken) / kChanges;
         }
     } else {
         std::fprintf(stderr, "wm_focus: %s stopped after %zu changes\n", run.label.c_str(), times.size());
