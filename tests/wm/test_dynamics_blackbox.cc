@@ -198,6 +198,39 @@ TEST_F(KeyboardDrag, AltF8ResizesThroughTheSideThePointerLeavesBy)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
+// Keys typed ahead of the window manager: every arrow and the Return are
+// queued before it reads the first, so the Return comes before the motions
+// of the arrows' warps. The resize still goes through the side the pointer
+// left by.
+TEST_F(KeyboardDrag, AltF8TypedAheadStillResizesThroughTheSideThePointerLeftBy)
+{
+    Window window = None;
+    std::unique_ptr<qortest::Process> client;
+    auto view = focused_client(&window, &client);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    const Box f = view->frame_box;
+    auto watch = watch_feedback();
+    input.tap_key(XK_F8, {XK_Alt_L});
+    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
+    wm->send_signal(SIGSTOP);
+    step(XK_Right, 15);
+    input.tap_key(XK_Return);
+    wm->send_signal(SIGCONT);
+    std::optional<FramedView> after;
+    ASSERT_TRUE(qortest::wait_until(
+        [&] {
+            after = framed_view(display.get(), window);
+            return after && after->frame_box != f;
+        },
+        20s))
+        << wm->stderr_text();
+    EXPECT_EQ(after->frame_box.x, f.x);
+    EXPECT_EQ(after->frame_box.y, f.y);
+    EXPECT_EQ(after->frame_box.height, f.height);
+    EXPECT_GT(after->frame_box.width, f.width);
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
 // f.resize from the rc file: a key binding, and the item of a root menu
 // posted by a press on the bare root, start a keyboard resize of the
 // focused frame.

@@ -59,6 +59,17 @@ int wm_dynamics_handle_key(MLObject*, XEvent* event)
     case XK_Down: case XK_KP_Down: dy = step; break;
     case XK_Return: case XK_KP_Enter: {
         // Ends the drag where the pointer is, as a button release would.
+        // Keys typed ahead reach us before the motions of their warps, so
+        // the pointer's last place is taken as a motion first: a keyboard
+        // resize learns there which side the pointer left by.
+        XEvent motion{};
+        motion.xmotion.type = MotionNotify;
+        motion.xmotion.display = display;
+        motion.xmotion.window = wm_sinfo->root;
+        motion.xmotion.root = wm_sinfo->root;
+        motion.xmotion.time = event->xkey.time;
+        wm_move_manual_adjust(dragged, &motion);
+        if (wm_dynamics.object != dragged) return 1;
         XEvent release{};
         release.xbutton.type = ButtonRelease;
         release.xbutton.display = display;
