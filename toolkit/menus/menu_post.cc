@@ -150,10 +150,10 @@ int ml_menu_grab(MLMenu* menu)
     MLObject* owner = menu->parent;
     if (owner && !is_menu(owner) && ml_in_menu_bar(owner) && owner->parent->window)
         window = owner->parent->window;
-    if (MLGrabPointer(display, window, True, kGrabEvents, GrabModeAsync, GrabModeAsync, None, conn->cursors[0],
-                      CurrentTime) != GrabSuccess)
+    int keyboard = AlreadyGrabbed;
+    if (MLGrabPointerAndKeyboard(conn, window, kGrabEvents, conn->cursors[0], &keyboard) != GrabSuccess)
         return 0;
-    if (MLGrabKeyboard(conn, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess)
+    if (keyboard == GrabSuccess)
         menu->mode |= MLMenuModeKeyboard;
     else
         menu->mode &= static_cast<uint8_t>(~MLMenuModeKeyboard);

@@ -293,5 +293,11 @@ int MLGrabKeyboard(MLConnection* conn, Window window, Bool owner_events, int poi
 MLConnection* MLUngrabKeyboard(MLConnection* conn, Time time);
 int MLGrabPointer(Display* display, Window window, Bool owner_events, unsigned int event_mask, int pointer_mode,
                   int keyboard_mode, Window confine_to, Cursor cursor, Time time);
+// The pointer grab (owner events on, asynchronous, no confinement) and then
+// the keyboard grab (owner events off) on one window at the current time,
+// both asked for in one round trip; the pointer's result is returned, the
+// keyboard's in *keyboard_result. Without the pointer no keyboard grab is held.
+int MLGrabPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask, Cursor cursor,
+                             int* keyboard_result);
 void MLUngrabPointer(Display* display, Time time);
 int MLPointerGrabbed();

@@ -1,6 +1,10 @@
 // The toolkit's grab bookkeeping: the grab object that sees every event
 // first, and the keyboard and pointer grabs it holds on the server.
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
@@ -75,6 +79,44 @@ int MLGrabPointer(Display* display, Window window, Bool owner_events, unsigned i
         XGrabPointer(display, window, owner_events, event_mask, pointer_mode, keyboard_mode, confine_to, cursor, time);
     if (result == GrabSuccess) pointer_grabbed = true;
     return result;
+}
+
+int MLGrabPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask, Cursor cursor,
+                             int* keyboard_result) {
+    *keyboard_result = AlreadyGrabbed;
+    if (!conn || !conn->display) return GrabNotViewable;
+    if (pointer_grabbed || !MLMenuGrabPointer || conn->keyboard_grab_window) {
+        // Something is held already: the two grabs one after the other, as
+        // each alone would be made.
+        const int pointer = MLGrabPointer(conn->display, window, True, event_mask, GrabModeAsync, GrabModeAsync,
+                                          None, cursor, CurrentTime);
+        if (pointer == GrabSuccess)
+            *keyboard_result = MLGrabKeyboard(conn, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        return pointer;
+    }
+    // Both requests go out before either answer is awaited: one round trip.
+    xcb_connection_t* xcb = XGetXCBConnection(conn->display);
+    const auto target = static_cast<xcb_window_t>(window);
+    const xcb_grab_pointer_cookie_t pointer_cookie =
+        xcb_grab_pointer(xcb, 1, target, static_cast<uint16_t>(event_mask), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, static_cast<xcb_cursor_t>(cursor), XCB_CURRENT_TIME);
+    const xcb_grab_keyboard_cookie_t keyboard_cookie =
+        xcb_grab_keyboard(xcb, 0, target, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_grab_pointer_reply_t* pointer_reply = xcb_grab_pointer_reply(xcb, pointer_cookie, nullptr);
+    xcb_grab_keyboard_reply_t* keyboard_reply = xcb_grab_keyboard_reply(xcb, keyboard_cookie, nullptr);
+    const int pointer = pointer_reply ? pointer_reply->status : GrabNotViewable;
+    const int keyboard = keyboard_reply ? keyboard_reply->status : GrabNotViewable;
+    free(pointer_reply);
+    free(keyboard_reply);
+    if (pointer != GrabSuccess) {
+        // Without the pointer nothing is held: the keyboard goes back too.
+        if (keyboard == GrabSuccess) XUngrabKeyboard(conn->display, CurrentTime);
+        return pointer;
+    }
+    pointer_grabbed = true;
+    *keyboard_result = keyboard;
+    if (keyboard == GrabSuccess) conn->keyboard_grab_window = window;
+    return pointer;
 }
 
 void MLUngrabPointer(Display* display, Time time) {
