@@ -7,6 +7,7 @@
 #include "wm/colormap/colormap.h"
 #include "wm/focus/focus.h"
 #include "wm/focus/focus_objects.h"
+#include "wm/iconbox/iconbox.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
 
@@ -41,6 +42,8 @@ MLObject* object_under_pointer(bool any_tag, bool* queried)
     void* record = MLLookupHashTable(wm_conn->window_table, child, &tag);
     if (!record) return nullptr;
     if (!any_tag && tag != MLHashTypeObject && tag != WmHashTypeFrame) return nullptr;
+    // Over the icon box: the box icon under the pointer, or the box.
+    if (record == wm_sinfo->iconbox_frame) return wm_iconbox_object_at_location(wm_sinfo->root, root_x, root_y);
     return static_cast<MLObject*>(record);
 }
 
@@ -94,8 +97,6 @@ MLObject* wm_find_focusable()
 {
     if (!wm_sinfo || !wm_conn) return nullptr;
     bool queried = false;
-    // The icon box's own lookup of the icon under the pointer joins here
-    // when the icon box is built; until then its frame is the answer.
     return object_under_pointer(false, &queried);
 }
 

@@ -11,6 +11,8 @@
 #include "wm/dispatch/dispatch.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
+#include "wm/icon/icon.h"
+#include "wm/iconbox/iconbox.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/hotkeys/hotkeys.h"
 #include "wm/resources/resources.h"
@@ -119,6 +121,36 @@ void focus_out(WmFrame* frame, XEvent* event)
     wm_window_unfocus(frame, 0);
 }
 
+// Under the click policy, the box icon a press on the unfocused icon box's
+// frame lands on; null when it lands on the box itself.
+MLObject* box_icon_pressed(WmFrame* frame, const XButtonEvent& press, Window target)
+{
+    if (press.window != target || frame != wm_sinfo->iconbox_frame ||
+        wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK)
+        return nullptr;
+    MLObject* found = wm_iconbox_object_at_location(press.window, press.x, press.y);
+    return found != frame ? found : nullptr;
+}
+
+// The press goes on to the icon as its own. The frame's grab lets the
+// pointer go, so the release comes to the icon too. (Replayed instead, the
+// second press of a double click never reached the icon.)
+void pass_press_to_icon(MLObject* icon, XEvent* event)
+{
+    Display* display = icon->connection->display;
+    const Time time = event->xbutton.time;
+    XAllowEvents(display, AsyncPointer, time);
+    XUngrabPointer(display, time);
+    XEvent own = *event;
+    Window child = None;
+    if (!XTranslateCoordinates(display, event->xbutton.window, icon->window, event->xbutton.x, event->xbutton.y,
+                               &own.xbutton.x, &own.xbutton.y, &child))
+        return;
+    own.xbutton.window = icon->window;
+    own.xbutton.subwindow = child;
+    wm_icon_event(icon, &own);
+}
+
 void button_press(WmFrame* frame, XEvent* event)
 {
     if (dragging()) return;
@@ -128,6 +160,8 @@ void button_press(WmFrame* frame, XEvent* event)
     if (press.window == target && frame->blocked_by) {
         XBell(display, 0);
         XAllowEvents(display, AsyncPointer, wm_last_time);
+    } else if (MLObject* icon = box_icon_pressed(frame, press, target)) {
+        pass_press_to_icon(icon, event);
     } else {
         if (press.window == target ||
             (wm_sinfo->focus_owner != frame && wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK))

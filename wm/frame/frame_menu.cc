@@ -95,6 +95,9 @@ void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index)
     case LaunchRestore:
         wm_window_restore(frame);
         break;
+    case LaunchPackIcons:
+        wm_icon_pack_grid(wm_sinfo);
+        break;
     case LaunchExec:
         ll_execute_function(item->item_id, item->submenu_id, item->function, frame->client, event, item->argument);
         break;

@@ -9,9 +9,11 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
+#include "toolkit/scrolling/pane.h"
 #include "wm/frame/frame.h"
 #include "wm/icon/icon.h"
 #include "wm/icon/icon_grid_cells.h"
+#include "wm/iconbox/iconbox.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
@@ -96,7 +98,7 @@ int wm_icon_place_or_grow(MLObject* icon)
     return 0;
 }
 
-void wm_icon_put_in_cell(MLObject* object, int row, int column, int)
+void wm_icon_put_in_cell(MLObject* object, int row, int column, int reshape_box)
 {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* s = screen();
@@ -106,10 +108,13 @@ void wm_icon_put_in_cell(MLObject* object, int row, int column, int)
     if (drop_interest(icon)) ++s->grid_drop_count;
     icon->grid_row = static_cast<int16_t>(row);
     icon->grid_column = static_cast<int16_t>(column);
+    const bool grew = row >= s->grid_used_rows || column >= s->grid_used_columns;
     s->grid_used_rows = std::max(s->grid_used_rows, row + 1);
     s->grid_used_columns = std::max(s->grid_used_columns, column + 1);
+    if (grew && reshape_box && has_box()) wm_iconbox_reshape(s);
     wm_icon_move_window(icon, wm_grid_cell_x(column, s->grid_cell_width, s->grid_x),
                         wm_grid_cell_y(row, s->grid_cell_height, s->grid_y));
+    if (drop_interest(icon) && wm_icon_is_box_icon(icon)) wm_iconbox_update_sun_dragdrop_interest();
 }
 
 void wm_icon_remove_from_grid(MLObject* object, int shrink)
@@ -127,7 +132,9 @@ void wm_icon_remove_from_grid(MLObject* object, int shrink)
         if (row == s->grid_used_rows - 1) s->grid_used_rows = used_rows_from(s, row, s->grid_used_columns - 1);
         if (column == s->grid_used_columns - 1)
             s->grid_used_columns = used_columns_from(s, s->grid_used_rows - 1, column);
+        wm_iconbox_reshape(s);
     }
+    if (drop_interest(icon) && wm_icon_is_box_icon(icon)) wm_iconbox_update_sun_dragdrop_interest();
     // The icon keeps its cell: it is the preferred one next time.
 }
 
@@ -195,6 +202,13 @@ void wm_icon_move_to(MLObject* object, int x, int y)
         };
         wm_icon_move_window(icon, limit(x, icon->width, sw), limit(y, icon->height, sh));
         return;
+    }
+    if (has_box()) {
+        // A box icon stays in the part of the box that is shown.
+        const auto* pane = static_cast<const MLPane*>(s->iconbox_pane);
+        const int left = 6 - pane->x_offset, top = 3 - pane->y_offset;
+        x = std::clamp(x, left, std::max(left, left + (s->iconbox_columns - 1) * pane->x_step));
+        y = std::clamp(y, top, std::max(top, top + (s->iconbox_rows - 1) * pane->y_step));
     }
     int row = 0, column = 0;
     const int free = wm_icon_cell_of(icon, x, y, &row, &column);
@@ -282,4 +296,5 @@ void wm_icon_pack_grid(WmScreen* s)
         wm_icon_put_in_cell(old[i], r, c, 0);
     }
     MemFree(old);
+    wm_iconbox_reshape(s);
 }

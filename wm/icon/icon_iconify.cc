@@ -54,6 +54,14 @@ void show_transient(WmFrame* frame)
     wm_icon_show_transients(frame);
 }
 
+// Root icons, and box icons of "hideIcon" frames, are shown only while
+// their frame is iconic; a permanent box icon stays in the box.
+bool shown_while_iconic(const MLObject* icon)
+{
+    const WmFrame* frame = wm_icon_frame(icon);
+    return !wm_icon_is_box_icon(icon) || (frame && (frame->frame_flags & WM_FRAME_HIDE_ICON));
+}
+
 void clear_and_draw(MLObject* icon)
 {
     if (!icon || !icon->window) return;
@@ -124,7 +132,7 @@ void wm_deiconify(WmFrame* frame)
     if (icon) {
         wm_resize_move_abort(icon);
         wm_icon_drop_menu(icon, !wm_icon_is_box_icon(icon));
-        if (!wm_icon_is_box_icon(icon)) wm_icon_remove_from_grid(icon, 1);
+        if (shown_while_iconic(icon)) wm_icon_remove_from_grid(icon, 1);
     }
     frame->state = frame->state_before_iconify ? frame->state_before_iconify : int16_t{WM_STATE_NORMAL};
     frame->frame_flags &= ~(WM_FRAME_IGNORE_UNMAP | WM_FRAME_HIDDEN_WITH_LEADER);
@@ -132,7 +140,7 @@ void wm_deiconify(WmFrame* frame)
     wm_frame_setup_map(frame);
     const int hidden = wm_dynamics_temporary_control(0);
     XMapRaised(display, frame->window);
-    if (icon && icon->window && !wm_icon_is_box_icon(icon)) {
+    if (icon && icon->window && shown_while_iconic(icon)) {
         XUnmapWindow(display, icon->window);
         if (frame->wm_hints && (frame->wm_hints->flags & IconWindowHint) && frame->wm_hints->icon_window)
             XUnmapWindow(display, frame->wm_hints->icon_window);

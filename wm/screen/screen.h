@@ -120,20 +120,12 @@ struct WmScreen {
     LaunchMenu* iconbox_launch_menu;
     WmMenuMap* iconbox_menu_map;
     int16_t iconbox_rows, iconbox_columns;
-    void* iconbox_scroll_callback;
+    MLObject* (*iconbox_scroll_callback)(MLObject*, XEvent*, intptr_t);   // the pane's own
     XSizeHints iconbox_hints;
     WmFrame* moving_frame;          // frame moved by hand from the keyboard or a menu
     WmFrame* shutdown_frame;        // frame of the shutdown dialogue, or null
     MLMenu* posted_window_menu;
 };
-
-// Steps of the screen set-up that other modules own. Each module fills its
-// entries when it starts; an empty entry is a module not present, and its
-// step is passed over.
-struct WmScreenSetupHooks {
-    int (*iconbox_create)(WmScreen* screen);
-};
-extern WmScreenSetupHooks wm_screen_setup_hooks;
 
 // Sets the screen up (wm_sinfo) and ends by sending the start-up marker;
 // 1, or 0 on failure (start-up then ends with status 1).

@@ -13,6 +13,7 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/icon/icon.h"
+#include "wm/iconbox/iconbox.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
@@ -23,7 +24,6 @@
 #include "wm/winmenu/winmenu.h"
 
 MLHashTable* wm_cmw_table;
-WmScreenSetupHooks wm_screen_setup_hooks;
 
 namespace {
 
@@ -111,8 +111,7 @@ int wm_init_screen(WmScreen* screen, int argc, char** argv)
     wm_publish_root_properties(screen);
     XMapWindow(display, screen->wm_window);
 
-    if (wm_resources.useIconBox && wm_screen_setup_hooks.iconbox_create &&
-        !wm_screen_setup_hooks.iconbox_create(screen))
+    if (wm_resources.useIconBox && !wm_iconbox_create(screen))
         msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "wm", "icon box");
     return 1;
 }

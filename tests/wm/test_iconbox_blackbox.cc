@@ -1,0 +1,322 @@
+// The icon box of the real qorwm (-ib): where the box stands and what it is
+// called, client icons living in its scrolled icon area instead of on the
+// root, the area growing and scrolling when the icons overflow it, restoring
+// from the box, and packing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/wm/test_dynamics_session.h"
+
+namespace dynamics_blackbox {
+namespace {
+
+// With the pinned sizes a cell is 76 x 94 and an icon 70 x 91. The shell
+// adds to its cells the pane's decoration (2-pixel shadows, a 15-pixel bar
+// and its 3-pixel gap: 22) plus its own margins (10 across, 7 down): a box
+// of C x R cells is 76 C + 32 by 94 R + 29. The frame adds the 7-pixel
+// border on each side and the 19-pixel title.
+constexpr int kIconHeight = 91;
+
+struct BoxWindows {
+    Window frame = None;
+    Window shell = None;
+    Window area = None;       // the icon area: the pane's scrolled child
+    Window vertical_bar = None;
+    Box shell_box;            // in the frame
+    Box frame_box;            // on the root
+    Box area_box;             // in its clip window
+    Box bar_on_root;          // the vertical bar in root coordinates
+};
+
+class IconBox : public Dynamics {
+protected:
+    void start_box_wm(std::vector<std::string> more = {})
+    {
+        std::vector<std::string> options = {"-ib"};
+        options.insert(options.end(), more.begin(), more.end());
+        start_dynamics_wm(options);
+    }
+
+    // The box's windows as the server shows them: frame > inner > shell >
+    // pane > {clip > area, vertical bar, horizontal bar}.
+    std::optional<BoxWindows> box_windows()
+    {
+        auto shell = probe.find_named(title_, 3);
+        if (!shell) return std::nullopt;
+        BoxWindows box;
+        box.shell = *shell;
+        auto inner = probe.parent(box.shell);
+        if (!inner) return std::nullopt;
+        auto frame = probe.parent(*inner);
+        if (!frame) return std::nullopt;
+        box.frame = *frame;
+        auto shell_node = probe.window(box.shell, 4);
+        auto frame_box = geometry_of(display.get(), box.frame);
+        if (!shell_node || shell_node->children.size() != 1 || !frame_box) return std::nullopt;
+        box.frame_box = *frame_box;
+        box.shell_box = *inside_in(display.get(), box.shell, box.frame);
+        for (const auto& child : shell_node->children[0].children) {
+            if (child.children.size() == 1) {
+                const auto& area = child.children[0];
+                box.area = area.id;
+                box.area_box = Box{area.x, area.y, area.width, area.height};
+            } else if (child.height > child.width) {
+                box.vertical_bar = child.id;
+                if (auto on_root = inside_in(display.get(), child.id, DefaultRootWindow(display.get())))
+                    box.bar_on_root = *on_root;
+            }
+        }
+        if (!box.area || !box.vertical_bar) return std::nullopt;
+        return box;
+    }
+    std::optional<BoxWindows> wait_box()
+    {
+        std::optional<BoxWindows> box;
+        qortest::wait_until([&] { return (box = box_windows()).has_value(); }, 20s);
+        return box;
+    }
+
+    // Icon-sized children of the icon area, by position in the area.
+    std::vector<Box> icons_in(Window area, bool viewable_only = true)
+    {
+        std::vector<Box> found;
+        auto node = probe.window(area, 1);
+        if (!node) return found;
+        for (const auto& child : node->children)
+            if (child.width == kIconWidth && child.height == kIconHeight &&
+                (!viewable_only || child.map_state == IsViewable))
+                found.push_back(Box{child.x, child.y, child.width, child.height});
+        return found;
+    }
+    bool wait_icons(Window area, std::vector<Box> expected)
+    {
+        std::sort(expected.begin(), expected.end(), by_place);
+        return qortest::wait_until(
+            [&] {
+                auto shown = icons_in(area);
+                std::sort(shown.begin(), shown.end(), by_place);
+                return shown == expected;
+            },
+            20s);
+    }
+    std::string icons_text(Window area)
+    {
+        std::ostringstream out;
+        for (const Box& box : icons_in(area)) out << " " << box;
+        return "icons in the box:" + out.str();
+    }
+    static bool by_place(const Box& a, const Box& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+    static Box cell(int row, int column) { return Box{6 + 76 * column, 3 + 94 * row, kIconWidth, kIconHeight}; }
+
+    // A client that qorwm has framed, kept running for the test.
+    Window framed_client(const char* name)
+    {
+        Window window = None;
+        clients.push_back(start_client({"--name", name, "--geometry", "120x80+400+200"}, &window));
+        EXPECT_TRUE(wait_framed(window)) << wm->stderr_text();
+        return window;
+    }
+    void iconify_by_button(Window client)
+    {
+        auto view = framed_view(display.get(), client);
+        ASSERT_TRUE(view);
+        auto [x, y] = minimize_point(*view);
+        input.move_pointer(x, y);
+        input.click(1);
+        ASSERT_TRUE(wait_state(client, IconicState)) << wm->stderr_text();
+    }
+    // Root position of a point inside the icon area's cell.
+    std::pair<int, int> on_root(Window area, const Box& icon)
+    {
+        auto origin = inside_in(display.get(), area, DefaultRootWindow(display.get()));
+        return {origin->x + icon.x + icon.width / 2, origin->y + icon.y + 20};
+    }
+
+    std::vector<long> drop_sites(Window frame)
+    {
+        auto value = probe.property(frame, "_SUN_DRAGDROP_INTEREST");
+        return value ? value->items : std::vector<long>{};
+    }
+
+    std::string title_ = "Icons";
+    std::vector<std::unique_ptr<qortest::Process>> clients;
+};
+
+struct BoxPlace {
+    const char* name;
+    std::vector<std::string> options;
+    Box shell;                  // in the frame
+    Box frame;                  // on the root
+    int area_width, area_height;
+    const char* title;
+    const char* warning;        // on standard error, or null
+};
+
+void PrintTo(const BoxPlace& place, std::ostream* out) { *out << place.name; }
+
+class IconBoxPlaces : public IconBox, public testing::WithParamInterface<BoxPlace> {};
+
+TEST_P(IconBoxPlaces, StandsAtItsGeometryInCellsWithItsTitle)
+{
+    const BoxPlace& place = GetParam();
+    title_ = place.title;
+    start_box_wm(place.options);
+    auto box = wait_box();
+    ASSERT_TRUE(box) << wm->stderr_text();
+    EXPECT_EQ(box->shell_box, place.shell);
+    EXPECT_TRUE(qortest::wait_until([&] { return geometry_of(display.get(), box->frame) == place.frame; }, 20s))
+        << *geometry_of(display.get(), box->frame);
+    EXPECT_EQ(box->area_box, (Box{0, 0, place.area_width, place.area_height}));
+    EXPECT_TRUE(viewable(display.get(), box->area));
+    auto name = probe.property(box->shell, "WM_CLASS");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text, std::string("iconBox\0IconBox\0", 16));
+    if (place.warning) {
+        EXPECT_NE(wm->stderr_text().find(place.warning), std::string::npos) << wm->stderr_text();
+    }
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometries, IconBoxPlaces,
+    testing::Values(
+        // Six cells in one row at the bottom left: the frame's bottom on
+        // the screen's (1024 - (123 + 14 + 19)).
+        BoxPlace{"Default", {}, {7, 26, 488, 123}, {0, 868, 502, 156}, 462, 97, "Icons", nullptr},
+        // Three columns and two rows wherever the icon image size.
+        BoxPlace{"ThreeByTwo",
+                 {"-xrm", "*iconBoxGeometry: 3x2+100+50", "-xrm", "*iconBoxTitle: Boxed"},
+                 {7, 26, 260, 217}, {100, 50, 274, 250}, 234, 191, "Boxed", nullptr},
+        // 200 columns are wider than 2048 pixels: the warning and the default.
+        BoxPlace{"TooWide",
+                 {"-xrm", "*iconBoxGeometry: 200x1"},
+                 {7, 26, 488, 123}, {0, 868, 502, 156}, 462, 97, "Icons",
+                 "Geometry for IconBox is out of range"}),
+    [](const testing::TestParamInfo<BoxPlace>& info) { return std::string(info.param.name); });
+
+struct IconKind {
+    const char* name;
+    std::vector<std::string> options;
+    bool shown_while_normal;    // a permanent box icon; "hideIcon" shows it only while iconic
+};
+
+void PrintTo(const IconKind& kind, std::ostream* out) { *out << kind.name; }
+
+class IconBoxIcons : public IconBox, public testing::WithParamInterface<IconKind> {};
+
+TEST_P(IconBoxIcons, ClientIconsLiveInTheBoxAndRestoreFromIt)
+{
+    const IconKind& kind = GetParam();
+    start_box_wm(kind.options);
+    auto box = wait_box();
+    ASSERT_TRUE(box) << wm->stderr_text();
+    Window client = framed_client("boxed");
+    const std::vector<Box> while_normal = kind.shown_while_normal ? std::vector<Box>{cell(0, 0)} : std::vector<Box>{};
+    EXPECT_TRUE(wait_icons(box->area, while_normal)) << icons_text(box->area);
+
+    iconify_by_button(client);
+    ASSERT_TRUE(wait_icons(box->area, {cell(0, 0)})) << icons_text(box->area);
+    EXPECT_FALSE(viewable(display.get(), client));
+    // Nothing icon-sized on the root: the icon is the area's child.
+    EXPECT_EQ(icons_shown(), "icons at");
+
+    auto [x, y] = on_root(box->area, cell(0, 0));
+    input.move_pointer(x, y);
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(wait_state(client, NormalState)) << wm->stderr_text();
+    EXPECT_TRUE(wait_framed(client));
+    EXPECT_TRUE(wait_icons(box->area, while_normal)) << icons_text(box->area);
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IconBoxIcons,
+                         testing::Values(IconKind{"Permanent", {}, true},
+                                         IconKind{"HideIcon", {"-xrm", "*hideIcon: on"}, false}),
+                         [](const testing::TestParamInfo<IconKind>& info) { return std::string(info.param.name); });
+
+TEST_F(IconBox, WithoutTheOptionIconsLieOnTheRoot)
+{
+    start_dynamics_wm();
+    Window client = framed_client("rooted");
+    EXPECT_FALSE(probe.find_named("Icons", 3));
+    iconify_by_button(client);
+    // The default root placement: the bottom-left cell of the screen.
+    const int y = 1024 - 10 * 94 - 3 + 9 * 94 + 3;
+    EXPECT_TRUE(wait_icon_at(6, y)) << icons_shown();
+}
+
+TEST_F(IconBox, OverflowGrowsTheAreaAndTheBarScrollsToIt)
+{
+    start_box_wm();
+    auto box = wait_box();
+    ASSERT_TRUE(box) << wm->stderr_text();
+    std::vector<Box> cells;
+    for (int i = 0; i < 6; ++i) {
+        framed_client("many");
+        cells.push_back(cell(0, i));
+    }
+    // The seventh takes drops: its site goes onto the box frame with the
+    // icon's place there.
+    Window seventh = None;
+    clients.push_back(start_client({"--name", "dropper", "--geometry", "120x80+400+200", "--prop",
+                                    "_SUN_DRAGDROP_INTEREST:_SUN_DRAGDROP_INTEREST:32:0,1,0x123456,7,5,0,1,0,0,10,10"},
+                                   &seventh));
+    ASSERT_TRUE(wait_framed(seventh)) << wm->stderr_text();
+    cells.push_back(cell(1, 0));
+    // The seventh icon of a six-cell box adds a row: the area is two rows
+    // high, its second row out of view below the first.
+    ASSERT_TRUE(wait_icons(box->area, cells)) << icons_text(box->area);
+    EXPECT_TRUE(qortest::wait_until([&] { return geometry_of(display.get(), box->area) == Box{0, 0, 462, 191}; }, 20s))
+        << *geometry_of(display.get(), box->area);
+    iconify_by_button(seventh);
+    // The area lies at (11, 30) in the box frame: the shell at (7, 26), the
+    // pane 2 pixels into it and its clip window 2 more. Flags 0x5 become 0x9.
+    const std::vector<long> before = {0, 1, 0x123456, 7, 9, 0, 1, 17, 127, 70, 91};
+    EXPECT_TRUE(qortest::wait_until([&] { return drop_sites(box->frame) == before; }, 20s));
+
+    // The vertical bar's lower arrow steps one cell down: the area moves up
+    // by a cell height.
+    const Box bar = box->bar_on_root;
+    input.move_pointer(bar.x + bar.width / 2, bar.y + bar.height - bar.width / 2);
+    input.click(1);
+    ASSERT_TRUE(qortest::wait_until([&] { return geometry_of(display.get(), box->area) == Box{0, -94, 462, 191}; }, 20s))
+        << *geometry_of(display.get(), box->area);
+    // The published rectangle follows the scrolled icon.
+    const std::vector<long> after = {0, 1, 0x123456, 7, 9, 0, 1, 17, 33, 70, 91};
+    EXPECT_TRUE(qortest::wait_until([&] { return drop_sites(box->frame) == after; }, 20s));
+
+    // The seventh icon now shows where the first row was: a double click
+    // there restores its client.
+    auto [x, y] = on_root(box->area, cell(1, 0));
+    input.move_pointer(x, y);
+    input.click(1);
+    input.click(1);
+    EXPECT_TRUE(wait_state(seventh, NormalState)) << wm->stderr_text();
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+TEST_F(IconBox, PackIconsGathersThemAtTheStart)
+{
+    start_box_wm();
+    auto box = wait_box();
+    ASSERT_TRUE(box) << wm->stderr_text();
+    framed_client("first");
+    framed_client("second");
+    framed_client("third");
+    ASSERT_TRUE(wait_icons(box->area, {cell(0, 0), cell(0, 1), cell(0, 2)})) << icons_text(box->area);
+    // The second client goes: its cell stays empty.
+    clients[1].reset();
+    ASSERT_TRUE(wait_icons(box->area, {cell(0, 0), cell(0, 2)})) << icons_text(box->area);
+
+    // Focus the box by its title, then Shift+Alt+F7.
+    input.move_pointer(box->frame_box.x + box->frame_box.width / 2, box->frame_box.y + kResizeBorder + 8);
+    input.click(1);
+    input.tap_key(XK_F7, {XK_Shift_L, XK_Alt_L});
+    EXPECT_TRUE(wait_icons(box->area, {cell(0, 0), cell(0, 1)})) << icons_text(box->area);
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+}  // namespace
+}  // namespace dynamics_blackbox
