@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "tests/wm/test_dynamics_session.h"
 
@@ -316,6 +317,54 @@ TEST_F(IconBox, PackIconsGathersThemAtTheStart)
     input.tap_key(XK_F7, {XK_Shift_L, XK_Alt_L});
     EXPECT_TRUE(wait_icons(box->area, {cell(0, 0), cell(0, 1)})) << icons_text(box->area);
     ASSERT_TRUE(still_managing(display.get()));
+}
+
+TEST_F(IconBox, TheBoxOutlivesItsClientsAndExitGivesThemBack)
+{
+    start_box_wm();
+    auto box = wait_box();
+    ASSERT_TRUE(box) << wm->stderr_text();
+    framed_client("leaving");
+    Window staying = framed_client("staying");
+    ASSERT_TRUE(wait_icons(box->area, {cell(0, 0), cell(0, 1)})) << icons_text(box->area);
+    iconify_by_button(staying);
+
+    // Every icon goes with its client; the empty box stays.
+    clients[0].reset();
+    ASSERT_TRUE(wait_icons(box->area, {cell(0, 1)})) << icons_text(box->area);
+    clients[1].reset();
+    ASSERT_TRUE(wait_icons(box->area, {})) << icons_text(box->area);
+    EXPECT_TRUE(viewable(display.get(), box->area));
+    ASSERT_TRUE(still_managing(display.get()));
+
+    Window last = framed_client("last");
+    iconify_by_button(last);
+    wm->send_signal(SIGTERM);
+    ASSERT_TRUE(wm->wait_exit(20s));
+    EXPECT_EQ(wm->exit_status(), 0) << wm->stderr_text();
+    EXPECT_EQ(parent_of(display.get(), last), DefaultRootWindow(display.get()));
+    EXPECT_FALSE(probe.find_named("Icons", 3));
+}
+
+TEST_F(IconBox, RestartBuildsOneBoxAndTakesTheIconsBackIn)
+{
+    start_box_wm();
+    ASSERT_TRUE(wait_box()) << wm->stderr_text();
+    Window client = framed_client("kept");
+    RunningPropertyWatch watch(server.open());
+    send_wm_request(display.get(), running_wm_window(display.get()), "_QOR_WM_PROTOCOLS", "_QOR_WM_RESTART");
+    ASSERT_TRUE(watch.republished(20s)) << wm->stderr_text();
+    ASSERT_TRUE(wait_running(display.get()));
+    ASSERT_TRUE(map_request_served(display.get()));
+    EXPECT_TRUE(wait_framed(client));
+    auto box = wait_box();
+    ASSERT_TRUE(box) << wm->stderr_text();
+    EXPECT_TRUE(wait_icons(box->area, {cell(0, 0)})) << icons_text(box->area);
+    int boxes = 0;
+    for (const auto& top : probe.tree(4))
+        for (const auto& inner : top.children)
+            for (const auto& shell : inner.children) boxes += shell.name == "Icons";
+    EXPECT_EQ(boxes, 1);
 }
 
 }  // namespace
