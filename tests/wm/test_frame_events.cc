@@ -110,6 +110,9 @@ TEST_P(FrameMoves, ClientMoveRequestPlacesTheFrame)
         },
         20s))
         << (view ? ::testing::PrintToString(view->client_box) : "not framed") << " expected y " << expected_y;
+    // Read again now that the client is in place: the frame and the client
+    // are read one after the other, and the frame may move between the two.
+    view = framed_view(display.get(), window);
     if (view) {
         EXPECT_EQ(view->frame_box.x, 300 - kResizeBorder);
         EXPECT_EQ(view->client_box.width, 200);
