@@ -147,6 +147,40 @@ protected:
     {
         for (int i = 0; i < times; ++i) input.tap_key(arrow, {XK_Control_L});
     }
+
+    // Alt+F8, then from the middle of the client out through the right side
+    // and on, then Return: only the right side moves. With `typed_ahead` the
+    // window manager is stopped while the keys are typed, so every arrow and
+    // the Return are queued before it reads the first, and the Return comes
+    // before the motions of the arrows' warps.
+    void resize_through_the_right_side(bool typed_ahead)
+    {
+        Window window = None;
+        std::unique_ptr<qortest::Process> client;
+        auto view = focused_client(&window, &client);
+        ASSERT_TRUE(view) << wm->stderr_text();
+        const Box f = view->frame_box;
+        auto watch = watch_feedback();
+        input.tap_key(XK_F8, {XK_Alt_L});
+        ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
+        if (typed_ahead) wm->send_signal(SIGSTOP);
+        step(XK_Right, 15);
+        input.tap_key(XK_Return);
+        if (typed_ahead) wm->send_signal(SIGCONT);
+        std::optional<FramedView> after;
+        ASSERT_TRUE(qortest::wait_until(
+            [&] {
+                after = framed_view(display.get(), window);
+                return after && after->frame_box != f;
+            },
+            20s))
+            << wm->stderr_text();
+        EXPECT_EQ(after->frame_box.x, f.x);
+        EXPECT_EQ(after->frame_box.y, f.y);
+        EXPECT_EQ(after->frame_box.height, f.height);
+        EXPECT_GT(after->frame_box.width, f.width);
+        ASSERT_TRUE(still_managing(display.get()));
+    }
 };
 
 TEST_F(KeyboardDrag, AltF7MovesTheFrameWithTheArrowKeysUntilReturn)
@@ -172,63 +206,12 @@ TEST_F(KeyboardDrag, AltF7MovesTheFrameWithTheArrowKeysUntilReturn)
 
 TEST_F(KeyboardDrag, AltF8ResizesThroughTheSideThePointerLeavesBy)
 {
-    Window window = None;
-    std::unique_ptr<qortest::Process> client;
-    auto view = focused_client(&window, &client);
-    ASSERT_TRUE(view) << wm->stderr_text();
-    const Box f = view->frame_box;
-    auto watch = watch_feedback();
-    input.tap_key(XK_F8, {XK_Alt_L});
-    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
-    // From the middle of the client out through the right side, and on.
-    step(XK_Right, 15);
-    input.tap_key(XK_Return);
-    std::optional<FramedView> after;
-    ASSERT_TRUE(qortest::wait_until(
-        [&] {
-            after = framed_view(display.get(), window);
-            return after && after->frame_box != f;
-        },
-        20s))
-        << wm->stderr_text();
-    EXPECT_EQ(after->frame_box.x, f.x);
-    EXPECT_EQ(after->frame_box.y, f.y);
-    EXPECT_EQ(after->frame_box.height, f.height);
-    EXPECT_GT(after->frame_box.width, f.width);
-    ASSERT_TRUE(still_managing(display.get()));
+    resize_through_the_right_side(false);
 }
 
-// Keys typed ahead of the window manager: every arrow and the Return are
-// queued before it reads the first, so the Return comes before the motions
-// of the arrows' warps. The resize still goes through the side the pointer
-// left by.
 TEST_F(KeyboardDrag, AltF8TypedAheadStillResizesThroughTheSideThePointerLeftBy)
 {
-    Window window = None;
-    std::unique_ptr<qortest::Process> client;
-    auto view = focused_client(&window, &client);
-    ASSERT_TRUE(view) << wm->stderr_text();
-    const Box f = view->frame_box;
-    auto watch = watch_feedback();
-    input.tap_key(XK_F8, {XK_Alt_L});
-    ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
-    wm->send_signal(SIGSTOP);
-    step(XK_Right, 15);
-    input.tap_key(XK_Return);
-    wm->send_signal(SIGCONT);
-    std::optional<FramedView> after;
-    ASSERT_TRUE(qortest::wait_until(
-        [&] {
-            after = framed_view(display.get(), window);
-            return after && after->frame_box != f;
-        },
-        20s))
-        << wm->stderr_text();
-    EXPECT_EQ(after->frame_box.x, f.x);
-    EXPECT_EQ(after->frame_box.y, f.y);
-    EXPECT_EQ(after->frame_box.height, f.height);
-    EXPECT_GT(after->frame_box.width, f.width);
-    ASSERT_TRUE(still_managing(display.get()));
+    resize_through_the_right_side(true);
 }
 
 // f.resize from the rc file: a key binding, and the item of a root menu
