@@ -39,12 +39,6 @@ WmFrame* frame_of(MLObject* object)
     return object && object->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(object) : nullptr;
 }
 
-int font_height()
-{
-    const MLFontRec* font = wm_conn->common.font;
-    return font && font->font ? font->font->ascent + font->font->descent : 0;
-}
-
 int font_ascent()
 {
     const MLFontRec* font = wm_conn->common.font;
@@ -78,9 +72,10 @@ void draw_feedback(int x, int y, int width, int height)
     const int old_x = wm_dynamics.feedback_text_x;
     if (new_x >= old_x && old_x != kNoFeedbackText && screen->background_fill_gc) {
         const int strip = new_x - old_x + 1;
+        const int height = wm_font_height(wm_conn->common.font) + 1;
         GC fill = screen->background_fill_gc->gc;
-        XFillRectangle(display, screen->wm_window, fill, old_x, border + 2, strip, font_height() + 1);
-        XFillRectangle(display, screen->wm_window, fill, new_x + new_width, border + 2, strip, font_height() + 1);
+        XFillRectangle(display, screen->wm_window, fill, old_x, border + 2, strip, height);
+        XFillRectangle(display, screen->wm_window, fill, new_x + new_width, border + 2, strip, height);
     }
     if (wm_conn->text_gc)
         XDrawImageString(display, screen->wm_window, wm_conn->text_gc->gc, new_x, border + 2 + font_ascent(), text,

@@ -29,7 +29,6 @@ GC image_gc()
 }
 
 int font_ascent(const MLFontRec* font) { return font && font->font ? font->font->ascent : 0; }
-int font_height(const MLFontRec* font) { return font && font->font ? font->font->ascent + font->font->descent : 0; }
 
 bool icon_window_shown(const WmIconObject* icon)
 {
@@ -98,11 +97,11 @@ void redraw_popup(WmIconObject* icon)
     if (screen->monochrome && screen->focused.top_gc)
         XFillRectangle(display, screen->icon_popup, screen->focused.top_gc->gc, 2 * hw, 2 * hw,
                        static_cast<unsigned>(std::max<int>(icon->name_width, 1)),
-                       static_cast<unsigned>(std::max(font_height(font), 1)));
+                       static_cast<unsigned>(std::max(wm_font_height(font), 1)));
     if (screen->icon_label_gc)
         XDrawString(display, screen->icon_popup, screen->icon_label_gc->gc, 2 * hw, 2 * hw + font_ascent(font),
                     icon->name, icon->name_length);
-    MLDrawBorder(wm_conn, screen->icon_popup, 0, 0, icon->name_width + 4 * hw, font_height(font) + 4 * hw, hw,
+    MLDrawBorder(wm_conn, screen->icon_popup, 0, 0, icon->name_width + 4 * hw, wm_font_height(font) + 4 * hw, hw,
                  wm_conn->select_gc, wm_conn->bottom_shadow_gc);
 }
 
@@ -134,7 +133,7 @@ void wm_icon_draw(MLObject* object)
     if (screen->monochrome && look.top_gc)
         XFillRectangle(display, icon->window, look.top_gc->gc, 2 * hw, hw + ibh + 22,
                        static_cast<unsigned>(std::max(icon->width - 4 * hw, 1)),
-                       static_cast<unsigned>(std::max(font_height(font), 1)));
+                       static_cast<unsigned>(std::max(wm_font_height(font), 1)));
     if (screen->icon_label_gc && icon->name_length > 0) {
         const int x = 2 * hw + std::max(0, (ibw - 4 * hw - icon->name_width + 20) / 2);
         XDrawString(display, icon->window, screen->icon_label_gc->gc, x, hw + ibh + 22 + font_ascent(font),
@@ -150,7 +149,7 @@ void wm_icon_popup_title(MLObject* object)
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     const int hw = wm_conn->common.highlightWidth;
-    const int pw = icon->name_width + 4 * hw, ph = font_height(wm_resources.iconFont) + 4 * hw;
+    const int pw = icon->name_width + 4 * hw, ph = wm_font_height(wm_resources.iconFont) + 4 * hw;
     if (pw <= icon->width) {
         if (screen->icon_popup_icon == icon) XUnmapWindow(display, screen->icon_popup);
         screen->icon_popup_icon = nullptr;

@@ -20,12 +20,6 @@ MLClassRec* wmIconClassPtr = &wmIconClassRec;
 
 namespace {
 
-int icon_font_height()
-{
-    const MLFontRec* font = wm_resources.iconFont;
-    return font && font->font ? font->font->ascent + font->font->descent : 0;
-}
-
 Window parent_window(const MLObject* icon)
 {
     WmScreen* screen = wm_sinfo;
@@ -53,7 +47,7 @@ int wm_icon_width() { return static_cast<int>(wm_resources.iconImageMaxWidth) + 
 
 int wm_icon_height()
 {
-    return static_cast<int>(wm_resources.iconImageMaxHeight) + icon_font_height() +
+    return static_cast<int>(wm_resources.iconImageMaxHeight) + wm_font_height(wm_resources.iconFont) +
            3 * (wm_conn ? wm_conn->common.highlightWidth : 0) + 22;
 }
 
