@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/object/object.h"
 #include "wm/frame/frame.h"
@@ -40,11 +41,16 @@ void wm_adopt_plan(WmAdoptChild* children, int count)
 
 namespace {
 
-// Windows of the window manager's own are never adopted or unmapped.
+// Windows of the window manager's own are never adopted or unmapped: its
+// screen windows, the icon box and every window of a toolkit object it made
+// (its menus, one per rc menu, among them), known without asking the server.
 bool owned_by_us(const WmScreen* screen, Window window, Window iconbox_window)
 {
-    return window == screen->wm_window || window == screen->icon_popup || window == screen->blocker ||
-           (iconbox_window && window == iconbox_window);
+    if (window == screen->wm_window || window == screen->icon_popup || window == screen->blocker ||
+        (iconbox_window && window == iconbox_window))
+        return true;
+    int tag = -1;
+    return MLLookupHashTable(wm_conn->window_table, window, &tag) && tag == MLHashTypeObject;
 }
 
 }  // namespace
