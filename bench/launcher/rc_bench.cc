@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/rc_file.h"
 #include "launcher/parse.h"
 #include "launcher/screens.h"
 #include "tests/support/process.h"
@@ -29,18 +30,6 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A title, 18 commands and a cascade to the next menu.
-std::string make_rc(int menus)
-{
-    std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu M0\n}\n";
-    for (int i = 0; i < menus; ++i) {
-        rc += "Menu M" + std::to_string(i) + "\n{\n \"Menu " + std::to_string(i) + "\" f.title\n";
-        for (int j = 0; j < 18; ++j)
-            rc += " \"Command " + std::to_string(j) + "\" f.exec \"xterm -T c" + std::to_string(j) + " &\"\n";
-        rc += " \"Next\" f.menu M" + std::to_string((i + 1) % menus) + "\n}\n";
-    }
-    return rc;
-}
 
 long resident_kb()
 {
@@ -53,6 +42,7 @@ long resident_kb()
 struct Reading {
     double ms = -1;
     long kb = -1;
+    long items = 0;
 };
 
 // Reads the file into a new store in a child process, so each run starts
@@ -69,6 +59,7 @@ Reading read_in_child(const std::string& path)
         const auto start = Clock::now();
         ParseLrc(path.c_str());
         Reading reading{ms_since(start), resident_kb() - before};
+        for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) reading.items += menu->item_count;
         ssize_t written = write(pipe_fds[1], &reading, sizeof reading);
         _exit(written == sizeof reading ? 0 : 1);
     }
@@ -115,14 +106,15 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(atoi(argv[1]), 1) : 5;
     qortest::TempDir dir;
-    std::printf("rc reading: %d-run median, 20 items per menu\n", runs);
-    std::printf("  %8s %12s %12s %14s\n", "menus", "ms", "kB", "ms per menu");
+    std::printf("rc reading: %d-run median, %d items per menu\n", runs, qorbench::kRcItemsPerMenu);
+    std::printf("  %8s %10s %12s %12s %14s\n", "menus", "items", "ms", "kB", "ms per menu");
     double ms_5000 = -1, ms_50000 = -1;
     std::string path_5000;
     for (int menus : {500, 5000, 50000}) {
-        const std::string path = dir.write_file("rc" + std::to_string(menus), make_rc(menus)).string();
+        const std::string path = dir.write_file("rc" + std::to_string(menus), qorbench::rc_file_text(menus)).string();
         const Reading reading = median_reading(path, runs);
-        std::printf("  %8d %12.2f %12ld %14.5f\n", menus, reading.ms, reading.kb, reading.ms / menus);
+        std::printf("  %8d %10ld %12.2f %12ld %14.5f\n", menus, reading.items, reading.ms, reading.kb,
+                    reading.ms / menus);
         if (menus == 5000) ms_5000 = reading.ms, path_5000 = path;
         if (menus == 50000) ms_50000 = reading.ms;
     }

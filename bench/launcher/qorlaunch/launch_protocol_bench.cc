@@ -22,6 +22,7 @@
 
 #include "launcher/lmenu.h"
 #include "launcher/menus.h"
+#include "bench/lib/rc_file.h"
 #include "launcher/parse.h"
 #include "launcher/protocol.h"
 #include "launcher/screens.h"
@@ -41,18 +42,6 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A title, 18 commands and a cascade to the next menu: 20 items a menu.
-std::string make_rc(int menus)
-{
-    std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu M0\n}\n";
-    for (int i = 0; i < menus; ++i) {
-        rc += "Menu M" + std::to_string(i) + "\n{\n \"Menu " + std::to_string(i) + "\" f.title\n";
-        for (int j = 0; j < 17; ++j)
-            rc += " \"Command " + std::to_string(j) + "\" f.exec \"xterm -T c" + std::to_string(j) + " &\"\n";
-        rc += " \"Next\" f.menu M" + std::to_string((i + 1) % menus) + "\n}\n";
-    }
-    return rc;
-}
 
 void new_store()
 {
@@ -109,7 +98,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qortest::TempDir temp;
-    const std::string rc = temp.write_file("rc", make_rc(250)).string();
+    const std::string rc = temp.write_file("rc", qorbench::rc_file_text(5000 / qorbench::kRcItemsPerMenu)).string();
     int listening = -1, peer = -1;
     if (ll_listen(&listening, &peer) < 0) return 1;
 
