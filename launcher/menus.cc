@@ -70,15 +70,19 @@ void append_item(LaunchMenu* menu, LaunchMenuItem* item)
     ++menu->item_count;
 }
 
-LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, int function, int item_id)
+// An item and the texts it owns are one block: the label and the argument
+// are copied right behind the record, so an item costs one allocation and
+// is freed with it.
+LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, const char* argument, int function, int item_id)
 {
     if (!menu) return nullptr;
-    auto* item = static_cast<LaunchMenuItem*>(MemCalloc(sizeof(LaunchMenuItem)));
+    const size_t label_size = label ? std::strlen(label) + 1 : 0;
+    const size_t argument_size = argument ? std::strlen(argument) + 1 : 0;
+    auto* item = static_cast<LaunchMenuItem*>(MemCalloc(sizeof(LaunchMenuItem) + label_size + argument_size));
     if (!item) return nullptr;
-    if (label && !(item->label = stralloc(label))) {
-        MemFree(item);
-        return nullptr;
-    }
+    char* texts = reinterpret_cast<char*>(item + 1);
+    if (label) item->label = static_cast<char*>(std::memcpy(texts, label, label_size));
+    if (argument) item->argument = static_cast<char*>(std::memcpy(texts + label_size, argument, argument_size));
     item->function = function;
     item->item_id = item_id;
     append_item(menu, item);
@@ -109,9 +113,7 @@ void free_items(LaunchMenu* menu)
 {
     for (LaunchMenuItem* item = menu->first_item; item;) {
         LaunchMenuItem* next = item->next;
-        MemFree(item->label);
-        MemFree(item->argument);
-        MemFree(item);
+        MemFree(item);   // its texts are part of its block
         item = next;
     }
 }
@@ -181,14 +183,14 @@ LaunchMenu* ll_new_root_menu(char* name, int id)
 
 LaunchMenuItem* ll_add_item_to_menu(LaunchMenu* menu, const char* label, const char* accelerator, int function)
 {
-    LaunchMenuItem* item = make_item(menu, label, function, new_id());
+    LaunchMenuItem* item = make_item(menu, label, nullptr, function, new_id());
     if (item) item->accelerator = accelerator;
     return item;
 }
 
 LaunchMenuItem* ll_add_to_menu(LaunchMenu* menu, const char* label, int function, int submenu_id, int item_id)
 {
-    LaunchMenuItem* item = make_item(menu, label, function, item_id);
+    LaunchMenuItem* item = make_item(menu, label, nullptr, function, item_id);
     if (item) item->submenu_id = submenu_id;
     return item;
 }
@@ -309,14 +311,8 @@ LaunchMenu* find_menu_root(const char* name, int style)
 
 LaunchMenuItem* add_to_menu(LaunchMenu* menu, const char* label, const char* argument, int function, int submenu_id)
 {
-    char* copy = stralloc(argument);
-    if (argument && !copy) return nullptr;
-    LaunchMenuItem* item = ll_add_to_menu(menu, label, function, submenu_id, new_id());
-    if (!item) {
-        MemFree(copy);
-        return nullptr;
-    }
-    item->argument = copy;
+    LaunchMenuItem* item = make_item(menu, label, argument, function, new_id());
+    if (item) item->submenu_id = submenu_id;
     return item;
 }
 

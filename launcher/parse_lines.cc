@@ -20,6 +20,9 @@ bool warned_accelerators = false;
 namespace {
 
 FILE* input = nullptr;
+// The file is read in blocks, and lines are found in them with memchr.
+char block[1 << 16];
+size_t block_pos = 0, block_end = 0;
 int line_number = 0;
 std::string pushed;
 bool has_pushed = false;
@@ -39,14 +42,33 @@ bool read_physical(std::string& line)
 {
     line.clear();
     if (!input) return false;
-    bool any = false, nul = false;
-    for (int c; (c = getc_unlocked(input)) != EOF;) {
+    bool any = false, cut = false;
+    for (;;) {
+        if (block_pos == block_end) {
+            block_pos = 0;
+            block_end = std::fread(block, 1, sizeof block, input);
+            if (block_end == 0) return any;
+        }
         any = true;
-        if (c == '\n') break;
-        if (c == 0) nul = true;
-        if (!nul && line.size() < kLineMax) line += static_cast<char>(c);
+        const char* start = block + block_pos;
+        const size_t available = block_end - block_pos;
+        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        const size_t length = newline ? static_cast<size_t>(newline - start) : available;
+        if (!cut) {
+            size_t kept = length;
+            if (const void* nul = std::memchr(start, 0, length)) {
+                kept = static_cast<size_t>(static_cast<const char*>(nul) - start);
+                cut = true;
+            }
+            if (kept > kLineMax - line.size()) {
+                kept = kLineMax - line.size();
+                cut = true;
+            }
+            line.append(start, kept);
+        }
+        block_pos += length + (newline ? 1 : 0);
+        if (newline) return true;
     }
-    return any;
 }
 
 // Cuts the line at its newline or at a "#" outside double quotes; a
@@ -84,6 +106,7 @@ int hex_value(char c)
 void start_file(FILE* file)
 {
     input = file;
+    block_pos = block_end = 0;
     line_number = 0;
     pushed.clear();
     has_pushed = false;

@@ -50,9 +50,11 @@ struct WmMenuMap {
 };
 
 struct LaunchMenuItem {
+    // The label and the argument are stored behind the record, in its own
+    // block: they are freed with it and never assigned on their own.
     char* argument;              // command of f.exec, menu name of f.menu, or null
     const char* accelerator;     // right-hand text of window menus (not owned)
-    char* label;                 // owned, or null
+    char* label;                 // or null
     int32_t function;            // LaunchFunction
     int32_t item_id;
     int32_t submenu_id;
