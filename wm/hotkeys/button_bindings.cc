@@ -7,6 +7,7 @@
 #include "wm/frame/frame_hooks.h"
 #include "wm/hotkeys/hotkeys.h"
 #include "wm/icon/icon.h"
+#include "wm/iconbox/iconbox.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
@@ -23,6 +24,18 @@ void button2(MLObject* object, const XButtonEvent& press)
     WmFrame* frame = wm_focus_as_frame(object);
     const auto modifier = static_cast<unsigned int>(wm_resources.modifier);
     if (!frame || (press.state & modifier) != modifier) return;
+    // On the icon box the icon under the pointer is meant: its window comes
+    // back or goes. Empty space in the box means the box itself.
+    if (frame == wm_sinfo->iconbox_frame) {
+        MLObject* under = wm_iconbox_object_at_location(press.window, press.x, press.y);
+        if (under && under != frame && wm_focus_is_icon(under)) {
+            if (WmFrame* owner = wm_icon_frame(under)) {
+                if (owner->state == WM_STATE_ICONIC) wm_deiconify(owner);
+                else wm_iconify(owner);
+            }
+            return;
+        }
+    }
     wm_iconify(frame);
 }
 
