@@ -153,4 +153,33 @@ TEST_F(StoreTest, HostileRcFilesAreReadSafely)
     EXPECT_EQ(items(ll_find_menu_root("Open")), "[unterminated f.exec xterm|0|-]");
 }
 
+// Lines longer than the reader keeps, lines with a NUL byte and a comment
+// line of 200,000 characters, repeated over more than 300 KB: wherever the
+// file is split as it is read, each line is cut the same way.
+TEST_F(StoreTest, LongAndNulLinesAreCutTheSameWhereverTheyFallInTheFile)
+{
+    const std::string cut_line = " \"" + std::string(1010, 'x') + "\" f.exec \"" + std::string(100, 'y') + "\"\n";
+    std::string nul_line = " \"ab\" f.exec \"cd\"";
+    nul_line += '\0';
+    nul_line += std::string(1100, 'z') + "\n";
+    std::string rc = "!" + std::string(200000, 'p') + "\n";
+    rc += "Menu Cut\n{\n";
+    for (int i = 0; i < 150; ++i) rc += cut_line;
+    rc += "}\nMenu Nul\n{\n";
+    for (int i = 0; i < 150; ++i) rc += nul_line;
+    rc += "}\n";
+    EXPECT_EQ(read_rc(rc), "");
+    LaunchMenu* cut = ll_find_menu_root("Cut");
+    LaunchMenu* nul = ll_find_menu_root("Nul");
+    // 1,023 characters kept: the command's quote is closed after its first "y".
+    const std::string cut_item = "[" + std::string(1010, 'x') + "|102|y]";
+    std::string cut_items = cut_item, nul_items = "[ab|102|cd]";
+    for (int i = 1; i < 150; ++i) {
+        cut_items += " " + cut_item;
+        nul_items += " [ab|102|cd]";
+    }
+    EXPECT_EQ(items(cut), cut_items);
+    EXPECT_EQ(items(nul), nul_items);
+}
+
 }  // namespace
