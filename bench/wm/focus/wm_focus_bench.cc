@@ -3,17 +3,26 @@
 // 200 times the focus is moved to another of them:
 //   click    an XTest click in the window, until the window has the input
 //            focus and its frame is the highest mapped child of the root
-//            (qorwm and mwm, each with its default click policy);
+//            (qorwm and mwm, each with its default click policy, and the
+//            floor: wm_focus_floor, which does nothing but the focus change);
 //   pointer  an XTest motion into the window, until it has the input focus
 //            (qorwm -kf pointer, twm, mwm with keyboardFocusPolicy pointer).
-// The median latency, the manager's requests per change counted through
-// RECORD and its round trips per change (waits for replies) counted inside it
-// by the preloaded counter, are printed with the ratios to the peers and the
-// goals (click: at most half of mwm; pointer: no slower than twm).
+// A change is complete when a connection of its own sees the FocusIn on the
+// client and the frame's restacking among the root's children (events, no
+// polling: the same for every manager); the server's own answer is checked
+// after each change, outside the timing. The median latency is printed with
+// the manager's requests per change (RECORD) and its round trips per change
+// (waits for replies, counted inside it by the preloaded counter), both from
+// a second, untimed pass, and the ratios to the peers and the goals (click:
+// at most half of mwm; pointer: no slower than twm).
+// Arguments: rounds (3), and a text that the runs to make contain (all).
+// With QOR_FOCUS_BENCH_TRACE=file, each change's times in microseconds from
+// the XTest input (sent, focus seen, top seen, complete) go to that file.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +34,7 @@
 #include "bench/lib/bench_clients.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
+#include "bench/wm/focus/focus_watch.h"
 #include "tests/support/round_trips.h"
 
 namespace {
@@ -85,12 +95,19 @@ Window input_focus(Display* display)
     return focus;
 }
 
-Measures measure(const Run& run, const std::string& home)
+// Microseconds since `start`, for the trace.
+long micros_since(Clock::time_point start)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+Measures measure(const Run& run, const std::string& home, std::FILE* trace)
 {
     Measures measures;
     qortest::Xvfb server(kScreen);
     qortest::DisplayPtr display = server.open();
     qortest::DisplayPtr input = server.open();
+    qortest::DisplayPtr watching = server.open();
     frames_bench::RequestRecorder recorder(server.display_name());
     double ready_ms = -1;
     qortest::PreloadedRoundTrips trips;
@@ -123,57 +140,94 @@ Measures measure(const Run& run, const std::string& home)
         stop(std::move(wm), display.get());
         return measures;
     }
-    for (Window window : windows) frames.push_back(top_level_of(display.get(), window));
-
-    auto move_into = [&](int index) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display.get(), windows[index], &attributes);
+    // Where each change points: the middle of the window, in root
+    // coordinates, read before any change is timed (nothing moves them).
+    std::vector<std::pair<int, int>> points;
+    for (Window window : windows) {
+        frames.push_back(top_level_of(display.get(), window));
         int x = 0, y = 0;
         Window child;
-        XTranslateCoordinates(display.get(), windows[index], DefaultRootWindow(display.get()), 80, 50, &x, &y, &child);
-        XTestFakeMotionEvent(input.get(), DefaultScreen(input.get()), x, y, CurrentTime);
+        XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 80, 50, &x, &y, &child);
+        points.emplace_back(x, y);
+    }
+
+    auto move_into = [&](int index) {
+        XTestFakeMotionEvent(input.get(), DefaultScreen(input.get()), points[index].first, points[index].second,
+                             CurrentTime);
         if (run.click) {
             XTestFakeButtonEvent(input.get(), Button1, True, CurrentTime);
             XTestFakeButtonEvent(input.get(), Button1, False, CurrentTime);
         }
         XFlush(input.get());
     };
+    // What the server says, asked: used only outside the timed part.
     auto done = [&](int index) {
         return input_focus(display.get()) == windows[index] &&
                (!run.click || highest_mapped_is(display.get(), frames[index]));
     };
-    // A first change, so that the counting starts from a focused window.
+    // A first change, so that the timing starts from a focused window.
     move_into(0);
-    if (!qortest::wait_until([&] { return done(0); }, kChangeDeadline, 0ms)) {
+    if (!qortest::wait_until([&] { return done(0); }, kChangeDeadline, 1ms)) {
         std::fprintf(stderr, "wm_focus: %s did not give the focus\n", run.label.c_str());
         stop(std::move(wm), display.get());
         return measures;
     }
-    const bool recording = recorder.start(frames[0]);
-    const long trips_before = trips.count();
+    // Timed pass: a change is complete when the events of the watching
+    // connection show the client focused and (click) its frame on top.
+    focus_bench::FocusWatch watch(watching.get(), windows);
     std::vector<double> times;
     int current = 0;
     for (int change = 0; change < kChanges; ++change) {
         const int next = (current + 7) % kWindows;
         auto start = Clock::now();
+        const auto deadline = start + kChangeDeadline;
         move_into(next);
-        if (!qortest::wait_until([&] { return done(next); }, kChangeDeadline, 0ms)) break;
+        const long sent_us = trace ? micros_since(start) : 0;
+        long focus_us = -1, top_us = -1;
+        bool complete = false;
+        while (!complete) {
+            if (!watch.wait_events(deadline)) break;
+            if (trace && focus_us < 0 && watch.focused() == windows[next]) focus_us = micros_since(start);
+            if (trace && top_us < 0 && watch.top_mapped() == frames[next]) top_us = micros_since(start);
+            complete = watch.focused() == windows[next] && (!run.click || watch.top_mapped() == frames[next]);
+        }
+        if (!complete) break;
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (recording) recorder.pump();
+        if (trace)
+            std::fprintf(trace, "%s\t%d\t%ld\t%ld\t%ld\t%ld\n", run.label.c_str(), change, sent_us, focus_us, top_us,
+                         micros_since(start));
+        if (!done(next)) {
+            std::fprintf(stderr, "wm_focus: %s: the events and the server disagree after change %d\n",
+                         run.label.c_str(), change);
+            times.pop_back();
+            break;
+        }
         current = next;
     }
-    frames_bench::RequestCounts counts{};
-    if (recording) {
+    // Counting pass, untimed: the same changes once more with the
+    // manager's requests recorded and its waits for replies counted.
+    std::optional<double> requests, round_trips;
+    if (static_cast<int>(times.size()) == kChanges && recorder.start(frames[current])) {
+        const long trips_before = trips.count();
+        int counted = 0;
+        for (; counted < kChanges; ++counted) {
+            const int next = (current + 7) % kWindows;
+            move_into(next);
+            if (!qortest::wait_until([&] { return done(next); }, kChangeDeadline, 0ms)) break;
+            recorder.pump();
+            current = next;
+        }
         frames_bench::window_manager_served(display.get(), kChangeDeadline);
-        counts = recorder.stop();
+        const frames_bench::RequestCounts counts = recorder.stop();
+        if (counted == kChanges) {
+            requests = static_cast<double>(counts.requests) / kChanges;
+            round_trips = static_cast<double>(trips.count() - trips_before) / kChanges;
+        }
     }
-    const long trips_taken = trips.count() - trips_before;
     if (static_cast<int>(times.size()) == kChanges) {
         measures.latency_ms = median(times);
-        if (recording) {
-            measures.requests = static_cast<double>(counts.requests) / kChanges;
-            measures.round_trips = static_cast<double>(trips_taken) / kChanges;
-        }
+        measures.requests = requests;
+        measures.round_trips = round_trips;
     } else {
         std::fprintf(stderr, "wm_focus: %s stopped after %zu changes\n", run.label.c_str(), times.size());
     }
@@ -199,8 +253,8 @@ std::string ratio(const std::optional<double>& ours, const std::optional<double>
 
 std::string goal(const std::optional<double>& ours, const std::optional<double>& theirs, double factor)
 {
-    if (!ours) return "qorwm gave no focus";
-    if (!theirs) return "peer gave no focus";
+    if (!ours) return "no figure";
+    if (!theirs) return "no figure for the peer";
     return *ours <= factor * *theirs ? "met" : "not met";
 }
 
@@ -209,18 +263,31 @@ std::string goal(const std::optional<double>& ours, const std::optional<double>&
 int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string only = argc > 2 ? argv[2] : "";
+    std::FILE* trace = nullptr;
+    if (const char* path = std::getenv("QOR_FOCUS_BENCH_TRACE")) {
+        trace = std::fopen(path, "we");
+        if (!trace) {
+            std::perror(path);
+            return 1;
+        }
+        std::fprintf(trace, "run\tchange\tsent_us\tfocus_us\ttop_us\tcomplete_us\n");
+    }
     qortest::TempDir home;
     auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
     const std::vector<Run> runs = {
         {"qorwm click", {"qorwm", {QORWM_PATH}, true}, true},
         {"mwm explicit", {"mwm", {"mwm"}, false}, true},
+        {"floor click", {"floor", {FLOOR_WM_PATH}, false}, true},
         {"qorwm pointer", {"qorwm", {QORWM_PATH, "-kf", "pointer"}, true}, false},
         {"twm", {"twm", {"twm", "-f", twmrc.string()}, false}, false},
         {"mwm pointer", {"mwm", {"mwm", "-xrm", "Mwm*keyboardFocusPolicy: pointer"}, false}, false},
     };
     std::map<std::string, std::vector<Measures>> results;
     for (int round = 0; round < rounds; ++round)
-        for (const Run& run : runs) results[run.label].push_back(measure(run, home.path().string()));
+        for (const Run& run : runs)
+            if (run.label.find(only) != std::string::npos)
+                results[run.label].push_back(measure(run, home.path().string(), trace));
 
     auto median_of = [&](const std::string& label, std::optional<double> Measures::*field) -> std::optional<double> {
         std::vector<double> values;
@@ -236,6 +303,7 @@ int main(int argc, char** argv)
     std::printf("  %-15s %12s %14s %14s\n", "", "latency (ms)", "requests/chg", "round trips/chg");
     std::map<std::string, std::optional<double>> latency;
     for (const Run& run : runs) {
+        if (results[run.label].empty()) continue;
         latency[run.label] = median_of(run.label, &Measures::latency_ms);
         std::printf("  %-15s %12s %14s %14s\n", run.label.c_str(), cell(latency[run.label]).c_str(),
                     cell(median_of(run.label, &Measures::requests)).c_str(),
@@ -243,13 +311,18 @@ int main(int argc, char** argv)
     }
     std::printf("ratios\n");
     std::printf("  qorwm click / mwm explicit: %s\n", ratio(latency["qorwm click"], latency["mwm explicit"]).c_str());
+    std::printf("  floor click / mwm explicit: %s\n", ratio(latency["floor click"], latency["mwm explicit"]).c_str());
+    std::printf("  qorwm click / floor click:  %s\n", ratio(latency["qorwm click"], latency["floor click"]).c_str());
     std::printf("  qorwm pointer / twm:        %s\n", ratio(latency["qorwm pointer"], latency["twm"]).c_str());
     std::printf("  qorwm pointer / mwm pointer: %s\n",
                 ratio(latency["qorwm pointer"], latency["mwm pointer"]).c_str());
     std::printf("goals\n");
     std::printf("  click: qorwm at most 0.5 of mwm: %s\n",
                 goal(latency["qorwm click"], latency["mwm explicit"], 0.5).c_str());
+    std::printf("  click, the floor itself at most 0.5 of mwm: %s\n",
+                goal(latency["floor click"], latency["mwm explicit"], 0.5).c_str());
     std::printf("  pointer: qorwm no slower than twm: %s\n",
                 goal(latency["qorwm pointer"], latency["twm"], 1.0).c_str());
+    if (trace) std::fclose(trace);
     return 0;
 }
