@@ -168,9 +168,17 @@ std::string decode_quoted(std::string_view text, size_t& pos)
     std::string out;
     size_t i = pos + 1;
     while (i < text.size() && text[i] != '"') {
+        // A run of ordinary characters is taken whole.
+        size_t run = i;
+        while (run < text.size() && text[run] != '"' && text[run] != '\\') ++run;
+        if (run > i) {
+            out.append(text.substr(i, run - i));
+            i = run;
+            continue;
+        }
         char c = text[i++];
-        if (c != '\\' || i >= text.size()) {
-            out += c;
+        if (i >= text.size()) {
+            out += c;   // a backslash that ends the text stands for itself
             continue;
         }
         char e = text[i++];
