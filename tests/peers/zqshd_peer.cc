@@ -1,11 +1,13 @@
 #include "tests/peers/zqshd_peer.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern char **environ;
@@ -46,6 +48,54 @@ std::optional<long> ReadInteger(Display *dpy, Window w, Atom property) {
     XFree(data);
     return value;
 }
+
+// Several properties of one window asked for together, so that reading
+// them all costs one round trip. Each answer as XGetWindowProperty gives it
+// (with the same length limit and type): nothing when the window or the
+// property is missing.
+class PropertyBatch {
+public:
+    PropertyBatch(Display *dpy, Window w) : connection_(XGetXCBConnection(dpy)), window_(w) {}
+
+    // Returns the index of the answer.
+    std::size_t Ask(Atom property, Atom type, uint32_t long_length) {
+        cookies_.push_back(xcb_get_property(connection_, 0, static_cast<xcb_window_t>(window_),
+                                            static_cast<xcb_atom_t>(property),
+                                            static_cast<xcb_atom_t>(type), 0, long_length));
+        return cookies_.size() - 1;
+    }
+
+    void Collect() {
+        for (xcb_get_property_cookie_t cookie : cookies_) {
+            xcb_generic_error_t *error = nullptr;
+            replies_.emplace_back(xcb_get_property_reply(connection_, cookie, &error), &std::free);
+            std::free(error);
+        }
+    }
+
+    std::optional<std::string> String(std::size_t i) const {
+        const xcb_get_property_reply_t *r = replies_[i].get();
+        if (!r || r->type == XCB_NONE) return std::nullopt;
+        if (r->format != 8) return std::string();
+        return std::string(static_cast<const char *>(xcb_get_property_value(r)),
+                           static_cast<std::size_t>(xcb_get_property_value_length(r)));
+    }
+
+    // A 32-bit INTEGER's first item, sign-extended as Xlib gives it.
+    std::optional<long> Integer(std::size_t i) const {
+        const xcb_get_property_reply_t *r = replies_[i].get();
+        if (!r || r->type != XA_INTEGER || r->format != 32 || r->value_len < 1) return std::nullopt;
+        int32_t value;
+        std::memcpy(&value, xcb_get_property_value(r), sizeof value);
+        return value;
+    }
+
+private:
+    xcb_connection_t *connection_;
+    Window window_;
+    std::vector<xcb_get_property_cookie_t> cookies_;
+    std::vector<std::unique_ptr<xcb_get_property_reply_t, void (*)(void *)>> replies_;
+};
 
 uint32_t Be32(const uint8_t *p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -158,15 +208,22 @@ std::optional<Session> FakeDaemon::WaitForSession(std::chrono::milliseconds dead
     Session s;
     s.window = wid_messages_.front();
     wid_messages_.pop_front();
-    s.env = ReadString(dpy, s.window, atom("_VRN_ZQSH_ENV")).value_or("");
-    s.arg = ReadString(dpy, s.window, atom("_VRN_ZQSH_ARG")).value_or("");
-    s.cmd = ReadString(dpy, s.window, atom("_VRN_ZQSH_CMD")).value_or("");
-    s.lck = ReadString(dpy, s.window, atom("_VRN_ZQSH_LCK")).value_or("");
-    s.opt = ReadInteger(dpy, s.window, atom("_VRN_ZQSH_OPT"));
-    if (auto host = ReadInteger(dpy, s.window, atom("_VRN_ZQSH_HOST")))
-        s.host = static_cast<unsigned long>(*host) & 0xFFFFFFFFUL;
-    if (auto port = ReadInteger(dpy, s.window, atom("_VRN_ZQSH_PORT")))
-        s.port = static_cast<unsigned long>(*port) & 0xFFFFFFFFUL;
+    PropertyBatch batch(dpy, s.window);
+    const std::size_t env = batch.Ask(atom("_VRN_ZQSH_ENV"), AnyPropertyType, 1 << 20);
+    const std::size_t arg = batch.Ask(atom("_VRN_ZQSH_ARG"), AnyPropertyType, 1 << 20);
+    const std::size_t cmd = batch.Ask(atom("_VRN_ZQSH_CMD"), AnyPropertyType, 1 << 20);
+    const std::size_t lck = batch.Ask(atom("_VRN_ZQSH_LCK"), AnyPropertyType, 1 << 20);
+    const std::size_t opt = batch.Ask(atom("_VRN_ZQSH_OPT"), XA_INTEGER, 16);
+    const std::size_t host = batch.Ask(atom("_VRN_ZQSH_HOST"), XA_INTEGER, 16);
+    const std::size_t port = batch.Ask(atom("_VRN_ZQSH_PORT"), XA_INTEGER, 16);
+    batch.Collect();
+    s.env = batch.String(env).value_or("");
+    s.arg = batch.String(arg).value_or("");
+    s.cmd = batch.String(cmd).value_or("");
+    s.lck = batch.String(lck).value_or("");
+    s.opt = batch.Integer(opt);
+    if (auto value = batch.Integer(host)) s.host = static_cast<unsigned long>(*value) & 0xFFFFFFFFUL;
+    if (auto value = batch.Integer(port)) s.port = static_cast<unsigned long>(*value) & 0xFFFFFFFFUL;
     return s;
 }
 

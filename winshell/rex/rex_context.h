@@ -14,6 +14,7 @@ struct ShellContext {
     Window root = 0;
     Window own = 0;     // zqsh's window: every property of the exchange lives on it
     Window daemon = 0;  // the terminal daemon's window
+    Window daemon_service = 0;  // its request-service window (0: none offered)
     Atom atoms[kAtomCount] = {};
     Environment env;
     bool host_nt = true;  // VRNZQ_HOST_TYPE is "nt": paths go in slash form

@@ -14,12 +14,9 @@ void RequestService::Hello() {
     uint8_t first = 0;
     if (getrandom(&first, 1, 0) != 1) first = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(&first));
     expected_ = first;
-    PropertyData data;
-    if (!GetPropertyAll(ctx_.dpy, ctx_.daemon, ctx_.atoms[kAtomRexdWid], false, XA_INTEGER, &data) ||
-        data.format != 32 || data.items != 1)
-        return;
-    service_window_ = static_cast<Window>(data.Item32(0) & 0xFFFFFFFFL);
-    SendFrame(ControlFrame(kControlHello, expected_, static_cast<uint32_t>(ctx_.own)));
+    service_window_ = ctx_.daemon_service;
+    // Goes out with the rest of the start-up requests.
+    if (on()) QueueFrame(ControlFrame(kControlHello, expected_, static_cast<uint32_t>(ctx_.own)));
 }
 
 void RequestService::Bye() {
@@ -57,6 +54,11 @@ void RequestService::SendReply(uint8_t id, uint8_t sequence, const Bytes &reply)
 }
 
 void RequestService::SendFrame(const Frame &frame) {
+    QueueFrame(frame);
+    XFlush(ctx_.dpy);
+}
+
+void RequestService::QueueFrame(const Frame &frame) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = service_window_;
@@ -64,7 +66,6 @@ void RequestService::SendFrame(const Frame &frame) {
     event.xclient.format = 8;
     std::memcpy(event.xclient.data.b, frame.data(), frame.size());
     XSendEvent(ctx_.dpy, service_window_, False, 0, &event);
-    XFlush(ctx_.dpy);
 }
 
 }  // namespace rex

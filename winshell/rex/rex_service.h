@@ -14,8 +14,9 @@ class RequestService {
 public:
     explicit RequestService(ShellContext &ctx) : ctx_(ctx) {}
 
-    // Finds the service window on the daemon's window, picks the first
-    // sequence number and says hello; the service stays off without one.
+    // Takes the service window found on the daemon's window, picks the
+    // first sequence number and queues the hello (sent with the next
+    // flush); the service stays off without a service window.
     void Hello();
     // Says goodbye when the service is on.
     void Bye();
@@ -29,7 +30,9 @@ public:
 private:
     void HandleRequest(const Request &request);
     void SendReply(uint8_t id, uint8_t sequence, const Bytes &reply);
+    // Sends a frame at once; QueueFrame leaves it for the next flush.
     void SendFrame(const Frame &frame);
+    void QueueFrame(const Frame &frame);
 
     ShellContext &ctx_;
     Window service_window_ = 0;

@@ -76,18 +76,25 @@ std::string GetHostName() {
     return host;
 }
 
-// The daemon's window from the root property; a window that no longer
-// exists counts as a failed look-up.
+// The daemon's window from the root property, with its request-service
+// window. Reading that property is also the check that the daemon's window
+// still exists: a window that no longer exists counts as a failed look-up.
 Window FindDaemonWindow(ShellContext &ctx) {
     for (int attempt = 0; attempt < kDaemonLookups; ++attempt) {
         PropertyData data;
         if (GetPropertyAll(ctx.dpy, ctx.root, ctx.atoms[kAtomZqshdWid], false, XA_INTEGER, &data) &&
             data.format == 32 && data.items == 1) {
             Window window = static_cast<Window>(data.Item32(0) & 0xFFFFFFFFL);
-            XWindowAttributes attributes;
+            PropertyData service;
             TakeRecordedError();
-            if (window && XGetWindowAttributes(ctx.dpy, window, &attributes) && !TakeRecordedError())
+            bool offered = window && GetPropertyAll(ctx.dpy, window, ctx.atoms[kAtomRexdWid], false,
+                                                    XA_INTEGER, &service);
+            if (window && !TakeRecordedError()) {
+                ctx.daemon_service = offered && service.format == 32 && service.items == 1
+                                         ? static_cast<Window>(service.Item32(0) & 0xFFFFFFFFL)
+                                         : 0;
                 return window;
+            }
         }
         struct timespec pause {0, 2000000};
         nanosleep(&pause, nullptr);
