@@ -7,7 +7,7 @@
 #      ping-pong between two Xlib clients;
 #  (c) sequential read of a 256 MiB file through the file service at 8 KiB
 #      and 64 KiB counts beside socat copying it over loopback TCP at the
-#      same block size.
+#      same block size (five alternating rounds, medians).
 # sshd is unpacked from its Debian package into the build tree (never
 # installed) and runs in a private mount namespace on a port of its own.
 # Uses the normal build (QOR_BUILD_DIR overrides it); BENCH_RUNS sets the
@@ -116,10 +116,17 @@ socat_rate() { # block size -> MB/s
     wait "$sender" 2>/dev/null || true
     awk -v b=$((256 << 20)) -v ns=$((end - start)) 'BEGIN { printf "%.1f", b / (ns / 1e9) / 1e6 }'
 }
-read8=$(DISPLAY=$display "$tool" fileread "$display" "$zqsh" "$file" 8192)
-read64=$(DISPLAY=$display "$tool" fileread "$display" "$zqsh" "$file" 65536)
-socat8=$(socat_rate 8192)
-socat64=$(socat_rate 65536)
+# zqsh and socat take turns in five rounds at each block size; each figure
+# is the median round.
+read8= read64= socat8= socat64=
+for round in 1 2 3 4 5; do
+    read8="$read8 $(DISPLAY=$display "$tool" fileread "$display" "$zqsh" "$file" 8192)"
+    socat8="$socat8 $(socat_rate 8192)"
+    read64="$read64 $(DISPLAY=$display "$tool" fileread "$display" "$zqsh" "$file" 65536)"
+    socat64="$socat64 $(socat_rate 65536)"
+done
+read8=$(median "$read8") socat8=$(median "$socat8")
+read64=$(median "$read64") socat64=$(median "$socat64")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 printf '(a) zqsh true %8.3f ms   ssh localhost true %8.3f ms   X client floor %8.3f ms\n' "$zqsh_ms" "$ssh_ms" "$floor_ms"

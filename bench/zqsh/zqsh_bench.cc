@@ -1,5 +1,5 @@
 // zqsh benchmark driver (run by zqsh.sh beside it):
-//   zqsh_bench time N command...        mean wall time of N runs, in ms
+//   zqsh_bench time N command...        median wall time of N runs, in ms
 //   zqsh_bench xfloor DISPLAY           one X client's life: connect, one
 //                                       property round trip, exit
 //   zqsh_bench echo DISPLAY             answers every client message (the
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,18 +52,23 @@ int Reap(pid_t pid) {
     return status;
 }
 
+// The median run: a run that the machine's other work held up does not
+// move it.
 int TimeRuns(int n, char **command) {
     std::vector<std::string> argv;
     for (char **c = command; *c; ++c) argv.emplace_back(*c);
-    auto start = Clock::now();
+    std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
+        auto start = Clock::now();
         int status = Reap(Spawn(argv));
+        ms.push_back(Seconds(start) * 1000);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "%s failed\n", argv[0].c_str());
             return 1;
         }
     }
-    std::printf("%.3f\n", Seconds(start) * 1000 / n);
+    std::nth_element(ms.begin(), ms.begin() + n / 2, ms.end());
+    std::printf("%.3f\n", ms[static_cast<std::size_t>(n / 2)]);
     return 0;
 }
 
