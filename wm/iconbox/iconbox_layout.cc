@@ -117,12 +117,18 @@ void wm_iconbox_update_sun_dragdrop_interest()
 {
     WmScreen* screen = wm_sinfo;
     if (!screen || !screen->iconbox_frame || !screen->iconbox_stub || !wm_conn) return;
-    int16_t dx = 0, dy = 0;
-    if (!_MLTranslateCoordinates(screen->iconbox_stub, screen->iconbox_frame, 0, 0, &dx, &dy)) return;
     Display* display = wm_conn->display;
     const Window box = screen->iconbox_frame->window;
     const Atom atom = wm_atoms[WM_ATOM_SUN_DRAGDROP_INTEREST];
     const int wanted = std::max(screen->grid_drop_count, 0);
+    // No icon takes drops: no site to publish, and no need to ask the
+    // server where the area lies (a round trip on every scroll).
+    if (wanted == 0) {
+        XDeleteProperty(display, box, atom);
+        return;
+    }
+    int16_t dx = 0, dy = 0;
+    if (!_MLTranslateCoordinates(screen->iconbox_stub, screen->iconbox_frame, 0, 0, &dx, &dy)) return;
     std::vector<long> items;
     items.reserve(2 + static_cast<size_t>(wanted) * kSiteItems);
     items.push_back(0);   // version

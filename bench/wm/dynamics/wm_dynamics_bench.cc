@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
+#include "bench/lib/bench_figures.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
 
@@ -54,30 +55,6 @@ struct Measures {
 struct ManyIcons {
     Optional total_ms, first_ms, last_ms;  // first and last: ms per icon of a slice of 50
 };
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Waits on `watch` (which selects the root's substructure) for an event
-// that `wanted` accepts.
-template <typename Wanted>
-bool wait_for(Display* watch, std::chrono::milliseconds deadline, Wanted wanted)
-{
-    const auto until = Clock::now() + deadline;
-    XEvent event;
-    while (frames_bench::next_event(watch, until, &event))
-        if (wanted(event)) return true;
-    return false;
-}
-
-void drain(Display* display)
-{
-    XSync(display, False);
-    XEvent event;
-    while (XPending(display)) XNextEvent(display, &event);
-}
 
 // A manager running on a fresh server, with a connection that creates the
 // clients, one that watches the root and one that sends the input.
@@ -354,27 +331,6 @@ ManyIcons measure_many(const Contender& who, const std::string& home)
     result.first_ms = std::accumulate(times.begin(), times.begin() + kGrowthSlice, 0.0) / kGrowthSlice;
     result.last_ms = std::accumulate(times.end() - kGrowthSlice, times.end(), 0.0) / kGrowthSlice;
     return result;
-}
-
-std::string cell(const Optional& value)
-{
-    if (!value) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", std::fabs(*value) >= 100 ? 0 : 2, *value);
-    return text;
-}
-
-Optional ratio(const Optional& ours, const Optional& theirs)
-{
-    if (!ours || !theirs || *theirs <= 0) return std::nullopt;
-    return *ours / *theirs;
-}
-
-std::string goal(const Optional& ours, const Optional& theirs, double factor)
-{
-    if (!ours) return "qorwm did not finish";
-    if (!theirs) return "the peer did not finish";
-    return *ours <= factor * *theirs ? "met" : "not met";
 }
 
 }  // namespace

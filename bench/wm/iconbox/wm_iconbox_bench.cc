@@ -1,0 +1,412 @@
+// How fast a window manager keeps 500 icons in its icon box, side by side
+// on fresh private Xvfb displays: qorwm with -ib beside mwm with
+// useIconBox, both boxes 10 cells by 8 at the top-left corner, 500 framed
+// windows iconified into them:
+//   scroll step   a press on the box's vertical thumb, then one motion by
+//                 the pixels of one cell along the track: until the icon
+//                 area has moved, and until the manager has also served a
+//                 request sent after it (by then it has redrawn the icons
+//                 that came into view: their exposures were queued before);
+//   iconify       a client's iconify request (WM_CHANGE_STATE) until its
+//                 frame is unmapped, and until the manager has served a
+//                 later request;
+//   deiconify     the client mapping its window again until its frame is
+//                 mapped, and until served;
+//   memory        the manager's resident set (VmRSS) and its private pages
+//                 with the 500 boxed icons.
+// Beside them: the manager's requests and round trips per step and per
+// cycle (counted through RECORD; the served requests included, the same
+// for both), and the time of a served request with nothing else pending,
+// which every "served" figure contains once. Medians over the rounds,
+// ratios to mwm and the goals (memory at most mwm's, the scroll step and
+// the iconify and deiconify at most half of mwm's).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/lib/bench_clients.h"
+#include "bench/lib/bench_figures.h"
+#include "bench/lib/request_recorder.h"
+#include "bench/lib/wm_contenders.h"
+#include "tests/support/probes.h"
+
+namespace {
+
+using namespace wm_bench;
+using frames_bench::top_level_of;
+using Optional = std::optional<double>;
+
+constexpr int kIcons = 500;
+constexpr int kScrollSteps = 40;
+constexpr int kIconCycles = 40;
+constexpr auto kDeadline = 10s;
+const qortest::ScreenSpec kScreen{1280, 1024, 24};
+
+struct Measures {
+    Optional scroll_moved_ms, scroll_served_ms, scroll_pixels;
+    Optional iconify_ms, iconify_served_ms, deiconify_ms, deiconify_served_ms;
+    Optional rss_kb, private_kb;
+    Optional barrier_ms;   // a served request with nothing else pending
+    Optional scroll_requests, scroll_round_trips, icon_requests, icon_round_trips;
+};
+
+// A "Key:   N kB" line of a /proc file, summed over every line with that key.
+Optional proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    double total = 0;
+    bool found = false;
+    while (std::getline(in, line)) {
+        for (const std::string& key : keys) {
+            if (line.rfind(key + ":", 0) != 0) continue;
+            total += std::atof(line.c_str() + key.size() + 1);
+            found = true;
+        }
+    }
+    return found ? Optional(total) : std::nullopt;
+}
+
+// A manager on a fresh server, with a connection that creates the clients,
+// one that watches and one that sends the input.
+struct Session {
+    qortest::Xvfb server;
+    qortest::DisplayPtr display, watch, input;
+    std::unique_ptr<qortest::Process> wm;
+
+    Session(const Contender& who, const std::string& home)
+        : server(kScreen), display(server.open()), watch(server.open()), input(server.open())
+    {
+        XSelectInput(watch.get(), DefaultRootWindow(watch.get()), SubstructureNotifyMask);
+        XSync(watch.get(), False);
+        XTestGrabControl(input.get(), True);
+        double ready_ms = -1;
+        wm = start_until_ready(server, display.get(), who, home, &ready_ms);
+        if (ready_ms < 0) {
+            std::fprintf(stderr, "wm_iconbox: %s did not come up\n", who.name.c_str());
+            stop(std::move(wm), display.get());
+        }
+    }
+    ~Session()
+    {
+        if (wm) stop(std::move(wm), display.get());
+    }
+    bool up() const { return wm != nullptr; }
+    bool served() { return frames_bench::window_manager_served(display.get(), kDeadline); }
+};
+
+// The box as the server shows it: its vertical scroll bar (on the root)
+// and the icon area that scrolls (the window with the most children).
+struct BoxView {
+    Window area = None;
+    qortest::Box bar;   // root coordinates
+    int area_height = 0;
+    int cell_pitch = 0;  // rows of icons lie this far apart
+};
+
+// The node with the most children below `node`, and its grandparent.
+void scan(const qortest::WindowNode& node, const qortest::WindowNode* parent, const qortest::WindowNode* grandparent,
+          const qortest::WindowNode** area, const qortest::WindowNode** holder)
+{
+    if (!*area || node.children.size() > (*area)->children.size()) {
+        *area = &node;
+        *holder = grandparent;
+    }
+    for (const auto& child : node.children) scan(child, &node, parent, area, holder);
+}
+
+std::optional<BoxView> find_box(Session& session)
+{
+    qortest::Probe probe(session.server.display_name());
+    // qorwm names its box by its title, mwm by its instance name.
+    auto shell = probe.find_named("Icons", 4);
+    if (!shell) shell = probe.find_named("iconbox", 4);
+    if (!shell) return std::nullopt;
+    const Window frame = top_level_of(probe.display(), *shell);
+    auto tree = probe.window(frame, 8);
+    if (!tree) return std::nullopt;
+    // The area scrolls inside a clip window; beside the clip window stand
+    // the scroll bars, the vertical one taller than wide.
+    const qortest::WindowNode *area = nullptr, *holder = nullptr;
+    scan(*tree, nullptr, nullptr, &area, &holder);
+    if (!area || !holder || area->children.size() < 2) return std::nullopt;
+    const qortest::WindowNode* bar = nullptr;
+    for (const auto& child : holder->children)
+        if (child.map_state == IsViewable && child.height >= 3 * child.width) bar = &child;
+    if (!bar) return std::nullopt;
+    BoxView view;
+    view.area = area->id;
+    view.area_height = area->height;
+    std::set<int> rows;
+    for (const auto& icon : area->children) rows.insert(icon.y);
+    if (rows.size() < 2) return std::nullopt;
+    view.cell_pitch = *std::next(rows.begin()) - *rows.begin();
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(probe.display(), bar->id, probe.root(), 0, 0, &x, &y, &child);
+    view.bar = qortest::Box{x, y, bar->width, bar->height};
+    std::fprintf(stderr, "wm_iconbox: area 0x%lx %dx%d, %zu icons %d apart; bar 0x%lx %dx%d at %d,%d\n", view.area,
+                 area->width, area->height, area->children.size(), view.cell_pitch, bar->id, bar->width, bar->height,
+                 x, y);
+    return view;
+}
+
+// Frames 500 windows and iconifies every one; true once all frames are
+// unmapped and the manager has served a request after that.
+bool box_the_icons(Session& session, const std::string& name, std::vector<Window>* clients,
+                   std::vector<Window>* frames)
+{
+    Display* display = session.display.get();
+    Display* watch = session.watch.get();
+    std::set<Window> pending;
+    for (int i = 0; i < kIcons; ++i) {
+        clients->push_back(frames_bench::make_client(display, i, true));
+        pending.insert(clients->back());
+    }
+    XSync(display, False);
+    if (!frames_bench::wait_reparented(display, pending, Clock::now() + 180s, nullptr) || !session.served()) {
+        std::fprintf(stderr, "wm_iconbox: %s did not frame %d windows\n", name.c_str(), kIcons);
+        return false;
+    }
+    std::fprintf(stderr, "wm_iconbox: %s framed %d windows\n", name.c_str(), kIcons);
+    std::set<Window> mapped;
+    for (Window client : *clients) {
+        frames->push_back(top_level_of(watch, client));
+        mapped.insert(frames->back());
+    }
+    drain(watch);
+    for (Window client : *clients) XIconifyWindow(display, client, DefaultScreen(display));
+    XFlush(display);
+    const auto until = Clock::now() + 180s;
+    XEvent event;
+    while (!mapped.empty() && frames_bench::next_event(watch, until, &event))
+        if (event.type == UnmapNotify) mapped.erase(event.xunmap.window);
+    if (!mapped.empty() || !session.served()) {
+        std::fprintf(stderr, "wm_iconbox: %s left %zu windows unboxed\n", name.c_str(), mapped.size());
+        return false;
+    }
+    std::fprintf(stderr, "wm_iconbox: %s boxed %d icons\n", name.c_str(), kIcons);
+    return true;
+}
+
+// Thumb drags of one cell, down and back up in turn.
+void measure_scroll(Session& session, const BoxView& box, Measures* out)
+{
+    Display* watch = session.watch.get();
+    Display* input = session.input.get();
+    XSelectInput(watch, box.area, StructureNotifyMask);
+    // The track is the bar less its two square arrows; one cell of the
+    // area is that share of it.
+    const int track = box.bar.height - 2 * box.bar.width;
+    const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(track) * box.cell_pitch / box.area_height)));
+    const int x = box.bar.x + box.bar.width / 2;
+    int y = box.bar.y + box.bar.width + 6;   // on the thumb at the track's start
+    std::vector<double> moved, served, pixels;
+    int last_y = 0;
+    frames_bench::RequestRecorder recorder(session.server.display_name());
+    const bool recording = recorder.start(box.area);
+    for (int i = 0; i < kScrollSteps; ++i) {
+        const int direction = i % 2 ? -1 : 1;
+        XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
+        XTestFakeButtonEvent(input, Button1, True, CurrentTime);
+        XSync(input, False);
+        if (!session.served()) break;
+        drain(watch);
+        int area_y = last_y;
+        const auto start = Clock::now();
+        y += direction * step;
+        XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
+        XFlush(input);
+        const bool went = wait_for(watch, kDeadline, [&](const XEvent& e) {
+            if (e.type != ConfigureNotify || e.xconfigure.window != box.area) return false;
+            area_y = e.xconfigure.y;
+            return true;
+        });
+        const double moved_ms = ms_since(start);
+        const bool done = went && session.served();
+        const double served_ms = ms_since(start);
+        XTestFakeButtonEvent(input, Button1, False, CurrentTime);
+        XSync(input, False);
+        if (!done || !session.served()) break;
+        moved.push_back(moved_ms);
+        served.push_back(served_ms);
+        pixels.push_back(std::abs(area_y - last_y));
+        last_y = area_y;
+        if (recording) recorder.pump();
+    }
+    frames_bench::RequestCounts counts{};
+    if (recording) counts = recorder.stop();
+    XSelectInput(watch, box.area, NoEventMask);
+    if (static_cast<int>(moved.size()) != kScrollSteps) {
+        std::fprintf(stderr, "wm_iconbox: the area stopped scrolling after %zu steps\n", moved.size());
+        return;
+    }
+    out->scroll_moved_ms = median(moved);
+    out->scroll_served_ms = median(served);
+    out->scroll_pixels = median(pixels);
+    // Press to release, barriers included (the same for both managers).
+    if (recording) {
+        out->scroll_requests = static_cast<double>(counts.requests) / kScrollSteps;
+        out->scroll_round_trips = static_cast<double>(counts.replies) / kScrollSteps;
+    }
+}
+
+// One boxed window restored and iconified again, over and over.
+void measure_icon_cycles(Session& session, Window client, Window frame, Measures* out)
+{
+    Display* display = session.display.get();
+    Display* watch = session.watch.get();
+    std::vector<double> iconify, iconify_served, deiconify, deiconify_served;
+    frames_bench::RequestRecorder recorder(session.server.display_name());
+    const bool recording = recorder.start(frame);
+    for (int cycle = 0; cycle < kIconCycles; ++cycle) {
+        drain(watch);
+        auto start = Clock::now();
+        XMapWindow(display, client);
+        XFlush(display);
+        if (!wait_for(watch, kDeadline, [&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == frame; }))
+            break;
+        deiconify.push_back(ms_since(start));
+        if (!session.served()) break;
+        deiconify_served.push_back(ms_since(start));
+        drain(watch);
+        start = Clock::now();
+        XIconifyWindow(display, client, DefaultScreen(display));
+        XFlush(display);
+        if (!wait_for(watch, kDeadline, [&](const XEvent& e) { return e.type == UnmapNotify && e.xunmap.window == frame; }))
+            break;
+        iconify.push_back(ms_since(start));
+        if (!session.served()) break;
+        iconify_served.push_back(ms_since(start));
+        if (recording) recorder.pump();
+    }
+    frames_bench::RequestCounts counts{};
+    if (recording) counts = recorder.stop();
+    if (static_cast<int>(iconify_served.size()) != kIconCycles) {
+        std::fprintf(stderr, "wm_iconbox: iconify and deiconify stopped after %zu cycles\n", iconify_served.size());
+        return;
+    }
+    out->iconify_ms = median(iconify);
+    out->iconify_served_ms = median(iconify_served);
+    out->deiconify_ms = median(deiconify);
+    out->deiconify_served_ms = median(deiconify_served);
+    if (recording) {
+        out->icon_requests = static_cast<double>(counts.requests) / kIconCycles;
+        out->icon_round_trips = static_cast<double>(counts.replies) / kIconCycles;
+    }
+}
+
+Measures measure(const Contender& who, const std::string& home)
+{
+    Measures measures;
+    Session session(who, home);
+    if (!session.up()) return measures;
+    std::vector<Window> clients, frames;
+    if (!box_the_icons(session, who.name, &clients, &frames)) return measures;
+    measures.rss_kb = proc_kb(session.wm->pid(), "status", {"VmRSS"});
+    measures.private_kb = proc_kb(session.wm->pid(), "smaps_rollup", {"Private_Clean", "Private_Dirty"});
+    auto box = find_box(session);
+    if (!box) {
+        std::fprintf(stderr, "wm_iconbox: %s shows no icon box with a scroll bar\n", who.name.c_str());
+        return measures;
+    }
+    std::vector<double> barrier;
+    for (int i = 0; i < kIconCycles; ++i) {
+        const auto start = Clock::now();
+        if (!session.served()) break;
+        barrier.push_back(ms_since(start));
+    }
+    if (static_cast<int>(barrier.size()) == kIconCycles) measures.barrier_ms = median(barrier);
+    measure_scroll(session, *box, &measures);
+    // The window that comes and goes is the one farthest right, clear of
+    // the box: no icon of the box is exposed by its frame.
+    size_t chosen = 0;
+    int chosen_x = -1;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        Window child;
+        int x = 0, y = 0;
+        XTranslateCoordinates(session.display.get(), clients[i], DefaultRootWindow(session.display.get()), 0, 0, &x,
+                              &y, &child);
+        if (x > chosen_x) {
+            chosen_x = x;
+            chosen = i;
+        }
+    }
+    measure_icon_cycles(session, clients[chosen], frames[chosen], &measures);
+    return measures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    qortest::TempDir home;
+    const std::vector<Contender> who = {
+        {"qorwm", {QORWM_PATH, "-ib", "-xrm", "*iconBoxGeometry: 10x8+0+0"}, true},
+        {"mwm", {"mwm", "-xrm", "Mwm*useIconBox: True", "-xrm", "Mwm*iconBoxGeometry: 10x8+0+0"}, false},
+    };
+    std::map<std::string, std::vector<Measures>> results;
+    for (int round = 0; round < rounds; ++round)
+        for (const Contender& c : who) results[c.name].push_back(measure(c, home.path().string()));
+
+    auto median_of = [&](const std::string& name, Optional Measures::*field) -> Optional {
+        std::vector<double> values;
+        for (const Measures& m : results[name]) {
+            if (!(m.*field)) return std::nullopt;
+            values.push_back(*(m.*field));
+        }
+        if (values.empty()) return std::nullopt;
+        return median(values);
+    };
+    struct Row {
+        const char* label;
+        Optional Measures::*field;
+        double goal;   // at most this share of mwm's; 0: no goal
+    };
+    const Row rows[] = {
+        {"scroll step: area moved (ms)", &Measures::scroll_moved_ms, 0},
+        {"scroll step: redrawn, served (ms)", &Measures::scroll_served_ms, 0.5},
+        {"  pixels scrolled per step", &Measures::scroll_pixels, 0},
+        {"  requests per step, press to release", &Measures::scroll_requests, 0},
+        {"  round trips per step", &Measures::scroll_round_trips, 0},
+        {"iconify: frame unmapped (ms)", &Measures::iconify_ms, 0},
+        {"iconify: served (ms)", &Measures::iconify_served_ms, 0.5},
+        {"deiconify: frame mapped (ms)", &Measures::deiconify_ms, 0},
+        {"deiconify: served (ms)", &Measures::deiconify_served_ms, 0.5},
+        {"  requests per both ways", &Measures::icon_requests, 0},
+        {"  round trips per both ways", &Measures::icon_round_trips, 0},
+        {"  the served request alone (ms)", &Measures::barrier_ms, 0},
+        {"resident set, 500 icons (kB)", &Measures::rss_kb, 1.0},
+        {"  private pages (kB)", &Measures::private_kb, 0},
+    };
+    std::printf("%d icons in the box, %d scroll steps and %d icon cycles, median of %d rounds, each on a fresh "
+                "%dx%d Xvfb\n",
+                kIcons, kScrollSteps, kIconCycles, rounds, kScreen.width, kScreen.height);
+    std::printf("  %-36s %10s %10s %10s\n", "", "qorwm", "mwm", "qorwm/mwm");
+    std::vector<std::string> goals;
+    for (const Row& row : rows) {
+        Optional ours = median_of("qorwm", row.field), mwm = median_of("mwm", row.field);
+        std::printf("  %-36s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(mwm).c_str(),
+                    cell(ratio(ours, mwm)).c_str());
+        if (row.goal > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", row.goal);
+            goals.push_back(std::string(row.label) + ": at most " + text + " of mwm: " + goal(ours, mwm, row.goal));
+        }
+    }
+    std::printf("goals\n");
+    for (const std::string& line : goals) std::printf("  %s\n", line.c_str());
+    return 0;
+}
