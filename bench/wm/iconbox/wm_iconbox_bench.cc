@@ -1,7 +1,9 @@
 // How fast a window manager keeps 500 icons in its icon box, side by side
 // on fresh private Xvfb displays: qorwm with -ib beside mwm with
-// useIconBox, both boxes 10 cells by 8 at the top-left corner, 500 framed
-// windows iconified into them:
+// useIconBox, both boxes at the top-left corner showing about the same
+// pixels (the server's share of a scroll grows with them): qorwm 10 cells
+// by 8 of 76 x 97, mwm 11 by 9 of its smaller 68 x 85; 500 framed windows
+// iconified into them:
 //   scroll step   a press on the box's vertical thumb, then one motion by
 //                 the pixels of one cell along the track: until the icon
 //                 area has moved, and until the manager has also served a
@@ -12,6 +14,8 @@
 //                 later request;
 //   deiconify     the client mapping its window again until its frame is
 //                 mapped, and until served;
+//                 Beside it the server's own share: the area moved by
+//                 a cell by a plain request from the benchmark;
 //   memory        the manager's resident set (VmRSS) and its private pages
 //                 with the 500 boxed icons.
 // Beside them: the manager's requests and round trips per step and per
@@ -58,6 +62,7 @@ struct Measures {
     Optional iconify_ms, iconify_served_ms, deiconify_ms, deiconify_served_ms;
     Optional rss_kb, private_kb;
     Optional barrier_ms;   // a served request with nothing else pending
+    Optional server_move_ms;  // the area moved by a cell by a plain request
     Optional scroll_requests, scroll_round_trips, icon_requests, icon_round_trips;
 };
 
@@ -247,6 +252,24 @@ void measure_scroll(Session& session, const BoxView& box, Measures* out)
     }
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
+    // The server's own share: the same move of the area asked for
+    // directly, down and back up, until the server reports it.
+    std::vector<double> server;
+    Display* display = session.display.get();
+    for (int i = 0; i < kScrollSteps && static_cast<int>(moved.size()) == kScrollSteps; ++i) {
+        const int to = last_y + (i % 2 ? box.cell_pitch : -box.cell_pitch);
+        drain(watch);
+        const auto start = Clock::now();
+        XMoveWindow(display, box.area, 0, to);
+        XFlush(display);
+        if (!wait_for(watch, kDeadline, [&](const XEvent& e) {
+                return e.type == ConfigureNotify && e.xconfigure.window == box.area && e.xconfigure.y == to;
+            }))
+            break;
+        server.push_back(ms_since(start));
+        if (!session.served()) break;
+    }
+    if (static_cast<int>(server.size()) == kScrollSteps) out->server_move_ms = median(server);
     XSelectInput(watch, box.area, NoEventMask);
     if (static_cast<int>(moved.size()) != kScrollSteps) {
         std::fprintf(stderr, "wm_iconbox: the area stopped scrolling after %zu steps\n", moved.size());
@@ -355,7 +378,7 @@ int main(int argc, char** argv)
     qortest::TempDir home;
     const std::vector<Contender> who = {
         {"qorwm", {QORWM_PATH, "-ib", "-xrm", "*iconBoxGeometry: 10x8+0+0"}, true},
-        {"mwm", {"mwm", "-xrm", "Mwm*useIconBox: True", "-xrm", "Mwm*iconBoxGeometry: 10x8+0+0"}, false},
+        {"mwm", {"mwm", "-xrm", "Mwm*useIconBox: True", "-xrm", "Mwm*iconBoxGeometry: 11x9+0+0"}, false},
     };
     std::map<std::string, std::vector<Measures>> results;
     for (int round = 0; round < rounds; ++round)
@@ -379,6 +402,7 @@ int main(int argc, char** argv)
         {"scroll step: area moved (ms)", &Measures::scroll_moved_ms, 0},
         {"scroll step: redrawn, served (ms)", &Measures::scroll_served_ms, 0.5},
         {"  pixels scrolled per step", &Measures::scroll_pixels, 0},
+        {"  the same move asked directly (server, ms)", &Measures::server_move_ms, 0},
         {"  requests per step, press to release", &Measures::scroll_requests, 0},
         {"  round trips per step", &Measures::scroll_round_trips, 0},
         {"iconify: frame unmapped (ms)", &Measures::iconify_ms, 0},
@@ -394,11 +418,11 @@ int main(int argc, char** argv)
     std::printf("%d icons in the box, %d scroll steps and %d icon cycles, median of %d rounds, each on a fresh "
                 "%dx%d Xvfb\n",
                 kIcons, kScrollSteps, kIconCycles, rounds, kScreen.width, kScreen.height);
-    std::printf("  %-36s %10s %10s %10s\n", "", "qorwm", "mwm", "qorwm/mwm");
+    std::printf("  %-44s %10s %10s %10s\n", "", "qorwm", "mwm", "qorwm/mwm");
     std::vector<std::string> goals;
     for (const Row& row : rows) {
         Optional ours = median_of("qorwm", row.field), mwm = median_of("mwm", row.field);
-        std::printf("  %-36s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(mwm).c_str(),
+        std::printf("  %-44s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(mwm).c_str(),
                     cell(ratio(ours, mwm)).c_str());
         if (row.goal > 0) {
             char text[32];
