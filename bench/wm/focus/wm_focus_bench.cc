@@ -23,7 +23,6 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
+#include "bench/lib/bench_figures.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
 #include "bench/wm/focus/focus_watch.h"
@@ -192,7 +192,7 @@ Measures measure(const Run& run, const std::string& home, std::FILE* trace)
             complete = watch.focused() == windows[next] && (!run.click || watch.top_mapped() == frames[next]);
         }
         if (!complete) break;
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(ms_since(start));
         if (trace)
             std::fprintf(trace, "%s\t%d\t%ld\t%ld\t%ld\t%ld\n", run.label.c_str(), change, sent_us, focus_us, top_us,
                          micros_since(start));
@@ -233,29 +233,6 @@ Measures measure(const Run& run, const std::string& home, std::FILE* trace)
     }
     stop(std::move(wm), display.get());
     return measures;
-}
-
-std::string cell(const std::optional<double>& value)
-{
-    if (!value) return "no focus";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", std::fabs(*value) >= 100 ? 0 : 2, *value);
-    return text;
-}
-
-std::string ratio(const std::optional<double>& ours, const std::optional<double>& theirs)
-{
-    if (!ours || !theirs || *theirs <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", *ours / *theirs);
-    return text;
-}
-
-std::string goal(const std::optional<double>& ours, const std::optional<double>& theirs, double factor)
-{
-    if (!ours) return "no figure";
-    if (!theirs) return "no figure for the peer";
-    return *ours <= factor * *theirs ? "met" : "not met";
 }
 
 }  // namespace
@@ -310,12 +287,12 @@ int main(int argc, char** argv)
                     cell(median_of(run.label, &Measures::round_trips)).c_str());
     }
     std::printf("ratios\n");
-    std::printf("  qorwm click / mwm explicit: %s\n", ratio(latency["qorwm click"], latency["mwm explicit"]).c_str());
-    std::printf("  floor click / mwm explicit: %s\n", ratio(latency["floor click"], latency["mwm explicit"]).c_str());
-    std::printf("  qorwm click / floor click:  %s\n", ratio(latency["qorwm click"], latency["floor click"]).c_str());
-    std::printf("  qorwm pointer / twm:        %s\n", ratio(latency["qorwm pointer"], latency["twm"]).c_str());
+    std::printf("  qorwm click / mwm explicit: %s\n", cell(ratio(latency["qorwm click"], latency["mwm explicit"])).c_str());
+    std::printf("  floor click / mwm explicit: %s\n", cell(ratio(latency["floor click"], latency["mwm explicit"])).c_str());
+    std::printf("  qorwm click / floor click:  %s\n", cell(ratio(latency["qorwm click"], latency["floor click"])).c_str());
+    std::printf("  qorwm pointer / twm:        %s\n", cell(ratio(latency["qorwm pointer"], latency["twm"])).c_str());
     std::printf("  qorwm pointer / mwm pointer: %s\n",
-                ratio(latency["qorwm pointer"], latency["mwm pointer"]).c_str());
+                cell(ratio(latency["qorwm pointer"], latency["mwm pointer"])).c_str());
     std::printf("goals\n");
     std::printf("  click: qorwm at most 0.5 of mwm: %s\n",
                 goal(latency["qorwm click"], latency["mwm explicit"], 0.5).c_str());
