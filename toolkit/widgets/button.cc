@@ -81,6 +81,14 @@ int entry_bevel(MLButton* button, int* thickness, MLGCRec** top, MLGCRec** botto
 
 void draw(MLButton* button) { MLDrawButton(button, button->button_flags & MLButtonPressed, 1); }
 
+// A null bevel GC stands for the connection's own.
+void store_bottom_gc(MLButton* button, MLGCRec* gc)
+{
+    MLReplaceGC(&button->bottom_gc, gc ? gc : button->connection->bottom_shadow_gc);
+}
+
+void store_top_gc(MLButton* button, MLGCRec* gc) { MLReplaceGC(&button->top_gc, gc ? gc : button->connection->select_gc); }
+
 }  // namespace
 
 MLObject* MLCreateButton(MLConnection* conn, MLObject* parent, MLArg* args, int count)
@@ -200,12 +208,19 @@ int MLSetButton(MLObject* object, MLArg* args, int count)
                            &button->label_x, &button->label_y, &button->text_width, &button->text_height);
     }
     if (new_bottom)
-        MLReplaceGC(&button->bottom_gc, bottom ? bottom : conn->bottom_shadow_gc);
+        store_bottom_gc(button, bottom);
     if (new_top)
-        MLReplaceGC(&button->top_gc, top ? top : conn->select_gc);
+        store_top_gc(button, top);
     if (redraw && may_draw(button))
         MLDrawButton(button, button->button_flags & MLButtonPressed, border);
     return 1;
+}
+
+void MLStoreButtonShadowGCs(MLObject* object, MLGCRec* top, MLGCRec* bottom)
+{
+    auto* button = static_cast<MLButton*>(object);
+    store_bottom_gc(button, bottom);
+    store_top_gc(button, top);
 }
 
 int MLButtonInit(MLObject* object, int map)

@@ -53,5 +53,9 @@ int MLPrepareButton(MLObject* button, MLArg* args, int count);
 int MLDestroyButton(MLObject* button, int destroy_window);
 int MLButtonInit(MLObject* button, int map);
 int MLSetButton(MLObject* button, MLArg* args, int count);
+// Gives a button new bevel GCs (null: the connection's own) without drawing
+// it: for a button whose window is not on the screen, which draws with them
+// once it is exposed again.
+void MLStoreButtonShadowGCs(MLObject* button, MLGCRec* top, MLGCRec* bottom);
 int MLButtonEventHandler(MLObject* button, XEvent* event);
 MLButton* MLDrawButton(MLButton* button, int pressed, int border);
