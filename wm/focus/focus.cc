@@ -64,7 +64,7 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
         return 0;
     }
     if (object == screen->focus_owner) return 0;
-    if (frame && frame->state != WM_STATE_NORMAL && frame->state != WM_STATE_MAXIMIZED) return 0;
+    if (frame && !wm_frame_shown(frame)) return 0;
     if (screen->system_modal_first && (!frame || !in_system_modal_tree(frame))) return 0;
 
     WmFocusBatch batch(true);

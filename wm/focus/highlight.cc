@@ -31,6 +31,7 @@ void wm_frame_highlight(WmFrame* frame, int focused)
     WmFocusBatch batch(false);
     const WmLook& look = focused ? wm_sinfo->focused : wm_sinfo->unfocused;
     Display* display = wm_conn->display;
+    const bool shown = wm_frame_shown(frame);
     if (frame->title_height) {
         set_glyph(display, frame->menu_button, look.menu_glyph);
         set_glyph(display, frame->pin_button,
@@ -44,10 +45,16 @@ void wm_frame_highlight(WmFrame* frame, int focused)
         set_glyph(display, frame->minimize_button, look.minimize_glyph);
         set_glyph(display, frame->maximize_button,
                   frame->state == WM_STATE_MAXIMIZED ? look.restore_glyph : look.maximize_glyph);
-        // New shadow GCs redraw each button over its new background.
+        // New shadow GCs redraw each button over its new background. A
+        // hidden frame only keeps them for its next showing, and a button
+        // not exposed since its frame was mapped again draws on that Expose.
         for (MLObject* widget : {frame->menu_button, frame->pin_button, frame->title_button, frame->minimize_button,
                                  frame->maximize_button}) {
             if (!widget) continue;
+            if (!shown || !(widget->flags & MLObjectExposed)) {
+                MLStoreButtonShadowGCs(widget, look.top_gc, look.bottom_gc);
+                continue;
+            }
             MLArg args[] = {{MLArgButtonBottomGC, reinterpret_cast<intptr_t>(look.bottom_gc)},
                             {MLArgButtonTopGC, reinterpret_cast<intptr_t>(look.top_gc)}};
             MLSetButton(widget, args, 2);
@@ -55,9 +62,11 @@ void wm_frame_highlight(WmFrame* frame, int focused)
     }
     if (wm_resources.flashBorders || !frame->title_height) {
         if (frame->window) set_background(display, frame->window, look.background_pixmap);
-        if (frame->border_width > 0 && frame->window) {
+        // The new background shows at once; the border is drawn over it now
+        // when the frame has been exposed, else by its coming Expose.
+        if (frame->border_width > 0 && frame->window && shown) {
             XClearWindow(display, frame->window);
-            wm_frame_draw_border(frame);
+            if (frame->flags & MLObjectExposed) wm_frame_draw_border(frame);
         }
     }
 }

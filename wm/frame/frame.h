@@ -182,6 +182,12 @@ inline int wm_frame_title_offset(const WmFrame* frame)
     return frame->title_height ? frame->title_height + 2 : 0;
 }
 
+// Normal or maximized: the frame is on the screen (not iconic, not being destroyed).
+inline bool wm_frame_shown(const WmFrame* frame)
+{
+    return frame->state == WM_STATE_NORMAL || frame->state == WM_STATE_MAXIMIZED;
+}
+
 // ---- creation and adoption (frame_create*.cc) -------------------------------
 extern MLClassRec wmFrameClassRec;
 extern MLClassRec* wmFrameClassPtr;

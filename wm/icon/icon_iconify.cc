@@ -15,11 +15,6 @@
 
 namespace {
 
-bool shown(const WmFrame* frame)
-{
-    return frame->state == WM_STATE_NORMAL || frame->state == WM_STATE_MAXIMIZED;
-}
-
 void set_sensitive(MLObject* object, bool on)
 {
     if (!object) return;
@@ -32,6 +27,19 @@ bool in_group_of(const WmFrame* member, const WmFrame* leader)
 {
     return member != leader && member->wm_hints && (member->wm_hints->flags & WindowGroupHint) &&
            member->wm_hints->window_group == leader->client;
+}
+
+// The frame and its client leave the screen. The frame's border and its
+// title lose what they showed: they are drawn again on the Expose of their
+// next mapping, not before.
+void unmap_frame(WmFrame* frame)
+{
+    Display* display = wm_conn->display;
+    wm_frame_setup_unmap(frame);
+    XUnmapWindow(display, frame->window);
+    XUnmapWindow(display, frame->client);
+    frame->flags &= ~MLObjectExposed;
+    if (frame->title_button) frame->title_button->flags &= ~MLObjectExposed;
 }
 
 void hide_with(WmFrame* frame)
@@ -78,7 +86,7 @@ int wm_iconify(WmFrame* frame)
     Display* display = wm_conn->display;
     wm_frame_cancel_close();
     wm_resize_move_abort(frame);
-    if (!shown(frame)) return 1;
+    if (!wm_frame_shown(frame)) return 1;
     if (!(frame->functions & WM_FUNC_MINIMIZE)) return 0;
 
     const int hidden = wm_dynamics_temporary_control(0);
@@ -104,10 +112,9 @@ int wm_iconify(WmFrame* frame)
         // Never shown yet (a client that starts iconic): nothing to unmap.
         frame->state_before_iconify = WM_STATE_NORMAL;
     } else {
-        wm_frame_setup_unmap(frame);
-        XUnmapWindow(display, frame->window);
-        XUnmapWindow(display, frame->client);
+        unmap_frame(frame);
         frame->state_before_iconify = frame->state;
+        frame->state = WM_STATE_ICONIC;   // the unfocused look is kept for the next showing, not drawn
         wm_window_unfocus(frame, 1);
         frame->frame_flags |= WM_FRAME_IGNORE_UNMAP;
     }
@@ -118,7 +125,8 @@ int wm_iconify(WmFrame* frame)
     wm_window_remq_focus_ring(frame);
     if (!wm_resources.transientLenience) wm_icon_hide_transients(frame);
     wm_window_refocus_head(CurrentTime);
-    clear_and_draw(icon);   // the iconic look
+    // A box icon takes the iconic look; an icon just mapped is drawn on its Expose.
+    if (wm_icon_is_box_icon(icon)) clear_and_draw(icon);
     if (hidden) wm_dynamics_temporary_control(1);
     return 1;
 }
@@ -167,12 +175,9 @@ void wm_deiconify_maximized(WmFrame* frame)
 void wm_icon_hide_frame(WmFrame* frame)
 {
     if (!frame || !wm_conn) return;
-    Display* display = wm_conn->display;
     if (frame->state_before_iconify != 0) {
         frame->state_before_iconify = frame->state;
-        wm_frame_setup_unmap(frame);
-        XUnmapWindow(display, frame->window);
-        XUnmapWindow(display, frame->client);
+        unmap_frame(frame);
         frame->frame_flags |= WM_FRAME_IGNORE_UNMAP;
     } else {
         frame->state_before_iconify = WM_STATE_NORMAL;   // never shown: nothing to unmap
@@ -187,10 +192,10 @@ void wm_icon_hide_transients(WmFrame* frame)
 {
     if (!frame || !wm_sinfo) return;
     for (WmFrame* transient = frame->first_transient; transient; transient = transient->next_transient)
-        if (shown(transient)) hide_with(transient);
+        if (wm_frame_shown(transient)) hide_with(transient);
     if (!(frame->frame_flags & WM_FRAME_GROUP_ICONIFY)) return;
     for (WmFrame* member = wm_sinfo->frames_first; member; member = member->next)
-        if (in_group_of(member, frame) && shown(member)) hide_with(member);
+        if (in_group_of(member, frame) && wm_frame_shown(member)) hide_with(member);
 }
 
 void wm_icon_show_transients(WmFrame* frame)
