@@ -10,6 +10,10 @@
 //              mapped;
 //   500 icons  500 framed windows iconified one after another: the total,
 //              and the time per icon of the last 50 beside the first 50.
+// Beside the managers, the floor of the move on the same server build: a
+// bare server with a minimal mover, a client of a few lines that moves its
+// own window to each pointer motion it reads (the least any manager can
+// do), measured the same way; and the server alone taking in the motions.
 // Medians, the manager's requests and round trips per move counted through
 // RECORD, ratios to the peers and the goals (moves and icons: qorwm at most
 // twm's time and half of mwm's; 500 icons: no more than linear growth).
@@ -23,8 +27,12 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <poll.h>
+
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
@@ -63,12 +71,16 @@ struct Session {
     qortest::DisplayPtr display, watch, input;
     std::unique_ptr<qortest::Process> wm;
 
-    Session(const Contender& who, const std::string& home, const qortest::ScreenSpec& screen)
+    // A bare server: no manager at all.
+    explicit Session(const qortest::ScreenSpec& screen)
         : server(screen), display(server.open()), watch(server.open()), input(server.open())
     {
         XSelectInput(watch.get(), DefaultRootWindow(watch.get()), SubstructureNotifyMask);
         XSync(watch.get(), False);
         XTestGrabControl(input.get(), True);
+    }
+    Session(const Contender& who, const std::string& home, const qortest::ScreenSpec& screen) : Session(screen)
+    {
         double ready_ms = -1;
         wm = start_until_ready(server, display.get(), who, home, &ready_ms);
         if (ready_ms < 0) {
@@ -102,6 +114,69 @@ Window framed_window(Session& session, Window* client)
         kDeadline);
     return frame == *client ? None : frame;
 }
+
+// The least a manager can do for an opaque move: a client of its own that
+// maps a window and, while a button is held in it, moves it to where the
+// pointer is each time the server hints at a motion (one hint until the
+// pointer is asked for, so that the server need not send every motion).
+class MinimalMover {
+public:
+    static constexpr int kX = 100, kY = 100, kWidth = 160, kHeight = 100;
+
+    explicit MinimalMover(const qortest::Xvfb& server) : display_(server.open())
+    {
+        Display* d = display_.get();
+        window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), kX, kY, kWidth, kHeight, 0, 0, 0);
+        XSelectInput(d, window_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | PointerMotionHintMask);
+        XMapWindow(d, window_);
+        XSync(d, False);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~MinimalMover()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    Window window() const { return window_; }
+
+private:
+    void run()
+    {
+        Display* d = display_.get();
+        int x = kX, y = kY, grip_x = 0, grip_y = 0;
+        bool held = false;
+        pollfd wake{ConnectionNumber(d), POLLIN, 0};
+        while (!stop_) {
+            if (!XPending(d)) {
+                poll(&wake, 1, 20);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type == ButtonPress) {
+                held = true;
+                grip_x = event.xbutton.x_root - x;
+                grip_y = event.xbutton.y_root - y;
+            } else if (event.type == ButtonRelease) {
+                held = false;
+            } else if (event.type == MotionNotify && held) {
+                Window root, child;
+                int root_x, root_y, window_x, window_y;
+                unsigned int mask;
+                if (!XQueryPointer(d, window_, &root, &child, &root_x, &root_y, &window_x, &window_y, &mask)) continue;
+                x = root_x - grip_x;
+                y = root_y - grip_y;
+                XMoveWindow(d, window_, x, y);
+                XFlush(d);
+            }
+        }
+    }
+
+    qortest::DisplayPtr display_;
+    Window window_ = None;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // A drag in progress: the pointer's place and the frame's.
 struct Drag {
@@ -158,17 +233,12 @@ struct Drag {
 // Drags the frame by its title bar, alternately down-right and back; once
 // it follows the pointer, the median time from the first of 500 one-pixel
 // motions until the frame stands at the place the last one asks for.
-void measure_moves(Session& session, Window client, Window frame, Measures* out)
+void measure_moves(Session& session, Window frame, int press_x, int press_y, Measures* out)
 {
     Display* watch = session.watch.get();
-    Window child;
     XWindowAttributes frame_at;
-    int client_x = 0, client_y = 0;
     XGetWindowAttributes(watch, frame, &frame_at);
-    XTranslateCoordinates(watch, client, DefaultRootWindow(watch), 0, 0, &client_x, &client_y, &child);
-    // The middle of the title bar: half-way between the frame's top and the client's.
-    Drag drag{watch, session.input.get(), frame, frame_at.x + frame_at.width / 2, (frame_at.y + client_y) / 2,
-              frame_at.x, frame_at.y};
+    Drag drag{watch, session.input.get(), frame, press_x, press_y, frame_at.x, frame_at.y};
     Display* input = drag.input;
 
     frames_bench::RequestRecorder recorder(session.server.display_name());
@@ -285,8 +355,26 @@ Measures measure(const Contender& who, const std::string& home)
         std::fprintf(stderr, "wm_dynamics: %s did not frame the window\n", who.name.c_str());
         return measures;
     }
-    measure_moves(session, client, frame, &measures);
+    Display* watch = session.watch.get();
+    Window child;
+    XWindowAttributes frame_at;
+    int client_x = 0, client_y = 0;
+    XGetWindowAttributes(watch, frame, &frame_at);
+    XTranslateCoordinates(watch, client, DefaultRootWindow(watch), 0, 0, &client_x, &client_y, &child);
+    // The middle of the title bar: half-way between the frame's top and the client's.
+    measure_moves(session, frame, frame_at.x + frame_at.width / 2, (frame_at.y + client_y) / 2, &measures);
     measure_icons(session, client, frame, &measures);
+    return measures;
+}
+
+// The floor of the move: the minimal mover on a bare server.
+Measures measure_floor()
+{
+    Measures measures;
+    Session session(kScreen);
+    MinimalMover mover(session.server);
+    measure_moves(session, mover.window(), MinimalMover::kX + MinimalMover::kWidth / 2,
+                  MinimalMover::kY + MinimalMover::kHeight / 2, &measures);
     return measures;
 }
 
@@ -351,8 +439,10 @@ int main(int argc, char** argv)
         {"mwm", {"mwm", "-xrm", "Mwm*moveOpaque: True"}, false},
     };
     std::map<std::string, std::vector<Measures>> results;
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < rounds; ++round) {
         for (const Contender& c : who) results[c.name].push_back(measure(c, home.path().string()));
+        results["floor"].push_back(measure_floor());
+    }
 
     auto median_of = [&](const std::string& name, Optional Measures::*field) -> Optional {
         std::vector<double> values;
@@ -380,17 +470,24 @@ int main(int argc, char** argv)
     };
     std::printf("moves (%d of %d steps) and %d iconify cycles, median of %d rounds, each on a fresh %dx%d Xvfb\n",
                 kMoves, kSteps, kIconCycles, rounds, kScreen.width, kScreen.height);
-    std::printf("  %-36s %10s %10s %10s %10s %10s\n", "", "qorwm", "twm", "mwm", "qorwm/twm", "qorwm/mwm");
+    std::printf("  %-36s %10s %10s %10s %10s %10s %10s\n", "", "qorwm", "twm", "mwm", "floor", "qorwm/twm",
+                "qorwm/mwm");
     std::vector<std::string> goals;
     for (const Row& row : rows) {
         Optional ours = median_of("qorwm", row.field), twm = median_of("twm", row.field),
-                 mwm = median_of("mwm", row.field);
-        std::printf("  %-36s %10s %10s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(twm).c_str(),
-                    cell(mwm).c_str(), cell(ratio(ours, twm)).c_str(), cell(ratio(ours, mwm)).c_str());
+                 mwm = median_of("mwm", row.field), floor = median_of("floor", row.field);
+        std::printf("  %-36s %10s %10s %10s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(twm).c_str(),
+                    cell(mwm).c_str(), cell(floor).c_str(), cell(ratio(ours, twm)).c_str(),
+                    cell(ratio(ours, mwm)).c_str());
         if (row.goal)
             goals.push_back(std::string(row.label) + ": at most twm: " + goal(ours, twm, 1.0) +
                             "; at most 0.5 of mwm: " + goal(ours, mwm, 0.5));
     }
+    // Whether half of mwm's move lies above what the minimal mover needs.
+    const Optional mwm_move = median_of("mwm", &Measures::move_ms), floor_move = median_of("floor", &Measures::move_ms);
+    if (mwm_move && floor_move)
+        goals.push_back("half of mwm's move (" + cell(*mwm_move / 2) + " ms) against the minimal mover's (" +
+                        cell(floor_move) + " ms): " + (*mwm_move / 2 >= *floor_move ? "reachable" : "below the floor"));
     if (many) {
         std::printf("iconifying %d windows one after another, on a fresh %dx%d Xvfb\n", kManyIcons,
                     kWideScreen.width, kWideScreen.height);
