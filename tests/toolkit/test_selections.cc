@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/wait.h"
 #include "tests/toolkit/selection_fixture.h"
+// After the test framework, whose names the X headers' macros would hide.
+#include "tests/support/round_trips.h"
 #include "toolkit/selection/selection.h"
 
 namespace {
@@ -33,6 +36,31 @@ int convert_text(MLObject*, Atom, Atom target, Atom* type, void** value, unsigne
         return 1;
     }
     return 0;
+}
+
+// Offers a list of two targets (format 32, longs as Xlib hands them) and
+// 16-bit items besides the text.
+Atom offered_targets[2] = {0, XA_STRING};
+int convert_by_target(MLObject* object, Atom selection, Atom target, Atom* type, void** value, unsigned long* length,
+                      int* format) {
+    if (target == offered_targets[0] || target == XA_INTEGER) {
+        const bool atoms = target == offered_targets[0];
+        const size_t item = atoms ? sizeof(long) : sizeof(short);
+        char* items = static_cast<char*>(MemMalloc(2 * item));
+        if (atoms) {
+            reinterpret_cast<long*>(items)[0] = static_cast<long>(offered_targets[0]);
+            reinterpret_cast<long*>(items)[1] = static_cast<long>(offered_targets[1]);
+        } else {
+            reinterpret_cast<short*>(items)[0] = 7;
+            reinterpret_cast<short*>(items)[1] = -2;
+        }
+        *type = atoms ? XA_ATOM : XA_INTEGER;
+        *value = items;
+        *length = 2;
+        *format = atoms ? 32 : 16;
+        return 1;
+    }
+    return convert_text(object, selection, target, type, value, length, format);
 }
 
 struct Lost {
@@ -390,6 +418,70 @@ TEST_F(SelectionTest, ARequestorThatVanishedIsNoError) {
     EXPECT_EQ(ml_selection_event(conn.get(), &request), 1);
     EXPECT_EQ(conversions, 1);
     XSync(display(), False);
+}
+
+TEST_F(SelectionTest, AnswersAndRefusalsGoOutWithoutWaitingForTheServer) {
+    offered_targets[0] = conn->targets;
+    MLObject* owner = object();
+    ASSERT_EQ(MLOwnSelection(owner, XA_PRIMARY, CurrentTime, convert_by_target, note_lost), 1);
+    const Window asker = peer_window();
+    const Atom utf8 = XInternAtom(peer.get(), "UTF8_STRING", False);
+    struct Case {
+        const char* name;
+        Atom target;
+        Atom type;   // None: refused
+        int format;
+        std::vector<unsigned char> bytes;   // as the server holds them
+    };
+    const Case cases[] = {
+        {"text", XA_STRING, XA_STRING, 8, {'o', 'w', 'n', 'e', 'd', ' ', 't', 'e', 'x', 't'}},
+        {"refused", utf8, None, 0, {}},
+        {"targets", conn->targets, XA_ATOM, 32, {}},
+        {"16-bit items", XA_INTEGER, XA_INTEGER, 16, {7, 0, 0xfe, 0xff}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XConvertSelection(peer.get(), XA_PRIMARY, c.target, XA_CUT_BUFFER2, asker, CurrentTime);
+        XSync(peer.get(), False);
+        XEvent request{};
+        ASSERT_TRUE(qortest::wait_until(
+            [&] {
+                while (MLWaitForSomething(conn.get(), MLWaitPoll, &request, nullptr, nullptr, nullptr, nullptr) &
+                       MLWaitXEvent)
+                    if (request.type == SelectionRequest) return true;
+                return false;
+            },
+            5s));
+        {
+            qortest::RoundTrips trips(display());
+            _MLDispatchEvent(conn.get(), &request);
+            EXPECT_EQ(trips.count(), 0);
+        }
+        XEvent notify{};
+        ASSERT_TRUE(qortest::wait_until(
+            [&] { return XCheckTypedWindowEvent(peer.get(), asker, SelectionNotify, &notify) == True; }, 5s));
+        EXPECT_EQ(notify.xselection.target, c.target);
+        EXPECT_EQ(notify.xselection.property, c.type == None ? None : XA_CUT_BUFFER2);
+        if (c.type == None) continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(peer.get(), asker, XA_CUT_BUFFER2, 0, 1024, True, AnyPropertyType, &type, &format,
+                                     &items, &after, &data),
+                  Success);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(format, c.format);
+        if (c.format == 32) {
+            ASSERT_EQ(items, 2u);   // Xlib hands format 32 back as longs
+            EXPECT_EQ(reinterpret_cast<long*>(data)[0], static_cast<long>(conn->targets));
+            EXPECT_EQ(reinterpret_cast<long*>(data)[1], static_cast<long>(XA_STRING));
+        } else {
+            const size_t size = items * static_cast<size_t>(format / 8);
+            EXPECT_EQ(std::vector<unsigned char>(data, data + size), c.bytes);
+        }
+        XFree(data);
+    }
 }
 
 }  // namespace

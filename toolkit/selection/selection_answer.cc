@@ -1,6 +1,10 @@
 // The selection hook: clears, conversion requests of other clients, and
 // the answers to our own requests.
-#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
@@ -8,14 +12,6 @@
 #include "toolkit/selection/selection_internal.h"
 
 namespace {
-
-// Errors of requests aimed at another client's window (it may be gone by
-// the time they arrive) are counted here instead of ending the program.
-int trapped_errors = 0;
-int count_error(Display*, XErrorEvent*) {
-    ++trapped_errors;
-    return 0;
-}
 
 // Bytes of property data one ChangeProperty request can carry.
 unsigned long property_room(Display* display) {
@@ -42,25 +38,30 @@ void handle_clear(MLConnection* conn, const XSelectionClearEvent& clear) {
     if (lose) lose(holder, clear.selection);
 }
 
+// The requests aimed at the requestor's window go out as checked requests
+// whose answers are discarded: an error because the requestor has gone
+// meanwhile is dropped by the X library instead of reaching the program's
+// error handler, and no round trip waits for it.
+void send_ignoring_errors(xcb_connection_t* xcb, xcb_void_cookie_t cookie) { xcb_discard_reply(xcb, cookie.sequence); }
+
 // Every request is answered, a refusal with property None, so that a
-// requestor never waits for its time-out.
+// requestor never waits for its time-out. The answer is written out at once
+// and nothing waits for the server.
 void answer_request(MLConnection* conn, const XSelectionRequestEvent& request) {
     Display* display = conn->display;
-    XSelectionEvent notify{};
-    notify.type = SelectionNotify;
-    notify.display = request.display;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.time = request.time;
-    notify.property = None;
+    xcb_connection_t* xcb = XGetXCBConnection(display);
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = static_cast<xcb_timestamp_t>(request.time);
+    notify.requestor = static_cast<xcb_window_t>(request.requestor);
+    notify.selection = static_cast<xcb_atom_t>(request.selection);
+    notify.target = static_cast<xcb_atom_t>(request.target);
+    notify.property = XCB_NONE;
     const Atom property = request.property ? request.property : request.target;
 
     MLSelectionOwner* owner = conn->selection_owner;
     const bool ours = owner && owner->convert && owner->object && owner->object->window == request.owner &&
                       _MLOwnsSelectionAtom(owner, request.selection);
-    trapped_errors = 0;
-    XErrorHandler previous = XSetErrorHandler(count_error);
     if (ours) {
         Atom type = None;
         void* value = nullptr;
@@ -68,16 +69,26 @@ void answer_request(MLConnection* conn, const XSelectionRequestEvent& request) {
         int format = 8;
         if (owner->convert(owner->object, request.selection, request.target, &type, &value, &length, &format)) {
             if ((format == 8 || format == 16 || format == 32) && wire_bytes(length, format) <= property_room(display)) {
-                XChangeProperty(display, request.requestor, property, type, format, PropModeReplace,
-                                static_cast<unsigned char*>(value), static_cast<int>(length));
-                notify.property = property;
+                // Format 32 values are longs on Xlib's side, 32-bit words on the wire.
+                std::vector<uint32_t> words;
+                const void* data = value;
+                if (format == 32) {
+                    const long* items = static_cast<const long*>(value);
+                    words.assign(items, items + length);
+                    data = words.data();
+                }
+                send_ignoring_errors(xcb, xcb_change_property_checked(
+                                              xcb, XCB_PROP_MODE_REPLACE, notify.requestor,
+                                              static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(type),
+                                              static_cast<uint8_t>(format), static_cast<uint32_t>(length), data));
+                notify.property = static_cast<xcb_atom_t>(property);
             }
             MemFree(value);
         }
     }
-    XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&notify));
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    send_ignoring_errors(xcb, xcb_send_event_checked(xcb, 0, notify.requestor, XCB_EVENT_MASK_NO_EVENT,
+                                                     reinterpret_cast<const char*>(&notify)));
+    xcb_flush(xcb);
 }
 
 }  // namespace
