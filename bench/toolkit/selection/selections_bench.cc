@@ -1,14 +1,32 @@
 // Two measurements on private Xvfb displays, each beside a Debian peer in
 // the same run:
-// - a 300 KB text selected in a text display and read by `xclip -o`, beside
-//   `xclip -i` serving the same text to `xclip -o` (goal: ratio at most 1.0);
+// - a 300 KB text selected in a text display (PRIMARY) and read by
+//   `xclip -o`, beside `xclip -i` serving the same text (SECONDARY) to
+//   `xclip -o`; both owners serve all along and every round times one
+//   transfer of each, in alternating order, so that load on a shared machine
+//   falls on both alike (goal: median ratio at most 1.0). The owners' work
+//   per transfer is printed beside the times: requests, round trips and
+//   processor time of ours, round trips, buffer writes and processor time of
+//   xclip -i (counted by the preloaded round-trip counter and the kernel's
+//   per-task run time);
 // - a text display taking 10 MB of output in lines of 80 characters, read
 //   from a file in 64 KB blocks, beside `xterm -e cat` of the same file
 //   (goal: at most 0.5 of xterm's time).
-// The argument is the number of timed transfers (default 10).
+// Arguments: the number of selection rounds (default 30), then "selection"
+// or "output" to run only that measurement.
+#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +35,8 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/round_trip_hooks.h"
+#include "tests/support/round_trips.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "toolkit/display/connection.h"
@@ -31,36 +51,75 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
+// What the owner's side did during one transfer.
+struct OwnerWork {
+    long selection_requests = 0;
+    double cpu_ms = 0;   // processor time spent handling events
+};
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void pump(MLConnection* conn) {
+// Processor time of a single-threaded process so far, in ms (-1 unknown).
+double process_cpu_ms(pid_t pid) {
+    std::ifstream stats("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = -1e6;
+    stats >> ns;
+    return ns / 1e6;
+}
+
+void pump(MLConnection* conn, OwnerWork* work = nullptr) {
+    const double start = work ? thread_cpu_ms() : 0;
     XEvent event;
-    while (MLWaitForSomething(conn, MLWaitPoll, &event, nullptr, nullptr, nullptr, nullptr) & MLWaitXEvent)
+    while (MLWaitForSomething(conn, MLWaitPoll, &event, nullptr, nullptr, nullptr, nullptr) & MLWaitXEvent) {
+        if (work && event.type == SelectionRequest) ++work->selection_requests;
         _MLDispatchEvent(conn, &event);
+    }
+    if (work) work->cpu_ms += thread_cpu_ms() - start;
 }
 
-// Serves the connection's selections while a requestor runs; returns its
-// output size, or -1.
-long run_serving(MLConnection* conn, const qortest::Xvfb& server, std::vector<std::string> argv) {
-    qortest::SpawnOptions options;
-    options.argv = std::move(argv);
-    options.env = {server.display_env()};
-    auto process = qortest::Process::start(options);
-    const int fd = ConnectionNumber(conn->display);
-    while (process->running()) {
-        fd_set read_set;
-        FD_ZERO(&read_set);
-        FD_SET(fd, &read_set);
-        timeval timeout{0, 2000};
+// Serves the connection's selections while `xclip -o` reads the selection
+// named; returns the size of what it printed, or -1. xclip is started with
+// posix_spawn, which shares the address space until the exec: after a fork
+// every page the owner touches would first be copied, and the owner's side
+// would be measured through faults of the benchmark's own making. The wait
+// wakes on X input and on xclip's output, never on a timer.
+long run_serving(MLConnection* conn, const char* selection, OwnerWork* work) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("xclip"), const_cast<char*>("-o"), const_cast<char*>("-selection"),
+                    const_cast<char*>(selection), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, "xclip", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    long size = started ? 0 : -1;
+    std::vector<char> block(64 * 1024);
+    pollfd fds[2] = {{ConnectionNumber(conn->display), POLLIN, 0}, {out[0], POLLIN, 0}};
+    while (started) {
         XFlush(conn->display);
-        if (!XPending(conn->display)) select(fd + 1, &read_set, nullptr, nullptr, &timeout);
-        pump(conn);
+        fds[1].revents = 0;
+        if (!XPending(conn->display) && poll(fds, 2, 10000) <= 0) {
+            size = -1;
+            break;
+        }
+        pump(conn, work);
+        if (!(fds[1].revents & (POLLIN | POLLHUP))) continue;
+        const ssize_t got = read(out[0], block.data(), block.size());
+        if (got <= 0) break;
+        size += got;
     }
-    if (!process->wait_exit(10s)) return -1;
-    return static_cast<long>(process->stdout_text().size());
+    close(out[0]);
+    int status = 0;
+    if (started && (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) size = -1;
+    return size;
 }
 
 std::string text_of(size_t bytes, int line_length) {
@@ -84,8 +143,19 @@ MLConnection* connect(const qortest::Xvfb& server) {
     return conn;
 }
 
-void selection_transfer(int runs) {
+struct Spread {
+    double low, median, high;   // quartiles
+};
+
+Spread spread_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return {values[n / 4], values[n / 2], values[(3 * n) / 4]};
+}
+
+void selection_transfer(int rounds) {
     qortest::Xvfb server({1280, 1024, 24});
+    setenv("DISPLAY", server.display_name().c_str(), 1);   // for the xclip requestors
     MLConnection* conn = connect(server);
     const std::string text = text_of(300 * 1024, 160);
     MLArg args[] = {{MLArgRows, 2000}, {MLArgColumns, 160}, {MLArgWidth, 0}, {MLArgHeight, 0}};
@@ -98,34 +168,108 @@ void selection_transfer(int runs) {
     display->owns_selection =
         static_cast<int16_t>(MLOwnStringSelections(display, ml_text_display_convert, ml_text_display_lose));
 
-    std::vector<double> ours, peer;
-    long our_size = 0, peer_size = 0;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        our_size = run_serving(conn, server, {"xclip", "-o", "-selection", "primary"});
-        ours.push_back(ms_since(start));
-    }
-    // xclip -i serving the same text; it takes the selection from us.
-    const std::string path = "/tmp/selections_bench_text";
-    std::ofstream(path) << text;
+    // xclip -i serves the same text as SECONDARY meanwhile, its round trips
+    // and writes counted by the preloaded counter.
+    qortest::TempDir dir;
+    const std::string path = dir.write_file("text", text).string();
+    qortest::PreloadedRoundTrips peer_counts;
     qortest::SpawnOptions serve_options;
-    serve_options.argv = {"xclip", "-i", "-quiet", "-selection", "primary", path};
-    serve_options.env = {server.display_env()};
+    serve_options.argv = {"xclip", "-i", "-quiet", "-selection", "secondary", path};
+    serve_options.env = peer_counts.env();
+    serve_options.env.push_back(server.display_env());
     auto serving = qortest::Process::start(serve_options);
-    qortest::wait_until([&] { pump(conn); return !display->owns_selection; }, 10s);
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        peer_size = run_serving(conn, server, {"xclip", "-o", "-selection", "primary"});
-        peer.push_back(ms_since(start));
+    if (!qortest::wait_until([&] { return XGetSelectionOwner(conn->display, XA_SECONDARY) != None; }, 10s)) {
+        fprintf(stderr, "selections_bench: xclip -i did not take the selection\n");
+        exit(1);
+    }
+
+    struct Transfer {
+        double ms = 0;
+        long size = 0;
+        OwnerWork work;
+        long requests = 0, round_trips = 0, writes = 0;
+        double peer_cpu_ms = 0;
+    };
+    // Our side's requests and round trips are counted on its connection;
+    // xclip's round trips and buffer writes by the counter inside it.
+    auto ours = [&] {
+        Transfer t;
+        Display* x = conn->display;
+        XFlush(x);
+        const unsigned long first = NextRequest(x);
+        std::atomic<long> trips{0};
+        qortest::round_trip_hooks::count_into(&trips, XGetXCBConnection(x), first - 1);
+        const auto start = Clock::now();
+        t.size = run_serving(conn, "primary", &t.work);
+        t.ms = ms_since(start);
+        XFlush(x);
+        qortest::round_trip_hooks::count_into(nullptr);
+        t.requests = static_cast<long>(NextRequest(x) - first);
+        t.round_trips = trips;
+        return t;
+    };
+    auto peer = [&] {
+        Transfer t;
+        const long trips = peer_counts.count(), writes = peer_counts.writes();
+        const double cpu = process_cpu_ms(serving->pid());
+        const auto start = Clock::now();
+        t.size = run_serving(conn, "secondary", nullptr);
+        t.ms = ms_since(start);
+        t.round_trips = peer_counts.count() - trips;
+        t.writes = peer_counts.writes() - writes;
+        t.peer_cpu_ms = process_cpu_ms(serving->pid()) - cpu;
+        return t;
+    };
+    ours();   // warm both paths up once
+    peer();
+    std::vector<Transfer> our_runs, peer_runs;
+    for (int i = 0; i < rounds; ++i) {
+        // Alternating order: neither contender always runs on a machine the
+        // other has just warmed or loaded.
+        if (i % 2) {
+            our_runs.push_back(ours());
+            peer_runs.push_back(peer());
+        } else {
+            peer_runs.push_back(peer());
+            our_runs.push_back(ours());
+        }
+        if (our_runs.back().size < static_cast<long>(text.size()) ||
+            peer_runs.back().size != static_cast<long>(text.size())) {
+            fprintf(stderr, "selections_bench: a transfer came short (%ld and %ld bytes)\n", our_runs.back().size,
+                    peer_runs.back().size);
+            exit(1);
+        }
     }
     serving.reset();
-    remove(path.c_str());
     _MLDestroyObject(display, 1);
     MLDestroyConnection(conn);
-    const double ratio = median(ours) / median(peer);
-    printf("selection transfer of 300 KB to xclip -o: text display %.1f ms (%ld bytes), xclip -i %.1f ms (%ld bytes), "
-           "ratio %.2f (goal at most 1.0: %s)\n",
-           median(ours), our_size, median(peer), peer_size, ratio, ratio <= 1.0 ? "met" : "NOT met");
+
+    auto spread = [](const std::vector<Transfer>& runs, auto field) {
+        std::vector<double> values;
+        for (const Transfer& t : runs) values.push_back(static_cast<double>(field(t)));
+        return spread_of(values);
+    };
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) ratios.push_back(our_runs[i].ms / peer_runs[i].ms);
+    const Spread o = spread(our_runs, [](const Transfer& t) { return t.ms; });
+    const Spread p = spread(peer_runs, [](const Transfer& t) { return t.ms; });
+    const Spread r = spread_of(ratios);
+    printf("selection transfer of 300 KB to xclip -o, %d interleaved rounds (median, quartiles):\n"
+           "  text display %.2f ms (%.2f-%.2f), %ld bytes\n"
+           "  xclip -i     %.2f ms (%.2f-%.2f), %ld bytes\n"
+           "  ratio per round %.2f (%.2f-%.2f) (goal at most 1.0: %s)\n",
+           rounds, o.median, o.low, o.high, our_runs.back().size, p.median, p.low, p.high, peer_runs.back().size,
+           r.median, r.low, r.high, r.median <= 1.0 ? "met" : "NOT met");
+    printf("  owner per transfer (medians): text display %.0f selection requests, %.0f X requests, %.0f round trips, "
+           "%.3f ms of processor time; xclip -i %.0f round trips, %.0f writes of its request buffer, "
+           "%.3f ms of processor time\n",
+           spread(our_runs, [](const Transfer& t) { return t.work.selection_requests; }).median,
+           spread(our_runs, [](const Transfer& t) { return t.requests; }).median,
+           spread(our_runs, [](const Transfer& t) { return t.round_trips; }).median,
+           spread(our_runs, [](const Transfer& t) { return t.work.cpu_ms; }).median,
+           spread(peer_runs, [](const Transfer& t) { return t.round_trips; }).median,
+           spread(peer_runs, [](const Transfer& t) { return t.writes; }).median,
+           spread(peer_runs, [](const Transfer& t) { return t.peer_cpu_ms; }).median);
 }
 
 void output_speed() {
@@ -170,8 +314,9 @@ void output_speed() {
 int main(int argc, char** argv) {
     unsetenv("XENVIRONMENT");
     unsetenv("XAPPLRESDIR");
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    selection_transfer(runs);
-    output_speed();
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only == "selection") selection_transfer(rounds);
+    if (only.empty() || only == "output") output_speed();
     return 0;
 }
