@@ -249,17 +249,20 @@ void selection_transfer(int rounds) {
         for (const Transfer& t : runs) values.push_back(static_cast<double>(field(t)));
         return spread_of(values);
     };
-    std::vector<double> ratios;
-    for (int i = 0; i < rounds; ++i) ratios.push_back(our_runs[i].ms / peer_runs[i].ms);
+    std::vector<double> ratios, differences;
+    for (int i = 0; i < rounds; ++i) {
+        ratios.push_back(our_runs[i].ms / peer_runs[i].ms);
+        differences.push_back(our_runs[i].ms - peer_runs[i].ms);
+    }
     const Spread o = spread(our_runs, [](const Transfer& t) { return t.ms; });
     const Spread p = spread(peer_runs, [](const Transfer& t) { return t.ms; });
-    const Spread r = spread_of(ratios);
+    const Spread r = spread_of(ratios), d = spread_of(differences);
     printf("selection transfer of 300 KB to xclip -o, %d interleaved rounds (median, quartiles):\n"
            "  text display %.2f ms (%.2f-%.2f), %ld bytes\n"
            "  xclip -i     %.2f ms (%.2f-%.2f), %ld bytes\n"
-           "  ratio per round %.2f (%.2f-%.2f) (goal at most 1.0: %s)\n",
+           "  per round: ratio %.2f (%.2f-%.2f) (goal at most 1.0: %s), difference %+.2f ms (%+.2f to %+.2f)\n",
            rounds, o.median, o.low, o.high, our_runs.back().size, p.median, p.low, p.high, peer_runs.back().size,
-           r.median, r.low, r.high, r.median <= 1.0 ? "met" : "NOT met");
+           r.median, r.low, r.high, r.median <= 1.0 ? "met" : "NOT met", d.median, d.low, d.high);
     printf("  owner per transfer (medians): text display %.0f selection requests, %.0f X requests, %.0f round trips, "
            "%.3f ms of processor time; xclip -i %.0f round trips, %.0f writes of its request buffer, "
            "%.3f ms of processor time\n",
@@ -274,9 +277,8 @@ void selection_transfer(int rounds) {
 
 void output_speed() {
     qortest::Xvfb server({1280, 1024, 24});
-    const std::string text = text_of(10 * 1024 * 1024, 80);
-    const std::string path = "/tmp/selections_bench_output";
-    std::ofstream(path) << text;
+    qortest::TempDir dir;
+    const std::string path = dir.write_file("output", text_of(10 * 1024 * 1024, 80)).string();
 
     MLConnection* conn = connect(server);
     MLArg args[] = {{MLArgWidth, 0}, {MLArgHeight, 0}};
@@ -302,7 +304,6 @@ void output_speed() {
     start = Clock::now();
     qortest::RunResult result = qortest::run(options, 300s);
     const double theirs = ms_since(start);
-    remove(path.c_str());
     const double ratio = ours / theirs;
     printf("10 MB of output in 80-character lines: text display %.0f ms, xterm -e cat %.0f ms (status %d), "
            "ratio %.2f (goal at most 0.5: %s)\n",
