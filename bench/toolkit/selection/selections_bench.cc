@@ -71,14 +71,19 @@ double process_cpu_ms(pid_t pid) {
     return ns / 1e6;
 }
 
+// Dispatches what the connection has queued; the processor time counts only
+// when there was something to handle (the benchmark's own wakeups for the
+// requestor's output are not the owner's work).
 void pump(MLConnection* conn, OwnerWork* work = nullptr) {
     const double start = work ? thread_cpu_ms() : 0;
+    bool handled = false;
     XEvent event;
     while (MLWaitForSomething(conn, MLWaitPoll, &event, nullptr, nullptr, nullptr, nullptr) & MLWaitXEvent) {
         if (work && event.type == SelectionRequest) ++work->selection_requests;
         _MLDispatchEvent(conn, &event);
+        handled = true;
     }
-    if (work) work->cpu_ms += thread_cpu_ms() - start;
+    if (work && handled) work->cpu_ms += thread_cpu_ms() - start;
 }
 
 // Serves the connection's selections while `xclip -o` reads the selection
