@@ -80,7 +80,6 @@ int wm_icon_realize(MLObject* object, int map)
     Display* display = wm_conn->display;
     wm_icon_set_name(icon);
     XSetWindowAttributes attributes{};
-    attributes.background_pixmap = screen->unfocused.background_pixmap;
     attributes.border_pixel = 0;
     attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | ExposureMask |
                             SubstructureRedirectMask;
@@ -89,7 +88,7 @@ int wm_icon_realize(MLObject* object, int map)
         KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ButtonMotionMask;
     attributes.cursor = screen->cursors[WM_CURSOR_NORMAL];
     unsigned long mask = CWBorderPixel | CWEventMask | CWDontPropagate | CWCursor;
-    if (attributes.background_pixmap) mask |= CWBackPixmap;
+    wm_window_background(display, screen->unfocused.background_pixmap, &attributes, &mask);
     const int depth = wm_conn->depth ? wm_conn->depth : DefaultDepth(display, wm_conn->screen);
     Visual* visual = wm_conn->visual ? wm_conn->visual : DefaultVisual(display, wm_conn->screen);
     if (wm_conn->colormap) {

@@ -157,8 +157,8 @@ void realize(WmScreen* screen)
 
     // The icon area also hears the pointer come in: it gives the box the
     // focus under the pointer policy.
-    mask = CWBackPixmap;
-    attributes.background_pixmap = conn->normal_colors.select_pixmap;
+    mask = 0;
+    wm_window_background(conn->display, conn->normal_colors.select_pixmap, &attributes, &mask);
     if (pointer_focus) {
         mask |= CWEventMask;
         attributes.event_mask = default_events | EnterWindowMask | LeaveWindowMask;
