@@ -2,45 +2,44 @@
 // throughout is given to the window as that pixel: the same look, which
 // the server paints into newly exposed parts without tiling (scrolling the
 // icon box exposes a whole row of icons at a time).
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
-#include <vector>
+#include <cstdint>
 
 #include "wm/icon/icon.h"
 
 namespace {
 
-struct Pattern {
-    Display* display;
-    Pixmap pixmap;
-    bool solid;
-    unsigned long pixel;
-};
-
-// Read once per pattern: the looks keep theirs for the whole run.
-std::vector<Pattern> patterns;
+// What was read of each pattern, in the display's own context table (it
+// goes with the display, so a later display never finds an earlier one's
+// answers): the pixel shifted up by one, bit 0 set for one colour.
+XContext pattern_context()
+{
+    static const XContext context = XUniqueContext();
+    return context;
+}
 
 // Patterns larger than this are weaves, never read back.
 constexpr unsigned kLargestSolid = 16;
 
-Pattern read_pattern(Display* display, Pixmap pixmap)
+uintptr_t read_pattern(Display* display, Pixmap pixmap)
 {
-    Pattern pattern{display, pixmap, false, 0};
     Window root;
     int x, y;
     unsigned width = 0, height = 0, border, depth;
     if (!XGetGeometry(display, pixmap, &root, &x, &y, &width, &height, &border, &depth) || !width || !height ||
         width > kLargestSolid || height > kLargestSolid)
-        return pattern;
+        return 0;
     XImage* image = XGetImage(display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image) return pattern;
-    pattern.pixel = XGetPixel(image, 0, 0);
-    pattern.solid = true;
-    for (unsigned row = 0; row < height && pattern.solid; ++row)
-        for (unsigned column = 0; column < width && pattern.solid; ++column)
-            pattern.solid = XGetPixel(image, static_cast<int>(column), static_cast<int>(row)) == pattern.pixel;
+    if (!image) return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    bool solid = true;
+    for (unsigned row = 0; row < height && solid; ++row)
+        for (unsigned column = 0; column < width && solid; ++column)
+            solid = XGetPixel(image, static_cast<int>(column), static_cast<int>(row)) == pixel;
     XDestroyImage(image);
-    return pattern;
+    return solid ? (static_cast<uintptr_t>(pixel) << 1) | 1 : 0;
 }
 
 }  // namespace
@@ -48,15 +47,16 @@ Pattern read_pattern(Display* display, Pixmap pixmap)
 void wm_window_background(Display* display, Pixmap pattern, XSetWindowAttributes* attributes, unsigned long* mask)
 {
     if (!display || !pattern) return;
-    const Pattern* known = nullptr;
-    for (const Pattern& p : patterns)
-        if (p.display == display && p.pixmap == pattern) known = &p;
-    if (!known) {
-        patterns.push_back(read_pattern(display, pattern));
-        known = &patterns.back();
+    XPointer found = nullptr;
+    uintptr_t known = 0;
+    if (XFindContext(display, pattern, pattern_context(), &found) == 0) {
+        known = reinterpret_cast<uintptr_t>(found);
+    } else {
+        known = read_pattern(display, pattern);
+        XSaveContext(display, pattern, pattern_context(), reinterpret_cast<XPointer>(known));
     }
-    if (known->solid) {
-        attributes->background_pixel = known->pixel;
+    if (known & 1) {
+        attributes->background_pixel = static_cast<unsigned long>(known >> 1);
         *mask = (*mask & ~CWBackPixmap) | CWBackPixel;
     } else {
         attributes->background_pixmap = pattern;
