@@ -114,6 +114,9 @@ struct MLMenu : MLObject {
     // The cascade waiting for the pointer to rest on its entry.
     MLTimerRec* cascade_timer;
     uint8_t cascade_entry;
+    // The first request of the drawing sent with the last map: Expose
+    // events older than it were painted by that drawing.
+    unsigned long drawn_serial;
 };
 
 struct MLMenuButton : MLButton {

@@ -226,6 +226,9 @@ int MLMenuEventHandler(MLObject* object, XEvent* event)
     case Expose:
         if (event->xexpose.window != menu->window)
             return 0;
+        // What the map exposed was drawn together with the map.
+        if (static_cast<long>(event->xexpose.serial - menu->drawn_serial) < 0)
+            return 1;
         if (event->xexpose.count == 0) {
             menu->flags |= MLObjectExposed;
             ml_menu_redraw(menu);

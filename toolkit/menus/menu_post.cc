@@ -44,18 +44,19 @@ void release_keyboard(MLMenu* menu)
     menu->mode &= static_cast<uint8_t>(~MLMenuModeKeyboard);
 }
 
-void handle_first_expose(MLMenu* menu)
+// Maps the menu raised and draws the whole of it right behind the map, so
+// that both leave together; the Expose events the map brings are then
+// painted already and the event handler skips them (their serial is below
+// the first drawing request's).
+void map_and_draw(MLMenu* menu)
 {
-    MLConnection* conn = menu->connection;
-    if (!conn->no_flush)
-        XSync(conn->display, False);
-    XEvent event;
-    if (XCheckTypedWindowEvent(conn->display, menu->window, Expose, &event)) {
-        const MLDispatchHook hook = conn->dispatch_hook ? conn->dispatch_hook : _MLDispatchEvent;
-        hook(conn, &event);
-        if (!conn->no_flush)
-            XFlush(conn->display);
-    }
+    Display* display = menu->connection->display;
+    XMapRaised(display, menu->window);
+    menu->state = MLMenuPosted;
+    menu->current = MLMenuNoEntry;
+    menu->drawn_serial = NextRequest(display);
+    menu->flags |= MLObjectExposed;
+    ml_menu_redraw(menu);
 }
 
 // Takes down the cascades this menu posted, deepest first, each with its
@@ -140,25 +141,44 @@ int timer_opens_cascade(MLConnection* conn, MLTimerRec* timer)
 
 }  // namespace
 
-int ml_menu_grab(MLMenu* menu)
+namespace {
+
+// The menu bar's window when the menu's owner is a button of a bar, else
+// the root.
+Window grab_window(const MLMenu* menu)
 {
-    MLConnection* conn = menu->connection;
-    Display* display = conn->display;
-    if (!display || !menu->window)
-        return 0;
-    Window window = RootWindow(display, DefaultScreen(display));
-    MLObject* owner = menu->parent;
+    Display* display = menu->connection->display;
+    const MLObject* owner = menu->parent;
     if (owner && !is_menu(owner) && ml_in_menu_bar(owner) && owner->parent->window)
-        window = owner->parent->window;
-    int keyboard = AlreadyGrabbed;
-    if (MLGrabPointerAndKeyboard(conn, window, kGrabEvents, conn->cursors[0], &keyboard) != GrabSuccess)
+        return owner->parent->window;
+    return RootWindow(display, DefaultScreen(display));
+}
+
+// Takes the grabs' outcome: with the pointer held the menu becomes the grab
+// object, and the keyboard's result sets or clears its keyboard bit.
+int hold_grabs(MLMenu* menu, int pointer, int keyboard)
+{
+    if (pointer != GrabSuccess)
         return 0;
     if (keyboard == GrabSuccess)
         menu->mode |= MLMenuModeKeyboard;
     else
         menu->mode &= static_cast<uint8_t>(~MLMenuModeKeyboard);
-    conn->grab_object = menu;
+    menu->connection->grab_object = menu;
     return 1;
+}
+
+}  // namespace
+
+int ml_menu_grab(MLMenu* menu)
+{
+    MLConnection* conn = menu->connection;
+    if (!conn->display || !menu->window)
+        return 0;
+    int keyboard = AlreadyGrabbed;
+    const int pointer =
+        MLGrabPointerAndKeyboard(conn, grab_window(menu), kGrabEvents, conn->cursors[0], &keyboard);
+    return hold_grabs(menu, pointer, keyboard);
 }
 
 void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
@@ -188,9 +208,20 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
             MLUngrabKeyboard(conn, CurrentTime);
         menu->mode &= static_cast<uint8_t>(~MLMenuModeKeyboard);
     }
-    if (!ml_menu_grab(menu)) {
-        // Nothing is posted without its grabs: a cascade gives them back to
-        // its parent, a top menu tells its owner and callback it is over.
+    // The grab requests, the map and the whole first drawing go out
+    // together; the grabs' answers are read after.
+    const MLGrabRequests grabs = MLRequestPointerAndKeyboard(conn, grab_window(menu), kGrabEvents, conn->cursors[0]);
+    map_and_draw(menu);
+    int keyboard = AlreadyGrabbed;
+    const int pointer = MLAnswerPointerAndKeyboard(conn, grabs, &keyboard);
+    if (!hold_grabs(menu, pointer, keyboard)) {
+        // Nothing is posted without its grabs: the menu goes away again, a
+        // cascade gives the grabs back to its parent, a top menu tells its
+        // owner and callback it is over.
+        XUnmapWindow(conn->display, menu->window);
+        menu->state = MLMenuLaidOut;
+        if (!conn->no_flush)
+            XFlush(conn->display);
         if (MLMenu* parent = parent_menu(menu)) {
             if (parent->state & MLMenuPosted)
                 ml_menu_grab(parent);
@@ -202,10 +233,6 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
             menu->callback(menu, nullptr, MLMenuNoEntry);
         return;
     }
-    XMapRaised(conn->display, menu->window);
-    menu->state = MLMenuPosted;
-    menu->current = MLMenuNoEntry;
-    handle_first_expose(menu);
     if (menu->mode & MLMenuModeDefault)
         ml_menu_highlight_default(menu);
 }
@@ -348,10 +375,7 @@ void MLShowPinnedMenu(MLMenu* copy)
     if (copy->mode || (copy->state & MLMenuLayoutNeeded))
         ml_menu_layout(copy);
     // The copy is used without grabs: it stays up beside other windows.
-    XMapRaised(display, copy->window);
-    copy->state = MLMenuPosted;
-    copy->current = MLMenuNoEntry;
-    handle_first_expose(copy);
+    map_and_draw(copy);
 }
 
 void ml_menu_enter_entry(MLMenu* menu, int index, int click_posted)

@@ -299,5 +299,18 @@ int MLGrabPointer(Display* display, Window window, Bool owner_events, unsigned i
 // keyboard's in *keyboard_result. Without the pointer no keyboard grab is held.
 int MLGrabPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask, Cursor cursor,
                              int* keyboard_result);
+// The same grabs in two halves, so that other requests can go out with
+// them: the first queues both requests (unsent); the second sends what is
+// queued, reads both answers and returns as MLGrabPointerAndKeyboard does.
+// When a grab is held already the first makes both grabs at once, as
+// MLGrabPointerAndKeyboard would, and the second only returns their results.
+struct MLGrabRequests {
+    Window window = 0;
+    uint64_t pointer_sequence = 0, keyboard_sequence = 0;   // 0: answered already
+    int pointer_result = AlreadyGrabbed, keyboard_result = AlreadyGrabbed;
+};
+MLGrabRequests MLRequestPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask,
+                                           Cursor cursor);
+int MLAnswerPointerAndKeyboard(MLConnection* conn, const MLGrabRequests& requests, int* keyboard_result);
 void MLUngrabPointer(Display* display, Time time);
 int MLPointerGrabbed();

@@ -1,7 +1,11 @@
 // The toolkit's grab bookkeeping: the grab object that sees every event
 // first, and the keyboard and pointer grabs it holds on the server.
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlibint.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#undef min
+#undef max
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,33 +85,74 @@ int MLGrabPointer(Display* display, Window window, Bool owner_events, unsigned i
     return result;
 }
 
-int MLGrabPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask, Cursor cursor,
-                             int* keyboard_result) {
-    *keyboard_result = AlreadyGrabbed;
-    if (!conn || !conn->display) return GrabNotViewable;
+MLGrabRequests MLRequestPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask,
+                                           Cursor cursor) {
+    MLGrabRequests requests;
+    if (!conn || !conn->display) {
+        requests.pointer_result = GrabNotViewable;
+        return requests;
+    }
+    requests.window = window;
     if (pointer_grabbed || !MLMenuGrabPointer || conn->keyboard_grab_window) {
         // Something is held already: the two grabs one after the other, as
-        // each alone would be made.
-        const int pointer = MLGrabPointer(conn->display, window, True, event_mask, GrabModeAsync, GrabModeAsync,
-                                          None, cursor, CurrentTime);
-        if (pointer == GrabSuccess)
-            *keyboard_result = MLGrabKeyboard(conn, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        return pointer;
+        // each alone would be made, answered at once.
+        requests.pointer_result = MLGrabPointer(conn->display, window, True, event_mask, GrabModeAsync,
+                                                GrabModeAsync, None, cursor, CurrentTime);
+        if (requests.pointer_result == GrabSuccess)
+            requests.keyboard_result =
+                MLGrabKeyboard(conn, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        return requests;
     }
-    // Both requests go out before either answer is awaited: one round trip.
+    // Both requests wait in the display's buffer, to go out with whatever
+    // the caller queues after them; their answers are read by sequence.
+    Display* dpy = conn->display;
+    LockDisplay(dpy);
+    xGrabPointerReq* pointer;
+    GetReq(GrabPointer, pointer);
+    pointer->grabWindow = static_cast<CARD32>(window);
+    pointer->ownerEvents = True;
+    pointer->eventMask = static_cast<CARD16>(event_mask);
+    pointer->pointerMode = GrabModeAsync;
+    pointer->keyboardMode = GrabModeAsync;
+    pointer->confineTo = None;
+    pointer->cursor = static_cast<CARD32>(cursor);
+    pointer->time = CurrentTime;
+    requests.pointer_sequence = X_DPY_GET_REQUEST(dpy);
+    xGrabKeyboardReq* keyboard;
+    GetReq(GrabKeyboard, keyboard);
+    keyboard->grabWindow = static_cast<CARD32>(window);
+    keyboard->ownerEvents = False;
+    keyboard->pointerMode = GrabModeAsync;
+    keyboard->keyboardMode = GrabModeAsync;
+    keyboard->time = CurrentTime;
+    requests.keyboard_sequence = X_DPY_GET_REQUEST(dpy);
+    UnlockDisplay(dpy);
+    return requests;
+}
+
+namespace {
+
+// The status byte of a grab's answer; a grab answered by an error (or not
+// at all) did not take.
+int grab_status(xcb_connection_t* xcb, uint64_t sequence) {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = static_cast<xcb_grab_pointer_reply_t*>(xcb_wait_for_reply64(xcb, sequence, &error));
+    const int status = reply ? reply->status : GrabNotViewable;
+    free(reply);
+    free(error);
+    return status;
+}
+
+}  // namespace
+
+int MLAnswerPointerAndKeyboard(MLConnection* conn, const MLGrabRequests& requests, int* keyboard_result) {
+    *keyboard_result = requests.keyboard_result;
+    if (!requests.pointer_sequence) return requests.pointer_result;
+    // The requests have to be out before their answers can come.
+    XFlush(conn->display);
     xcb_connection_t* xcb = XGetXCBConnection(conn->display);
-    const auto target = static_cast<xcb_window_t>(window);
-    const xcb_grab_pointer_cookie_t pointer_cookie =
-        xcb_grab_pointer(xcb, 1, target, static_cast<uint16_t>(event_mask), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                         XCB_NONE, static_cast<xcb_cursor_t>(cursor), XCB_CURRENT_TIME);
-    const xcb_grab_keyboard_cookie_t keyboard_cookie =
-        xcb_grab_keyboard(xcb, 0, target, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    xcb_grab_pointer_reply_t* pointer_reply = xcb_grab_pointer_reply(xcb, pointer_cookie, nullptr);
-    xcb_grab_keyboard_reply_t* keyboard_reply = xcb_grab_keyboard_reply(xcb, keyboard_cookie, nullptr);
-    const int pointer = pointer_reply ? pointer_reply->status : GrabNotViewable;
-    const int keyboard = keyboard_reply ? keyboard_reply->status : GrabNotViewable;
-    free(pointer_reply);
-    free(keyboard_reply);
+    const int pointer = grab_status(xcb, requests.pointer_sequence);
+    const int keyboard = grab_status(xcb, requests.keyboard_sequence);
     if (pointer != GrabSuccess) {
         // Without the pointer nothing is held: the keyboard goes back too.
         if (keyboard == GrabSuccess) XUngrabKeyboard(conn->display, CurrentTime);
@@ -115,8 +160,14 @@ int MLGrabPointerAndKeyboard(MLConnection* conn, Window window, unsigned int eve
     }
     pointer_grabbed = true;
     *keyboard_result = keyboard;
-    if (keyboard == GrabSuccess) conn->keyboard_grab_window = window;
+    if (keyboard == GrabSuccess) conn->keyboard_grab_window = requests.window;
     return pointer;
+}
+
+int MLGrabPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask, Cursor cursor,
+                             int* keyboard_result) {
+    return MLAnswerPointerAndKeyboard(conn, MLRequestPointerAndKeyboard(conn, window, event_mask, cursor),
+                                      keyboard_result);
 }
 
 void MLUngrabPointer(Display* display, Time time) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <string>
@@ -250,6 +251,35 @@ TEST_F(MenuClass, ALabelWiderThanTheScreenAndANegativeMarginLayOutWithoutErrors)
     EXPECT_EQ(menu->x, 640 - menu->width);  // the right-edge rule comes after the clamp at 0
     MLUnshowMenu(menu);
     EXPECT_EQ(trap.caught(), 0);
+}
+
+TEST_F(MenuClass, APostedMenuIsDrawnBeforeAnyOfItsEventsIsRead)
+{
+    MLMenu* menu = make({{MLArgEntryCount, 2}});
+    MLMenuEntry changes[] = {change(0, "MMMM", MLEntrySelectable), change(1, "x", MLEntrySelectable)};
+    MLSetMenuEntries(menu, changes, 2);
+    MLShowMenu(menu, nullptr, MLMenuModePointer);
+    ASSERT_NE(menu->state & MLMenuPosted, 0);
+    // The Expose events of the map are thrown away unread.
+    XSync(display(), False);
+    XEvent expose;
+    while (XCheckTypedWindowEvent(display(), menu->window, Expose, &expose)) {}
+
+    int x = 0, baseline = 0;
+    MLMenuGetEntryLocation(menu, 0, &x, &baseline);
+    const unsigned width = 4 * 6;  // "MMMM" in the 6x13 fixed font
+    XImage* label = XGetImage(display(), menu->window, x - 1, baseline - ascent, width + 1,
+                              static_cast<unsigned>(ascent), AllPlanes, ZPixmap);
+    ASSERT_NE(label, nullptr);
+    // Column 0 lies left of the first glyph: the menu's background.
+    const unsigned long background = XGetPixel(label, 0, 0);
+    bool glyph_drawn = false;
+    for (int row = 0; row < ascent; row++)
+        for (int column = 1; column <= static_cast<int>(width); column++)
+            glyph_drawn = glyph_drawn || XGetPixel(label, column, row) != background;
+    XDestroyImage(label);
+    EXPECT_TRUE(glyph_drawn);
+    MLUnshowMenu(menu);
 }
 
 TEST_F(MenuClass, AMenuMadePinnableLateKeepsItsEntries)
