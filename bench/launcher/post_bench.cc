@@ -71,8 +71,10 @@ int main(int argc, char** argv)
     const double qorwm = bench({QORWM_PATH, "-f", "@RC@"}, mwmrc(), rounds);
     const double twm = bench({"twm", "-f", "@RC@"}, twmrc(), rounds, true);
     const double mwm = bench({"mwm", "-xrm", "Mwm*configFile: @RC@"}, mwmrc(), rounds);
+    const double floor_ms = floor_post_ms(rounds);
     std::printf("root menu (30 items): press on the root to mapped and drawn, median of %d posts\n", rounds);
     std::printf("  qorwm %8.3f ms\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, twm, mwm);
+    std::printf("  floor %8.3f ms  (a client mapping a ready window and filling it in one write)\n", floor_ms);
     if (qorwm > 0 && twm > 0)
         std::printf("  qorwm/twm %.3f  (goal <= 1.0: %s)\n", qorwm / twm, qorwm / twm <= 1.0 ? "met" : "NOT met");
     if (qorwm > 0 && mwm > 0)

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
+#include "tests/support/xvfb.h"
 
 namespace menu_timing {
 
@@ -116,6 +118,92 @@ inline double median_post_ms(Display* watcher, qortest::XTestInput& input, int x
             input.release_button(Button1);
     }
     return median(posts);
+}
+
+// The floor a post can reach: a client that, on a press on the root, maps
+// an override-redirect window made beforehand and fills it, both in one
+// write, and unmaps it on the release. It runs in a thread on its own
+// connection and stops on a client message sent to its window.
+class FloorClient {
+public:
+    explicit FloorClient(const std::string& display_name) : display_(XOpenDisplay(display_name.c_str()))
+    {
+        if (!display_)
+            return;
+        const int screen = DefaultScreen(display_);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(display_, screen);
+        window_ = XCreateWindow(display_, RootWindow(display_, screen), 600, 300, 200, 600, 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        gc_ = XCreateGC(display_, window_, 0, nullptr);
+        XSetForeground(display_, gc_, BlackPixel(display_, screen));
+        XSelectInput(display_, RootWindow(display_, screen), ButtonPressMask | ButtonReleaseMask);
+        XSync(display_, False);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    // Stops the thread through the watcher's connection.
+    void stop(Display* watcher)
+    {
+        if (!thread_.joinable())
+            return;
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window_;
+        message.xclient.format = 32;
+        XSendEvent(watcher, window_, False, NoEventMask, &message);
+        XFlush(watcher);
+        thread_.join();
+    }
+
+    ~FloorClient()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+
+    FloorClient(const FloorClient&) = delete;
+    FloorClient& operator=(const FloorClient&) = delete;
+
+private:
+    void run()
+    {
+        for (;;) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == ButtonPress) {
+                XMapRaised(display_, window_);
+                XFillRectangle(display_, window_, gc_, 0, 0, 200, 600);
+                XFlush(display_);
+            } else if (event.type == ButtonRelease) {
+                XUnmapWindow(display_, window_);
+                XFlush(display_);
+            } else if (event.type == ClientMessage) {
+                return;
+            }
+        }
+    }
+
+    Display* display_;
+    Window window_ = None;
+    GC gc_ = nullptr;
+    std::thread thread_;
+};
+
+// Median ms of `rounds` floor posts on a fresh private server, measured as
+// the menus are; -1 when the client could not connect.
+inline double floor_post_ms(int rounds)
+{
+    qortest::Xvfb server({1280, 1024, 24});
+    auto watcher = server.open();
+    Display* display = watcher.get();
+    FloorClient floor(server.display_name());
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    qortest::XTestInput input(server.display_name());
+    const double ms = median_post_ms(display, input, 600, 300, 5, 1000, rounds);
+    floor.stop(display);
+    return ms;
 }
 
 }  // namespace menu_timing

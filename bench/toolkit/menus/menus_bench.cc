@@ -198,9 +198,11 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
     const Figures toolkit = bench_toolkit(rounds);
     const double mwm = bench_mwm(rounds);
+    const double floor_ms = floor_post_ms(rounds);
     printf("menus: press to mapped and drawn, median of %d posts\n", rounds);
     printf("  toolkit menu (30 entries, one cascade)  %8.3f ms\n", toolkit.post_ms);
     printf("  mwm root menu                           %8.3f ms\n", mwm);
+    printf("  floor (ready window mapped and filled)  %8.3f ms\n", floor_ms);
     if (toolkit.post_ms > 0 && mwm > 0)
         printf("  ratio toolkit/mwm                       %8.3f  (goal <= 0.5: %s)\n", toolkit.post_ms / mwm,
                toolkit.post_ms / mwm <= 0.5 ? "met" : "NOT met");
