@@ -17,6 +17,7 @@
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/post_timing.h"
 #include "tests/support/process.h"
+#include "tests/support/round_trips.h"
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb.h"
@@ -44,12 +45,13 @@ struct Demo {
     menutest::DemoReport report;
 };
 
-Demo start_demo(const qortest::Xvfb& server)
+Demo start_demo(const qortest::Xvfb& server, const std::vector<std::string>& extra_env)
 {
     Demo demo;
     qortest::SpawnOptions spawn;
     spawn.argv = {MENU_DEMO_PATH, "-entries", "30"};
     spawn.env = {server.display_env(), "HOME=/nonexistent", "XENVIRONMENT=/nonexistent"};
+    spawn.env.insert(spawn.env.end(), extra_env.begin(), extra_env.end());
     demo.process = qortest::Process::start(spawn);
     if (demo.process->wait_output_contains("ready\n", qortest::Stream::Stdout, 20s))
         demo.report = menutest::read_demo_report(demo.process->stdout_text());
@@ -74,6 +76,7 @@ struct Figures {
     double post_ms = -1;
     double motion_ms = -1;
     double requests = -1, replies = -1;
+    double cycle_round_trips = -1;
     long rss_before = -1, rss_after = -1;
 };
 
@@ -84,7 +87,8 @@ Figures bench_toolkit(int rounds)
     auto watcher = server.open();
     Display* display = watcher.get();
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    Demo demo = start_demo(server);
+    qortest::PreloadedRoundTrips trips;
+    Demo demo = start_demo(server, trips.env());
     if (!demo.report.windows.count("button-big"))
         return figures;
     qortest::wait_until([&] { return viewable(display, demo.report.windows["button-big"]); }, 10s);
@@ -145,10 +149,12 @@ Figures bench_toolkit(int rounds)
         end_post(display, input, menu, 1200, 1000);
     }
     figures.rss_before = resident_kb(demo.process->pid());
+    const long trips_before = trips.count();
     for (int i = 0; i < 1000; i++) {
         post_once(display, input, button.x, button.y, &reference, &menu);
         end_post(display, input, menu, 1200, 1000);
     }
+    figures.cycle_round_trips = static_cast<double>(trips.count() - trips_before) / 1000;
     figures.rss_after = resident_kb(demo.process->pid());
     return figures;
 }
@@ -207,8 +213,9 @@ int main(int argc, char** argv)
         printf("  ratio toolkit/mwm                       %8.3f  (goal <= 0.5: %s)\n", toolkit.post_ms / mwm,
                toolkit.post_ms / mwm <= 0.5 ? "met" : "NOT met");
     printf("menus: motion to highlight change, median  %8.3f ms\n", toolkit.motion_ms);
-    printf("menus: per post: %.1f requests, %.1f round trips (goal <= 3)\n", toolkit.requests,
-           toolkit.replies);
+    printf("menus: per post: %.1f requests, %.1f replies\n", toolkit.requests, toolkit.replies);
+    printf("menus: round trips of the menu program per post and cancel: %.2f (goal <= 3 per post)\n",
+           toolkit.cycle_round_trips);
     printf("menus: resident memory after 50 posts %ld kB, after 1,050 posts %ld kB (goal: no growth: %s)\n",
            toolkit.rss_before, toolkit.rss_after,
            toolkit.rss_after >= 0 && toolkit.rss_after <= toolkit.rss_before ? "met" : "check");
