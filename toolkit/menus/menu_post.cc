@@ -211,17 +211,22 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
     // The grab requests, the map and the whole first drawing go out
     // together; the grabs' answers are read after.
     const MLGrabRequests grabs = MLRequestPointerAndKeyboard(conn, grab_window(menu), kGrabEvents, conn->cursors[0]);
-    map_and_draw(menu);
+    // A grab refused before it was sent (one is held already) shows nothing.
+    const bool refused = !grabs.pointer_sequence && grabs.pointer_result != GrabSuccess;
+    if (!refused)
+        map_and_draw(menu);
     int keyboard = AlreadyGrabbed;
     const int pointer = MLAnswerPointerAndKeyboard(conn, grabs, &keyboard);
     if (!hold_grabs(menu, pointer, keyboard)) {
         // Nothing is posted without its grabs: the menu goes away again, a
         // cascade gives the grabs back to its parent, a top menu tells its
         // owner and callback it is over.
-        XUnmapWindow(conn->display, menu->window);
-        menu->state = MLMenuLaidOut;
-        if (!conn->no_flush)
-            XFlush(conn->display);
+        if (!refused) {
+            XUnmapWindow(conn->display, menu->window);
+            menu->state = MLMenuLaidOut;
+            if (!conn->no_flush)
+                XFlush(conn->display);
+        }
         if (MLMenu* parent = parent_menu(menu)) {
             if (parent->state & MLMenuPosted)
                 ml_menu_grab(parent);
