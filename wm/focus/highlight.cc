@@ -6,16 +6,24 @@
 #include "wm/focus/focus.h"
 #include "wm/focus/focus_batch.h"
 #include "wm/frame/frame.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 
 namespace {
 
-// A look without a background pixmap leaves the plain background colour.
+// A look without a background pixmap leaves the plain background colour; a
+// pattern of one colour is given as its pixel (the same look, not tiled).
 void set_background(Display* display, Window window, Pixmap pixmap)
 {
-    if (pixmap) XSetWindowBackgroundPixmap(display, window, pixmap);
-    else XSetWindowBackground(display, window, wm_conn->background_pixel);
+    if (!pixmap) {
+        XSetWindowBackground(display, window, wm_conn->background_pixel);
+        return;
+    }
+    XSetWindowAttributes attributes{};
+    unsigned long mask = 0;
+    wm_window_background(display, pixmap, &attributes, &mask);
+    XChangeWindowAttributes(display, window, mask, &attributes);
 }
 
 void set_glyph(Display* display, MLObject* button, Pixmap glyph)

@@ -161,8 +161,7 @@ void realize_frame_window(WmFrame* frame, const XWindowAttributes& client)
     XSetWindowAttributes attributes{};
     unsigned long mask = CWBackingStore | CWEventMask | CWDontPropagate | CWCursor;
     if (Pixmap background = (focused_look ? screen->focused : screen->unfocused).background_pixmap) {
-        attributes.background_pixmap = background;
-        mask |= CWBackPixmap;
+        wm_window_background(frame->connection->display, background, &attributes, &mask);
     } else {
         attributes.background_pixel = frame->connection->solid_background_pixel;
         mask |= CWBackPixel;
