@@ -2,9 +2,11 @@
 // screen's shared GCs and the glyphs of the title-bar buttons.
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <initializer_list>
 
 #include "toolkit/drawing/builtin_bitmaps.h"
 #include "toolkit/display/connection.h"
+#include "wm/icon/icon.h"
 #include "wm/screen/looks.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
@@ -148,6 +150,13 @@ int wm_init_look(WmScreen* screen)
     if (screen->monochrome && wm_resources.highlightDark)
         std::swap(unfocused->background_pixmap, focused->background_pixmap);
     screen->black_pixel = conn->black_pixel;
+    // Window backgrounds read each pattern back once; reading both now, at
+    // start, keeps that wait out of framing and focus changes.
+    for (const WmLook* look : {unfocused, focused}) {
+        XSetWindowAttributes attributes{};
+        unsigned long mask = 0;
+        wm_window_background(conn->display, look->background_pixmap, &attributes, &mask);
+    }
 
     const int bitmap_indexes[3] = {MLBitmapXLogo, MLBitmapTerminal, MLBitmapQorLogo};
     for (int i = 0; i < 3; ++i) screen->bitmaps[i] = MLGetBuiltinBitmap(conn, bitmap_indexes[i]);
