@@ -72,9 +72,14 @@ int main(int argc, char** argv)
     const double twm = bench({"twm", "-f", "@RC@"}, twmrc(), rounds, true);
     const double mwm = bench({"mwm", "-xrm", "Mwm*configFile: @RC@"}, mwmrc(), rounds);
     const double floor_ms = floor_post_ms(rounds);
+    const double menu_floor_ms = floor_post_ms(rounds, FloorWork::MenuLike);
     std::printf("root menu (30 items): press on the root to mapped and drawn, median of %d posts\n", rounds);
     std::printf("  qorwm %8.3f ms\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, twm, mwm);
     std::printf("  floor %8.3f ms  (a client mapping a ready window and filling it in one write)\n", floor_ms);
+    std::printf("  menu floor %8.3f ms  (mapping it, 30 lines of text and a bevel in one write, then both grabs)\n",
+                menu_floor_ms);
+    if (menu_floor_ms > 0 && mwm > 0)
+        std::printf("  menu floor/mwm %.3f  (no menu post can be drawn sooner)\n", menu_floor_ms / mwm);
     if (qorwm > 0 && twm > 0)
         std::printf("  qorwm/twm %.3f  (goal <= 1.0: %s)\n", qorwm / twm, qorwm / twm <= 1.0 ? "met" : "NOT met");
     if (qorwm > 0 && mwm > 0)

@@ -205,10 +205,15 @@ int main(int argc, char** argv)
     const Figures toolkit = bench_toolkit(rounds);
     const double mwm = bench_mwm(rounds);
     const double floor_ms = floor_post_ms(rounds);
+    const double menu_floor_ms = floor_post_ms(rounds, FloorWork::MenuLike);
     printf("menus: press to mapped and drawn, median of %d posts\n", rounds);
     printf("  toolkit menu (30 entries, one cascade)  %8.3f ms\n", toolkit.post_ms);
     printf("  mwm root menu                           %8.3f ms\n", mwm);
     printf("  floor (ready window mapped and filled)  %8.3f ms\n", floor_ms);
+    printf("  menu floor (text, bevel, grabs)         %8.3f ms\n", menu_floor_ms);
+    if (menu_floor_ms > 0 && mwm > 0)
+        printf("  ratio menu floor/mwm                    %8.3f  (no menu post can be drawn sooner)\n",
+               menu_floor_ms / mwm);
     if (toolkit.post_ms > 0 && mwm > 0)
         printf("  ratio toolkit/mwm                       %8.3f  (goal <= 0.5: %s)\n", toolkit.post_ms / mwm,
                toolkit.post_ms / mwm <= 0.5 ? "met" : "NOT met");
