@@ -1,10 +1,14 @@
 // The window managers the benchmarks run side by side on a private Xvfb,
-// and how one is brought up and taken down again between measurements.
+// how one is brought up and taken down again between measurements, and
+// what its process holds in memory.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +71,23 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A "Key:   N kB" line of a /proc file, summed over every line with that key.
+inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    double total = 0;
+    bool found = false;
+    while (std::getline(in, line)) {
+        for (const std::string& key : keys) {
+            if (line.rfind(key + ":", 0) != 0) continue;
+            total += std::atof(line.c_str() + key.size() + 1);
+            found = true;
+        }
+    }
+    return found ? std::optional<double>(total) : std::nullopt;
 }
 
 }  // namespace wm_bench

@@ -39,6 +39,7 @@
 #include "bench/lib/bench_figures.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
+#include "bench/lib/wm_session.h"
 
 namespace {
 
@@ -64,37 +65,7 @@ struct ManyIcons {
     Optional total_ms, first_ms, last_ms;  // first and last: ms per icon of a slice of 50
 };
 
-// A manager running on a fresh server, with a connection that creates the
-// clients, one that watches the root and one that sends the input.
-struct Session {
-    qortest::Xvfb server;
-    qortest::DisplayPtr display, watch, input;
-    std::unique_ptr<qortest::Process> wm;
-
-    // A bare server: no manager at all.
-    explicit Session(const qortest::ScreenSpec& screen)
-        : server(screen), display(server.open()), watch(server.open()), input(server.open())
-    {
-        XSelectInput(watch.get(), DefaultRootWindow(watch.get()), SubstructureNotifyMask);
-        XSync(watch.get(), False);
-        XTestGrabControl(input.get(), True);
-    }
-    Session(const Contender& who, const std::string& home, const qortest::ScreenSpec& screen) : Session(screen)
-    {
-        double ready_ms = -1;
-        wm = start_until_ready(server, display.get(), who, home, &ready_ms);
-        if (ready_ms < 0) {
-            std::fprintf(stderr, "wm_dynamics: %s did not come up\n", who.name.c_str());
-            stop(std::move(wm), display.get());
-        }
-    }
-    ~Session()
-    {
-        if (wm) stop(std::move(wm), display.get());
-    }
-    bool up() const { return wm != nullptr; }
-    bool served() { return frames_bench::window_manager_served(display.get(), kDeadline); }
-};
+using Session = WmSession;
 
 // Maps one window at (100, 100) and returns its frame once it is shown, or None.
 Window framed_window(Session& session, Window* client)
@@ -347,7 +318,7 @@ void measure_icons(Session& session, Window client, Window frame, Measures* out)
 Measures measure(const Contender& who, const std::string& home)
 {
     Measures measures;
-    Session session(who, home, kScreen);
+    Session session("wm_dynamics", who, home, kScreen);
     if (!session.up()) return measures;
     Window client = None;
     const Window frame = framed_window(session, &client);
@@ -381,7 +352,7 @@ Measures measure_floor()
 ManyIcons measure_many(const Contender& who, const std::string& home)
 {
     ManyIcons result;
-    Session session(who, home, kWideScreen);
+    Session session("wm_dynamics", who, home, kWideScreen);
     if (!session.up()) return result;
     Display* display = session.display.get();
     Display* watch = session.watch.get();

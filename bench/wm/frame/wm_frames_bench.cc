@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,21 +46,6 @@ const qortest::ScreenSpec kScreen{1280, 1024, 24};
 struct Measures {
     std::optional<double> adopt_ms, map_ms, rss_kib, requests, core_requests, replies, round_trips;
 };
-
-std::optional<double> resident_kib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kib = 0;
-            if (status >> kib) return kib;
-            return std::nullopt;
-        }
-        status.ignore(4096, '\n');
-    }
-    return std::nullopt;
-}
 
 // Starts the manager on a screen that already shows kWindows windows.
 std::optional<double> time_adoption(const Contender& who, const std::string& home)
@@ -114,7 +98,7 @@ Measures time_mapping(const Contender& who, const std::string& home)
     }
     if (static_cast<int>(times.size()) == kWindows) {
         measures.map_ms = median(times);
-        measures.rss_kib = resident_kib(wm->pid());
+        measures.rss_kib = proc_kb(wm->pid(), "status", {"VmRSS"});
         if (frames_bench::window_manager_served(display.get(), kMapDeadline) && recorder.start(frame)) {
             const long trips_before = trips.count();
             int framed = 0;

@@ -31,7 +31,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,6 +42,7 @@
 #include "bench/lib/bench_figures.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
+#include "bench/lib/wm_session.h"
 #include "tests/support/probes.h"
 
 namespace {
@@ -66,50 +66,7 @@ struct Measures {
     Optional scroll_requests, scroll_round_trips, icon_requests, icon_round_trips;
 };
 
-// A "Key:   N kB" line of a /proc file, summed over every line with that key.
-Optional proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-    std::string line;
-    double total = 0;
-    bool found = false;
-    while (std::getline(in, line)) {
-        for (const std::string& key : keys) {
-            if (line.rfind(key + ":", 0) != 0) continue;
-            total += std::atof(line.c_str() + key.size() + 1);
-            found = true;
-        }
-    }
-    return found ? Optional(total) : std::nullopt;
-}
-
-// A manager on a fresh server, with a connection that creates the clients,
-// one that watches and one that sends the input.
-struct Session {
-    qortest::Xvfb server;
-    qortest::DisplayPtr display, watch, input;
-    std::unique_ptr<qortest::Process> wm;
-
-    Session(const Contender& who, const std::string& home)
-        : server(kScreen), display(server.open()), watch(server.open()), input(server.open())
-    {
-        XSelectInput(watch.get(), DefaultRootWindow(watch.get()), SubstructureNotifyMask);
-        XSync(watch.get(), False);
-        XTestGrabControl(input.get(), True);
-        double ready_ms = -1;
-        wm = start_until_ready(server, display.get(), who, home, &ready_ms);
-        if (ready_ms < 0) {
-            std::fprintf(stderr, "wm_iconbox: %s did not come up\n", who.name.c_str());
-            stop(std::move(wm), display.get());
-        }
-    }
-    ~Session()
-    {
-        if (wm) stop(std::move(wm), display.get());
-    }
-    bool up() const { return wm != nullptr; }
-    bool served() { return frames_bench::window_manager_served(display.get(), kDeadline); }
-};
+using Session = WmSession;
 
 // The box as the server shows it: its vertical scroll bar (on the root)
 // and the icon area that scrolls (the window with the most children).
@@ -333,7 +290,7 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
 Measures measure(const Contender& who, const std::string& home)
 {
     Measures measures;
-    Session session(who, home);
+    Session session("wm_iconbox", who, home, kScreen);
     if (!session.up()) return measures;
     std::vector<Window> clients, frames;
     if (!box_the_icons(session, who.name, &clients, &frames)) return measures;
