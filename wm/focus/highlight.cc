@@ -6,7 +6,6 @@
 #include "wm/focus/focus.h"
 #include "wm/focus/focus_batch.h"
 #include "wm/frame/frame.h"
-#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 

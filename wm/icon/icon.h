@@ -66,10 +66,6 @@ void wm_icon_set_decorations(WmFrame* frame);
 void wm_icon_unset_decorations(WmFrame* frame);
 void wm_icon_set_name(MLObject* icon);
 void wm_icon_draw(MLObject* icon);
-// Sets the background of window attributes from a look's pattern: as its
-// pixel when the pattern is of one colour throughout (the same look, painted
-// without tiling), else as the pattern. Each pattern is read back once.
-void wm_window_background(Display* display, Pixmap pattern, XSetWindowAttributes* attributes, unsigned long* mask);
 void wm_icon_popup_title(MLObject* icon);
 void wm_icon_drop_menu(MLObject* icon, int force);
 void wm_icon_root_position(MLObject* icon);

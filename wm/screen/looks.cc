@@ -6,7 +6,6 @@
 
 #include "toolkit/drawing/builtin_bitmaps.h"
 #include "toolkit/display/connection.h"
-#include "wm/icon/icon.h"
 #include "wm/screen/looks.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"

@@ -133,6 +133,10 @@ int wm_init_screens(int argc, char** argv);
 int wm_init_screen(WmScreen* screen, int argc, char** argv);
 // Looks, their GCs and glyphs; 0 when a GC cannot be made.
 int wm_init_look(WmScreen* screen);
+// Sets the background of window attributes from a look's pattern: as its
+// pixel when the pattern is of one colour throughout (the same look, painted
+// without tiling), else as the pattern. Each pattern is read back once.
+void wm_window_background(Display* display, Pixmap pattern, XSetWindowAttributes* attributes, unsigned long* mask);
 void wm_init_cursors(WmScreen* screen);
 int wm_create_default_menu(WmScreen* screen);
 int wm_init_icon_grid(WmScreen* screen);

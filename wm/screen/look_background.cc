@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "wm/icon/icon.h"
+#include "wm/screen/screen.h"
 
 namespace {
 
