@@ -42,13 +42,12 @@ void wm_adopt_plan(WmAdoptChild* children, int count)
 namespace {
 
 // Windows of the window manager's own are never adopted or unmapped: its
-// screen windows, the icon box and every window of a toolkit object it made
-// (its menus, one per rc menu, among them), known without asking the server.
-bool owned_by_us(const WmScreen* screen, Window window, Window iconbox_window)
+// screen windows and every window of a toolkit object it made (the icon
+// box's frame, and its menus, one per rc menu), known without asking the
+// server.
+bool owned_by_us(const WmScreen* screen, Window window)
 {
-    if (window == screen->wm_window || window == screen->icon_popup || window == screen->blocker ||
-        (iconbox_window && window == iconbox_window))
-        return true;
+    if (window == screen->wm_window || window == screen->icon_popup || window == screen->blocker) return true;
     int tag = -1;
     return MLLookupHashTable(wm_conn->window_table, window, &tag) && tag == MLHashTypeObject;
 }
@@ -62,8 +61,6 @@ int wm_adopt_windows(WmScreen* screen)
     Window* windows = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, screen->root, &root, &parent, &windows, &count)) return 0;
-    Window iconbox_window =
-        screen->iconbox_frame ? screen->iconbox_frame->window : None;
     // Without the frame module nothing can be framed: every window stays as it is.
     if (!windows || !wm_routes.frame_create) {
         if (windows) XFree(windows);
@@ -80,7 +77,7 @@ int wm_adopt_windows(WmScreen* screen)
         return 0;
     }
     for (unsigned int i = 0; i < count; ++i) {
-        if (owned_by_us(screen, windows[i], iconbox_window)) continue;
+        if (owned_by_us(screen, windows[i])) continue;
         WmAdoptChild child{};
         child.window = windows[i];
         child.hints = XGetWMHints(display, windows[i]);
