@@ -312,6 +312,8 @@ void wm_frame_menu_activate(MLMenu* menu, XEvent* event, MLObject* owner);
 // any other frame keeps the menu it has.
 void wm_reset_menus();
 void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index);
+// The frame has a window menu and it is posted (from any of its owners).
+bool wm_frame_menu_posted(const WmFrame* frame);
 void wm_frame_drop_menu(WmFrame* frame);
 // Title-bar button callbacks; the button's parent is the frame.
 MLObject* wm_pin_button_cb(MLObject* button, XEvent* event, intptr_t reason);

@@ -142,3 +142,8 @@ void wm_frame_drop_menu(WmFrame* frame)
     if (!frame || !frame->menu || !frame->menu_button) return;
     if ((frame->menu->state & MLMenuPosted) && frame->menu->parent == frame->menu_button) MLUnshowMenu(frame->menu);
 }
+
+bool wm_frame_menu_posted(const WmFrame* frame)
+{
+    return frame && frame->menu && (frame->menu->state & MLMenuPosted);
+}

@@ -133,7 +133,7 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym)
     if (!frame) return 0;
     const unsigned int state = event->xkey.state;
 
-    if (function_key(keysym) && frame->menu && (frame->menu->state & MLMenuPosted))
+    if (function_key(keysym) && wm_frame_menu_posted(frame))
         MLCancelMenu(frame->menu, event);
 
     switch (keysym) {

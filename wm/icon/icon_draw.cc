@@ -181,7 +181,7 @@ void wm_icon_drop_menu(MLObject* object, int force)
     WmScreen* screen = wm_sinfo;
     if (!icon || !screen || !wm_conn) return;
     const WmFrame* frame = wm_icon_frame(icon);
-    if (frame && frame->menu && (frame->menu->state & MLMenuPosted) && frame->menu->parent == icon)
+    if (wm_frame_menu_posted(frame) && frame->menu->parent == icon)
         MLUnshowMenu(frame->menu);
     if (screen->icon_popup_icon != icon) return;
     if (screen->focus_owner == icon && !force && frame && frame->state != WM_STATE_DESTROYING) return;

@@ -3,7 +3,6 @@
 // the menu timer that a single click on the focused icon starts.
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
-#include "toolkit/menus/menu.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/stacking/stacking.h"
 #include "wm/focus/focus.h"
@@ -43,7 +42,7 @@ void button_press(WmIconObject* icon, WmFrame* frame, XEvent* event)
         return;
     }
     if (wm_dynamics_active || wm_dynamics.object || event->xbutton.button == Button2) return;
-    if (frame->menu && (frame->menu->state & MLMenuPosted)) return;
+    if (wm_frame_menu_posted(frame)) return;
     if (event->xbutton.button == Button1) {
         if (click_policy()) wm_window_focus(icon, 0, wm_last_time, 1, 1);
         wm_move_begin(icon, event, wm_icon_gridify);
@@ -127,7 +126,7 @@ void wm_icon_start_menu_timer(MLObject* object)
     WmFrame* frame = wm_icon_frame(object);
     WmScreen* screen = wm_sinfo;
     if (!icon || !frame || !screen) return;
-    if (frame->menu && (frame->menu->state & MLMenuPosted)) return;
+    if (wm_frame_menu_posted(frame)) return;
     if (wm_icon_is_root_icon(icon) && frame->state != WM_STATE_ICONIC) return;
     wm_icon_cancel_menu_timer(1);
     wm_icon_root_position(icon);
