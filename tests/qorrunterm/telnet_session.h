@@ -82,12 +82,13 @@ inline std::vector<std::pair<unsigned char, unsigned char>> options_since(const 
 }
 
 // The shell is up once a command typed through the session has run.
-// Each call waits for a mark of its own.
-inline bool shell_ready(telnetpeer::Client &client) {
+// Each call waits for a mark of its own, up to `deadline` (a session whose
+// shell starts only after the runner gave up waiting for an answer needs more).
+inline bool shell_ready(telnetpeer::Client &client, std::chrono::milliseconds deadline = 20s) {
     static int round = 0;
     int n = 100 + ++round;
     return client.send("echo READY$((" + std::to_string(n) + "*7))\r") &&
-           client.wait_data("READY" + std::to_string(n * 7), 20s);
+           client.wait_data("READY" + std::to_string(n * 7), deadline);
 }
 
 }  // namespace runtermtest

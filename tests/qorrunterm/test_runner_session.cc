@@ -93,7 +93,7 @@ TEST(RunnerSession, UnansweredWindowSizeGivesTheFallbackSize) {
     client->set_silent({kNaws});  // the DO NAWS stays open
     telnetpeer::Client &c = *client;
     ASSERT_TRUE(c.wait_option(DO, kNaws));
-    ASSERT_TRUE(shell_ready(c));
+    ASSERT_TRUE(shell_ready(c, 40s));  // the runner first waits 10 s for the size
     ASSERT_TRUE(c.send("stty size\r"));
     EXPECT_TRUE(c.wait_data("\r\n24 80\r\n", 30s)) << c.data();
 }
