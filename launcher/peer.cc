@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "launcher/launcher.h"
@@ -72,9 +74,31 @@ uint16_t submenu_id_of(const LaunchMenuItem* item)
     return submenu ? static_cast<uint16_t>(submenu->id) : 0;
 }
 
-void lp_send_bindings(std::string& out)
+// What the peer sends after the handshake and the lines it prints while
+// sending them, in the order it prints them.
+struct PeerStream {
+    std::string bytes;
+    std::vector<std::pair<FILE*, std::string>> lines;
+};
+
+[[gnu::format(printf, 3, 4)]] void note(PeerStream& stream, FILE* file, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (size < 0) return;
+    std::string text(static_cast<size_t>(size), '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    stream.lines.emplace_back(file, std::move(text));
+}
+
+void lp_send_bindings(PeerStream& stream)
 {
     using namespace launch_wire;
+    std::string& out = stream.bytes;
     for (int row = 0; row < LaunchButtonRows; ++row)
         for (int state = 0; state < LaunchModifierStates; ++state) {
             const LaunchButtonBinding& binding = Scr->buttons[row][state];
@@ -87,14 +111,14 @@ void lp_send_bindings(std::string& out)
                 put_string(out, binding.menu->name);
                 enter(binding.menu->id, IdKind::Menu, binding.menu);
             } else if (binding.item) {
-                std::printf("BUTTON %d %d ITEM %d %d %s\n", row, state, binding.item->function, binding.item->item_id,
-                            binding.item->argument ? binding.item->argument : "");
+                note(stream, stdout, "BUTTON %d %d ITEM %d %d %s\n", row, state, binding.item->function,
+                     binding.item->item_id, binding.item->argument ? binding.item->argument : "");
             }
         }
     for (const LaunchKeyBinding* key = Scr->keys; key; key = key->next) {
         if (key->keysym > 0xffff) {
-            std::fprintf(stderr, "%s: key binding not sent: keysym 0x%lx does not fit in 16 bits\n", program,
-                         static_cast<unsigned long>(key->keysym));
+            note(stream, stderr, "%s: key binding not sent: keysym 0x%lx does not fit in 16 bits\n", program,
+                 static_cast<unsigned long>(key->keysym));
             continue;
         }
         put_u8(out, kNamedKeyRecord);
@@ -143,6 +167,19 @@ void send_or_lose(const std::string& bytes)
     if (!launch_wire::write_all(sockfd, bytes.data(), bytes.size())) lost_connection();
 }
 
+// The restart id, the bindings, the menus and the end record. Made before
+// connecting: the window manager is blocked while it reads the stream, so
+// it should wait for nothing but the transfer itself.
+PeerStream lp_prepare_stream()
+{
+    PeerStream stream;
+    launch_wire::put_u16(stream.bytes, static_cast<uint16_t>(restart_id));
+    lp_send_bindings(stream);
+    lp_send_menus(stream.bytes);
+    launch_wire::put_u8(stream.bytes, launch_wire::kEnd);
+    return stream;
+}
+
 }  // namespace
 
 int lp_open_connection(const char* host)
@@ -164,16 +201,14 @@ int lp_open_connection(const char* host)
             perror("Getting socket");
             return -1;
         }
+        // Whole messages are written at once: nothing to gain from holding
+        // a short tail back for an acknowledgement.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         int result;
         do result = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         while (result < 0 && errno == EINTR);
-        if (result == 0) {
-            // Whole messages are written at once: nothing to gain from
-            // holding a short tail back for an acknowledgement.
-            int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            return fd;
-        }
+        if (result == 0) return fd;
         int error = errno;
         close(fd);
         if (error != ECONNREFUSED) {
@@ -229,13 +264,15 @@ void lp_dispatch_id(int id)
 
 void dump_stream(const char* host)
 {
+    restart_id = new_id();
+    id_table.assign(static_cast<size_t>(restart_id) + 1, IdEntry{});
+    const PeerStream prepared = lp_prepare_stream();
+
     sockfd = lp_open_connection(host);
     if (sockfd < 0) {
         std::fprintf(stderr, "Can't get connection to \"%s\" -- exiting\n", host);
         std::exit(kExitFailure);
     }
-    restart_id = new_id();
-    id_table.assign(static_cast<size_t>(restart_id) + 1, IdEntry{});
 
     using namespace launch_wire;
     std::string out;
@@ -249,13 +286,10 @@ void dump_stream(const char* host)
         std::printf("Launcher protocol mismatch:  Got %d, expected %d\n", version, kVersion);
         std::fflush(stdout);
     }
-    out.clear();
-    put_u16(out, static_cast<uint16_t>(restart_id));
-    lp_send_bindings(out);
-    lp_send_menus(out);
-    put_u8(out, kEnd);
+    // The lines go out as the bindings are sent, after the handshake.
+    for (const auto& [file, text] : prepared.lines) std::fputs(text.c_str(), file);
     std::fflush(stdout);
-    send_or_lose(out);
+    send_or_lose(prepared.bytes);
 
     for (uint16_t id;;) {
         if (!in.u16(id)) lost_connection();

@@ -84,10 +84,11 @@ bool Reader::fill()
         failed_ = over_budget_ = true;
         return false;
     }
+    // Data that is already there is taken without a poll first; the
+    // deadline holds for it all the same.
     for (;;) {
-        if (!wait_for(fd_, POLLIN, deadline_)) {
-            failed_ = true;
-            timed_out_ = Clock::now() >= deadline_;
+        if (deadline_ != Clock::time_point::max() && Clock::now() >= deadline_) {
+            failed_ = timed_out_ = true;
             return false;
         }
         size_t room = std::min(sizeof buffer_, budget_ - taken_);
@@ -98,7 +99,13 @@ bool Reader::fill()
             taken_ += end_;
             return true;
         }
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (wait_for(fd_, POLLIN, deadline_)) continue;
+            failed_ = true;
+            timed_out_ = Clock::now() >= deadline_;
+            return false;
+        }
         failed_ = true;
         return false;
     }

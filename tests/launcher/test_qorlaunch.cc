@@ -62,10 +62,10 @@ protected:
 
     // Starts qorlaunch on the rc file toward the loopback's window manager
     // and takes its connection and handshake.
-    void start(uint16_t version = 2)
+    void start(uint16_t version = 2, std::string rc = kRc)
     {
         qortest::SpawnOptions options;
-        options.argv = {QORLAUNCH_PATH, "-f", write_rc(), "-d", "127.0.0.1:7"};
+        options.argv = {QORLAUNCH_PATH, "-f", write_rc(std::move(rc)), "-d", "127.0.0.1:7"};
         options.env = {"HOME=" + temp_.path().string()};
         peer_ = qortest::Process::start(options);
         ASSERT_TRUE(wm_->accept(20s)) << peer_->stderr_text();
@@ -144,6 +144,25 @@ TEST_F(Qorlaunch, AnotherVersionIsReportedAndTheStoreStillSent)
     EXPECT_EQ(records_, kStream);
     EXPECT_TRUE(peer_->wait_output_contains("Launcher protocol mismatch:  Got 3, expected 2\n", qortest::Stream::Stdout,
                                             10s));
+}
+
+// A button bound to an item is not sent but printed; the line comes after
+// the handshake's report, as the bindings are sent. The item is id 2: the
+// hidden menu holding the bindings' items took id 1.
+TEST_F(Qorlaunch, ItsLinesFollowTheHandshake)
+{
+    start(3,
+          "Buttons DefaultButtonBindings\n"
+          "{\n"
+          "    <Btn3Down>  root  f.exec \"echo three\"\n"
+          "}\n"
+          "Menu M\n"
+          "{\n"
+          "    \"A\"  f.nop\n"
+          "}\n");
+    const std::string expected = "Launcher protocol mismatch:  Got 3, expected 2\nBUTTON 3 0 ITEM 102 2 echo three\n";
+    EXPECT_TRUE(peer_->wait_output_contains("echo three\n", qortest::Stream::Stdout, 10s)) << peer_->stdout_text();
+    EXPECT_EQ(peer_->stdout_text(), expected);
 }
 
 TEST_F(Qorlaunch, CommandLineErrorsAndHostsItCannotReach)

@@ -61,13 +61,13 @@ size_t free_store()
 // Starts qorlaunch on the file toward the loopback, its output discarded.
 // posix_spawn shares the address space until the exec, so the window
 // manager's side is not slowed by copy-on-write faults as after a fork.
-pid_t spawn_launcher(const std::string& rc)
+pid_t spawn_launcher(const std::string& program, const std::string& rc)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string path = QORLAUNCH_PATH;
+    std::string path = program;
     char* argv[] = {path.data(), const_cast<char*>("-f"), const_cast<char*>(rc.c_str()), const_cast<char*>("-h"),
                     const_cast<char*>("127.0.0.1"), nullptr};
     pid_t pid = -1;
@@ -87,6 +87,8 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // A second argument names another peer program (an older build, to compare).
+    const std::string peer_program = argc > 2 ? argv[2] : QORLAUNCH_PATH;
     qortest::enter_private_network();
     qortest::Xvfb server;
     Display* display = XOpenDisplay(server.display_name().c_str());
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
 
         new_store();
         start = Clock::now();
-        pid_t launcher = spawn_launcher(rc);
+        pid_t launcher = spawn_launcher(peer_program, rc);
         int fd = ll_accept_connection();
         double accepted = ms_since(start);
         int result = fd >= 0 ? ll_read_stream(fd) : -1;
