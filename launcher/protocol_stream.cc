@@ -1,11 +1,11 @@
 // Reading a launcher peer's stream: the handshake, then menu, item and
 // binding records into the store until the end record. The whole stream
 // arrives within one deadline and one byte budget.
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "launcher/lmenu.h"
 #include "launcher/menus.h"
@@ -40,15 +40,32 @@ char* copy_name(const std::string& name)
     return copy;
 }
 
-// The menu of that name, made with the id given when there is none.
-LaunchMenu* menu_named(const std::string& name, int id)
-{
-    if (LaunchMenu* menu = ll_find_menu_root(name.c_str())) return menu;
-    char* copy = copy_name(name);
-    LaunchMenu* menu = copy ? ll_new_root_menu(copy, id) : nullptr;
-    if (!menu) MemFree(copy);
-    return menu;
-}
+// The store's menus by id while a stream is read, answering as
+// ll_find_menu_id does (the newest menu of an id) without a walk of the
+// store's list for every menu record. Only the reader adds menus meanwhile.
+class MenuIds {
+public:
+    MenuIds()
+    {
+        for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) ids_.emplace(menu->id, menu);
+    }
+
+    LaunchMenu* find(int id) const
+    {
+        auto found = ids_.find(id);
+        return found == ids_.end() ? nullptr : found->second;
+    }
+
+    // A menu just made is the newest of its id.
+    LaunchMenu* made(LaunchMenu* menu)
+    {
+        if (menu) ids_.insert_or_assign(menu->id, menu);
+        return menu;
+    }
+
+private:
+    std::unordered_map<int, LaunchMenu*> ids_;
+};
 
 bool is_window_item(int operation)
 {
@@ -80,10 +97,20 @@ public:
         }
     }
 
-    const std::vector<LaunchMenu*>& filled() const { return filled_; }
+    bool filled(LaunchMenu* menu) const { return filled_.contains(menu); }
 
 private:
     int dropped() { return connection_message("dropped by host"); }
+
+    // The menu of that name, made with the id given when there is none.
+    LaunchMenu* menu_named(const std::string& name, int id)
+    {
+        if (LaunchMenu* menu = ll_find_menu_root(name.c_str())) return menu;
+        char* copy = copy_name(name);
+        LaunchMenu* menu = copy ? ids_.made(ll_new_root_menu(copy, id)) : nullptr;
+        if (!menu) MemFree(copy);
+        return menu;
+    }
 
     // 0 to go on, kFailed to stop.
     int record(uint8_t operation, uint16_t value)
@@ -107,10 +134,10 @@ private:
         uint16_t count;
         std::string name;
         if (!in_.u16(count) || !in_.string(name)) return dropped();
-        LaunchMenu* menu = ll_find_menu_id(id);
+        LaunchMenu* menu = ids_.find(id);
         if (!menu) {
             char* copy = copy_name(name);
-            menu = copy ? ll_new_root_menu(copy, id) : nullptr;
+            menu = copy ? ids_.made(ll_new_root_menu(copy, id)) : nullptr;
             if (!menu) {
                 MemFree(copy);
                 msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "Launcher", "building menu");
@@ -121,7 +148,7 @@ private:
         }
         current_ = menu;
         announced_ = count;
-        filled_.push_back(menu);
+        filled_.insert(menu);
         return 0;
     }
 
@@ -171,9 +198,10 @@ private:
     }
 
     Reader& in_;
+    MenuIds ids_;
     LaunchMenu* current_ = nullptr;
     int announced_ = 0;
-    std::vector<LaunchMenu*> filled_;
+    std::unordered_set<LaunchMenu*> filled_;
 };
 
 int peer_version = 0;
@@ -208,9 +236,7 @@ int ll_read_stream(int fd)
     if (result != 1) return result;
     // The menus the peer filled get their toolkit menus, in store order as at
     // start-up, so a cascade finds its submenu's own form.
-    const std::vector<LaunchMenu*>& filled = records.filled();
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->complete && std::find(filled.begin(), filled.end(), menu) != filled.end())
-            ll_make_ml_window_menu(menu);
+        if (menu->complete && records.filled(menu)) ll_make_ml_window_menu(menu);
     return 1;
 }

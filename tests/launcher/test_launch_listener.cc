@@ -228,6 +228,12 @@ TEST_F(Listener, StreamsAndTheirMessages)
          "Three#50:1:0w[106/51/Max ] "},
         {"a long label is cut at 255", kHandshake + menu3 + "\x00\x00\x33"s + std::string(300, 'x') + "\0\xc9"s, 1,
          "", "Three#50:1:0[0/51/" + std::string(255, 'x') + " ] "},
+        {"a menu named by a button before its record is the one the record fills",
+         kHandshake + "\x81\x00\x01\x00\x00\x65\x00\x3c" "Later\0\x83\x00\x3c\x00\x01" "Later\0\x00\x00\x3d" "x\0\xc9"s, 1,
+         "", "Later#60:1:1[0/61/x ] "},
+        {"a menu id sent again adds to that menu and keeps its name",
+         kHandshake + menu3 + "\x00\x00\x33" "a\0\x83\x00\x32\x00\x01" "Other\0\x00\x00\x34" "b\0\xc9"s, 1, "",
+         "Three#50:2:0[0/51/a 0/52/b ] "},
         {"cut short", kHandshake + menu3, -1, "%WM-E-BADCONNECTION, launcher connection dropped by host\n",
          "Three#50:0:0[] "},
     };
