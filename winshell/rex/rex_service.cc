@@ -20,7 +20,7 @@ void RequestService::Hello() {
 }
 
 void RequestService::Bye() {
-    if (on()) SendFrame(ControlFrame(kControlBye, expected_, static_cast<uint32_t>(ctx_.own)));
+    if (on()) QueueFrame(ControlFrame(kControlBye, expected_, static_cast<uint32_t>(ctx_.own)));
 }
 
 void RequestService::DecodeFrame(const uint8_t *frame, std::size_t size) {

@@ -18,7 +18,8 @@ public:
     // first sequence number and queues the hello (sent with the next
     // flush); the service stays off without a service window.
     void Hello();
-    // Says goodbye when the service is on.
+    // Queues the goodbye when the service is on (sent with the next flush,
+    // ahead of anything queued after it).
     void Bye();
     // One 20-byte frame from the terminal.
     void DecodeFrame(const uint8_t *frame, std::size_t size);

@@ -1,5 +1,6 @@
 #include "winshell/rex/rex_shell.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <arpa/inet.h>
@@ -256,6 +257,9 @@ private:
         } else if (m.message_type == atoms[kAtomSig]) {
             idle_ = 0;
         } else if (m.message_type == atoms[kAtomExit]) {
+            // The goodbye and the window's destruction go out in one write.
+            // The sync stays: the server has taken both before the
+            // connection closes, so nothing unread here can reset it first.
             service_.Bye();
             XDestroyWindow(ctx_.dpy, ctx_.own);
             XSync(ctx_.dpy, True);
@@ -307,6 +311,9 @@ int RunShell(int argc, char **argv) {
 
     std::string display_name = options.display ? *options.display : ctx.env.Get("DISPLAY").value_or("");
     std::string open_name = OpenName(display_name);
+    // zqsh reads no keys: without the keyboard extension the connection
+    // opens with two round trips fewer.
+    XkbIgnoreExtension(True);
     ctx.dpy = XOpenDisplay(open_name.c_str());
     if (!ctx.dpy) {
         perror("Cannot open display\n");
