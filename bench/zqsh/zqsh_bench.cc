@@ -168,13 +168,16 @@ int FileRead(const char *display, const char *zqsh, const char *file, int count)
     if (!client) return 1;
     auto open = client->Open(std::string("/C") + file, 0);
     if (!open || open->result != 0) return 1;
+    // One request per block, each reply taken whole into one buffer, as a
+    // terminal reading a file would.
+    zqshfs::Bytes reply;
     double bytes = 0;
     auto start = Clock::now();
     while (true) {
-        auto data = client->Read(open->handle, count);
-        if (!data) return 1;
-        if (data->empty()) break;
-        bytes += static_cast<double>(data->size());
+        auto n = client->ReadInto(open->handle, count, reply);
+        if (!n) return 1;
+        if (*n == 0) break;
+        bytes += static_cast<double>(*n);
     }
     std::printf("%.1f\n", bytes / Seconds(start) / 1e6);
     daemon.SendExit(s.session.window, 0);

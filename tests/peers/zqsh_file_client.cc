@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -132,15 +133,40 @@ std::optional<OpenReply> Client::Open(const std::string &path, uint32_t flags) {
 }
 
 std::optional<Bytes> Client::Read(uint32_t handle, int32_t count, int32_t *error) {
+    Bytes reply;
+    auto n = ReadInto(handle, count, reply, error);
+    if (!n) return std::nullopt;
+    return Bytes(reply.begin() + 8, reply.begin() + 8 + static_cast<std::ptrdiff_t>(*n));
+}
+
+std::optional<std::size_t> Client::ReadInto(uint32_t handle, int32_t count, Bytes &reply,
+                                            int32_t *error) {
     if (!SendRequest(3, count, handle)) return std::nullopt;
-    auto head = Receive(8);
-    if (!head) return std::nullopt;
-    int32_t n = static_cast<int32_t>(Le32(head->data() + 4));
-    if (n < 0) {
-        if (error) *error = n;
-        return std::nullopt;
+    // One request is in flight, so the stream holds this reply and nothing
+    // after it: the first receives may ask for the header and all the data
+    // the count allows; once the header is in, exactly the rest is read.
+    constexpr int32_t kFirstAsk = 1 << 20;
+    std::size_t total = 8 + static_cast<std::size_t>(std::clamp(count, 0, kFirstAsk));
+    if (reply.size() < total) reply.resize(total);
+    std::size_t got = 0;
+    bool sized = false;
+    while (got < total) {
+        ssize_t r = recv(fd_, reply.data() + got, total - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(r);
+        if (!sized && got >= 8) {
+            sized = true;
+            int32_t n = static_cast<int32_t>(Le32(reply.data() + 4));
+            if (n < 0) {
+                if (error) *error = n;
+                return std::nullopt;
+            }
+            total = 8 + static_cast<std::size_t>(n);
+            if (reply.size() < total) reply.resize(total);
+        }
     }
-    return Receive(static_cast<std::size_t>(n));
+    return total - 8;
 }
 
 std::optional<int32_t> Client::Write(uint32_t handle, const Bytes &data) {

@@ -40,6 +40,11 @@ public:
     std::optional<OpenReply> Open(const std::string &path, uint32_t flags);
     // A read's data; nullopt on an error result (in *error) or a broken stream.
     std::optional<Bytes> Read(uint32_t handle, int32_t count, int32_t *error = nullptr);
+    // The same into `reply`, kept by the caller from one read to the next:
+    // the reply's header and data, taken with as few receives as the stream
+    // allows. The data's size (it starts at reply[8]).
+    std::optional<std::size_t> ReadInto(uint32_t handle, int32_t count, Bytes &reply,
+                                        int32_t *error = nullptr);
     std::optional<int32_t> Write(uint32_t handle, const Bytes &data);
     // One entry's name, "" at the end (length -1), nullopt on an error.
     std::optional<std::string> NextEntry(int32_t *error = nullptr);
