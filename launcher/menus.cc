@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,7 +43,9 @@ void index_menu(LaunchMenu* menu)
 {
     if (!menu->name) return;
     NameIndex* index = name_index(true);
-    index->erase(menu->name);
+    auto [slot, made] = index->try_emplace(menu->name, menu);
+    if (made) return;
+    index->erase(slot);
     index->emplace(menu->name, menu);
 }
 
@@ -78,8 +81,9 @@ LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, const char* argum
     if (!menu) return nullptr;
     const size_t label_size = label ? std::strlen(label) + 1 : 0;
     const size_t argument_size = argument ? std::strlen(argument) + 1 : 0;
-    auto* item = static_cast<LaunchMenuItem*>(MemCalloc(sizeof(LaunchMenuItem) + label_size + argument_size));
-    if (!item) return nullptr;
+    void* block = MemMalloc(sizeof(LaunchMenuItem) + label_size + argument_size);
+    if (!block) return nullptr;
+    auto* item = new (block) LaunchMenuItem{};
     char* texts = reinterpret_cast<char*>(item + 1);
     if (label) item->label = static_cast<char*>(std::memcpy(texts, label, label_size));
     if (argument) item->argument = static_cast<char*>(std::memcpy(texts + label_size, argument, argument_size));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 // Reads the named file, or the first of the user's and the system rc files
 // that opens when no name is given or the named one does not open.
@@ -11,6 +12,6 @@ void ParseLrc(const char* name);
 void ReadMwmrc(FILE* file);
 
 // Function code of an rc function name (without "f."), compared without
-// regard to case; -1 when the name is not in the table. `warn` is set for
-// names accepted but not carried out.
-int launch_function_code(const char* name, bool* warn);
+// regard to the case of its ASCII letters; -1 when the name is not in the
+// table. `warn` is set for names accepted but not carried out.
+int launch_function_code(std::string_view name, bool* warn);

@@ -1,6 +1,7 @@
 // The rc reader's lines and words: reading a line with its comment and
 // escape rules, the push-back, decoding quoted strings, the diagnostics and
 // the parsing of a function reference.
+#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +24,10 @@ FILE* input = nullptr;
 // The file is read in blocks, and lines are found in them with memchr.
 char block[1 << 16];
 size_t block_pos = 0, block_end = 0;
+// Position of the first NUL byte at or after block_pos (block_end when the
+// rest of the block has none), so a line is searched for one only when the
+// block holds one.
+size_t block_nul = 0;
 int line_number = 0;
 std::string pushed;
 bool has_pushed = false;
@@ -48,6 +53,11 @@ bool read_physical(std::string& line)
             block_pos = 0;
             block_end = std::fread(block, 1, sizeof block, input);
             if (block_end == 0) return any;
+            block_nul = block_end + 1;   // not looked for yet
+        }
+        if (block_nul < block_pos || block_nul > block_end) {
+            const void* nul = std::memchr(block + block_pos, 0, block_end - block_pos);
+            block_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - block) : block_end;
         }
         any = true;
         const char* start = block + block_pos;
@@ -56,8 +66,8 @@ bool read_physical(std::string& line)
         const size_t length = newline ? static_cast<size_t>(newline - start) : available;
         if (!cut) {
             size_t kept = length;
-            if (const void* nul = std::memchr(start, 0, length)) {
-                kept = static_cast<size_t>(static_cast<const char*>(nul) - start);
+            if (block_nul < block_pos + length) {
+                kept = block_nul - block_pos;
                 cut = true;
             }
             if (kept > kLineMax - line.size()) {
@@ -71,22 +81,35 @@ bool read_physical(std::string& line)
     }
 }
 
+// Bytes that end a run of ordinary characters in cut_line; the NUL behind
+// a std::string's characters is one, so the run needs no length check.
+constexpr auto kLineSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {'\\', '"', '#', '\n', '\0'}) special[c] = true;
+    return special;
+}();
+
 // Cuts the line at its newline or at a "#" outside double quotes; a
 // backslash makes the next character ordinary and ends the line before a
-// newline. A quoted string left open is closed.
+// newline. A quoted string left open is closed. The line holds no NUL byte
+// (read_physical cut it there).
 void cut_line(std::string& line)
 {
+    const char* text = line.c_str();
+    const size_t size = line.size();
     bool quoted = false;
     size_t i = 0;
-    for (; i < line.size(); ++i) {
-        char c = line[i];
+    for (;; ++i) {
+        while (!kLineSpecial[static_cast<unsigned char>(text[i])]) ++i;
+        if (i >= size) break;
+        const char c = text[i];
         if (c == '\\') {
-            if (i + 1 >= line.size() || line[i + 1] == '\n') break;
+            if (i + 1 >= size || text[i + 1] == '\n') break;
             ++i;
         } else if (c == '"') {
             quoted = !quoted;
-        } else if (c == '\n' || (c == '#' && !quoted)) {
-            break;
+        } else if (c == '\n' || !quoted) {
+            break;   // a newline, or a "#" outside quotes
         }
     }
     line.resize(i);
@@ -106,7 +129,7 @@ int hex_value(char c)
 void start_file(FILE* file)
 {
     input = file;
-    block_pos = block_end = 0;
+    block_pos = block_end = block_nul = 0;
     line_number = 0;
     pushed.clear();
     has_pushed = false;
@@ -163,16 +186,16 @@ size_t skip_blanks(std::string_view text, size_t pos)
     return pos;
 }
 
-std::string decode_quoted(std::string_view text, size_t& pos)
+void decode_quoted(std::string_view text, size_t& pos, std::string& out)
 {
-    std::string out;
+    out.clear();
     size_t i = pos + 1;
     while (i < text.size() && text[i] != '"') {
         // A run of ordinary characters is taken whole.
         size_t run = i;
         while (run < text.size() && text[run] != '"' && text[run] != '\\') ++run;
         if (run > i) {
-            out.append(text.substr(i, run - i));
+            out.append(text.data() + i, run - i);
             i = run;
             continue;
         }
@@ -226,7 +249,6 @@ std::string decode_quoted(std::string_view text, size_t& pos)
         }
     }
     pos = i < text.size() ? i + 1 : i;
-    return out;
 }
 
 bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quoted)
@@ -236,7 +258,7 @@ bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quot
     if (pos >= text.size()) return false;
     if (text[pos] == '"') {
         if (quoted) *quoted = true;
-        word = decode_quoted(text, pos);
+        decode_quoted(text, pos, word);
         return true;
     }
     size_t end = text.find_first_of(" \t\n", pos);
@@ -268,17 +290,18 @@ FunctionRef parse_function(std::string_view text)
         pos = bang + 1;
     } else {
         ref.before.assign(text.substr(0, dot > 0 ? dot - 1 : 0));
-        size_t end = text.find_first_of(" \t\"", dot + 1);
-        if (end == std::string_view::npos) end = text.size();
-        std::string name(text.substr(dot + 1, end - dot - 1));
+        size_t end = dot + 1;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '"') ++end;
+        const std::string_view name = text.substr(dot + 1, end - dot - 1);
         pos = end;
         bool not_implemented = false;
-        ref.code = launch_function_code(name.c_str(), &not_implemented);
+        ref.code = launch_function_code(name, &not_implemented);
         if (ref.code < 0) {
-            error("function \"%s\" unknown", name.c_str());
+            error("function \"%s\" unknown", std::string(name).c_str());
             ref.code = LaunchNothing;
         } else if (not_implemented) {
-            if (warned_functions.insert(name).second) warning("function \"f.%s\" not implemented", name.c_str());
+            if (warned_functions.emplace(name).second)
+                warning("function \"f.%s\" not implemented", std::string(name).c_str());
         }
     }
     ref.has_argument = next_word(text, pos, ref.argument);

@@ -19,6 +19,11 @@ enum class LineKind { End, BlockEnd, Text };
 // Reads the next line (the pushed-back one first) into `line`, cut at a
 // comment or a line end as the notation says.
 LineKind read_line(std::string& line);
+// Readies the heap for a store growing by about `bytes` while a file is
+// read; heap_ready_done() ends it.
+void ready_heap(size_t bytes);
+void heap_ready_done();
+
 // Pushes a line back; it is read next.
 void push_back(const std::string& line);
 // Starts a file: the line number and the push-back are reset.
@@ -36,9 +41,9 @@ extern bool warned_mnemonics, warned_context, warned_accelerators;
 bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quoted = nullptr);
 // Skips blanks and tabs.
 size_t skip_blanks(std::string_view text, size_t pos);
-// Decodes a double-quoted string that starts at `pos` (on the quote);
-// `pos` ends after the closing quote or at the end of the text.
-std::string decode_quoted(std::string_view text, size_t& pos);
+// Decodes a double-quoted string that starts at `pos` (on the quote) into
+// `out`; `pos` ends after the closing quote or at the end of the text.
+void decode_quoted(std::string_view text, size_t& pos, std::string& out);
 
 struct FunctionRef {
     bool found = false;          // a function reference was in the text

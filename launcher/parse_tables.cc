@@ -3,8 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
+#include <compare>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "launcher/parse.h"
 #include "launcher/parse_reader.h"
@@ -16,11 +20,11 @@ namespace {
 constexpr int kNotImplemented = -2;
 
 struct FunctionName {
-    const char* name;
+    std::string_view name;
     int code;
 };
 
-// Sorted without regard to case, searched by halving.
+// In lower case, sorted, searched by halving.
 constexpr FunctionName kFunctions[] = {
     {"beep", kNotImplemented},      {"circle_down", kNotImplemented}, {"circle_up", kNotImplemented},
     {"close", LaunchClose},         {"exec", LaunchExec},             {"focus_color", kNotImplemented},
@@ -37,6 +41,34 @@ constexpr FunctionName kFunctions[] = {
     {"set_behavior", kNotImplemented}, {"title", LaunchTitle},
 };
 static_assert(std::size(kFunctions) == 38);
+
+// A name of up to 16 characters, its ASCII letters in lower case, as two
+// numbers that compare as the names do: its bytes first to last from the
+// high end, padded with zeros. One compares in two steps, not byte by byte.
+struct PackedName {
+    uint64_t high = 0, low = 0;
+    auto operator<=>(const PackedName&) const = default;
+};
+
+constexpr bool pack_name(std::string_view name, PackedName& packed)
+{
+    if (name.size() > 16) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        uint64_t c = static_cast<unsigned char>(name[i]);
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        (i < 8 ? packed.high : packed.low) |= c << (8 * (7 - i % 8));
+    }
+    return true;
+}
+
+// kFunctions' names packed, in the same order.
+constexpr auto kPackedFunctions = [] {
+    std::array<PackedName, std::size(kFunctions)> packed{};
+    for (size_t i = 0; i < packed.size(); ++i) pack_name(kFunctions[i].name, packed[i]);
+    return packed;
+}();
+static_assert(std::is_sorted(kPackedFunctions.begin(), kPackedFunctions.end()) &&
+              std::adjacent_find(kPackedFunctions.begin(), kPackedFunctions.end()) == kPackedFunctions.end());
 
 struct Keyword {
     const char* word;
@@ -68,26 +100,19 @@ const Keyword* find_keyword(const Keyword (&table)[N], const char* word)
 
 }  // namespace
 
-int launch_function_code(const char* name, bool* warn)
+int launch_function_code(std::string_view name, bool* warn)
 {
     if (warn) *warn = false;
-    if (!name) return -1;
-    const FunctionName* found = nullptr;
-    if (strcasecmp(name, "exec") == 0) {
-        found = &kFunctions[4];
-    } else {
-        auto it = std::lower_bound(std::begin(kFunctions), std::end(kFunctions), name,
-                                   [](const FunctionName& entry, const char* key) {
-                                       return strcasecmp(entry.name, key) < 0;
-                                   });
-        if (it != std::end(kFunctions) && strcasecmp(it->name, name) == 0) found = it;
-    }
-    if (!found) return -1;
-    if (found->code == kNotImplemented) {
+    PackedName key;
+    if (!pack_name(name, key)) return -1;
+    const auto found = std::lower_bound(kPackedFunctions.begin(), kPackedFunctions.end(), key);
+    if (found == kPackedFunctions.end() || *found != key) return -1;
+    const int code = kFunctions[found - kPackedFunctions.begin()].code;
+    if (code == kNotImplemented) {
         if (warn) *warn = true;
         return LaunchNothing;
     }
-    return found->code;
+    return code;
 }
 
 namespace rc {
