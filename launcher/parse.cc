@@ -2,6 +2,8 @@
 // bindings and menus.
 #include "launcher/parse.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,7 +44,10 @@ void ParseLrc(const char* name)
         std::fprintf(stderr, "%s:  unable to open launchrc file %s, using built-in defaults instead\n", program, name);
 }
 
-void ReadMwmrc(FILE* file)
+namespace {
+
+// The top level of a file: binding sets, one-line bindings and menus.
+void read_top_level(FILE* file)
 {
     using namespace rc;
     start_file(file);
@@ -75,4 +80,17 @@ void ReadMwmrc(FILE* file)
             read_key_line(line);
         }
     }
+}
+
+}  // namespace
+
+void ReadMwmrc(FILE* file)
+{
+    using namespace rc;
+    // The store takes about four times the file's size (records with their
+    // texts, and a menu's map of item positions).
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0) ready_heap(static_cast<size_t>(status.st_size) * 4);
+    read_top_level(file);
+    heap_ready_done();
 }
