@@ -1,6 +1,7 @@
 // The rc reader against small rc files: what it stores and every message it
 // gives, exactly, with the line it names.
 #include "tests/launcher/store_fixture.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -55,6 +56,13 @@ const RcCase kCases[] = {
      "Root/0: [a|0|-] [-|3|-] [T|2|-] [-|3|-] [b|0|-]", ""},
     {"a function not carried out", "Menu Root\n{\n \"beep\" f.beep\n \"again\" f.beep\n}\n",
      "Warning: line 3: function \"f.beep\" not implemented\n", "Root/0: [beep|0|-] [again|0|-]", ""},
+    {"function names in any case; one longer than any known is unknown",
+     "Menu Root\n{\n \"a\" F.Exec \"x\"\n \"b\" f.RESTARTQORWM\n \"c\" f.Set_Behavior\n"
+     " \"d\" f.restartqorwmrestart\n \"e\" f.exe\n}\n",
+     "Warning: line 5: function \"f.Set_Behavior\" not implemented\n"
+     "Error: line 6: function \"restartqorwmrestart\" unknown\n"
+     "Error: line 7: function \"exe\" unknown\n",
+     "Root/0: [a|102|x] [b|6|-] [c|0|-] [d|0|-] [e|0|-]", ""},
     {"key bindings: no such keysym, and one replacing another",
      "Keys DefaultKeyBindings\n{\n<Key>NoSuchKey root f.exec \"a\"\nAlt<Key>F2 root f.exec \"first\"\n"
      "Alt<Key>F2 root f.exec \"second\"\n}\n",
@@ -180,6 +188,37 @@ TEST_F(StoreTest, LongAndNulLinesAreCutTheSameWhereverTheyFallInTheFile)
     }
     EXPECT_EQ(items(cut), cut_items);
     EXPECT_EQ(items(nul), nul_items);
+}
+
+// A file of several megabytes read from disk (the reader readies the heap
+// for a store that size): every menu and item is stored, and reading it
+// again after the store was freed gives the same store.
+TEST_F(StoreTest, LargeFileIsReadWholeAndAgainAfterFreeing)
+{
+    std::string rc;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string n = std::to_string(i);
+        rc += "Menu M" + n + "\n{\n \"Menu " + n + "\" f.title\n";
+        for (int j = 0; j < 5; ++j) rc += " \"Command " + std::to_string(j) + "\" f.exec \"echo " + n + "\"\n";
+        rc += " \"Next\" f.menu M" + std::to_string((i + 1) % 20000) + "\n}\n";
+    }
+    ASSERT_GT(rc.size(), 2u << 20);
+    qortest::TempDir dir;
+    const std::string path = dir.write_file("large.rc", rc).string();
+    for (int reading = 0; reading < 2; ++reading) {
+        SCOPED_TRACE(reading);
+        qortest::StderrCapture capture;
+        ParseLrc(path.c_str());
+        EXPECT_EQ(capture.text(), "");
+        long menus = 0, items_stored = 0;
+        for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next, ++menus) items_stored += menu->item_count;
+        EXPECT_EQ(menus, 20000);
+        EXPECT_EQ(items_stored, 20000 * 8);
+        EXPECT_EQ(items(ll_find_menu_root("M19999")),
+                  "[Menu 19999|2|-] [-|3|-] [Command 0|102|echo 19999] [Command 1|102|echo 19999] "
+                  "[Command 2|102|echo 19999] [Command 3|102|echo 19999] [Command 4|102|echo 19999] [Next|101|M0]");
+        ll_free_menus_and_keys();
+    }
 }
 
 }  // namespace
