@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "launcher/lmenu.h"
 #include "launcher/menus.h"
@@ -97,7 +98,40 @@ public:
         }
     }
 
-    bool filled(LaunchMenu* menu) const { return filled_.contains(menu); }
+    // Builds the toolkit menus of the complete menus the stream filled,
+    // every menu after the menus its cascades lead to, so that a cascade
+    // finds its submenu's own window-menu form instead of a plain form made
+    // for it on the way. Starting points go in store order; a cascade back
+    // into a menu still waiting for its submenus closes a loop and is left
+    // to the builder, which cuts loops as it does at start-up.
+    void build_menus()
+    {
+        struct Pending {
+            LaunchMenu* menu;
+            LaunchMenuItem* next_item;
+        };
+        std::unordered_set<LaunchMenu*> started;
+        std::vector<Pending> pending;
+        auto wanted = [&](LaunchMenu* menu) { return menu && menu->complete && filled_.contains(menu); };
+        for (LaunchMenu* root = LaunchScr->menus; root; root = root->next) {
+            if (!wanted(root) || !started.insert(root).second) continue;
+            pending.push_back({root, root->first_item});
+            while (!pending.empty()) {
+                Pending& top = pending.back();
+                LaunchMenuItem* item = top.next_item;
+                if (!item) {
+                    ll_make_ml_window_menu(top.menu);
+                    pending.pop_back();
+                    continue;
+                }
+                top.next_item = item->next;
+                if (item->function != LaunchMenuFunction || item->argument || !item->submenu_id) continue;
+                LaunchMenu* submenu = ids_.find(item->submenu_id);
+                if (wanted(submenu) && started.insert(submenu).second)
+                    pending.push_back({submenu, submenu->first_item});
+            }
+        }
+    }
 
 private:
     int dropped() { return connection_message("dropped by host"); }
@@ -234,9 +268,6 @@ int ll_read_stream(int fd)
     RecordReader records(in);
     int result = records.run();
     if (result != 1) return result;
-    // The menus the peer filled get their toolkit menus, in store order as at
-    // start-up, so a cascade finds its submenu's own form.
-    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->complete && records.filled(menu)) ll_make_ml_window_menu(menu);
+    records.build_menus();
     return 1;
 }

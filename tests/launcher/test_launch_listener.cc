@@ -167,6 +167,20 @@ protected:
         return result;
     }
 
+    // Drops what the peer's stream made and reads the rc file again.
+    void back_to_the_rc_store()
+    {
+        ll_cleanup();
+        ll_init(wm_conn);
+        if (ll_sockfd >= 0) {
+            MLRemoveInput(wm_conn, MLInputOfFD(wm_conn, ll_sockfd));
+            close(ll_sockfd);
+            ll_sockfd = -1;
+        }
+        close(peer_);
+        peer_ = -1;
+    }
+
     qortest::TempDir temp_;
     std::string rc_;
     int listening_ = -1;
@@ -248,16 +262,44 @@ TEST_F(Listener, StreamsAndTheirMessages)
             EXPECT_EQ(peer_reads(2), "\x00\x02"s);
         }
         EXPECT_EQ(ll_sockfd >= 0, c.result == 1);
-        // Back to the rc file's store for the next case.
-        ll_cleanup();
-        ll_init(wm_conn);
-        if (ll_sockfd >= 0) {
-            MLRemoveInput(wm_conn, MLInputOfFD(wm_conn, ll_sockfd));
-            close(ll_sockfd);
-            ll_sockfd = -1;
+        back_to_the_rc_store();
+    }
+}
+
+TEST_F(Listener, PeerCascadesGetTheirSubmenusOwnFormsInEitherOrder)
+{
+    const std::string a_to_b = "\x83\x00\x28\x00\x01" "A\0\x65\x00\x29" "To B\0\x00\x2b"s;
+    const std::string b = "\x83\x00\x2b\x00\x01" "B\0\x05\x00\x2c" "Quit\0"s;
+    const std::string b_to_a = "\x83\x00\x2b\x00\x01" "B\0\x65\x00\x2c" "To A\0\x00\x28"s;
+    const std::string a_to_a = "\x83\x00\x28\x00\x01" "A\0\x65\x00\x29" "Again\0\x00\x28"s;
+    struct Case {
+        const char* what;
+        std::string records;
+        bool loop;
+    };
+    const Case cases[] = {
+        {"the menu before its submenu", a_to_b + b, false},
+        {"the submenu before the menu", b + a_to_b, false},
+        {"two menus cascading into each other", a_to_b + b_to_a, true},
+        {"a menu cascading into itself", a_to_a, true},
+    };
+    listen_now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string messages;
+        ASSERT_EQ(read_peer(kHandshake + c.records + "\xc9"s, &messages), 1);
+        EXPECT_EQ(messages, "");
+        LaunchMenu* a = ll_find_menu_root("A");
+        ASSERT_TRUE(a && a->ml_menu);
+        if (!c.loop) {
+            LaunchMenu* sub = ll_find_menu_root("B");
+            ASSERT_TRUE(sub && sub->ml_menu);
+            EXPECT_EQ(a->ml_menu->entries[0].submenu, sub->ml_menu);
+            EXPECT_EQ(sub->plain_form, nullptr);
+        } else if (LaunchMenu* other = ll_find_menu_root("B")) {
+            EXPECT_NE(other->ml_menu, nullptr);
         }
-        close(peer_);
-        peer_ = -1;
+        back_to_the_rc_store();
     }
 }
 
