@@ -18,9 +18,10 @@ build=${QOR_BUILD_DIR:-build/normal}
 runs=${BENCH_RUNS:-200}
 seconds=${BENCH_SECONDS:-3}
 [ -f "$build/build.ninja" ] || scripts/build.sh normal
-cmake --build "$build" --target zqsh zqsh_bench qor_zqshd_peer_daemon >/dev/null
+cmake --build "$build" --target zqsh zqsh_bench zqsh_xfloor qor_zqshd_peer_daemon >/dev/null
 zqsh="$(pwd)/$build/winshell/zqsh"
 tool="$(pwd)/$build/bench/zqsh/zqsh_bench"
+xfloor="$(pwd)/$build/bench/zqsh/zqsh_xfloor"
 daemon="$(pwd)/$build/tests/peers/qor_zqshd_peer_daemon"
 . bench/lib/xvfb_bench.sh
 
@@ -56,7 +57,7 @@ round_runs=$((runs / rounds > 0 ? runs / rounds : 1))
 zqsh_all= floor_all=
 for round in 1 2 3 4 5; do
     zqsh_all="$zqsh_all $(DISPLAY=$display "$tool" time "$round_runs" "$zqsh" true)"
-    floor_all="$floor_all $("$tool" time "$round_runs" "$tool" xfloor "$display")"
+    floor_all="$floor_all $("$tool" time "$round_runs" "$xfloor" "$display")"
 done
 median() { printf '%s\n' $1 | sort -g | sed -n "$(((rounds + 1) / 2))p"; }
 zqsh_ms=$(median "$zqsh_all")

@@ -1,7 +1,5 @@
 // zqsh benchmark driver (run by zqsh.sh beside it):
 //   zqsh_bench time N command...        median wall time of N runs, in ms
-//   zqsh_bench xfloor DISPLAY           one X client's life: connect, one
-//                                       property round trip, exit
 //   zqsh_bench echo DISPLAY             answers every client message (the
 //                                       ping-pong peer); prints its window
 //   zqsh_bench pingpong DISPLAY ECHO_WINDOW SECONDS   round trips per second
@@ -69,22 +67,6 @@ int TimeRuns(int n, char **command) {
     }
     std::nth_element(ms.begin(), ms.begin() + n / 2, ms.end());
     std::printf("%.3f\n", ms[static_cast<std::size_t>(n / 2)]);
-    return 0;
-}
-
-int XFloor(const char *display) {
-    Display *dpy = XOpenDisplay(display);
-    if (!dpy) return 1;
-    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(dpy, w, PropertyChangeMask);
-    long value = 1;
-    XChangeProperty(dpy, w, XA_INTEGER, XA_INTEGER, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&value), 1);
-    XEvent event;
-    do {
-        XNextEvent(dpy, &event);
-    } while (event.type != PropertyNotify);
-    XCloseDisplay(dpy);
     return 0;
 }
 
@@ -190,7 +172,6 @@ int FileRead(const char *display, const char *zqsh, const char *file, int count)
 int main(int argc, char **argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "time" && argc > 3) return TimeRuns(std::atoi(argv[2]), argv + 3);
-    if (mode == "xfloor" && argc == 3) return XFloor(argv[2]);
     if (mode == "echo" && argc == 3) return Echo(argv[2]);
     if (mode == "pingpong" && argc == 5)
         return PingPong(argv[2], std::strtoul(argv[3], nullptr, 10), std::atof(argv[4]));
