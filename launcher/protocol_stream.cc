@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "launcher/lmenu.h"
@@ -107,28 +106,27 @@ public:
     void build_menus()
     {
         struct Pending {
-            LaunchMenu* menu;
-            LaunchMenuItem* next_item;
+            Filled* filled;
+            size_t next_cascade;
         };
-        std::unordered_set<LaunchMenu*> started;
+        auto unstarted = [&](LaunchMenu* menu) -> Filled* {
+            auto found = menu && menu->complete ? filled_at_.find(menu) : filled_at_.end();
+            if (found == filled_at_.end() || filled_[found->second].started) return nullptr;
+            Filled* filled = &filled_[found->second];
+            filled->started = true;
+            return filled;
+        };
         std::vector<Pending> pending;
-        auto wanted = [&](LaunchMenu* menu) { return menu && menu->complete && filled_.contains(menu); };
         for (LaunchMenu* root = LaunchScr->menus; root; root = root->next) {
-            if (!wanted(root) || !started.insert(root).second) continue;
-            pending.push_back({root, root->first_item});
+            if (Filled* filled = unstarted(root)) pending.push_back({filled, 0});
             while (!pending.empty()) {
                 Pending& top = pending.back();
-                LaunchMenuItem* item = top.next_item;
-                if (!item) {
-                    ll_make_ml_window_menu(top.menu);
+                if (top.next_cascade == top.filled->cascades.size()) {
+                    ll_make_ml_window_menu(top.filled->menu);
                     pending.pop_back();
-                    continue;
+                } else if (Filled* submenu = unstarted(ids_.find(top.filled->cascades[top.next_cascade++]))) {
+                    pending.push_back({submenu, 0});
                 }
-                top.next_item = item->next;
-                if (item->function != LaunchMenuFunction || item->argument || !item->submenu_id) continue;
-                LaunchMenu* submenu = ids_.find(item->submenu_id);
-                if (wanted(submenu) && started.insert(submenu).second)
-                    pending.push_back({submenu, submenu->first_item});
             }
         }
     }
@@ -182,7 +180,9 @@ private:
         }
         current_ = menu;
         announced_ = count;
-        filled_.insert(menu);
+        auto [at, added] = filled_at_.try_emplace(menu, filled_.size());
+        if (added) filled_.push_back(Filled{menu, {}, false});
+        current_filled_ = at->second;
         return 0;
     }
 
@@ -200,6 +200,7 @@ private:
             return kFailed;
         }
         if (current_->item_count == announced_) current_->complete = 1;
+        if (operation == LaunchMenuFunction && submenu_id) filled_[current_filled_].cascades.push_back(submenu_id);
         return 0;
     }
 
@@ -231,11 +232,21 @@ private:
         return 0;
     }
 
+    // A menu the stream's records filled, with the submenu ids of the
+    // cascades they gave it, in order.
+    struct Filled {
+        LaunchMenu* menu;
+        std::vector<uint16_t> cascades;
+        bool started;
+    };
+
     Reader& in_;
     MenuIds ids_;
     LaunchMenu* current_ = nullptr;
+    size_t current_filled_ = 0;
     int announced_ = 0;
-    std::unordered_set<LaunchMenu*> filled_;
+    std::vector<Filled> filled_;
+    std::unordered_map<LaunchMenu*, size_t> filled_at_;
 };
 
 int peer_version = 0;
