@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "launcher/name_index.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/runtime/runtime.h"
@@ -21,46 +20,34 @@ namespace {
 int id_counter = 1;
 
 // Name to the newest menu of that name, so a lookup by name does not walk
-// the list (the rc file looks every menu it defines up first). Keys view the
-// menus' own names.
-using NameIndex = std::unordered_map<std::string_view, LaunchMenu*>;
-
-// Made on first use from the list (newest first, so the newest of a name
-// wins); dropped when every menu is freed.
-NameIndex* name_index(bool make)
+// the list (the rc file looks every menu it defines up first). Made on first
+// use from the list (newest first, so the newest of a name wins); dropped
+// when every menu is freed.
+MenuNameIndex* name_index(bool make)
 {
     if (!LaunchScr->name_index && make) {
-        auto* index = new NameIndex;
+        auto* index = new MenuNameIndex;
         for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-            if (menu->name && !menu->retired) index->try_emplace(menu->name, menu);
+            if (menu->name && !menu->retired && !index->find(menu->name)) index->set(menu);
         LaunchScr->name_index = index;
     }
-    return static_cast<NameIndex*>(LaunchScr->name_index);
+    return static_cast<MenuNameIndex*>(LaunchScr->name_index);
 }
 
-// The key views the newest menu's own name, which lives as long as it.
 void index_menu(LaunchMenu* menu)
 {
-    if (!menu->name) return;
-    NameIndex* index = name_index(true);
-    auto [slot, made] = index->try_emplace(menu->name, menu);
-    if (made) return;
-    index->erase(slot);
-    index->emplace(menu->name, menu);
+    if (menu->name) name_index(true)->set(menu);
 }
 
 // A menu leaving the list hands its name over to the next newest menu of
 // that name, which comes after it in the newest-first list.
 void unindex_menu(LaunchMenu* menu)
 {
-    NameIndex* index = name_index(false);
-    if (!index || !menu->name) return;
-    auto found = index->find(menu->name);
-    if (found == index->end() || found->second != menu) return;
-    index->erase(found);
+    MenuNameIndex* index = name_index(false);
+    if (!index || !menu->name || !index->remove(menu)) return;
     for (LaunchMenu* older = menu->next; older; older = older->next)
         if (older->name && !older->retired && std::strcmp(older->name, menu->name) == 0) {
-            index->emplace(older->name, older);
+            index->set(older);
             return;
         }
 }
@@ -214,9 +201,7 @@ int ll_add_func_key(KeySym keysym, unsigned int state, int function, int item_id
 LaunchMenu* ll_find_menu_root(const char* name)
 {
     if (!LaunchScr || !name || !LaunchScr->menus) return nullptr;
-    NameIndex* index = name_index(true);
-    auto found = index->find(name);
-    return found == index->end() ? nullptr : found->second;
+    return name_index(true)->find(name);
 }
 
 LaunchMenu* ll_find_menu_id(int id)

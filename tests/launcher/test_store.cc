@@ -2,6 +2,9 @@
 // the DISPLAY entry commands get.
 #include <X11/keysym.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/launcher/store_fixture.h"
 #include "launcher/launcher.h"
 
@@ -52,6 +55,25 @@ TEST_F(StoreTest, TheNewerOfTwoMenusOfOneNameIsFound)
     EXPECT_EQ(ll_find_menu_root("Root"), newest);
     ll_free_menu_root(newest);
     EXPECT_EQ(ll_find_menu_root("Root"), nullptr);
+}
+
+// Thousands of names fill the index's runs of neighbouring slots; freeing
+// menus from the middle of them, and a duplicate name's newer menu, leaves
+// every other name found and no freed one.
+TEST_F(StoreTest, FreeingManyMenusInAnyOrderLeavesTheOthersFound)
+{
+    constexpr int kMenus = 3000;
+    std::vector<LaunchMenu*> menus;
+    for (int i = 0; i < kMenus; ++i) menus.push_back(new_root_menu(("m" + std::to_string(i)).c_str(), 0));
+    LaunchMenu* shadow = new_root_menu("m7", 0);
+    for (int i = kMenus - 1; i >= 0; i -= 3) ll_free_menu_root(menus[i]);
+    for (int i = 1; i < kMenus; i += 3) ll_free_menu_root(menus[i]);
+    ll_free_menu_root(shadow);
+    for (int i = 0; i < kMenus; ++i) {
+        const bool kept = (kMenus - 1 - i) % 3 != 0 && i % 3 != 1;
+        ASSERT_EQ(ll_find_menu_root(("m" + std::to_string(i)).c_str()), kept ? menus[i] : nullptr) << i;
+    }
+    EXPECT_EQ(ll_find_menu_root("m7"), nullptr);
 }
 
 TEST_F(StoreTest, ItemByFunctionIsTheFirstWithItsPosition)
