@@ -347,9 +347,13 @@ int RunShell(int argc, char **argv) {
 
     if (access == kAccessZqsh) StartFileService(ctx);
 
-    XSelectInput(ctx.dpy, ctx.own, PropertyChangeMask);
+    // The window's properties are written before PropertyChangeMask is
+    // selected on it, so the server does not send an event back for each
+    // string appended; the daemon learns of the window only from the WID
+    // message that follows the selection, so nothing of its is missed.
     WriteRequest(ctx, options);
     ctx.env.Restore();
+    XSelectInput(ctx.dpy, ctx.own, PropertyChangeMask);
 
     RequestService service(ctx);
     service.Hello();
