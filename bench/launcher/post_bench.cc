@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/post_floor.h"
 #include "bench/lib/post_timing.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
@@ -38,9 +39,15 @@ std::string twmrc()
     return rc + "}\n";
 }
 
+struct Size {
+    unsigned width = 0, height = 0;
+};
+
 // Median ms of `rounds` posts under the window manager `argv` ("@RC@" is
-// the rc file's path), -1 when it did not come up.
-double bench(std::vector<std::string> argv, const std::string& rc, int rounds, bool ordinary_menus = false)
+// the rc file's path), -1 when it did not come up; the menu's size goes to
+// `size` when asked for.
+double bench(std::vector<std::string> argv, const std::string& rc, int rounds, bool ordinary_menus = false,
+             Size* size = nullptr)
 {
     qortest::Xvfb server({1280, 1024, 24});
     auto watcher = server.open();
@@ -57,7 +64,30 @@ double bench(std::vector<std::string> argv, const std::string& rc, int rounds, b
     qortest::wait_until([&] { return false; }, 500ms);   // settling pause, in the benchmark only
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     qortest::XTestInput input(server.display_name());
-    return median_post_ms(display, input, 600, 300, 5, 1000, rounds, ordinary_menus);
+    Window menu = None;
+    const double ms = median_post_ms(display, input, 600, 300, 5, 1000, rounds, ordinary_menus, &menu);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned border = 0, depth = 0;
+    if (size && menu)
+        XGetGeometry(display, menu, &root, &x, &y, &size->width, &size->height, &border, &depth);
+    return ms;
+}
+
+// qorwm's root menu of the rc file above in its default look: the title
+// with its separator, 29 commands, in the menu font, posted at the press.
+FloorMenu root_menu_floor()
+{
+    FloorMenu menu;
+    menu.font = "-adobe-helvetica-bold-r-normal--*-100-*-*-p-*-iso8859-1";
+    menu.shadow = 2;
+    menu.margin = 2;
+    menu.title = "Root";
+    for (int i = 1; i < 30; ++i)
+        menu.entries.push_back({"Command " + std::to_string(i), "", false});
+    menu.x = 600;
+    menu.y = 300;
+    return menu;
 }
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
@@ -68,18 +98,27 @@ int main(int argc, char** argv)
 {
     XSetErrorHandler(ignore_errors);   // a pixel read may race the menu going away
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
-    const double qorwm = bench({QORWM_PATH, "-f", "@RC@"}, mwmrc(), rounds);
+    Size qorwm_size;
+    const double qorwm = bench({QORWM_PATH, "-f", "@RC@"}, mwmrc(), rounds, false, &qorwm_size);
     const double twm = bench({"twm", "-f", "@RC@"}, twmrc(), rounds, true);
     const double mwm = bench({"mwm", "-xrm", "Mwm*configFile: @RC@"}, mwmrc(), rounds);
-    const double floor_ms = floor_post_ms(rounds);
-    const double menu_floor_ms = floor_post_ms(rounds, FloorWork::MenuLike);
+    const FloorMenu menu = root_menu_floor();
+    int width = 0, height = 0;
+    const double floor_ms = floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::MapAndFill, menu, 600, 300);
+    const double menu_floor_ms = floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::CompleteMenu, menu, 600, 300, &width, &height);
     std::printf("root menu (30 items): press on the root to mapped and drawn, median of %d posts\n", rounds);
-    std::printf("  qorwm %8.3f ms\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, twm, mwm);
-    std::printf("  floor %8.3f ms  (a client mapping a ready window and filling it in one write)\n", floor_ms);
-    std::printf("  menu floor %8.3f ms  (mapping it, 30 lines of text and a bevel in one write, then both grabs)\n",
-                menu_floor_ms);
+    std::printf("  qorwm %8.3f ms  (menu %ux%u)\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, qorwm_size.width,
+                qorwm_size.height, twm, mwm);
+    std::printf("  floor %8.3f ms  (a ready window of the menu's size raised, mapped and filled: one write)\n",
+                floor_ms);
+    std::printf("  menu floor %8.3f ms  (menu %dx%d; one ready-made write of all a post asks of the server: both\n"
+                "             grabs with the menu cursor, move, raise and map, backing store on, title and its\n"
+                "             etched line, 29 labels, the raised frame; nothing else)\n",
+                menu_floor_ms, width, height);
     if (menu_floor_ms > 0 && mwm > 0)
         std::printf("  menu floor/mwm %.3f  (no menu post can be drawn sooner)\n", menu_floor_ms / mwm);
+    if (qorwm > 0 && menu_floor_ms > 0)
+        std::printf("  qorwm/menu floor %.3f\n", qorwm / menu_floor_ms);
     if (qorwm > 0 && twm > 0)
         std::printf("  qorwm/twm %.3f  (goal <= 1.0: %s)\n", qorwm / twm, qorwm / twm <= 1.0 ? "met" : "NOT met");
     if (qorwm > 0 && mwm > 0)

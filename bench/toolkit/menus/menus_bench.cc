@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
-#include "bench/lib/request_recorder.h"
+#include "bench/lib/post_floor.h"
 #include "bench/lib/post_timing.h"
+#include "bench/lib/request_recorder.h"
 #include "tests/support/process.h"
 #include "tests/support/round_trips.h"
 #include "tests/support/wait.h"
@@ -49,7 +50,7 @@ Demo start_demo(const qortest::Xvfb& server, const std::vector<std::string>& ext
 {
     Demo demo;
     qortest::SpawnOptions spawn;
-    spawn.argv = {MENU_DEMO_PATH, "-entries", "30"};
+    spawn.argv = {MENU_DEMO_PATH, "-entries", "30", "-quiet"};
     spawn.env = {server.display_env(), "HOME=/nonexistent", "XENVIRONMENT=/nonexistent"};
     spawn.env.insert(spawn.env.end(), extra_env.begin(), extra_env.end());
     demo.process = qortest::Process::start(spawn);
@@ -78,6 +79,9 @@ struct Figures {
     double requests = -1, replies = -1;
     double cycle_round_trips = -1;
     long rss_before = -1, rss_after = -1;
+    Centre press{0, 0};                       // where the menu button was pressed
+    int menu_x = 0, menu_y = 0;               // where its menu was posted
+    unsigned menu_width = 0, menu_height = 0;
 };
 
 Figures bench_toolkit(int rounds)
@@ -122,6 +126,11 @@ Figures bench_toolkit(int rounds)
     }
     figures.post_ms = median(posts);
     figures.motion_ms = median(motions);
+    figures.press = button;
+    Window root = 0;
+    unsigned border = 0, depth = 0;
+    XGetGeometry(display, demo.report.windows["menu-big"], &root, &figures.menu_x, &figures.menu_y,
+                 &figures.menu_width, &figures.menu_height, &border, &depth);
 
     // Requests and replies of the posting alone (press to drawn), one
     // recording per post; the cancel after it is not counted.
@@ -193,6 +202,23 @@ double bench_mwm(int rounds)
     return median_post_ms(display, input, 600, 500, 5, 5, rounds);
 }
 
+// The demo's 30-entry menu in the toolkit's default look: the fixed font,
+// shadow 2, margin 2 (the highlight width), the default indicator room,
+// entry 5 a cascade; posted where the toolkit posted it.
+FloorMenu big_menu_floor(const Figures& toolkit)
+{
+    FloorMenu menu;
+    menu.font = "fixed";
+    menu.shadow = 2;
+    menu.margin = 2;
+    menu.indicator = -1;
+    for (int i = 0; i < 30; i++)
+        menu.entries.push_back({"Entry number " + std::to_string(i), i == 5 ? "->" : "", false});
+    menu.x = toolkit.menu_x;
+    menu.y = toolkit.menu_y;
+    return menu;
+}
+
 }  // namespace
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
@@ -204,16 +230,29 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
     const Figures toolkit = bench_toolkit(rounds);
     const double mwm = bench_mwm(rounds);
-    const double floor_ms = floor_post_ms(rounds);
-    const double menu_floor_ms = floor_post_ms(rounds, FloorWork::MenuLike);
+    const FloorMenu menu = big_menu_floor(toolkit);
+    int width = 0, height = 0;
+    const double floor_ms = floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::MapAndFill, menu, toolkit.press.x, toolkit.press.y);
+    const double menu_floor_ms =
+        floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::CompleteMenu, menu, toolkit.press.x, toolkit.press.y, &width, &height);
     printf("menus: press to mapped and drawn, median of %d posts\n", rounds);
-    printf("  toolkit menu (30 entries, one cascade)  %8.3f ms\n", toolkit.post_ms);
+    printf("  toolkit menu (30 entries, one cascade)  %8.3f ms  (menu %ux%u)\n", toolkit.post_ms,
+           toolkit.menu_width, toolkit.menu_height);
     printf("  mwm root menu                           %8.3f ms\n", mwm);
-    printf("  floor (ready window mapped and filled)  %8.3f ms\n", floor_ms);
-    printf("  menu floor (text, bevel, grabs)         %8.3f ms\n", menu_floor_ms);
+    printf("  floor                                   %8.3f ms  (a ready window of the menu's size raised,\n"
+           "                                                       mapped and filled: one write)\n",
+           floor_ms);
+    printf("  menu floor                              %8.3f ms  (menu %dx%d; one ready-made write of all a\n"
+           "                                                       post asks of the server: both grabs with the\n"
+           "                                                       menu cursor, move, raise and map, backing store\n"
+           "                                                       on, 30 labels, the cascade arrow, the raised\n"
+           "                                                       frame; nothing else)\n",
+           menu_floor_ms, width, height);
     if (menu_floor_ms > 0 && mwm > 0)
         printf("  ratio menu floor/mwm                    %8.3f  (no menu post can be drawn sooner)\n",
                menu_floor_ms / mwm);
+    if (toolkit.post_ms > 0 && menu_floor_ms > 0)
+        printf("  ratio toolkit/menu floor                %8.3f\n", toolkit.post_ms / menu_floor_ms);
     if (toolkit.post_ms > 0 && mwm > 0)
         printf("  ratio toolkit/mwm                       %8.3f  (goal <= 0.5: %s)\n", toolkit.post_ms / mwm,
                toolkit.post_ms / mwm <= 0.5 ? "met" : "NOT met");

@@ -11,6 +11,8 @@
 //   sync               print "synced" (a barrier for the test)
 // Output lines: "window NAME 0x..", "ready", "activate NAME",
 // "select NAME INDEX", "pin NAME 0x..", "position NAME X Y", "synced".
+// With -quiet the activate and select lines are left out, so that a
+// benchmark's posts write nothing to the pipe it reads.
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +39,7 @@ std::map<std::string, MLMenu*> menus;
 std::map<std::string, MLObject*> buttons;
 MLObject* bar = nullptr;
 std::string control_line;
+bool quiet = false;
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...)
@@ -91,7 +94,8 @@ void update_indicators(MLMenu* menu, int index)
 
 MLObject* on_select(MLObject* menu, XEvent*, intptr_t index)
 {
-    say("select %s %d", name_of(menu), static_cast<int>(index));
+    if (!quiet)
+        say("select %s %d", name_of(menu), static_cast<int>(index));
     if (index >= 0 && index != MLMenuNoEntry)
         update_indicators(static_cast<MLMenu*>(menu), static_cast<int>(index));
     return menu;
@@ -99,7 +103,8 @@ MLObject* on_select(MLObject* menu, XEvent*, intptr_t index)
 
 MLObject* on_activate(MLObject* menu, XEvent*, intptr_t)
 {
-    say("activate %s", name_of(menu));
+    if (!quiet)
+        say("activate %s", name_of(menu));
     return menu;
 }
 
@@ -247,8 +252,10 @@ int main(int argc, char** argv)
             control = argv[++i];
         else if (!strcmp(argv[i], "-entries") && i + 1 < argc)
             big_entries = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "-quiet"))
+            quiet = true;
         else {
-            fprintf(stderr, "usage: menu_demo [-control fifo] [-entries n]\n");
+            fprintf(stderr, "usage: menu_demo [-control fifo] [-entries n] [-quiet]\n");
             return 2;
         }
     }
