@@ -96,7 +96,9 @@ int MLWaitForSomething(MLConnection* conn, int flags, XEvent* event, int* select
 
 MLConnection* MLNextEvent(MLConnection* conn, XEvent* event) {
     Display* display = conn->display;
-    if (QLength(display) || XPending(display) || (!conn->timers && !conn->inputs && !conn->work_procs)) {
+    // With nothing but the connection to wait for, the event read itself
+    // waits: no read attempt ahead of it.
+    if (QLength(display) || (!conn->timers && !conn->inputs && !conn->work_procs) || XPending(display)) {
         XNextEvent(display, event);
         return conn;
     }
