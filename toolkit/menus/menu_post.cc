@@ -213,10 +213,19 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
     const MLGrabRequests grabs = MLRequestPointerAndKeyboard(conn, grab_window(menu), kGrabEvents, conn->cursors[0]);
     // A grab refused before it was sent (one is held already) shows nothing.
     const bool refused = !grabs.pointer_sequence && grabs.pointer_result != GrabSuccess;
-    if (!refused)
+    if (!refused) {
+        // The drawing leaves with the grab requests when their answers are
+        // waited for, not in a flush of its own.
+        const int no_flush = conn->no_flush;
+        conn->no_flush = 1;
         map_and_draw(menu);
+        conn->no_flush = no_flush;
+    }
     int keyboard = AlreadyGrabbed;
     const int pointer = MLAnswerPointerAndKeyboard(conn, grabs, &keyboard);
+    // Grabs answered at request time leave the drawing to be sent here.
+    if (!grabs.pointer_sequence && !refused && !conn->no_flush)
+        XFlush(conn->display);
     if (!hold_grabs(menu, pointer, keyboard)) {
         // Nothing is posted without its grabs: the menu goes away again, a
         // cascade gives the grabs back to its parent, a top menu tells its

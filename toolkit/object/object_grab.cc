@@ -148,8 +148,15 @@ int grab_status(xcb_connection_t* xcb, uint64_t sequence) {
 int MLAnswerPointerAndKeyboard(MLConnection* conn, const MLGrabRequests& requests, int* keyboard_result) {
     *keyboard_result = requests.keyboard_result;
     if (!requests.pointer_sequence) return requests.pointer_result;
-    // The requests have to be out before their answers can come.
-    XFlush(conn->display);
+    // The requests, and whatever was queued after them, have to be out
+    // before their answers can come: sent as they are, without the read of
+    // the event queue that XFlush adds after its write.
+    Display* dpy = conn->display;
+    if (dpy->bufptr != dpy->buffer) {
+        LockDisplay(dpy);
+        _XSend(dpy, nullptr, 0);
+        UnlockDisplay(dpy);
+    }
     xcb_connection_t* xcb = XGetXCBConnection(conn->display);
     const int pointer = grab_status(xcb, requests.pointer_sequence);
     const int keyboard = grab_status(xcb, requests.keyboard_sequence);
