@@ -41,13 +41,17 @@ void take_menu_args(MLMenuButton* button, MLArg* args, int count)
 
 bool sensitive(const MLMenuButton* button) { return button->button_flags & MLButtonSensitive; }
 
+// A button drawn released already is not drawn again: a menu that ends
+// sends its owner the real release and then the synthetic one.
 void draw(MLMenuButton* button, bool pressed)
 {
+    const bool was_pressed = button->button_flags & MLButtonPressed;
     if (pressed)
         button->button_flags |= MLButtonPressed;
     else
         button->button_flags &= static_cast<uint16_t>(~(MLButtonPressed | MLButtonArmed));
-    MLDrawButton(button, pressed, 1);
+    if (pressed || was_pressed)
+        MLDrawButton(button, pressed, 1);
 }
 
 // The root position of the button's bottom-left corner: from the event
