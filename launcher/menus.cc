@@ -1,8 +1,10 @@
 // The store's records: menus, items, key bindings and ids.
 #include "launcher/menus.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -122,6 +124,57 @@ void unbind_buttons(const LaunchMenu* menu)
         }
 }
 
+// Bindings of the button table that name a menu about to be freed (every
+// menu of the list not kept), or hold one of its items, lose them: one pass
+// over the table and one walk of the list for all the menus, not a pass over
+// the table per menu.
+void unbind_going_menus(const std::unordered_set<const LaunchMenu*>& kept)
+{
+    // What the bindings name, sorted to be looked for while the list is walked.
+    std::vector<const void*> named_menus, named_items;
+    for (const auto& row : LaunchScr->buttons)
+        for (const LaunchButtonBinding& binding : row) {
+            if (binding.menu) named_menus.push_back(binding.menu);
+            if (binding.item) named_items.push_back(binding.item);
+        }
+    const std::less<const void*> before;
+    auto sort = [&](std::vector<const void*>& v) {
+        std::sort(v.begin(), v.end(), before);
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    auto holds = [&](const std::vector<const void*>& v, const void* p) {
+        return std::binary_search(v.begin(), v.end(), p, before);
+    };
+    sort(named_menus);
+    sort(named_items);
+    std::vector<const void*> going;
+    for (const LaunchMenu* menu = LaunchScr->menus; menu && !(named_menus.empty() && named_items.empty());
+         menu = menu->next) {
+        if (kept.count(menu)) continue;
+        if (holds(named_menus, menu)) going.push_back(menu);
+        if (named_items.empty()) continue;
+        for (const LaunchMenuItem* item = menu->first_item; item; item = item->next)
+            if (holds(named_items, item)) going.push_back(item);
+    }
+    if (going.empty()) return;
+    sort(going);
+    for (auto& row : LaunchScr->buttons)
+        for (LaunchButtonBinding& binding : row)
+            if ((binding.menu && holds(going, binding.menu)) || (binding.item && holds(going, binding.item)))
+                binding = LaunchButtonBinding{};
+}
+
+// Frees a menu already out of the list and the index, with its items (and
+// the map buffer of a named menu; an unnamed window menu's map was copied
+// into the frame that frees it).
+void free_menu(LaunchMenu* menu)
+{
+    if (menu->name) MemFree(menu->map.entry_buffer);
+    MemFree(menu->name);
+    free_items(menu);
+    MemFree(menu);
+}
+
 // A toolkit menu that outlives the store (a frame may hold a reference)
 // no longer names its record.
 void release_toolkit_menu(MLMenu* menu)
@@ -230,12 +283,7 @@ void ll_free_menu_root(LaunchMenu* menu)
     unindex_menu(menu);
     *link = menu->next;
     unbind_buttons(menu);
-    // A named menu's map stays the store's; the map of an unnamed window
-    // menu was copied into the frame that frees it.
-    if (menu->name) MemFree(menu->map.entry_buffer);
-    MemFree(menu->name);
-    free_items(menu);
-    MemFree(menu);
+    free_menu(menu);
 }
 
 void ll_free_menus_and_keys()
@@ -259,9 +307,15 @@ void ll_free_menus_and_keys()
     // made again from the kept menus when next asked.
     delete name_index(false);
     LaunchScr->name_index = nullptr;
+    unbind_going_menus(kept);
     for (LaunchMenu** link = &LaunchScr->menus; *link;) {
-        if (kept.count(*link)) link = &(*link)->next;
-        else ll_free_menu_root(*link);
+        LaunchMenu* menu = *link;
+        if (kept.count(menu)) {
+            link = &menu->next;
+            continue;
+        }
+        *link = menu->next;
+        free_menu(menu);
     }
     while (LaunchKeyBinding* key = LaunchScr->keys) {
         LaunchScr->keys = key->next;

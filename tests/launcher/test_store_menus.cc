@@ -166,7 +166,9 @@ TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCasca
     read("Menu Win\n{\n \"sub\" f.menu Sub\n \"x\" f.exec \"true\"\n}\n"
          "Menu Sub\n{\n \"deeper\" f.menu Deep\n}\nMenu Deep\n{\n \"y\" f.nop\n}\n"
          "Menu Other\n{\n \"z\" f.nop\n}\n"
-         "Keys DefaultKeyBindings\n{\nAlt<Key>F2 root f.exec \"a\"\n}\n");
+         "Keys DefaultKeyBindings\n{\nAlt<Key>F2 root f.exec \"a\"\n}\n"
+         "Buttons DefaultButtonBindings\n{\n<Btn1Down> root f.menu Win\n<Btn2Down> root f.menu Other\n"
+         "<Btn3Down> root f.exec \"b\"\n}\n");
     ll_make_menus();
     LaunchMenu* win = ll_find_menu_root("Win");
     LaunchMenu* sub = ll_find_menu_root("Sub");
@@ -179,6 +181,12 @@ TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCasca
     for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) left.insert(menu);
     EXPECT_EQ(left, (std::set<const LaunchMenu*>{win, sub, deep}));
     EXPECT_EQ(LaunchScr->keys, nullptr);
+    // The binding to the kept menu stays; those to a freed menu and to an
+    // item of the freed hidden menu are gone.
+    EXPECT_EQ(LaunchScr->buttons[1][0].menu, win);
+    EXPECT_EQ(LaunchScr->buttons[2][0].function, 0);
+    EXPECT_EQ(LaunchScr->buttons[3][0].function, 0);
+    EXPECT_EQ(LaunchScr->buttons[3][0].item, nullptr);
     EXPECT_EQ(win->ml_menu, win_form);
     EXPECT_EQ(reinterpret_cast<LaunchMenu*>(win_form->user_data), win);
     EXPECT_EQ(entry(win, 0).submenu, sub->ml_menu);
