@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,40 +40,53 @@ std::string twmrc()
     return rc + "}\n";
 }
 
-struct Size {
-    unsigned width = 0, height = 0;
-};
+// A window manager `argv` ("@RC@" is the rc file's path) on a fresh
+// private server with its root menu on button 1, posted at (600, 300).
+class WmSession {
+public:
+    WmSession(std::vector<std::string> argv, const std::string& rc, bool ordinary_menus = false)
+        : server_({1280, 1024, 24}), watcher_(server_.open())
+    {
+        Display* display = watcher_.get();
+        const std::string path = home_.write_file("rc", rc).string();
+        for (std::string& word : argv)
+            if (auto at = word.find("@RC@"); at != std::string::npos) word.replace(at, 4, path);
+        qortest::SpawnOptions spawn;
+        spawn.argv = argv;
+        spawn.env = {server_.display_env(), "HOME=" + home_.path().string(), "XENVIRONMENT=/nonexistent"};
+        wm_ = qortest::Process::start(spawn);
+        if (!qortest::wait_until([&] { return qorwm_test::root_redirect_taken(display); }, 30s)) {
+            std::fprintf(stderr, "root menu: %s did not come up\n", argv[0].c_str());
+            return;
+        }
+        qortest::wait_until([&] { return false; }, 500ms);   // settling pause, in the benchmark only
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
+        site_ = post_site(display, input_.get(), 600, 300, 5, 1000, ordinary_menus);
+        ready_ = true;
+    }
+    bool ready() const { return ready_; }
+    PostSite& site() { return site_; }
+    // The size of the menu window of the last post.
+    std::pair<unsigned, unsigned> menu_size() const
+    {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (site_.menu)
+            XGetGeometry(site_.watcher, site_.menu, &root, &x, &y, &width, &height, &border, &depth);
+        return {width, height};
+    }
 
-// Median ms of `rounds` posts under the window manager `argv` ("@RC@" is
-// the rc file's path), -1 when it did not come up; the menu's size goes to
-// `size` when asked for.
-double bench(std::vector<std::string> argv, const std::string& rc, int rounds, bool ordinary_menus = false,
-             Size* size = nullptr)
-{
-    qortest::Xvfb server({1280, 1024, 24});
-    auto watcher = server.open();
-    Display* display = watcher.get();
-    qortest::TempDir home;
-    const std::string path = home.write_file("rc", rc).string();
-    for (std::string& word : argv)
-        if (auto at = word.find("@RC@"); at != std::string::npos) word.replace(at, 4, path);
-    qortest::SpawnOptions spawn;
-    spawn.argv = argv;
-    spawn.env = {server.display_env(), "HOME=" + home.path().string(), "XENVIRONMENT=/nonexistent"};
-    auto wm = qortest::Process::start(spawn);
-    if (!qortest::wait_until([&] { return qorwm_test::root_redirect_taken(display); }, 30s)) return -1;
-    qortest::wait_until([&] { return false; }, 500ms);   // settling pause, in the benchmark only
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    qortest::XTestInput input(server.display_name());
-    Window menu = None;
-    const double ms = median_post_ms(display, input, 600, 300, 5, 1000, rounds, ordinary_menus, &menu);
-    Window root = 0;
-    int x = 0, y = 0;
-    unsigned border = 0, depth = 0;
-    if (size && menu)
-        XGetGeometry(display, menu, &root, &x, &y, &size->width, &size->height, &border, &depth);
-    return ms;
-}
+private:
+    qortest::Xvfb server_;
+    qortest::DisplayPtr watcher_;
+    qortest::TempDir home_;
+    std::unique_ptr<qortest::Process> wm_;
+    std::unique_ptr<qortest::XTestInput> input_;
+    PostSite site_;
+    bool ready_ = false;
+};
 
 // qorwm's root menu of the rc file above in its default look: the title
 // with its separator, 29 commands, in the menu font, posted at the press.
@@ -98,17 +112,29 @@ int main(int argc, char** argv)
 {
     XSetErrorHandler(ignore_errors);   // a pixel read may race the menu going away
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
-    Size qorwm_size;
-    const double qorwm = bench({QORWM_PATH, "-f", "@RC@"}, mwmrc(), rounds, false, &qorwm_size);
-    const double twm = bench({"twm", "-f", "@RC@"}, twmrc(), rounds, true);
-    const double mwm = bench({"mwm", "-xrm", "Mwm*configFile: @RC@"}, mwmrc(), rounds);
+    WmSession qorwm_session({QORWM_PATH, "-f", "@RC@"}, mwmrc());
+    WmSession twm_session({"twm", "-f", "@RC@"}, twmrc(), true);
+    WmSession mwm_session({"mwm", "-xrm", "Mwm*configFile: @RC@"}, mwmrc());
     const FloorMenu menu = root_menu_floor();
-    int width = 0, height = 0;
-    const double floor_ms = floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::MapAndFill, menu, 600, 300);
-    const double menu_floor_ms = floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::CompleteMenu, menu, 600, 300, &width, &height);
-    std::printf("root menu (30 items): press on the root to mapped and drawn, median of %d posts\n", rounds);
-    std::printf("  qorwm %8.3f ms  (menu %ux%u)\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, qorwm_size.width,
-                qorwm_size.height, twm, mwm);
+    FloorSession floor(MENU_FLOOR_PATH, FloorWork::MapAndFill, menu, 600, 300);
+    FloorSession menu_floor(MENU_FLOOR_PATH, FloorWork::CompleteMenu, menu, 600, 300);
+    std::vector<PostSite*> sites;
+    for (auto [ready, site] : {std::pair{qorwm_session.ready(), &qorwm_session.site()},
+                               std::pair{twm_session.ready(), &twm_session.site()},
+                               std::pair{mwm_session.ready(), &mwm_session.site()},
+                               std::pair{floor.ready(), &floor.site()}, std::pair{menu_floor.ready(), &menu_floor.site()}})
+        if (ready)
+            sites.push_back(site);
+    interleaved_posts(sites, rounds);
+    const double qorwm = median_ms(qorwm_session.site()), twm = median_ms(twm_session.site());
+    const double mwm = median_ms(mwm_session.site());
+    const double floor_ms = median_ms(floor.site()), menu_floor_ms = median_ms(menu_floor.site());
+    const auto [qorwm_width, qorwm_height] = qorwm_session.menu_size();
+    const int width = menu_floor.width(), height = menu_floor.height();
+    std::printf("root menu (30 items): press on the root to mapped and drawn, median of %d posts, the five taken\n"
+                "in turn\n", rounds);
+    std::printf("  qorwm %8.3f ms  (menu %ux%u)\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, qorwm_width,
+                qorwm_height, twm, mwm);
     std::printf("  floor %8.3f ms  (a ready window of the menu's size raised, mapped and filled: one write)\n",
                 floor_ms);
     std::printf("  menu floor %8.3f ms  (menu %dx%d; one ready-made write of all a post asks of the server: both\n"

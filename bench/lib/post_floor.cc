@@ -455,30 +455,24 @@ try {
     return false;
 }
 
-double floor_post_ms(const std::string& program, int rounds, FloorWork work, const FloorMenu& menu, int press_x,
-                     int press_y, int* width, int* height)
+FloorSession::FloorSession(const std::string& program, FloorWork work, const FloorMenu& menu, int press_x,
+                           int press_y)
+    : server_({1280, 1024, 24}), watcher_(server_.open())
 {
-    qortest::Xvfb server({1280, 1024, 24});
-    auto watcher = server.open();
-    Display* display = watcher.get();
     qortest::SpawnOptions spawn;
     spawn.argv = {program};
     const std::vector<std::string> words = floor_arguments(work, menu);
     spawn.argv.insert(spawn.argv.end(), words.begin(), words.end());
-    spawn.env = {server.display_env()};
-    auto floor = qortest::Process::start(spawn);
-    if (!floor->wait_output_contains("\n", qortest::Stream::Stdout, 20s))
-        return -1;
-    int w = 0, h = 0;
-    if (std::sscanf(floor->stdout_text().c_str(), "ready %dx%d", &w, &h) != 2)
-        return -1;
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
+    spawn.env = {server_.display_env()};
+    floor_ = qortest::Process::start(spawn);
+    if (!floor_->wait_output_contains("\n", qortest::Stream::Stdout, 20s) ||
+        std::sscanf(floor_->stdout_text().c_str(), "ready %dx%d", &width_, &height_) != 2)
+        return;
+    Display* display = watcher_.get();
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    qortest::XTestInput input(server.display_name());
-    return median_post_ms(display, input, press_x, press_y, 5, 1000, rounds);
+    input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
+    site_ = post_site(display, input_.get(), press_x, press_y, 5, 1000);
+    ready_ = true;
 }
 
 }  // namespace menu_timing

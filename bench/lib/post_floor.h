@@ -7,8 +7,14 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "bench/lib/post_timing.h"
+#include "tests/support/process.h"
+#include "tests/support/xtest_input.h"
+#include "tests/support/xvfb.h"
 
 namespace menu_timing {
 
@@ -77,11 +83,25 @@ private:
 std::vector<std::string> floor_arguments(FloorWork work, const FloorMenu& menu);
 bool parse_floor_arguments(const std::vector<std::string>& words, FloorWork* work, FloorMenu* menu);
 
-// Median ms of `rounds` floor posts on a fresh private server, measured as
-// the menus are, pressing at (press_x, press_y), with the floor program at
-// `program`; -1 when it could not start. The floor's window size goes to
-// `width` and `height`.
-double floor_post_ms(const std::string& program, int rounds, FloorWork work, const FloorMenu& menu, int press_x,
-                     int press_y, int* width = nullptr, int* height = nullptr);
+// The floor program running on a fresh private server with a watcher and
+// an input connection of its own, ready to be posted on at (press_x,
+// press_y). ready() is false when it could not start.
+class FloorSession {
+public:
+    FloorSession(const std::string& program, FloorWork work, const FloorMenu& menu, int press_x, int press_y);
+    bool ready() const { return ready_; }
+    PostSite& site() { return site_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    qortest::Xvfb server_;
+    qortest::DisplayPtr watcher_;
+    std::unique_ptr<qortest::Process> floor_;
+    std::unique_ptr<qortest::XTestInput> input_;
+    PostSite site_;
+    bool ready_ = false;
+    int width_ = 0, height_ = 0;
+};
 
 }  // namespace menu_timing

@@ -99,27 +99,53 @@ inline void end_post(Display* watcher, qortest::XTestInput& input, Window menu, 
     qortest::wait_until([&] { return !viewable(watcher, menu); }, 5s, 1ms);
 }
 
-// Median ms of `rounds` posts at (x, y), each ended by releasing the button
-// at (away_x, away_y); the first post only sets the drawn reference. The
-// menu's window goes to `posted` when asked for.
-inline double median_post_ms(Display* watcher, qortest::XTestInput& input, int x, int y, int away_x, int away_y,
-                             int rounds, bool any_window = false, Window* posted = nullptr)
-{
+// One contender of a run: a menu posted by a press at (x, y) on the
+// contender's own server and ended by a release at (away_x, away_y); its
+// timed posts gather in `posts`.
+struct PostSite {
+    Display* watcher = nullptr;
+    qortest::XTestInput* input = nullptr;
+    int x = 0, y = 0, away_x = 0, away_y = 0;
+    bool any_window = false;   // the menus are ordinary windows of the window manager
     unsigned long reference = ~0UL;
-    Window menu = None;
+    Window menu = None;        // the menu window of the last post
     std::vector<double> posts;
-    for (int round = 0; round < rounds + 1; round++) {
-        const double ms = post_once(watcher, input, x, y, &reference, &menu, any_window);
-        if (round > 0 && ms >= 0)
-            posts.push_back(ms);
-        if (menu)
-            end_post(watcher, input, menu, away_x, away_y);
-        else
-            input.release_button(Button1);
-    }
-    if (posted)
-        *posted = menu;
-    return median(posts);
+};
+
+inline PostSite post_site(Display* watcher, qortest::XTestInput* input, int x, int y, int away_x, int away_y,
+                          bool any_window = false)
+{
+    PostSite site;
+    site.watcher = watcher;
+    site.input = input;
+    site.x = x;
+    site.y = y;
+    site.away_x = away_x;
+    site.away_y = away_y;
+    site.any_window = any_window;
+    return site;
 }
+
+// Posts on every site in turn, one untimed post each to set the drawn
+// reference and then `rounds` timed ones, so that all contenders are
+// measured in the same moments of the machine's load.
+inline void interleaved_posts(const std::vector<PostSite*>& sites, int rounds)
+{
+    for (int round = 0; round < rounds + 1; round++) {
+        for (PostSite* site : sites) {
+            const double ms =
+                post_once(site->watcher, *site->input, site->x, site->y, &site->reference, &site->menu, site->any_window);
+            if (round > 0 && ms >= 0)
+                site->posts.push_back(ms);
+            if (site->menu)
+                end_post(site->watcher, *site->input, site->menu, site->away_x, site->away_y);
+            else
+                site->input->release_button(Button1);
+        }
+    }
+}
+
+// The median of a site's timed posts, -1 without any.
+inline double median_ms(const PostSite& site) { return median(site.posts); }
 
 }  // namespace menu_timing

@@ -74,99 +74,117 @@ Centre centre_of(Display* display, Window window)
 }
 
 struct Figures {
-    double post_ms = -1;
     double motion_ms = -1;
     double requests = -1, replies = -1;
     double cycle_round_trips = -1;
     long rss_before = -1, rss_after = -1;
-    Centre press{0, 0};                       // where the menu button was pressed
-    int menu_x = 0, menu_y = 0;               // where its menu was posted
+    int menu_x = 0, menu_y = 0;               // where the menu was posted
     unsigned menu_width = 0, menu_height = 0;
 };
 
-Figures bench_toolkit(int rounds)
-{
-    Figures figures;
-    qortest::Xvfb server({1280, 1024, 24});
-    auto watcher = server.open();
-    Display* display = watcher.get();
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    qortest::PreloadedRoundTrips trips;
-    Demo demo = start_demo(server, trips.env());
-    if (!demo.report.windows.count("button-big"))
-        return figures;
-    qortest::wait_until([&] { return viewable(display, demo.report.windows["button-big"]); }, 10s);
-    qortest::XTestInput input(server.display_name());
-    const Centre button = centre_of(display, demo.report.windows["button-big"]);
-    unsigned long reference = ~0UL;
-    Window menu = None;
+// The demo on a fresh private server, its 30-entry menu posted by a press
+// on its menu button.
+class ToolkitSession {
+public:
+    ToolkitSession() : server_({1280, 1024, 24}), watcher_(server_.open())
+    {
+        Display* display = watcher_.get();
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        demo_ = start_demo(server_, trips_.env());
+        if (!demo_.report.windows.count("button-big"))
+            return;
+        qortest::wait_until([&] { return viewable(display, demo_.report.windows["button-big"]); }, 10s);
+        input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
+        const Centre button = centre_of(display, demo_.report.windows["button-big"]);
+        site_ = post_site(display, input_.get(), button.x, button.y, 1200, 1000);
+        ready_ = true;
+    }
+    bool ready() const { return ready_; }
+    PostSite& site() { return site_; }
 
-    std::vector<double> posts, motions;
-    for (int round = 0; round < rounds + 1; round++) {
-        const double ms = post_once(display, input, button.x, button.y, &reference, &menu);
-        if (round > 0 && ms >= 0)
-            posts.push_back(ms);
-        if (menu && round > 0 && !demo.report.layouts["big"].empty()) {
-            // Motion onto entries 10..14: time to the highlight frame's corner.
-            Window child = 0;
-            int rx = 0, ry = 0;
-            XTranslateCoordinates(display, menu, DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
-            for (int entry = 10; entry < 15; entry++) {
-                const int y = demo.report.layouts["big"][static_cast<size_t>(entry)];
-                const unsigned long before = pixel_at(display, menu, 2, y);
-                const auto start = Clock::now();
-                input.move_pointer(rx + 40, ry + y + demo.report.heights["big"] / 2);
-                const auto end = Clock::now() + 2s;
-                while (pixel_at(display, menu, 2, y) == before && Clock::now() < end) {}
-                if (Clock::now() < end)
-                    motions.push_back(ms_since(start));
+    // Everything but the post time: motion to highlight, requests per
+    // post, round trips per post and cancel, memory over 1,000 posts.
+    Figures figures(int rounds)
+    {
+        Figures figures;
+        if (!ready_)
+            return figures;
+        Display* display = site_.watcher;
+        Window root = 0;
+        unsigned border = 0, depth = 0;
+        XGetGeometry(display, demo_.report.windows["menu-big"], &root, &figures.menu_x, &figures.menu_y,
+                     &figures.menu_width, &figures.menu_height, &border, &depth);
+        std::vector<double> motions;
+        for (int round = 0; round < rounds; round++) {
+            post();
+            if (site_.menu && !demo_.report.layouts["big"].empty()) {
+                // Motion onto entries 10..14: time to the highlight frame's corner.
+                Window child = 0;
+                int rx = 0, ry = 0;
+                XTranslateCoordinates(display, site_.menu, DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
+                for (int entry = 10; entry < 15; entry++) {
+                    const int y = demo_.report.layouts["big"][static_cast<size_t>(entry)];
+                    const unsigned long before = pixel_at(display, site_.menu, 2, y);
+                    const auto start = Clock::now();
+                    input_->move_pointer(rx + 40, ry + y + demo_.report.heights["big"] / 2);
+                    const auto end = Clock::now() + 2s;
+                    while (pixel_at(display, site_.menu, 2, y) == before && Clock::now() < end) {}
+                    if (Clock::now() < end)
+                        motions.push_back(ms_since(start));
+                }
             }
+            end();
         }
-        end_post(display, input, menu, 1200, 1000);
-    }
-    figures.post_ms = median(posts);
-    figures.motion_ms = median(motions);
-    figures.press = button;
-    Window root = 0;
-    unsigned border = 0, depth = 0;
-    XGetGeometry(display, demo.report.windows["menu-big"], &root, &figures.menu_x, &figures.menu_y,
-                 &figures.menu_width, &figures.menu_height, &border, &depth);
+        figures.motion_ms = median(motions);
 
-    // Requests and replies of the posting alone (press to drawn), one
-    // recording per post; the cancel after it is not counted.
-    const int counted = 20;
-    long requests = 0, replies = 0;
-    int recorded = 0;
-    for (int i = 0; i < counted; i++) {
-        frames_bench::RequestRecorder recorder(server.display_name());
-        if (!recorder.available() || !recorder.start(demo.report.windows["shell"]))
-            break;
-        post_once(display, input, button.x, button.y, &reference, &menu);
-        const frames_bench::RequestCounts counts = recorder.stop();
-        requests += counts.requests;
-        replies += counts.replies;
-        recorded++;
-        end_post(display, input, menu, 1200, 1000);
-    }
-    if (recorded) {
-        figures.requests = static_cast<double>(requests) / recorded;
-        figures.replies = static_cast<double>(replies) / recorded;
+        // Requests and replies of the posting alone (press to drawn), one
+        // recording per post; the cancel after it is not counted.
+        const int counted = 20;
+        long requests = 0, replies = 0;
+        int recorded = 0;
+        for (int i = 0; i < counted; i++) {
+            frames_bench::RequestRecorder recorder(server_.display_name());
+            if (!recorder.available() || !recorder.start(demo_.report.windows["shell"]))
+                break;
+            post();
+            const frames_bench::RequestCounts counts = recorder.stop();
+            requests += counts.requests;
+            replies += counts.replies;
+            recorded++;
+            end();
+        }
+        if (recorded) {
+            figures.requests = static_cast<double>(requests) / recorded;
+            figures.replies = static_cast<double>(replies) / recorded;
+        }
+
+        for (int i = 0; i < 50; i++) {
+            post();
+            end();
+        }
+        figures.rss_before = resident_kb(demo_.process->pid());
+        const long trips_before = trips_.count();
+        for (int i = 0; i < 1000; i++) {
+            post();
+            end();
+        }
+        figures.cycle_round_trips = static_cast<double>(trips_.count() - trips_before) / 1000;
+        figures.rss_after = resident_kb(demo_.process->pid());
+        return figures;
     }
 
-    for (int i = 0; i < 50; i++) {
-        post_once(display, input, button.x, button.y, &reference, &menu);
-        end_post(display, input, menu, 1200, 1000);
-    }
-    figures.rss_before = resident_kb(demo.process->pid());
-    const long trips_before = trips.count();
-    for (int i = 0; i < 1000; i++) {
-        post_once(display, input, button.x, button.y, &reference, &menu);
-        end_post(display, input, menu, 1200, 1000);
-    }
-    figures.cycle_round_trips = static_cast<double>(trips.count() - trips_before) / 1000;
-    figures.rss_after = resident_kb(demo.process->pid());
-    return figures;
-}
+private:
+    void post() { post_once(site_.watcher, *input_, site_.x, site_.y, &site_.reference, &site_.menu); }
+    void end() { end_post(site_.watcher, *input_, site_.menu, site_.away_x, site_.away_y); }
+
+    qortest::Xvfb server_;
+    qortest::DisplayPtr watcher_;
+    qortest::PreloadedRoundTrips trips_;
+    Demo demo_;
+    std::unique_ptr<qortest::XTestInput> input_;
+    PostSite site_;
+    bool ready_ = false;
+};
 
 // mwm's root menu made like the toolkit menu: 30 entries, one of them a
 // cascade, posted by a press on the root.
@@ -180,32 +198,45 @@ std::string mwmrc()
     return rc + "}\n";
 }
 
-double bench_mwm(int rounds)
-{
-    qortest::Xvfb server({1280, 1024, 24});
-    auto watcher = server.open();
-    Display* display = watcher.get();
-    qortest::TempDir home;
-    const std::string rc = home.write_file("mwmrc", mwmrc()).string();
-    qortest::SpawnOptions spawn;
-    spawn.argv = {"mwm", "-xrm", "Mwm*configFile: " + rc};
-    spawn.env = {server.display_env(), "HOME=" + home.path().string(), "XENVIRONMENT=/nonexistent"};
-    auto mwm = qortest::Process::start(spawn);
-    // Up once it holds the root and has served a request through it.
-    if (!qortest::wait_until([&] { return qorwm_test::root_redirect_taken(display); }, 20s) ||
-        !frames_bench::window_manager_served(display, 20s)) {
-        std::fprintf(stderr, "menus: mwm did not come up\n");
-        return -1;
+// mwm on a fresh private server with that root menu.
+class MwmSession {
+public:
+    MwmSession() : server_({1280, 1024, 24}), watcher_(server_.open())
+    {
+        Display* display = watcher_.get();
+        const std::string rc = home_.write_file("mwmrc", mwmrc()).string();
+        qortest::SpawnOptions spawn;
+        spawn.argv = {"mwm", "-xrm", "Mwm*configFile: " + rc};
+        spawn.env = {server_.display_env(), "HOME=" + home_.path().string(), "XENVIRONMENT=/nonexistent"};
+        mwm_ = qortest::Process::start(spawn);
+        // Up once it holds the root and has served a request through it.
+        if (!qortest::wait_until([&] { return qorwm_test::root_redirect_taken(display); }, 20s) ||
+            !frames_bench::window_manager_served(display, 20s)) {
+            std::fprintf(stderr, "menus: mwm did not come up\n");
+            return;
+        }
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
+        site_ = post_site(display, input_.get(), 600, 500, 5, 5);
+        ready_ = true;
     }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    qortest::XTestInput input(server.display_name());
-    return median_post_ms(display, input, 600, 500, 5, 5, rounds);
-}
+    bool ready() const { return ready_; }
+    PostSite& site() { return site_; }
+
+private:
+    qortest::Xvfb server_;
+    qortest::DisplayPtr watcher_;
+    qortest::TempDir home_;
+    std::unique_ptr<qortest::Process> mwm_;
+    std::unique_ptr<qortest::XTestInput> input_;
+    PostSite site_;
+    bool ready_ = false;
+};
 
 // The demo's 30-entry menu in the toolkit's default look: the fixed font,
 // shadow 2, margin 2 (the highlight width), the default indicator room,
 // entry 5 a cascade; posted where the toolkit posted it.
-FloorMenu big_menu_floor(const Figures& toolkit)
+FloorMenu big_menu_floor(int x, int y)
 {
     FloorMenu menu;
     menu.font = "fixed";
@@ -214,8 +245,8 @@ FloorMenu big_menu_floor(const Figures& toolkit)
     menu.indicator = -1;
     for (int i = 0; i < 30; i++)
         menu.entries.push_back({"Entry number " + std::to_string(i), i == 5 ? "->" : "", false});
-    menu.x = toolkit.menu_x;
-    menu.y = toolkit.menu_y;
+    menu.x = x;
+    menu.y = y;
     return menu;
 }
 
@@ -228,15 +259,37 @@ int main(int argc, char** argv)
     // A pixel read races the menu going away; such a read just counts as "not yet".
     XSetErrorHandler(ignore_errors);
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
-    const Figures toolkit = bench_toolkit(rounds);
-    const double mwm = bench_mwm(rounds);
-    const FloorMenu menu = big_menu_floor(toolkit);
-    int width = 0, height = 0;
-    const double floor_ms = floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::MapAndFill, menu, toolkit.press.x, toolkit.press.y);
-    const double menu_floor_ms =
-        floor_post_ms(MENU_FLOOR_PATH, rounds, FloorWork::CompleteMenu, menu, toolkit.press.x, toolkit.press.y, &width, &height);
-    printf("menus: press to mapped and drawn, median of %d posts\n", rounds);
-    printf("  toolkit menu (30 entries, one cascade)  %8.3f ms  (menu %ux%u)\n", toolkit.post_ms,
+    ToolkitSession toolkit_session;
+    MwmSession mwm_session;
+    // The menu's place: below the button, as the first post put it.
+    int menu_x = 0, menu_y = 0;
+    if (toolkit_session.ready()) {
+        PostSite& site = toolkit_session.site();
+        interleaved_posts({&site}, 0);
+        Window child = 0;
+        if (site.menu)
+            XTranslateCoordinates(site.watcher, site.menu, DefaultRootWindow(site.watcher), 0, 0, &menu_x, &menu_y,
+                                  &child);
+    }
+    const FloorMenu menu = big_menu_floor(menu_x, menu_y);
+    const PostSite& button = toolkit_session.site();
+    FloorSession floor(MENU_FLOOR_PATH, FloorWork::MapAndFill, menu, button.x, button.y);
+    FloorSession menu_floor(MENU_FLOOR_PATH, FloorWork::CompleteMenu, menu, button.x, button.y);
+    std::vector<PostSite*> sites;
+    for (auto [ready, site] : {std::pair{toolkit_session.ready(), &toolkit_session.site()},
+                               std::pair{mwm_session.ready(), &mwm_session.site()},
+                               std::pair{floor.ready(), &floor.site()}, std::pair{menu_floor.ready(), &menu_floor.site()}})
+        if (ready)
+            sites.push_back(site);
+    interleaved_posts(sites, rounds);
+    const double toolkit_ms = median_ms(toolkit_session.site());
+    const double mwm = median_ms(mwm_session.site());
+    const double floor_ms = median_ms(floor.site());
+    const double menu_floor_ms = median_ms(menu_floor.site());
+    const int width = menu_floor.width(), height = menu_floor.height();
+    const Figures toolkit = toolkit_session.figures(rounds);
+    printf("menus: press to mapped and drawn, median of %d posts, the four taken in turn\n", rounds);
+    printf("  toolkit menu (30 entries, one cascade)  %8.3f ms  (menu %ux%u)\n", toolkit_ms,
            toolkit.menu_width, toolkit.menu_height);
     printf("  mwm root menu                           %8.3f ms\n", mwm);
     printf("  floor                                   %8.3f ms  (a ready window of the menu's size raised,\n"
@@ -251,11 +304,11 @@ int main(int argc, char** argv)
     if (menu_floor_ms > 0 && mwm > 0)
         printf("  ratio menu floor/mwm                    %8.3f  (no menu post can be drawn sooner)\n",
                menu_floor_ms / mwm);
-    if (toolkit.post_ms > 0 && menu_floor_ms > 0)
-        printf("  ratio toolkit/menu floor                %8.3f\n", toolkit.post_ms / menu_floor_ms);
-    if (toolkit.post_ms > 0 && mwm > 0)
-        printf("  ratio toolkit/mwm                       %8.3f  (goal <= 0.5: %s)\n", toolkit.post_ms / mwm,
-               toolkit.post_ms / mwm <= 0.5 ? "met" : "NOT met");
+    if (toolkit_ms > 0 && menu_floor_ms > 0)
+        printf("  ratio toolkit/menu floor                %8.3f\n", toolkit_ms / menu_floor_ms);
+    if (toolkit_ms > 0 && mwm > 0)
+        printf("  ratio toolkit/mwm                       %8.3f  (goal <= 0.5: %s)\n", toolkit_ms / mwm,
+               toolkit_ms / mwm <= 0.5 ? "met" : "NOT met");
     printf("menus: motion to highlight change, median  %8.3f ms\n", toolkit.motion_ms);
     printf("menus: per post: %.1f requests, %.1f replies\n", toolkit.requests, toolkit.replies);
     printf("menus: round trips of the menu program per post and cancel: %.2f (goal <= 3 per post)\n",
