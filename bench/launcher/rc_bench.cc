@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,16 @@ Reading median_reading(const std::string& path, int runs)
     return readings[readings.size() / 2];
 }
 
+// The middle value; a failed run (-1) counts as the slowest.
+double median(std::vector<double> values)
+{
+    for (double& value : values)
+        if (value < 0) value = std::numeric_limits<double>::infinity();
+    std::sort(values.begin(), values.end());
+    const double middle = values[values.size() / 2];
+    return std::isinf(middle) ? -1 : middle;
+}
+
 // Spawn to the root redirection taken (and, for qorwm, its own window up).
 double start_ms(const std::vector<std::string>& argv, bool qorwm)
 {
@@ -121,9 +133,14 @@ int main(int argc, char** argv)
     if (ms_5000 > 0 && ms_50000 > 0)
         std::printf("  growth 50,000 / 5,000: %.2f  (goal <= 12: %s)\n", ms_50000 / ms_5000,
                     ms_50000 / ms_5000 <= 12 ? "met" : "NOT met");
-    const double mwm = start_ms({"mwm", "-xrm", "Mwm*configFile: " + path_5000}, false);
-    const double qorwm = start_ms({QORWM_PATH, "-f", path_5000}, true);
-    std::printf("start with the 5,000-menu file (spawn to managing):\n");
+    // Starts alternate, so both see the same moments of the machine.
+    std::vector<double> mwm_runs, qorwm_runs;
+    for (int i = 0; i < runs; ++i) {
+        mwm_runs.push_back(start_ms({"mwm", "-xrm", "Mwm*configFile: " + path_5000}, false));
+        qorwm_runs.push_back(start_ms({QORWM_PATH, "-f", path_5000}, true));
+    }
+    const double mwm = median(mwm_runs), qorwm = median(qorwm_runs);
+    std::printf("start with the 5,000-menu file (spawn to managing), %d-run median:\n", runs);
     std::printf("  mwm   %10.1f ms\n  qorwm %10.1f ms (reads it in %.1f ms, then builds every menu)\n", mwm, qorwm,
                 ms_5000);
     if (mwm > 0)
