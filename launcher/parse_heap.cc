@@ -46,6 +46,11 @@ void ready_heap(size_t bytes)
     auto start = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
     auto end = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // The part before the first huge page is faulted in at once.
+    const auto head = (reinterpret_cast<uintptr_t>(before) + 4095) & ~uintptr_t{4095};
+    if (start > head && end > start) madvise(reinterpret_cast<void*>(head), start - head, MADV_POPULATE_WRITE);
+#endif
 }
 
 void heap_ready_done()
