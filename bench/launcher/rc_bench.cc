@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -73,10 +74,8 @@ Reading read_in_child(const std::string& path)
     return reading;
 }
 
-Reading median_reading(const std::string& path, int runs)
+Reading median_reading(std::vector<Reading> readings)
 {
-    std::vector<Reading> readings;
-    for (int i = 0; i < runs; ++i) readings.push_back(read_in_child(path));
     std::sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.ms < b.ms; });
     return readings[readings.size() / 2];
 }
@@ -120,25 +119,32 @@ int main(int argc, char** argv)
     qortest::TempDir dir;
     std::printf("rc reading: %d-run median, %d items per menu\n", runs, qorbench::kRcItemsPerMenu);
     std::printf("  %8s %10s %12s %12s %14s\n", "menus", "items", "ms", "kB", "ms per menu");
+    constexpr int kSizes[] = {500, 5000, 50000};
+    std::vector<std::string> paths;
+    for (int menus : kSizes)
+        paths.push_back(dir.write_file("rc" + std::to_string(menus), qorbench::rc_file_text(menus)).string());
+    const std::string& path_5000 = paths[1];
+    // Every run reads each file and starts both window managers, so the
+    // figures compared come from the same moments of the machine.
+    std::vector<std::vector<Reading>> readings(std::size(kSizes));
+    std::vector<double> mwm_runs, qorwm_runs;
+    for (int run = 0; run < runs; ++run) {
+        for (size_t size = 0; size < std::size(kSizes); ++size) readings[size].push_back(read_in_child(paths[size]));
+        mwm_runs.push_back(start_ms({"mwm", "-xrm", "Mwm*configFile: " + path_5000}, false));
+        qorwm_runs.push_back(start_ms({QORWM_PATH, "-f", path_5000}, true));
+    }
     double ms_5000 = -1, ms_50000 = -1;
-    std::string path_5000;
-    for (int menus : {500, 5000, 50000}) {
-        const std::string path = dir.write_file("rc" + std::to_string(menus), qorbench::rc_file_text(menus)).string();
-        const Reading reading = median_reading(path, runs);
+    for (size_t size = 0; size < std::size(kSizes); ++size) {
+        const int menus = kSizes[size];
+        const Reading reading = median_reading(readings[size]);
         std::printf("  %8d %10ld %12.2f %12ld %14.5f\n", menus, reading.items, reading.ms, reading.kb,
                     reading.ms / menus);
-        if (menus == 5000) ms_5000 = reading.ms, path_5000 = path;
+        if (menus == 5000) ms_5000 = reading.ms;
         if (menus == 50000) ms_50000 = reading.ms;
     }
     if (ms_5000 > 0 && ms_50000 > 0)
         std::printf("  growth 50,000 / 5,000: %.2f  (goal <= 12: %s)\n", ms_50000 / ms_5000,
                     ms_50000 / ms_5000 <= 12 ? "met" : "NOT met");
-    // Starts alternate, so both see the same moments of the machine.
-    std::vector<double> mwm_runs, qorwm_runs;
-    for (int i = 0; i < runs; ++i) {
-        mwm_runs.push_back(start_ms({"mwm", "-xrm", "Mwm*configFile: " + path_5000}, false));
-        qorwm_runs.push_back(start_ms({QORWM_PATH, "-f", path_5000}, true));
-    }
     const double mwm = median(mwm_runs), qorwm = median(qorwm_runs);
     std::printf("start with the 5,000-menu file (spawn to managing), %d-run median:\n", runs);
     std::printf("  mwm   %10.1f ms\n  qorwm %10.1f ms (reads it in %.1f ms, then builds every menu)\n", mwm, qorwm,
