@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/drawing/bevel_rects.h"
 #include "toolkit/drawing/drawing.h"
 
 int ml_forced_colour_screen = -1;
@@ -32,33 +33,43 @@ void fill(Display* display, Drawable drawable, const MLGCRec* gc, const std::vec
 
 }  // namespace
 
-void MLDrawBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int t,
-                  MLGCRec* top_left, MLGCRec* bottom_right)
+bool MLBorderRects(int x, int y, int width, int height, int t, std::vector<XRectangle>* top_left,
+                   std::vector<XRectangle>* bottom_right)
 {
-    if (!conn || !conn->display || !drawable || t <= 0)
-        return;
+    if (t <= 0)
+        return false;
     while (t > 0 && (2 * t > width || 2 * t > height))
         t /= 2;
     if (t <= 0)
+        return false;
+    bottom_right->push_back(rect(x, y + height - t, width, t));
+    bottom_right->push_back(rect(x + width - t, y, t, height - t));
+    // The top-left GC also takes the upper-left triangle of the two corners
+    // where the bands meet: one strip per row, one pixel shorter each row.
+    top_left->push_back(rect(x, y, width - t, t));
+    if (height > 2 * t)
+        top_left->push_back(rect(x, y + t, t, height - 2 * t));
+    for (int k = t - 1; k >= 1; k--) {
+        int j = t - 1 - k;
+        top_left->push_back(rect(x + width - t, y + j, k, 1));
+        top_left->push_back(rect(x, y + height - t + j, k, 1));
+    }
+    return true;
+}
+
+void MLDrawBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int t,
+                  MLGCRec* top_left, MLGCRec* bottom_right)
+{
+    if (!conn || !conn->display || !drawable)
+        return;
+    std::vector<XRectangle> light, dark;
+    if (!MLBorderRects(x, y, width, height, t, &light, &dark))
         return;
     if (!top_left)
         top_left = conn->top_shadow_gc;
     if (!bottom_right)
         bottom_right = conn->bottom_shadow_gc;
-
-    fill(conn->display, drawable, bottom_right,
-         {rect(x, y + height - t, width, t), rect(x + width - t, y, t, height - t)});
-
-    // The top-left GC also takes the upper-left triangle of the two corners
-    // where the bands meet: one strip per row, one pixel shorter each row.
-    std::vector<XRectangle> light{rect(x, y, width - t, t)};
-    if (height > 2 * t)
-        light.push_back(rect(x, y + t, t, height - 2 * t));
-    for (int k = t - 1; k >= 1; k--) {
-        int j = t - 1 - k;
-        light.push_back(rect(x + width - t, y + j, k, 1));
-        light.push_back(rect(x, y + height - t + j, k, 1));
-    }
+    fill(conn->display, drawable, bottom_right, dark);
     fill(conn->display, drawable, top_left, light);
 }
 

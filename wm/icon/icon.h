@@ -66,6 +66,9 @@ void wm_icon_set_decorations(WmFrame* frame);
 void wm_icon_unset_decorations(WmFrame* frame);
 void wm_icon_set_name(MLObject* icon);
 void wm_icon_draw(MLObject* icon);
+// A shown icon whose frame was just iconified or restored: only what tells
+// the two states apart is drawn or painted out.
+void wm_icon_draw_state(MLObject* icon);
 void wm_icon_popup_title(MLObject* icon);
 void wm_icon_drop_menu(MLObject* icon, int force);
 void wm_icon_root_position(MLObject* icon);

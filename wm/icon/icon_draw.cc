@@ -3,8 +3,11 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/drawing/bevel_rects.h"
 #include "toolkit/drawing/drawing.h"
 #include "toolkit/menus/menu.h"
 #include "wm/frame/frame.h"
@@ -34,6 +37,64 @@ bool icon_window_shown(const WmIconObject* icon)
 {
     const WmFrame* frame = wm_icon_frame(icon);
     return !icon->image && frame && frame->wm_hints && (frame->wm_hints->flags & IconWindowHint);
+}
+
+// Two more private GCs fill through a depth-1 pixmap as stipple: one
+// through the mask, one through the image. Each remembers the built-in
+// bitmap it was last given, so icons that share one (most do) draw one
+// after the other with no GC change between them: Xlib sends a stipple
+// again on every change, even the same one. A client's pixmap is always
+// sent, as the client may have freed it and made another under its name.
+enum StippleFillKind { kMaskFill, kImageFill };
+
+struct StippleFill {
+    GC gc = nullptr;
+    bool known = false;           // the values below are the GC's
+    Pixmap stipple = None;        // None: not known, sent with each fill
+    unsigned long foreground = 0;
+    int x = 0, y = 0;
+};
+
+bool builtin_bitmap(Pixmap pixmap)
+{
+    for (void* slot : wm_sinfo->bitmaps) {
+        const auto* bitmap = static_cast<const MLBitmapSlot*>(slot);
+        if (bitmap && pixmap && (bitmap->bitmap == pixmap || bitmap->mask == pixmap)) return true;
+    }
+    return false;
+}
+
+void stipple_fill(StippleFillKind kind, Window window, Pixmap stipple, unsigned long foreground, int x, int y,
+                  int width, int height)
+{
+    static StippleFill fills[2];
+    static Display* made_on = nullptr;
+    Display* display = wm_conn->display;
+    if (made_on != display) {
+        XGCValues values{};
+        values.fill_style = FillStippled;
+        for (StippleFill& fill : fills) fill = {XCreateGC(display, wm_sinfo->root, GCFillStyle, &values), false};
+        made_on = display;
+    }
+    StippleFill& fill = fills[kind];
+    XGCValues values{};
+    unsigned long mask = 0;
+    if (fill.stipple == None || fill.stipple != stipple) {
+        values.stipple = stipple;
+        mask |= GCStipple;
+    }
+    if (!fill.known || fill.foreground != foreground) {
+        values.foreground = foreground;
+        mask |= GCForeground;
+    }
+    if (!fill.known || fill.x != x || fill.y != y) {
+        values.ts_x_origin = x;
+        values.ts_y_origin = y;
+        mask |= GCTileStipXOrigin | GCTileStipYOrigin;
+    }
+    if (mask) XChangeGC(display, fill.gc, mask, &values);
+    fill = {fill.gc, true, builtin_bitmap(stipple) ? stipple : None, foreground, x, y};
+    XFillRectangle(display, window, fill.gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void draw_image(WmIconObject* icon, const WmLook& look)
@@ -72,20 +133,113 @@ void draw_image(WmIconObject* icon, const WmLook& look)
                    x0, y0, 1);
         return;
     }
-    values.fill_style = FillStippled;
-    values.ts_x_origin = x0;
-    values.ts_y_origin = y0;
-    if (icon->mask) {
-        values.foreground = look.top_shadow_pixel;
-        values.stipple = icon->mask;
-        XChangeGC(display, gc, GCForeground | GCStipple | GCFillStyle | GCTileStipXOrigin | GCTileStipYOrigin,
-                  &values);
-        XFillRectangle(display, icon->window, gc, x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (icon->mask) stipple_fill(kMaskFill, icon->window, icon->mask, look.top_shadow_pixel, x0, y0, w, h);
+    stipple_fill(kImageFill, icon->window, icon->image, wm_conn->foreground_pixel, x0, y0, w, h);
+}
+
+void fill_rects(GC gc, Window window, std::vector<XRectangle>& rects)
+{
+    if (gc && !rects.empty())
+        XFillRectangles(wm_conn->display, window, gc, rects.data(), static_cast<int>(rects.size()));
+}
+
+// What an iconic frame's icon shows beyond a normal one: a sunken ring of
+// the highlight width round the image area and a groove across the icon, a
+// dark line above a light one.
+struct IconicMarks {
+    std::vector<XRectangle> ring_light, ring_dark, groove_light, groove_dark;
+    bool groove_below_ring = false;   // the light groove line is clear of the ring
+};
+
+IconicMarks iconic_marks(const WmIconObject* icon)
+{
+    const int hw = wm_conn->common.highlightWidth;
+    const int ibw = static_cast<int>(wm_resources.iconImageMaxWidth);
+    const int ibh = static_cast<int>(wm_resources.iconImageMaxHeight);
+    IconicMarks marks;
+    const int ring_height = ibh + 2 * hw + 6;
+    // Sunken: the bands filled first take the light GC, those over them the dark.
+    MLBorderRects(7 - hw, 7 - hw, ibw + 2 * hw + 6, ring_height, hw, &marks.ring_dark, &marks.ring_light);
+    marks.groove_dark.push_back({0, static_cast<short>(ibh + 20), static_cast<unsigned short>(icon->width), 1});
+    marks.groove_light.push_back(
+        {0, static_cast<short>(ibh + 21), static_cast<unsigned short>(std::max(icon->width - 1, 0)), 1});
+    marks.groove_below_ring = 7 - hw + ring_height <= ibh + 21;
+    return marks;
+}
+
+void append(std::vector<XRectangle>* to, const std::vector<XRectangle>& rects)
+{
+    to->insert(to->end(), rects.begin(), rects.end());
+}
+
+// The marks in the order that makes the look: ring light then dark, groove
+// dark then light, after `light` (more of the light GC, drawn before the
+// marks). When the groove is clear of the ring, pieces of one colour go in
+// one request: all of the light, then all of the dark.
+void draw_marks(Window window, const WmLook& look, IconicMarks marks, std::vector<XRectangle> light)
+{
+    GC top = look.top_gc ? look.top_gc->gc : nullptr, bottom = look.bottom_gc ? look.bottom_gc->gc : nullptr;
+    append(&light, marks.ring_light);
+    if (marks.groove_below_ring) {
+        append(&light, marks.groove_light);
+        append(&marks.ring_dark, marks.groove_dark);
+        fill_rects(top, window, light);
+        fill_rects(bottom, window, marks.ring_dark);
+        return;
     }
-    values.foreground = wm_conn->foreground_pixel;
-    values.stipple = icon->image;
-    XChangeGC(display, gc, GCForeground | GCStipple | GCFillStyle | GCTileStipXOrigin | GCTileStipYOrigin, &values);
-    XFillRectangle(display, icon->window, gc, x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    fill_rects(top, window, light);
+    fill_rects(bottom, window, marks.ring_dark);
+    fill_rects(bottom, window, marks.groove_dark);
+    fill_rects(top, window, marks.groove_light);
+}
+
+// The raised bevel round the icon (dark bands, then light ones over them)
+// and, for an iconic frame, the marks over it.
+void draw_bevels(WmIconObject* icon, const WmLook& look, bool iconic)
+{
+    std::vector<XRectangle> light, dark;
+    MLBorderRects(0, 0, icon->width, icon->height, wm_conn->common.highlightWidth, &light, &dark);
+    fill_rects(look.bottom_gc ? look.bottom_gc->gc : nullptr, icon->window, dark);
+    if (iconic) draw_marks(icon->window, look, iconic_marks(icon), std::move(light));
+    else fill_rects(look.top_gc ? look.top_gc->gc : nullptr, icon->window, light);
+}
+
+// A private GC that paints as the icon window's background does: the
+// look's pixel, or its pattern tiled from the window's origin.
+GC background_gc(const WmLook& look)
+{
+    static GC gc = nullptr;
+    static Display* made_on = nullptr;
+    static XSetWindowAttributes painted{};
+    static unsigned long painted_mask = 0;
+    Display* display = wm_conn->display;
+    if (!gc || made_on != display) {
+        gc = XCreateGC(display, wm_sinfo->root, 0, nullptr);
+        made_on = display;
+        painted_mask = 0;
+    }
+    XSetWindowAttributes background{};
+    unsigned long mask = 0;
+    wm_window_background(display, look.background_pixmap, &background, &mask);
+    if (!mask) return nullptr;
+    const bool same = mask == painted_mask && (mask & CWBackPixel ? background.background_pixel == painted.background_pixel
+                                                                   : background.background_pixmap == painted.background_pixmap);
+    if (!same) {
+        XGCValues values{};
+        if (mask & CWBackPixel) {
+            values.fill_style = FillSolid;
+            values.foreground = background.background_pixel;
+            XChangeGC(display, gc, GCFillStyle | GCForeground, &values);
+        } else {
+            values.fill_style = FillTiled;
+            values.tile = background.background_pixmap;
+            values.ts_x_origin = values.ts_y_origin = 0;
+            XChangeGC(display, gc, GCFillStyle | GCTile | GCTileStipXOrigin | GCTileStipYOrigin, &values);
+        }
+        painted = background;
+        painted_mask = mask;
+    }
+    return gc;
 }
 
 void redraw_popup(WmIconObject* icon)
@@ -121,14 +275,8 @@ void wm_icon_draw(MLObject* object)
     const int ibw = static_cast<int>(wm_resources.iconImageMaxWidth);
     const int ibh = static_cast<int>(wm_resources.iconImageMaxHeight);
     if (!icon_window_shown(icon)) draw_image(icon, look);
-    MLDrawBorder(wm_conn, icon->window, 0, 0, icon->width, icon->height, hw, look.top_gc, look.bottom_gc);
     const WmFrame* frame = wm_icon_frame(icon);
-    if (frame && frame->state == WM_STATE_ICONIC) {
-        MLDrawBorder(wm_conn, icon->window, 7 - hw, 7 - hw, ibw + 2 * hw + 6, ibh + 2 * hw + 6, hw, look.bottom_gc,
-                     look.top_gc);
-        if (look.bottom_gc) XDrawLine(display, icon->window, look.bottom_gc->gc, 0, ibh + 20, icon->width - 1, ibh + 20);
-        if (look.top_gc) XDrawLine(display, icon->window, look.top_gc->gc, 0, ibh + 21, icon->width - 2, ibh + 21);
-    }
+    draw_bevels(icon, look, frame && frame->state == WM_STATE_ICONIC);
     const MLFontRec* font = wm_resources.iconFont;
     if (screen->monochrome && look.top_gc)
         XFillRectangle(display, icon->window, look.top_gc->gc, 2 * hw, hw + ibh + 22,
@@ -140,6 +288,32 @@ void wm_icon_draw(MLObject* object)
                     icon->name, icon->name_length);
     }
     if (screen->icon_popup_icon == icon) redraw_popup(icon);
+}
+
+void wm_icon_draw_state(MLObject* object)
+{
+    WmIconObject* icon = wm_icon_of(object);
+    if (!icon || !icon->window || !wm_conn || !wm_sinfo) return;
+    const WmLook& look = wm_sinfo->focus_owner == icon ? wm_sinfo->focused : wm_sinfo->unfocused;
+    const WmFrame* frame = wm_icon_frame(icon);
+    IconicMarks marks = iconic_marks(icon);
+    if (frame && frame->state == WM_STATE_ICONIC) {
+        draw_marks(icon->window, look, std::move(marks), {});
+        return;
+    }
+    GC background = background_gc(look);
+    if (!background) {
+        XClearWindow(wm_conn->display, icon->window);
+        wm_icon_draw(icon);
+        return;
+    }
+    // The marks painted out; the bevel the groove crossed drawn again.
+    std::vector<XRectangle> marked = marks.ring_light;
+    append(&marked, marks.ring_dark);
+    append(&marked, marks.groove_dark);
+    marked.push_back({0, static_cast<short>(marks.groove_dark.front().y + 1), marks.groove_dark.front().width, 1});
+    fill_rects(background, icon->window, marked);
+    draw_bevels(icon, look, false);
 }
 
 void wm_icon_popup_title(MLObject* object)

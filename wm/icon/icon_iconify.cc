@@ -70,13 +70,6 @@ bool shown_while_iconic(const MLObject* icon)
     return !wm_icon_is_box_icon(icon) || (frame && (frame->frame_flags & WM_FRAME_HIDE_ICON));
 }
 
-void clear_and_draw(MLObject* icon)
-{
-    if (!icon || !icon->window) return;
-    XClearWindow(wm_conn->display, icon->window);
-    wm_icon_draw(icon);
-}
-
 }  // namespace
 
 int wm_iconify(WmFrame* frame)
@@ -120,13 +113,15 @@ int wm_iconify(WmFrame* frame)
     }
     frame->state = WM_STATE_ICONIC;
     if (wm_resources.lowerOnIconify && wm_icon_is_root_icon(icon)) XLowerWindow(display, icon->window);
+    const bool shown_before = static_cast<WmIconObject*>(icon)->icon_flags & WM_ICON_MAPPED;
     wm_icon_map(icon);
     wm_frame_set_wm_state(frame, IconicState);
     wm_window_remq_focus_ring(frame);
     if (!wm_resources.transientLenience) wm_icon_hide_transients(frame);
     wm_window_refocus_head(CurrentTime);
-    // A box icon takes the iconic look; an icon just mapped is drawn on its Expose.
-    if (wm_icon_is_box_icon(icon)) clear_and_draw(icon);
+    // A box icon that was showing takes the iconic look; an icon just
+    // mapped is drawn whole on its Expose.
+    if (wm_icon_is_box_icon(icon) && shown_before) wm_icon_draw_state(icon);
     if (hidden) wm_dynamics_temporary_control(1);
     return 1;
 }
@@ -159,7 +154,8 @@ void wm_deiconify(WmFrame* frame)
     if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK) wm_window_focus(frame, 0, CurrentTime, 1, 1);
     if (!wm_resources.transientLenience) wm_icon_show_transients(frame);
     wm_window_refocus_pointer(CurrentTime);
-    if (icon && wm_icon_is_box_icon(icon)) clear_and_draw(icon);
+    // A box icon that stays takes the normal look; one unmapped draws nothing.
+    if (icon && wm_icon_is_box_icon(icon) && !shown_while_iconic(icon)) wm_icon_draw_state(icon);
     if (hidden) wm_dynamics_temporary_control(1);
 }
 

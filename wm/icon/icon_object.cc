@@ -176,6 +176,8 @@ void wm_icon_map(MLObject* object)
     Display* display = wm_conn->display;
     if (frame && frame->wm_hints && (frame->wm_hints->flags & IconWindowHint) && frame->wm_hints->icon_window)
         XMapWindow(display, frame->wm_hints->icon_window);
+    // A permanent box icon is mapped already: asking again changes nothing.
+    if (icon->icon_flags & WM_ICON_MAPPED) return;
     XMapWindow(display, icon->window);
     icon->icon_flags |= WM_ICON_MAPPED;
 }
