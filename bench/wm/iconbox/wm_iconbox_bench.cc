@@ -333,10 +333,15 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     qortest::TempDir home;
-    const std::vector<Contender> who = {
+    // BENCH_QORWM_BEFORE names another qorwm binary (an earlier build) to
+    // run in the same rounds, so that a change is measured before and after
+    // under the same load.
+    const char* before = std::getenv("BENCH_QORWM_BEFORE");
+    std::vector<Contender> who = {
         {"qorwm", {QORWM_PATH, "-ib", "-xrm", "*iconBoxGeometry: 10x8+0+0"}, true},
         {"mwm", {"mwm", "-xrm", "Mwm*useIconBox: True", "-xrm", "Mwm*iconBoxGeometry: 11x9+0+0"}, false},
     };
+    if (before && *before) who.push_back({"before", {before, "-ib", "-xrm", "*iconBoxGeometry: 10x8+0+0"}, true});
     std::map<std::string, std::vector<Measures>> results;
     for (int round = 0; round < rounds; ++round)
         for (const Contender& c : who) results[c.name].push_back(measure(c, home.path().string()));
@@ -375,12 +380,20 @@ int main(int argc, char** argv)
     std::printf("%d icons in the box, %d scroll steps and %d icon cycles, median of %d rounds, each on a fresh "
                 "%dx%d Xvfb\n",
                 kIcons, kScrollSteps, kIconCycles, rounds, kScreen.width, kScreen.height);
-    std::printf("  %-44s %10s %10s %10s\n", "", "qorwm", "mwm", "qorwm/mwm");
+    const bool with_before = who.size() > 2;
+    std::printf("  %-44s %10s %10s %10s", "", "qorwm", "mwm", "qorwm/mwm");
+    if (with_before) std::printf(" %10s %10s", "before", "before/mwm");
+    std::printf("\n");
     std::vector<std::string> goals;
     for (const Row& row : rows) {
         Optional ours = median_of("qorwm", row.field), mwm = median_of("mwm", row.field);
-        std::printf("  %-44s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(mwm).c_str(),
+        std::printf("  %-44s %10s %10s %10s", row.label, cell(ours).c_str(), cell(mwm).c_str(),
                     cell(ratio(ours, mwm)).c_str());
+        if (with_before) {
+            Optional then = median_of("before", row.field);
+            std::printf(" %10s %10s", cell(then).c_str(), cell(ratio(then, mwm)).c_str());
+        }
+        std::printf("\n");
         if (row.goal > 0) {
             char text[32];
             std::snprintf(text, sizeof text, "%g", row.goal);
