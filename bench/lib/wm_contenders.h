@@ -90,4 +90,15 @@ inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vec
     return found ? std::optional<double>(total) : std::nullopt;
 }
 
+// The processor time a process's main thread has used so far, in
+// milliseconds (the scheduler's own count, to the nanosecond): all of it
+// for the managers and Xvfb, which run in one thread.
+inline std::optional<double> cpu_ms(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    if (!(in >> ns)) return std::nullopt;
+    return ns / 1e6;
+}
+
 }  // namespace wm_bench

@@ -20,10 +20,14 @@
 //                 with the 500 boxed icons.
 // Beside them: the manager's requests and round trips per step and per
 // cycle (counted through RECORD; the served requests included, the same
-// for both), and the time of a served request with nothing else pending,
-// which every "served" figure contains once. Medians over the rounds,
-// ratios to mwm and the goals (memory at most mwm's, the scroll step and
-// the iconify and deiconify at most half of mwm's).
+// for both), the processor time the manager and the server spent on them,
+// and the time of a served request with nothing else pending, which every
+// "served" figure contains once. Each round also measures the floor of a
+// scroll step (scroll_floor.h): a bare client doing only the server work
+// the step needs. Medians over the rounds, ratios to mwm and the goals
+// (memory at most mwm's, the scroll step and the iconify and deiconify at
+// most half of mwm's), and whether half of mwm's step lies above the floor.
+// BENCH_QORWM_BEFORE=path adds another qorwm build to the same rounds.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -43,6 +47,7 @@
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
 #include "bench/lib/wm_session.h"
+#include "bench/wm/iconbox/scroll_floor.h"
 #include "tests/support/probes.h"
 
 namespace {
@@ -64,6 +69,26 @@ struct Measures {
     Optional barrier_ms;   // a served request with nothing else pending
     Optional server_move_ms;  // the area moved by a cell by a plain request
     Optional scroll_requests, scroll_round_trips, icon_requests, icon_round_trips;
+    // Processor time per step and per cycle, press to release and served
+    // requests included: the manager's and the server's.
+    Optional scroll_wm_cpu_ms, scroll_server_cpu_ms, icon_wm_cpu_ms, icon_server_cpu_ms;
+};
+
+// Processor time of the manager and the server over a stretch of work.
+struct CpuSpan {
+    pid_t wm, server;
+    Optional wm_start, server_start;
+    CpuSpan(const WmSession& session) : wm(session.wm->pid()), server(session.server.pid())
+    {
+        wm_start = cpu_ms(wm);
+        server_start = cpu_ms(server);
+    }
+    void per(int count, Optional* wm_out, Optional* server_out) const
+    {
+        const Optional wm_end = cpu_ms(wm), server_end = cpu_ms(server);
+        if (wm_start && wm_end) *wm_out = (*wm_end - *wm_start) / count;
+        if (server_start && server_end) *server_out = (*server_end - *server_start) / count;
+    }
 };
 
 using Session = WmSession;
@@ -178,6 +203,7 @@ void measure_scroll(Session& session, const BoxView& box, Measures* out)
     int last_y = 0;
     frames_bench::RequestRecorder recorder(session.server.display_name());
     const bool recording = recorder.start(box.area);
+    const CpuSpan cpu(session);
     for (int i = 0; i < kScrollSteps; ++i) {
         const int direction = i % 2 ? -1 : 1;
         XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
@@ -207,6 +233,8 @@ void measure_scroll(Session& session, const BoxView& box, Measures* out)
         last_y = area_y;
         if (recording) recorder.pump();
     }
+    if (static_cast<int>(moved.size()) == kScrollSteps)
+        cpu.per(kScrollSteps, &out->scroll_wm_cpu_ms, &out->scroll_server_cpu_ms);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     // The server's own share: the same move of the area asked for
@@ -250,6 +278,7 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
     std::vector<double> iconify, iconify_served, deiconify, deiconify_served;
     frames_bench::RequestRecorder recorder(session.server.display_name());
     const bool recording = recorder.start(frame);
+    const CpuSpan cpu(session);
     for (int cycle = 0; cycle < kIconCycles; ++cycle) {
         drain(watch);
         auto start = Clock::now();
@@ -271,6 +300,8 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
         iconify_served.push_back(ms_since(start));
         if (recording) recorder.pump();
     }
+    if (static_cast<int>(iconify_served.size()) == kIconCycles)
+        cpu.per(kIconCycles, &out->icon_wm_cpu_ms, &out->icon_server_cpu_ms);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     if (static_cast<int>(iconify_served.size()) != kIconCycles) {
@@ -343,8 +374,11 @@ int main(int argc, char** argv)
     };
     if (before && *before) who.push_back({"before", {before, "-ib", "-xrm", "*iconBoxGeometry: 10x8+0+0"}, true});
     std::map<std::string, std::vector<Measures>> results;
-    for (int round = 0; round < rounds; ++round)
+    std::vector<ScrollFloor> floors;
+    for (int round = 0; round < rounds; ++round) {
         for (const Contender& c : who) results[c.name].push_back(measure(c, home.path().string()));
+        floors.push_back(measure_scroll_floor(kScreen, kIcons, kScrollSteps));
+    }
 
     auto median_of = [&](const std::string& name, Optional Measures::*field) -> Optional {
         std::vector<double> values;
@@ -367,12 +401,16 @@ int main(int argc, char** argv)
         {"  the same move asked directly (server, ms)", &Measures::server_move_ms, 0},
         {"  requests per step, press to release", &Measures::scroll_requests, 0},
         {"  round trips per step", &Measures::scroll_round_trips, 0},
+        {"  manager's processor time per step (ms)", &Measures::scroll_wm_cpu_ms, 0},
+        {"  server's processor time per step (ms)", &Measures::scroll_server_cpu_ms, 0},
         {"iconify: frame unmapped (ms)", &Measures::iconify_ms, 0},
         {"iconify: served (ms)", &Measures::iconify_served_ms, 0.5},
         {"deiconify: frame mapped (ms)", &Measures::deiconify_ms, 0},
         {"deiconify: served (ms)", &Measures::deiconify_served_ms, 0.5},
         {"  requests per both ways", &Measures::icon_requests, 0},
         {"  round trips per both ways", &Measures::icon_round_trips, 0},
+        {"  manager's processor time per both ways (ms)", &Measures::icon_wm_cpu_ms, 0},
+        {"  server's processor time per both ways (ms)", &Measures::icon_server_cpu_ms, 0},
         {"  the served request alone (ms)", &Measures::barrier_ms, 0},
         {"resident set, 500 icons (kB)", &Measures::rss_kb, 1.0},
         {"  private pages (kB)", &Measures::private_kb, 0},
@@ -400,7 +438,32 @@ int main(int argc, char** argv)
             goals.push_back(std::string(row.label) + ": at most " + text + " of mwm: " + goal(ours, mwm, row.goal));
         }
     }
+    auto floor_median = [&](Optional ScrollFloor::*field) -> Optional {
+        std::vector<double> values;
+        for (const ScrollFloor& f : floors) {
+            if (!(f.*field)) return std::nullopt;
+            values.push_back(*(f.*field));
+        }
+        if (values.empty()) return std::nullopt;
+        return median(values);
+    };
+    const Optional floor_redrawn = floor_median(&ScrollFloor::redrawn_ms);
+    std::printf("scroll floor: a bare client on a server of its own moves its area of %d icons by a cell and draws "
+                "the icons that come into view\n",
+                kIcons);
+    std::printf("  %-44s %10s\n", "area moved (ms)", cell(floor_median(&ScrollFloor::moved_ms)).c_str());
+    std::printf("  %-44s %10s\n", "redrawn (ms)", cell(floor_redrawn).c_str());
+    std::printf("  %-44s %10s\n", "requests per step", cell(floor_median(&ScrollFloor::requests)).c_str());
     std::printf("goals\n");
     for (const std::string& line : goals) std::printf("  %s\n", line.c_str());
+    // The managers' "served" holds one served request more than the floor's
+    // "redrawn": the floor is given qorwm's.
+    const Optional mwm_scroll = median_of("mwm", &Measures::scroll_served_ms);
+    const Optional served_alone = median_of("qorwm", &Measures::barrier_ms);
+    if (mwm_scroll && floor_redrawn && served_alone) {
+        const double floor = *floor_redrawn + *served_alone;
+        std::printf("  half of mwm's scroll step (%.2f ms) against the floor and one served request (%.2f ms): %s\n",
+                    *mwm_scroll / 2, floor, floor <= *mwm_scroll / 2 ? "reachable" : "below the floor");
+    }
     return 0;
 }
