@@ -170,6 +170,7 @@ ScrollFloor measure_scroll_floor(const qortest::ScreenSpec& screen, int icons, i
     int y = 40;
     std::vector<double> moved, redrawn;
     const unsigned long first_request = NextRequest(display);
+    const std::optional<double> server_start = cpu_ms(session.server.pid());
     for (int i = 0; i < steps; ++i) {
         const int direction = i % 2 ? -1 : 1;
         XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
@@ -191,6 +192,8 @@ ScrollFloor measure_scroll_floor(const qortest::ScreenSpec& screen, int icons, i
         std::fprintf(stderr, "wm_iconbox: the floor stopped scrolling after %zu steps\n", redrawn.size());
         return figures;
     }
+    const std::optional<double> server_end = cpu_ms(session.server.pid());
+    if (server_start && server_end) figures.server_cpu_ms = (*server_end - *server_start) / steps;
     figures.moved_ms = median(moved);
     figures.redrawn_ms = median(redrawn);
     // Less the drains' syncs, one a step.

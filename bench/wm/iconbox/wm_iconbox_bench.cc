@@ -454,6 +454,8 @@ int main(int argc, char** argv)
     std::printf("  %-44s %10s\n", "area moved (ms)", cell(floor_median(&ScrollFloor::moved_ms)).c_str());
     std::printf("  %-44s %10s\n", "redrawn (ms)", cell(floor_redrawn).c_str());
     std::printf("  %-44s %10s\n", "requests per step", cell(floor_median(&ScrollFloor::requests)).c_str());
+    std::printf("  %-44s %10s\n", "server's processor time per step (ms)",
+                cell(floor_median(&ScrollFloor::server_cpu_ms)).c_str());
     std::printf("goals\n");
     for (const std::string& line : goals) std::printf("  %s\n", line.c_str());
     // The managers' "served" holds one served request more than the floor's
