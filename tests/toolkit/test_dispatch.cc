@@ -160,3 +160,59 @@ TEST_F(Dispatch, ShapeNotifyCarriesItsWindowOnceTheExtensionIsKnown) {
 }
 
 }  // namespace
+
+namespace {
+
+class QueuedEvents : public ToolkitServer<24> {};
+
+XEvent sent_event(Display* display, int type, Window window)
+{
+    XEvent event{};
+    event.type = type;
+    event.xany.window = window;
+    if (type == ConfigureNotify) event.xconfigure.event = window;
+    XSendEvent(display, window, False, type == Expose ? ExposureMask : StructureNotifyMask, &event);
+    return event;
+}
+
+TEST_F(QueuedEvents, TakesOnlyThatWindowsEventsOfThatTypeWithoutFlushingOrReading)
+{
+    auto display = qortest::open_display(server->display_name());
+    auto other = qortest::open_display(server->display_name());
+    Display* d = display.get();
+    const Window root = DefaultRootWindow(d);
+    const Window first = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+    const Window second = XCreateSimpleWindow(d, root, 20, 0, 10, 10, 0, 0, 0);
+    const Window later = XCreateSimpleWindow(d, root, 40, 0, 10, 10, 0, 0, 0);
+    for (Window w : {first, second}) XSelectInput(d, w, ExposureMask | StructureNotifyMask);
+    sent_event(d, Expose, first);
+    sent_event(d, ConfigureNotify, first);
+    sent_event(d, Expose, second);
+    sent_event(d, Expose, first);
+    XSync(d, False);   // all four are read and queued now
+    ASSERT_EQ(XEventsQueued(d, QueuedAlready), 4);
+
+    // A request left in the output buffer: it reaches the server only
+    // when something flushes.
+    XMapWindow(d, later);
+    EXPECT_EQ(MLTakeQueuedEvents(d, first, Expose), 2);
+    EXPECT_EQ(MLTakeQueuedEvents(d, first, Expose), 0);
+    EXPECT_EQ(MLTakeQueuedEvents(d, later, Expose), 0);
+    XSync(other.get(), False);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(other.get(), later, &attributes));
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+
+    // The others stay, in their order.
+    ASSERT_EQ(XEventsQueued(d, QueuedAlready), 2);
+    XEvent event;
+    XNextEvent(d, &event);
+    EXPECT_EQ(event.type, ConfigureNotify);
+    EXPECT_EQ(event.xany.window, first);
+    XNextEvent(d, &event);
+    EXPECT_EQ(event.type, Expose);
+    EXPECT_EQ(event.xany.window, second);
+    EXPECT_EQ(MLTakeQueuedEvents(d, first, Expose), 0);   // an empty queue
+}
+
+}  // namespace

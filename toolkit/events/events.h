@@ -42,6 +42,13 @@ MLHashTable** MLAddHashTable(MLHashTable** handle, unsigned long key, void* valu
 int MLRemoveHashTable(MLHashTable* table, unsigned long key);
 void* MLLookupHashTable(MLHashTable* table, unsigned long key, int* tag);
 Window MLWindowOfEvent(MLConnection* conn, XEvent* event);
+// Takes out of the queue every event of `type` for `window` that has been
+// read already and returns how many. Unlike XCheckTypedWindowEvent it
+// neither flushes the output nor reads the connection, which that does on
+// every call that finds no such event: a drawing that first takes the
+// exposures still queued for its window would otherwise go to the server
+// in a write of its own.
+int MLTakeQueuedEvents(Display* display, Window window, int type);
 
 // ---- event sources ----------------------------------------------------------
 struct MLInputRec;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
 #include "toolkit/drawing/drawing.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/scrolling/pane_internal.h"
@@ -225,9 +226,7 @@ int MLPaneEventHandler(MLObject* object, XEvent* event) {
     auto* pane = static_cast<MLPane*>(object);
     if (event->type != Expose || event->xexpose.window != pane->window || event->xexpose.count != 0) return 0;
     Display* display = pane->connection->display;
-    XEvent later;
-    while (XCheckTypedWindowEvent(display, pane->window, Expose, &later)) {
-    }
+    MLTakeQueuedEvents(display, pane->window, Expose);
     draw_border(pane);
     return 1;
 }

@@ -136,8 +136,7 @@ void wm_resize_draw_handles(WmFrame* frame)
 {
     if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
     // This drawing answers every exposure already queued for the frame.
-    XEvent exposure;
-    while (XCheckTypedWindowEvent(frame->connection->display, frame->window, Expose, &exposure)) {}
+    MLTakeQueuedEvents(frame->connection->display, frame->window, Expose);
     wm_frame_draw_border(frame);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
 #include "toolkit/drawing/bevel_rects.h"
 #include "toolkit/drawing/drawing.h"
 #include "toolkit/menus/menu.h"
@@ -267,9 +268,7 @@ void wm_icon_draw(MLObject* object)
     if (!icon || !icon->window || !wm_conn || !wm_sinfo) return;
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
-    XEvent pending;
-    while (XCheckTypedWindowEvent(display, icon->window, Expose, &pending)) {
-    }
+    MLTakeQueuedEvents(display, icon->window, Expose);
     const WmLook& look = screen->focus_owner == icon ? screen->focused : screen->unfocused;
     const int hw = wm_conn->common.highlightWidth;
     const int ibw = static_cast<int>(wm_resources.iconImageMaxWidth);
