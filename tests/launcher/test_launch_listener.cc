@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,42 @@ TEST_F(Listener, StreamsAndTheirMessages)
         }
         EXPECT_EQ(ll_sockfd >= 0, c.result == 1);
         back_to_the_rc_store();
+    }
+}
+
+// The stream cut in two at every byte: the reader has taken all of the
+// first part (nothing left unread on its socket) before the rest is sent, so
+// every record and value can be split between two reads. Each round starts
+// from an empty store, so no menu of an earlier round or of the rc file
+// holds the ids the stream names.
+TEST_F(Listener, AStreamCutAtAnyByteReadsTheSame)
+{
+    const std::string stream = kHandshake + kPeerRecords + "\xc9"s;
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+        ll_free_menus_and_keys();
+        SCOPED_TRACE(cut);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const int wm_end = ends[0], peer_end = ends[1];
+        ASSERT_EQ(send(peer_end, stream.data(), cut, MSG_NOSIGNAL), static_cast<ssize_t>(cut));
+        std::thread rest([&] {
+            qortest::wait_until([&] {
+                int unread = -1;
+                return ioctl(wm_end, FIONREAD, &unread) == 0 && unread == 0;
+            }, 10s);
+            (void)!send(peer_end, stream.data() + cut, stream.size() - cut, MSG_NOSIGNAL);
+        });
+        qortest::StderrCapture capture;
+        int result = ll_read_stream(wm_end);
+        std::string messages = capture.text();
+        rest.join();
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(messages, "");
+        EXPECT_EQ(peer_menus(), "Sub#43:1:1[5/44/Quit ] Peer#40:2:1[102/41/Run 101/42/More ] ");
+        char version[2];
+        EXPECT_EQ(recv(peer_end, version, sizeof version, MSG_DONTWAIT), 2);
+        close(wm_end);
+        close(peer_end);
     }
 }
 
