@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -88,6 +89,8 @@ public:
         light_gc_ = XCreateGC(display, root, GCForeground, &values);
         values.foreground = 0x666666;
         dark_gc_ = XCreateGC(display, root, GCForeground, &values);
+        values.foreground = 0xb8a8;
+        trough_gc_ = XCreateGC(display, root, GCForeground, &values);
         font_ = XLoadQueryFont(display, "fixed");
         values.foreground = black;
         values.font = font_ ? font_->fid : None;
@@ -124,12 +127,22 @@ public:
         XMoveWindow(display_, area_, 0, -top_row_ * kCellHeight);
         XSync(display_, False);   // the exposures it makes are queued now
         moved();
+        draw_thumb();
         draw_exposed();
         XSync(display_, False);
         return true;
     }
 
 private:
+    // The bar's thumb at the rows shown: its old place filled as trough.
+    void draw_thumb()
+    {
+        const int track = kRowsShown * kCellHeight + 3 - 2 * kBarWidth;
+        const int length = std::max(8, track * kRowsShown / rows_);
+        XFillRectangle(display_, bar_, trough_gc_, 2, kBarWidth + thumb_at_, kBarWidth - 4, length);
+        thumb_at_ = track * top_row_ / rows_;
+        XFillRectangle(display_, bar_, light_gc_, 2, kBarWidth + thumb_at_, kBarWidth - 4, length);
+    }
     void draw_exposed()
     {
         XEvent event;
@@ -150,11 +163,11 @@ private:
     Display* display_;
     Window box_ = None, area_ = None, bar_ = None;
     Pixmap image_ = None, mask_ = None;
-    GC mask_gc_, image_gc_, light_gc_, dark_gc_, text_gc_;
+    GC mask_gc_, image_gc_, light_gc_, dark_gc_, text_gc_, trough_gc_;
     XFontStruct* font_ = nullptr;
     std::vector<XRectangle> outer_dark_, light_, dark_;
     std::map<Window, std::string> names_;
-    int rows_ = 0, top_row_ = 0;
+    int rows_ = 0, top_row_ = 0, thumb_at_ = 0;
 };
 
 }  // namespace

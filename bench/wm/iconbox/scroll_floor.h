@@ -1,10 +1,10 @@
 // The floor of a scroll step: a bare client on a server with no manager
 // holds a box like the managers' (a clip window over an area of 500 icon
 // windows in cells) and, on each motion of a held button on its bar, moves
-// the area by one cell and draws the icons that come into view in the
-// icon look of an iconic window (the image through its mask, the raised
-// bevel, the sunken ring and the groove, the name) in as few requests as
-// that look allows. What it takes is what any manager must at least have
+// the area by one cell, moves the bar's thumb (two fills) and draws the
+// icons that come into view in the icon look of an iconic window (the
+// image through its mask, the raised bevel, the sunken ring and the
+// groove, the name) in as few requests as that look allows. What it takes is what any manager must at least have
 // the server do for the step, plus one client's reading of the events.
 #pragma once
 

@@ -19,8 +19,9 @@
 //   memory        the manager's resident set (VmRSS) and its private pages
 //                 with the 500 boxed icons.
 // Beside them: the manager's requests and round trips per step and per
-// cycle (counted through RECORD; the served requests included, the same
-// for both), the processor time the manager and the server spent on them,
+// cycle (counted through RECORD in as many steps and cycles again after
+// the timed ones, as recording adds to the server's work; the served
+// requests included, the same for both), the processor time the manager and the server spent on them,
 // and the time of a served request with nothing else pending, which every
 // "served" figure contains once. Each round also measures the floor of a
 // scroll step (scroll_floor.h): a bare client doing only the server work
@@ -70,7 +71,7 @@ struct Measures {
     Optional server_move_ms;  // the area moved by a cell by a plain request
     Optional scroll_requests, scroll_round_trips, icon_requests, icon_round_trips;
     // Processor time per step and per cycle, press to release and served
-    // requests included: the manager's and the server's.
+    // requests included: the manager's and the server's (not recorded).
     Optional scroll_wm_cpu_ms, scroll_server_cpu_ms, icon_wm_cpu_ms, icon_server_cpu_ms;
 };
 
@@ -201,40 +202,49 @@ void measure_scroll(Session& session, const BoxView& box, Measures* out)
     int y = box.bar.y + box.bar.width + 6;   // on the thumb at the track's start
     std::vector<double> moved, served, pixels;
     int last_y = 0;
-    frames_bench::RequestRecorder recorder(session.server.display_name());
-    const bool recording = recorder.start(box.area);
+    // The timed steps, then as many again through RECORD to count the
+    // requests: recording adds to the server's work, so it stays out of
+    // the times.
+    auto steps = [&](frames_bench::RequestRecorder* recorder) {
+        for (int i = 0; i < kScrollSteps; ++i) {
+            const int direction = i % 2 ? -1 : 1;
+            XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
+            XTestFakeButtonEvent(input, Button1, True, CurrentTime);
+            XSync(input, False);
+            if (!session.served()) return false;
+            drain(watch);
+            int area_y = last_y;
+            const auto start = Clock::now();
+            y += direction * step;
+            XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
+            XFlush(input);
+            const bool went = wait_for(watch, kDeadline, [&](const XEvent& e) {
+                if (e.type != ConfigureNotify || e.xconfigure.window != box.area) return false;
+                area_y = e.xconfigure.y;
+                return true;
+            });
+            const double moved_ms = ms_since(start);
+            const bool done = went && session.served();
+            const double served_ms = ms_since(start);
+            XTestFakeButtonEvent(input, Button1, False, CurrentTime);
+            XSync(input, False);
+            if (!done || !session.served()) return false;
+            if (recorder) {
+                recorder->pump();
+            } else {
+                moved.push_back(moved_ms);
+                served.push_back(served_ms);
+                pixels.push_back(std::abs(area_y - last_y));
+            }
+            last_y = area_y;
+        }
+        return true;
+    };
     const CpuSpan cpu(session);
-    for (int i = 0; i < kScrollSteps; ++i) {
-        const int direction = i % 2 ? -1 : 1;
-        XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
-        XTestFakeButtonEvent(input, Button1, True, CurrentTime);
-        XSync(input, False);
-        if (!session.served()) break;
-        drain(watch);
-        int area_y = last_y;
-        const auto start = Clock::now();
-        y += direction * step;
-        XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
-        XFlush(input);
-        const bool went = wait_for(watch, kDeadline, [&](const XEvent& e) {
-            if (e.type != ConfigureNotify || e.xconfigure.window != box.area) return false;
-            area_y = e.xconfigure.y;
-            return true;
-        });
-        const double moved_ms = ms_since(start);
-        const bool done = went && session.served();
-        const double served_ms = ms_since(start);
-        XTestFakeButtonEvent(input, Button1, False, CurrentTime);
-        XSync(input, False);
-        if (!done || !session.served()) break;
-        moved.push_back(moved_ms);
-        served.push_back(served_ms);
-        pixels.push_back(std::abs(area_y - last_y));
-        last_y = area_y;
-        if (recording) recorder.pump();
-    }
-    if (static_cast<int>(moved.size()) == kScrollSteps)
-        cpu.per(kScrollSteps, &out->scroll_wm_cpu_ms, &out->scroll_server_cpu_ms);
+    if (steps(nullptr)) cpu.per(kScrollSteps, &out->scroll_wm_cpu_ms, &out->scroll_server_cpu_ms);
+    frames_bench::RequestRecorder recorder(session.server.display_name());
+    const bool recording = static_cast<int>(moved.size()) == kScrollSteps && recorder.start(box.area) &&
+                           steps(&recorder);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     // The server's own share: the same move of the area asked for
@@ -276,32 +286,45 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
     Display* display = session.display.get();
     Display* watch = session.watch.get();
     std::vector<double> iconify, iconify_served, deiconify, deiconify_served;
-    frames_bench::RequestRecorder recorder(session.server.display_name());
-    const bool recording = recorder.start(frame);
+    // Timed cycles, then as many through RECORD for the counts (recording
+    // stays out of the times).
+    auto cycles = [&](frames_bench::RequestRecorder* recorder) {
+        for (int cycle = 0; cycle < kIconCycles; ++cycle) {
+            drain(watch);
+            auto start = Clock::now();
+            XMapWindow(display, client);
+            XFlush(display);
+            if (!wait_for(watch, kDeadline,
+                          [&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == frame; }))
+                return false;
+            const double mapped_ms = ms_since(start);
+            if (!session.served()) return false;
+            const double mapped_served_ms = ms_since(start);
+            drain(watch);
+            start = Clock::now();
+            XIconifyWindow(display, client, DefaultScreen(display));
+            XFlush(display);
+            if (!wait_for(watch, kDeadline,
+                          [&](const XEvent& e) { return e.type == UnmapNotify && e.xunmap.window == frame; }))
+                return false;
+            const double unmapped_ms = ms_since(start);
+            if (!session.served()) return false;
+            if (recorder) {
+                recorder->pump();
+                continue;
+            }
+            deiconify.push_back(mapped_ms);
+            deiconify_served.push_back(mapped_served_ms);
+            iconify.push_back(unmapped_ms);
+            iconify_served.push_back(ms_since(start));
+        }
+        return true;
+    };
     const CpuSpan cpu(session);
-    for (int cycle = 0; cycle < kIconCycles; ++cycle) {
-        drain(watch);
-        auto start = Clock::now();
-        XMapWindow(display, client);
-        XFlush(display);
-        if (!wait_for(watch, kDeadline, [&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == frame; }))
-            break;
-        deiconify.push_back(ms_since(start));
-        if (!session.served()) break;
-        deiconify_served.push_back(ms_since(start));
-        drain(watch);
-        start = Clock::now();
-        XIconifyWindow(display, client, DefaultScreen(display));
-        XFlush(display);
-        if (!wait_for(watch, kDeadline, [&](const XEvent& e) { return e.type == UnmapNotify && e.xunmap.window == frame; }))
-            break;
-        iconify.push_back(ms_since(start));
-        if (!session.served()) break;
-        iconify_served.push_back(ms_since(start));
-        if (recording) recorder.pump();
-    }
-    if (static_cast<int>(iconify_served.size()) == kIconCycles)
-        cpu.per(kIconCycles, &out->icon_wm_cpu_ms, &out->icon_server_cpu_ms);
+    if (cycles(nullptr)) cpu.per(kIconCycles, &out->icon_wm_cpu_ms, &out->icon_server_cpu_ms);
+    frames_bench::RequestRecorder recorder(session.server.display_name());
+    const bool recording = static_cast<int>(iconify_served.size()) == kIconCycles && recorder.start(frame) &&
+                           cycles(&recorder);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     if (static_cast<int>(iconify_served.size()) != kIconCycles) {
