@@ -178,6 +178,11 @@ ScrollFloor measure_scroll_floor(const qortest::ScreenSpec& screen, int icons, i
     WmSession session(screen);
     Display* display = session.display.get();
     Display* input = session.input.get();
+    // The iconified clients exist on the server whatever shows their
+    // icons: as many windows on the root, unmapped.
+    for (int i = 0; i < icons; ++i)
+        XCreateSimpleWindow(session.watch.get(), DefaultRootWindow(display), 10, 10, 200, 100, 0, 0, 0);
+    XSync(session.watch.get(), False);
     FloorBox box(display, icons);
     const int x = kColumns * kCellWidth + 6 + 4 + kBarWidth / 2;
     int y = 40;

@@ -1,5 +1,6 @@
-// The floor of a scroll step: a bare client on a server with no manager
-// holds a box like the managers' (a clip window over an area of 500 icon
+// The floor of a scroll step: on a server with no manager, beside 500
+// unmapped windows on the root (the iconified clients), a bare client holds
+// a box like the managers' (a clip window over an area of 500 icon
 // windows in cells) and, on each motion of a held button on its bar, moves
 // the area by one cell, moves the bar's thumb (two fills) and draws the
 // icons that come into view in the icon look of an iconic window (the
