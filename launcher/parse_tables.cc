@@ -3,9 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <array>
-#include <compare>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -42,33 +39,11 @@ constexpr FunctionName kFunctions[] = {
 };
 static_assert(std::size(kFunctions) == 38);
 
-// A name of up to 16 characters, its ASCII letters in lower case, as two
-// numbers that compare as the names do: its bytes first to last from the
-// high end, padded with zeros. One compares in two steps, not byte by byte.
-struct PackedName {
-    uint64_t high = 0, low = 0;
-    auto operator<=>(const PackedName&) const = default;
-};
+static_assert(std::is_sorted(std::begin(kFunctions), std::end(kFunctions),
+                             [](const FunctionName& a, const FunctionName& b) { return a.name < b.name; }));
 
-constexpr bool pack_name(std::string_view name, PackedName& packed)
-{
-    if (name.size() > 16) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        uint64_t c = static_cast<unsigned char>(name[i]);
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        (i < 8 ? packed.high : packed.low) |= c << (8 * (7 - i % 8));
-    }
-    return true;
-}
-
-// kFunctions' names packed, in the same order.
-constexpr auto kPackedFunctions = [] {
-    std::array<PackedName, std::size(kFunctions)> packed{};
-    for (size_t i = 0; i < packed.size(); ++i) pack_name(kFunctions[i].name, packed[i]);
-    return packed;
-}();
-static_assert(std::is_sorted(kPackedFunctions.begin(), kPackedFunctions.end()) &&
-              std::adjacent_find(kPackedFunctions.begin(), kPackedFunctions.end()) == kPackedFunctions.end());
+// No function name is longer: a longer name is unknown without a look.
+constexpr size_t kFunctionNameMax = 16;
 
 struct Keyword {
     const char* word;
@@ -103,11 +78,16 @@ const Keyword* find_keyword(const Keyword (&table)[N], const char* word)
 int launch_function_code(std::string_view name, bool* warn)
 {
     if (warn) *warn = false;
-    PackedName key;
-    if (!pack_name(name, key)) return -1;
-    const auto found = std::lower_bound(kPackedFunctions.begin(), kPackedFunctions.end(), key);
-    if (found == kPackedFunctions.end() || *found != key) return -1;
-    const int code = kFunctions[found - kPackedFunctions.begin()].code;
+    if (name.size() > kFunctionNameMax) return -1;
+    // The names are ASCII keywords: only ASCII letters are folded.
+    char folded[kFunctionNameMax];
+    std::transform(name.begin(), name.end(), folded,
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string_view key(folded, name.size());
+    const auto found = std::lower_bound(std::begin(kFunctions), std::end(kFunctions), key,
+                                        [](const FunctionName& entry, std::string_view k) { return entry.name < k; });
+    if (found == std::end(kFunctions) || found->name != key) return -1;
+    const int code = found->code;
     if (code == kNotImplemented) {
         if (warn) *warn = true;
         return LaunchNothing;
