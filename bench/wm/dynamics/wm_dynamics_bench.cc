@@ -10,10 +10,15 @@
 //              mapped;
 //   500 icons  500 framed windows iconified one after another: the total,
 //              and the time per icon of the last 50 beside the first 50.
-// Beside the managers, the floor of the move on the same server build: a
+// Beside the managers, the floor on the same server build: for the move, a
 // bare server with a minimal mover, a client of a few lines that moves its
 // own window to each pointer motion it reads (the least any manager can
-// do), measured the same way; and the server alone taking in the motions.
+// do), measured the same way; for iconify and deiconify, wm_floor, a
+// manager that does nothing but unmap or map the frame and client, set
+// WM_STATE and show or take away a plain icon, in one write each. The
+// minimal mover is also measured inside each manager's own session (its
+// window kept out of the manager's hands), where the server takes motions
+// in at that session's cost; and the server alone taking in the motions.
 // Medians, the manager's requests and round trips per move counted through
 // RECORD, ratios to the peers and the goals (moves and icons: qorwm at most
 // twm's time and half of mwm's; 500 icons: no more than linear growth).
@@ -59,6 +64,7 @@ const qortest::ScreenSpec kWideScreen{2560, 1600, 24};  // room for 500 icons
 
 struct Measures {
     Optional move_ms, motions_ms, move_requests, move_round_trips, iconify_ms, deiconify_ms, icon_requests, icon_round_trips;
+    Optional session_mover_ms;   // the minimal mover inside this session
 };
 
 struct ManyIcons {
@@ -94,10 +100,17 @@ class MinimalMover {
 public:
     static constexpr int kX = 100, kY = 100, kWidth = 160, kHeight = 100;
 
-    explicit MinimalMover(const qortest::Xvfb& server) : display_(server.open())
+    // `unmanaged`: the window is override-redirect, so that a window
+    // manager running on the server leaves it alone.
+    explicit MinimalMover(const qortest::Xvfb& server, bool unmanaged = false) : display_(server.open())
     {
         Display* d = display_.get();
         window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), kX, kY, kWidth, kHeight, 0, 0, 0);
+        if (unmanaged) {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            XChangeWindowAttributes(d, window_, CWOverrideRedirect, &attributes);
+        }
         XSelectInput(d, window_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | PointerMotionHintMask);
         XMapWindow(d, window_);
         XSync(d, False);
@@ -315,7 +328,20 @@ void measure_icons(Session& session, Window client, Window frame, Measures* out)
     }
 }
 
-Measures measure(const Contender& who, const std::string& home)
+// The minimal mover's move inside a session: its window over everything
+// else, the manager leaving it alone.
+Optional session_mover_ms(Session& session)
+{
+    MinimalMover mover(session.server, true);
+    Measures moved;
+    measure_moves(session, mover.window(), MinimalMover::kX + MinimalMover::kWidth / 2,
+                  MinimalMover::kY + MinimalMover::kHeight / 2, &moved);
+    return moved.move_ms;
+}
+
+// `moves`: the manager moves frames by their title bars (the floor manager
+// has none).
+Measures measure(const Contender& who, const std::string& home, bool moves = true)
 {
     Measures measures;
     Session session("wm_dynamics", who, home, kScreen);
@@ -324,6 +350,10 @@ Measures measure(const Contender& who, const std::string& home)
     const Window frame = framed_window(session, &client);
     if (!frame) {
         std::fprintf(stderr, "wm_dynamics: %s did not frame the window\n", who.name.c_str());
+        return measures;
+    }
+    if (!moves) {
+        measure_icons(session, client, frame, &measures);
         return measures;
     }
     Display* watch = session.watch.get();
@@ -335,17 +365,27 @@ Measures measure(const Contender& who, const std::string& home)
     // The middle of the title bar: half-way between the frame's top and the client's.
     measure_moves(session, frame, frame_at.x + frame_at.width / 2, (frame_at.y + client_y) / 2, &measures);
     measure_icons(session, client, frame, &measures);
+    measures.session_mover_ms = session_mover_ms(session);
     return measures;
 }
 
-// The floor of the move: the minimal mover on a bare server.
-Measures measure_floor()
+// The floor: the minimal mover on a bare server, and the floor manager's
+// iconify and deiconify.
+Measures measure_floor(const std::string& home)
 {
     Measures measures;
-    Session session(kScreen);
-    MinimalMover mover(session.server);
-    measure_moves(session, mover.window(), MinimalMover::kX + MinimalMover::kWidth / 2,
-                  MinimalMover::kY + MinimalMover::kHeight / 2, &measures);
+    {
+        Session session(kScreen);
+        MinimalMover mover(session.server);
+        measure_moves(session, mover.window(), MinimalMover::kX + MinimalMover::kWidth / 2,
+                      MinimalMover::kY + MinimalMover::kHeight / 2, &measures);
+        measures.session_mover_ms = measures.move_ms;
+    }
+    const Measures icons = measure({"floor", {FLOOR_WM_PATH}, false}, home, false);
+    measures.iconify_ms = icons.iconify_ms;
+    measures.deiconify_ms = icons.deiconify_ms;
+    measures.icon_requests = icons.icon_requests;
+    measures.icon_round_trips = icons.icon_round_trips;
     return measures;
 }
 
@@ -412,7 +452,7 @@ int main(int argc, char** argv)
     std::map<std::string, std::vector<Measures>> results;
     for (int round = 0; round < rounds; ++round) {
         for (const Contender& c : who) results[c.name].push_back(measure(c, home.path().string()));
-        results["floor"].push_back(measure_floor());
+        results["floor"].push_back(measure_floor(home.path().string()));
     }
 
     auto median_of = [&](const std::string& name, Optional Measures::*field) -> Optional {
@@ -434,6 +474,7 @@ int main(int argc, char** argv)
         {"  500 motions, no drag (server, ms)", &Measures::motions_ms, false},
         {"  requests per move, press to release", &Measures::move_requests, false},
         {"  round trips per move", &Measures::move_round_trips, false},
+        {"  minimal mover in this session (ms)", &Measures::session_mover_ms, false},
         {"iconify to icon mapped (ms)", &Measures::iconify_ms, true},
         {"deiconify to frame mapped (ms)", &Measures::deiconify_ms, true},
         {"  requests per both ways", &Measures::icon_requests, false},
@@ -454,11 +495,21 @@ int main(int argc, char** argv)
             goals.push_back(std::string(row.label) + ": at most twm: " + goal(ours, twm, 1.0) +
                             "; at most 0.5 of mwm: " + goal(ours, mwm, 0.5));
     }
-    // Whether half of mwm's move lies above what the minimal mover needs.
-    const Optional mwm_move = median_of("mwm", &Measures::move_ms), floor_move = median_of("floor", &Measures::move_ms);
-    if (mwm_move && floor_move)
-        goals.push_back("half of mwm's move (" + cell(*mwm_move / 2) + " ms) against the minimal mover's (" +
-                        cell(floor_move) + " ms): " + (*mwm_move / 2 >= *floor_move ? "reachable" : "below the floor"));
+    // Whether half of mwm's figure lies above what the floor needs: for the
+    // move, the minimal mover on a bare server and inside qorwm's session.
+    auto against_floor = [&](const char* what, Optional Measures::*field, Optional floor, const char* floor_of) {
+        const Optional mwm = median_of("mwm", field);
+        if (mwm && floor)
+            goals.push_back("half of mwm's " + std::string(what) + " (" + cell(*mwm / 2) + " ms) against " + floor_of +
+                            " (" + cell(floor) + " ms): " + (*mwm / 2 >= *floor ? "reachable" : "below the floor"));
+    };
+    against_floor("move", &Measures::move_ms, median_of("floor", &Measures::move_ms),
+                  "the minimal mover's on a bare server");
+    against_floor("move", &Measures::move_ms, median_of("qorwm", &Measures::session_mover_ms),
+                  "the minimal mover's in qorwm's session");
+    against_floor("iconify", &Measures::iconify_ms, median_of("floor", &Measures::iconify_ms), "the floor manager's");
+    against_floor("deiconify", &Measures::deiconify_ms, median_of("floor", &Measures::deiconify_ms),
+                  "the floor manager's");
     if (many) {
         std::printf("iconifying %d windows one after another, on a fresh %dx%d Xvfb\n", kManyIcons,
                     kWideScreen.width, kWideScreen.height);

@@ -4,7 +4,7 @@
 //   click    an XTest click in the window, until the window has the input
 //            focus and its frame is the highest mapped child of the root
 //            (qorwm and mwm, each with its default click policy, and the
-//            floor: wm_focus_floor, which does nothing but the focus change);
+//            floor: wm_floor, which does nothing but the focus change);
 //   pointer  an XTest motion into the window, until it has the input focus
 //            (qorwm -kf pointer, twm, mwm with keyboardFocusPolicy pointer).
 // A change is complete when a connection of its own sees the FocusIn on the
