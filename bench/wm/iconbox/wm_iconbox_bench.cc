@@ -25,9 +25,13 @@
 // and the time of a served request with nothing else pending, which every
 // "served" figure contains once. Each round also measures the floor of a
 // scroll step (scroll_floor.h): a bare client doing only the server work
-// the step needs. Medians over the rounds, ratios to mwm and the goals
-// (memory at most mwm's, the scroll step and the iconify and deiconify at
-// most half of mwm's), and whether half of mwm's step lies above the floor.
+// the step needs; and the floor of iconify and deiconify: wm_floor -box, a
+// manager that keeps a box of the 500 icons and does nothing but unmap or
+// map the frame and client, set WM_STATE and draw or paint out the icon's
+// iconic mark, timed the same way. Medians over the rounds, ratios to mwm
+// and the goals (memory at most mwm's, the scroll step and the iconify and
+// deiconify at most half of mwm's), and whether half of mwm's lies above
+// the floor.
 // BENCH_QORWM_BEFORE=path adds another qorwm build to the same rounds.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -341,7 +345,8 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
     }
 }
 
-Measures measure(const Contender& who, const std::string& home)
+// `scroll`: the manager's box scrolls (the floor manager's does not).
+Measures measure(const Contender& who, const std::string& home, bool scroll = true)
 {
     Measures measures;
     Session session("wm_iconbox", who, home, kScreen);
@@ -350,8 +355,8 @@ Measures measure(const Contender& who, const std::string& home)
     if (!box_the_icons(session, who.name, &clients, &frames)) return measures;
     measures.rss_kb = proc_kb(session.wm->pid(), "status", {"VmRSS"});
     measures.private_kb = proc_kb(session.wm->pid(), "smaps_rollup", {"Private_Clean", "Private_Dirty"});
-    auto box = find_box(session);
-    if (!box) {
+    auto box = scroll ? find_box(session) : std::nullopt;
+    if (scroll && !box) {
         std::fprintf(stderr, "wm_iconbox: %s shows no icon box with a scroll bar\n", who.name.c_str());
         return measures;
     }
@@ -362,7 +367,7 @@ Measures measure(const Contender& who, const std::string& home)
         barrier.push_back(ms_since(start));
     }
     if (static_cast<int>(barrier.size()) == kIconCycles) measures.barrier_ms = median(barrier);
-    measure_scroll(session, *box, &measures);
+    if (box) measure_scroll(session, *box, &measures);
     // The window that comes and goes is the one farthest right, clear of
     // the box: no icon of the box is exposed by its frame.
     size_t chosen = 0;
@@ -398,9 +403,11 @@ int main(int argc, char** argv)
     if (before && *before) who.push_back({"before", {before, "-ib", "-xrm", "*iconBoxGeometry: 10x8+0+0"}, true});
     std::map<std::string, std::vector<Measures>> results;
     std::vector<ScrollFloor> floors;
+    const Contender floor_wm{"floor", {FLOOR_WM_PATH, "-box"}, false};
     for (int round = 0; round < rounds; ++round) {
         for (const Contender& c : who) results[c.name].push_back(measure(c, home.path().string()));
         floors.push_back(measure_scroll_floor(kScreen, kIcons, kScrollSteps));
+        results["floor"].push_back(measure(floor_wm, home.path().string(), false));
     }
 
     auto median_of = [&](const std::string& name, Optional Measures::*field) -> Optional {
@@ -479,6 +486,24 @@ int main(int argc, char** argv)
     std::printf("  %-44s %10s\n", "requests per step", cell(floor_median(&ScrollFloor::requests)).c_str());
     std::printf("  %-44s %10s\n", "server's processor time per step (ms)",
                 cell(floor_median(&ScrollFloor::server_cpu_ms)).c_str());
+    std::printf("icon floor: a manager that only unmaps or maps, sets WM_STATE and marks the icon in its box of %d\n",
+                kIcons);
+    const Row icon_rows[] = {
+        {"iconify: frame unmapped (ms)", &Measures::iconify_ms, 0},
+        {"iconify: served (ms)", &Measures::iconify_served_ms, 0.5},
+        {"deiconify: frame mapped (ms)", &Measures::deiconify_ms, 0},
+        {"deiconify: served (ms)", &Measures::deiconify_served_ms, 0.5},
+        {"  requests per both ways", &Measures::icon_requests, 0},
+        {"  the served request alone (ms)", &Measures::barrier_ms, 0},
+    };
+    for (const Row& row : icon_rows) {
+        const Optional floor = median_of("floor", row.field), mwm = median_of("mwm", row.field);
+        std::printf("  %-44s %10s\n", row.label, cell(floor).c_str());
+        if (row.goal > 0 && floor && mwm)
+            goals.push_back("half of mwm's " + std::string(row.label) + " (" + cell(*mwm * row.goal) +
+                            ") against the icon floor's (" + cell(floor) + "): " +
+                            (*floor <= *mwm * row.goal ? "reachable" : "below the floor"));
+    }
     std::printf("goals\n");
     for (const std::string& line : goals) std::printf("  %s\n", line.c_str());
     // The managers' "served" holds one served request more than the floor's
