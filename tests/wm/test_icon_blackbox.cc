@@ -3,6 +3,9 @@
 // back, transients and groups going with their leader, and the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/wm/test_dynamics_session.h"
 
 namespace dynamics_blackbox {
@@ -101,19 +104,28 @@ TEST_F(Dynamics, IconWindowIsTakenInAndGivenBack)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
+std::string window_id(Window window)
+{
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    return id;
+}
+
+// The test client's arguments for a window transient for `leader`.
+std::vector<std::string> transient_args(const char* name, const char* geometry, Window leader)
+{
+    return {"--name", name, "--geometry", geometry, "--prop", "WM_TRANSIENT_FOR:WINDOW:32:" + window_id(leader)};
+}
+
 TEST_F(Dynamics, LeaderTakesItsTransientsAndGroupAlong)
 {
     start_dynamics_wm({"-xrm", "*groupIconify: true"});
     Window leader = None, transient = None, member = None, stranger = None;
     auto leader_client = start_client({"--name", "leader", "--geometry", "200x100+100+100"}, &leader);
     ASSERT_TRUE(wait_framed(leader));
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", leader);
-    auto transient_client = start_client(
-        {"--name", "dialog", "--geometry", "100x50+150+150", "--prop", std::string("WM_TRANSIENT_FOR:WINDOW:32:") + id},
-        &transient);
-    auto member_client = start_client({"--name", "member", "--geometry", "100x50+400+100", "--hints",
-                                       std::string("group=") + id},
+    const std::string id = window_id(leader);
+    auto transient_client = start_client(transient_args("dialog", "100x50+150+150", leader), &transient);
+    auto member_client = start_client({"--name", "member", "--geometry", "100x50+400+100", "--hints", "group=" + id},
                                       &member);
     auto stranger_client = start_client({"--name", "stranger", "--geometry", "100x50+600+100"}, &stranger);
     ASSERT_TRUE(wait_framed(transient));
@@ -143,6 +155,73 @@ TEST_F(Dynamics, LeaderTakesItsTransientsAndGroupAlong)
     EXPECT_TRUE(wait_state(member, NormalState));
     EXPECT_TRUE(wait_framed(transient));
     EXPECT_TRUE(wait_framed(member));
+}
+
+// The root's mapped children, bottom to top.
+std::vector<Window> mapped_stack(Display* display)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> mapped;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return mapped;
+    for (unsigned int i = 0; i < count; ++i)
+        if (viewable(display, children[i])) mapped.push_back(children[i]);
+    if (children) XFree(children);
+    return mapped;
+}
+
+// True once `frames` are the topmost mapped children of the root, in this
+// order from the bottom up.
+bool wait_on_top(Display* display, const std::vector<Window>& frames)
+{
+    return qortest::wait_until(
+        [&] {
+            const std::vector<Window> mapped = mapped_stack(display);
+            return mapped.size() >= frames.size() && std::equal(frames.begin(), frames.end(), mapped.end() - frames.size());
+        },
+        20s);
+}
+
+// Iconify and restore as the stacking shows them: a covered leader and its
+// dialog come back above the window that covered them, the dialog over its
+// leader; the top window iconified and restored is on top again.
+TEST_F(Dynamics, RestoredWindowsComeBackOnTopWithTheirTransientsAbove)
+{
+    start_dynamics_wm();
+    Display* d = display.get();
+    Window leader = None, dialog = None, cover = None;
+    auto leader_client = start_client({"--name", "leader", "--geometry", "300x200+100+100"}, &leader);
+    ASSERT_TRUE(wait_framed(leader));
+    auto dialog_client = start_client(transient_args("dialog", "120x60+140+140", leader), &dialog);
+    ASSERT_TRUE(wait_framed(dialog));
+    auto cover_client = start_client({"--name", "cover", "--geometry", "300x200+180+160"}, &cover);
+    ASSERT_TRUE(wait_framed(cover));
+    const Window leader_frame = framed_view(d, leader)->frame, dialog_frame = framed_view(d, dialog)->frame,
+                 cover_frame = framed_view(d, cover)->frame;
+    ASSERT_TRUE(wait_on_top(d, {leader_frame, dialog_frame, cover_frame})) << wm->stderr_text();
+
+    XIconifyWindow(d, leader, DefaultScreen(d));
+    XFlush(d);
+    ASSERT_TRUE(wait_state(leader, IconicState)) << wm->stderr_text();
+    ASSERT_TRUE(wait_state(dialog, IconicState));
+    EXPECT_TRUE(viewable(d, cover_frame));
+    EXPECT_FALSE(viewable(d, leader_frame));
+    EXPECT_FALSE(viewable(d, dialog_frame));
+
+    XMapWindow(d, leader);
+    XFlush(d);
+    ASSERT_TRUE(wait_state(leader, NormalState)) << wm->stderr_text();
+    ASSERT_TRUE(wait_state(dialog, NormalState));
+    EXPECT_TRUE(wait_on_top(d, {cover_frame, leader_frame, dialog_frame})) << wm->stderr_text();
+
+    XIconifyWindow(d, cover, DefaultScreen(d));
+    XFlush(d);
+    ASSERT_TRUE(wait_state(cover, IconicState)) << wm->stderr_text();
+    XMapWindow(d, cover);
+    XFlush(d);
+    ASSERT_TRUE(wait_state(cover, NormalState)) << wm->stderr_text();
+    EXPECT_TRUE(wait_on_top(d, {leader_frame, dialog_frame, cover_frame})) << wm->stderr_text();
+    ASSERT_TRUE(still_managing(d));
 }
 
 struct PlacementOrder {

@@ -31,12 +31,18 @@ bool in_group_of(const WmFrame* member, const WmFrame* leader)
 
 // The frame and its client leave the screen. The frame's border and its
 // title lose what they showed: they are drawn again on the Expose of their
-// next mapping, not before.
+// next mapping, not before. The unmapped frame goes to the bottom of the
+// stack, which nobody sees (it is mapped raised when it comes back): the
+// window that takes the focus next is then raised past no hidden frame.
+// Raising a window past another, even an unmapped one, makes the server
+// recompute the clipping of everything inside the raised window, which for
+// the icon box is every icon in it.
 void unmap_frame(WmFrame* frame)
 {
     Display* display = wm_conn->display;
     wm_frame_setup_unmap(frame);
     XUnmapWindow(display, frame->window);
+    XLowerWindow(display, frame->window);
     XUnmapWindow(display, frame->client);
     frame->flags &= ~MLObjectExposed;
     if (frame->title_button) frame->title_button->flags &= ~MLObjectExposed;
