@@ -42,10 +42,9 @@ std::string twmrc()
 
 // A window manager `argv` ("@RC@" is the rc file's path) on a fresh
 // private server with its root menu on button 1, posted at (600, 300).
-class WmSession {
+class WmSession : public PostServer {
 public:
     WmSession(std::vector<std::string> argv, const std::string& rc, bool ordinary_menus = false)
-        : server_({1280, 1024, 24}), watcher_(server_.open())
     {
         Display* display = watcher_.get();
         const std::string path = home_.write_file("rc", rc).string();
@@ -60,13 +59,8 @@ public:
             return;
         }
         qortest::wait_until([&] { return false; }, 500ms);   // settling pause, in the benchmark only
-        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-        input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
-        site_ = post_site(display, input_.get(), 600, 300, 5, 1000, ordinary_menus);
-        ready_ = true;
+        ready_at(600, 300, 5, 1000, ordinary_menus);
     }
-    bool ready() const { return ready_; }
-    PostSite& site() { return site_; }
     // The size of the menu window of the last post.
     std::pair<unsigned, unsigned> menu_size() const
     {
@@ -79,13 +73,8 @@ public:
     }
 
 private:
-    qortest::Xvfb server_;
-    qortest::DisplayPtr watcher_;
     qortest::TempDir home_;
     std::unique_ptr<qortest::Process> wm_;
-    std::unique_ptr<qortest::XTestInput> input_;
-    PostSite site_;
-    bool ready_ = false;
 };
 
 // qorwm's root menu of the rc file above in its default look: the title

@@ -457,7 +457,6 @@ try {
 
 FloorSession::FloorSession(const std::string& program, FloorWork work, const FloorMenu& menu, int press_x,
                            int press_y)
-    : server_({1280, 1024, 24}), watcher_(server_.open())
 {
     qortest::SpawnOptions spawn;
     spawn.argv = {program};
@@ -468,11 +467,7 @@ FloorSession::FloorSession(const std::string& program, FloorWork work, const Flo
     if (!floor_->wait_output_contains("\n", qortest::Stream::Stdout, 20s) ||
         std::sscanf(floor_->stdout_text().c_str(), "ready %dx%d", &width_, &height_) != 2)
         return;
-    Display* display = watcher_.get();
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
-    site_ = post_site(display, input_.get(), press_x, press_y, 5, 1000);
-    ready_ = true;
+    ready_at(press_x, press_y, 5, 1000);
 }
 
 }  // namespace menu_timing

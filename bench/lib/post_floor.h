@@ -86,21 +86,14 @@ bool parse_floor_arguments(const std::vector<std::string>& words, FloorWork* wor
 // The floor program running on a fresh private server with a watcher and
 // an input connection of its own, ready to be posted on at (press_x,
 // press_y). ready() is false when it could not start.
-class FloorSession {
+class FloorSession : public PostServer {
 public:
     FloorSession(const std::string& program, FloorWork work, const FloorMenu& menu, int press_x, int press_y);
-    bool ready() const { return ready_; }
-    PostSite& site() { return site_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
 private:
-    qortest::Xvfb server_;
-    qortest::DisplayPtr watcher_;
     std::unique_ptr<qortest::Process> floor_;
-    std::unique_ptr<qortest::XTestInput> input_;
-    PostSite site_;
-    bool ready_ = false;
     int width_ = 0, height_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "tests/support/wait.h"
@@ -125,6 +126,36 @@ inline PostSite post_site(Display* watcher, qortest::XTestInput* input, int x, i
     site.any_window = any_window;
     return site;
 }
+
+// A fresh private 1280x1024 server with a connection that watches it, for
+// a program that posts menus on it. Once that program is up, ready_at()
+// opens the input connection and readies posts by a press at (x, y).
+class PostServer {
+public:
+    bool ready() const { return ready_; }
+    PostSite& site() { return site_; }
+
+protected:
+    PostServer() : server_({1280, 1024, 24}), watcher_(server_.open()) {}
+    void ready_at(int x, int y, int away_x, int away_y, bool any_window = false)
+    {
+        Display* display = watcher_.get();
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
+        site_ = post_site(display, input_.get(), x, y, away_x, away_y, any_window);
+        ready_ = true;
+    }
+
+    qortest::XTestInput& input() { return *input_; }
+
+    qortest::Xvfb server_;
+    qortest::DisplayPtr watcher_;
+    PostSite site_;
+
+private:
+    std::unique_ptr<qortest::XTestInput> input_;
+    bool ready_ = false;
+};
 
 // Posts on every site in turn, one untimed post each to set the drawn
 // reference and then `rounds` timed ones, so that all contenders are

@@ -105,7 +105,7 @@ TEST(ZqshEnvironment, AccessCodes) {
     };
     for (const Case &c : cases) {
         std::string complaint;
-        EXPECT_EQ(rex::SelectAccessMethod(c.word, c.display, c.property, &complaint), c.code)
+        EXPECT_EQ(rex::SelectAccessMethod(c.word, c.display, [&] { return c.property; }, &complaint), c.code)
             << c.word.value_or("-") << " " << c.display;
         EXPECT_EQ(complaint.empty(), c.code != 0 || !c.word || c.word->empty());
     }

@@ -91,7 +91,7 @@ std::string GetHomeDir(const Environment &env) {
 }
 
 int SelectAccessMethod(const std::optional<std::string> &word, const std::string &display_name,
-                       const std::optional<std::string> &address_property, std::string *complaint) {
+                       const std::function<std::optional<std::string>()> &read_address, std::string *complaint) {
     static constexpr std::array<std::pair<const char *, int>, 6> kAccessMethods{{
         {"tftp", 2}, {"nfs", 1}, {"nfs/tftp", 6}, {"dap", 5}, {"szq", 8}, {"zqsh", 10}}};
     if (word && !word->empty()) {
@@ -102,12 +102,12 @@ int SelectAccessMethod(const std::optional<std::string> &word, const std::string
         *complaint += "\n";
         return 0;
     }
-    std::size_t last_colon = display_name.rfind(':');
-    if (address_property && last_colon != std::string::npos &&
-        display_name.compare(last_colon + 1, std::string::npos, *address_property) == 0)
-        return kAccessSzq;
     std::size_t colon = display_name.find(':');
     if (colon == std::string::npos) return 0;
+    std::size_t last_colon = display_name.rfind(':');
+    const std::optional<std::string> address_property = read_address();
+    if (address_property && display_name.compare(last_colon + 1, std::string::npos, *address_property) == 0)
+        return kAccessSzq;
     if (colon + 1 < display_name.size() && display_name[colon + 1] == ':') return kAccessDecnet;
     return 1;
 }

@@ -2,6 +2,7 @@
 // directory and the access-method choice.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,10 +47,12 @@ void ConvertPathForm(std::string &path, PathForm to);
 std::string GetHomeDir(const Environment &env);
 
 // The access code for the access word (when non-empty), else from the
-// display name and the root's address property. A word not in the table
-// gives 0 and the complaint text for standard error.
+// display name and the root's address property, which `read_address` is
+// asked for only when the display name leaves the code to it (reading it
+// is a round trip). A word not in the table gives 0 and the complaint
+// text for standard error.
 int SelectAccessMethod(const std::optional<std::string> &word, const std::string &display_name,
-                       const std::optional<std::string> &address_property, std::string *complaint);
+                       const std::function<std::optional<std::string>()> &read_address, std::string *complaint);
 
 // Access codes with a meaning of their own.
 constexpr int kAccessDecnet = 5;

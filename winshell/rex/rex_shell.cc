@@ -338,12 +338,8 @@ int RunShell(int argc, char **argv) {
     ctx.daemon = FindDaemonWindow(ctx);
 
     std::string complaint;
-    // The root's address property decides only without an access word and
-    // with a ":" in the display name: only then is it read (a round trip).
-    std::optional<std::string> address;
-    if ((!access_word || access_word->empty()) && display_name.find(':') != std::string::npos)
-        address = RootString(ctx, ctx.atoms[kAtomSzqAddress]);
-    int access = SelectAccessMethod(access_word, display_name, address, &complaint);
+    int access = SelectAccessMethod(
+        access_word, display_name, [&] { return RootString(ctx, ctx.atoms[kAtomSzqAddress]); }, &complaint);
     if (!complaint.empty()) PrintError(complaint);
     ctx.env.Put("VRNZQ_ACCESS", std::to_string(access));
     ctx.env.Put("ZQSH_VERSION", "2");

@@ -310,7 +310,7 @@ void wm_icon_draw_state(MLObject* object)
     std::vector<XRectangle> marked = marks.ring_light;
     append(&marked, marks.ring_dark);
     append(&marked, marks.groove_dark);
-    marked.push_back({0, static_cast<short>(marks.groove_dark.front().y + 1), marks.groove_dark.front().width, 1});
+    append(&marked, marks.groove_light);
     fill_rects(background, icon->window, marked);
     draw_bevels(icon, look, false);
 }

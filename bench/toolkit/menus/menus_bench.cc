@@ -84,9 +84,9 @@ struct Figures {
 
 // The demo on a fresh private server, its 30-entry menu posted by a press
 // on its menu button.
-class ToolkitSession {
+class ToolkitSession : public PostServer {
 public:
-    ToolkitSession() : server_({1280, 1024, 24}), watcher_(server_.open())
+    ToolkitSession()
     {
         Display* display = watcher_.get();
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -94,20 +94,16 @@ public:
         if (!demo_.report.windows.count("button-big"))
             return;
         qortest::wait_until([&] { return viewable(display, demo_.report.windows["button-big"]); }, 10s);
-        input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
         const Centre button = centre_of(display, demo_.report.windows["button-big"]);
-        site_ = post_site(display, input_.get(), button.x, button.y, 1200, 1000);
-        ready_ = true;
+        ready_at(button.x, button.y, 1200, 1000);
     }
-    bool ready() const { return ready_; }
-    PostSite& site() { return site_; }
 
     // Everything but the post time: motion to highlight, requests per
     // post, round trips per post and cancel, memory over 1,000 posts.
     Figures figures(int rounds)
     {
         Figures figures;
-        if (!ready_)
+        if (!ready())
             return figures;
         Display* display = site_.watcher;
         Window root = 0;
@@ -126,7 +122,7 @@ public:
                     const int y = demo_.report.layouts["big"][static_cast<size_t>(entry)];
                     const unsigned long before = pixel_at(display, site_.menu, 2, y);
                     const auto start = Clock::now();
-                    input_->move_pointer(rx + 40, ry + y + demo_.report.heights["big"] / 2);
+                    input().move_pointer(rx + 40, ry + y + demo_.report.heights["big"] / 2);
                     const auto end = Clock::now() + 2s;
                     while (pixel_at(display, site_.menu, 2, y) == before && Clock::now() < end) {}
                     if (Clock::now() < end)
@@ -174,16 +170,11 @@ public:
     }
 
 private:
-    void post() { post_once(site_.watcher, *input_, site_.x, site_.y, &site_.reference, &site_.menu); }
-    void end() { end_post(site_.watcher, *input_, site_.menu, site_.away_x, site_.away_y); }
+    void post() { post_once(site_.watcher, input(), site_.x, site_.y, &site_.reference, &site_.menu); }
+    void end() { end_post(site_.watcher, input(), site_.menu, site_.away_x, site_.away_y); }
 
-    qortest::Xvfb server_;
-    qortest::DisplayPtr watcher_;
     qortest::PreloadedRoundTrips trips_;
     Demo demo_;
-    std::unique_ptr<qortest::XTestInput> input_;
-    PostSite site_;
-    bool ready_ = false;
 };
 
 // mwm's root menu made like the toolkit menu: 30 entries, one of them a
@@ -199,9 +190,9 @@ std::string mwmrc()
 }
 
 // mwm on a fresh private server with that root menu.
-class MwmSession {
+class MwmSession : public PostServer {
 public:
-    MwmSession() : server_({1280, 1024, 24}), watcher_(server_.open())
+    MwmSession()
     {
         Display* display = watcher_.get();
         const std::string rc = home_.write_file("mwmrc", mwmrc()).string();
@@ -215,22 +206,12 @@ public:
             std::fprintf(stderr, "menus: mwm did not come up\n");
             return;
         }
-        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-        input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
-        site_ = post_site(display, input_.get(), 600, 500, 5, 5);
-        ready_ = true;
+        ready_at(600, 500, 5, 5);
     }
-    bool ready() const { return ready_; }
-    PostSite& site() { return site_; }
 
 private:
-    qortest::Xvfb server_;
-    qortest::DisplayPtr watcher_;
     qortest::TempDir home_;
     std::unique_ptr<qortest::Process> mwm_;
-    std::unique_ptr<qortest::XTestInput> input_;
-    PostSite site_;
-    bool ready_ = false;
 };
 
 // The demo's 30-entry menu in the toolkit's default look: the fixed font,

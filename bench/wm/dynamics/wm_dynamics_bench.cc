@@ -328,15 +328,13 @@ void measure_icons(Session& session, Window client, Window frame, Measures* out)
     }
 }
 
-// The minimal mover's move inside a session: its window over everything
-// else, the manager leaving it alone.
-Optional session_mover_ms(Session& session)
+// The minimal mover's moves on the session's server; `unmanaged` keeps its
+// window out of a running manager's hands (and over everything else).
+void measure_mover(Session& session, bool unmanaged, Measures* out)
 {
-    MinimalMover mover(session.server, true);
-    Measures moved;
+    MinimalMover mover(session.server, unmanaged);
     measure_moves(session, mover.window(), MinimalMover::kX + MinimalMover::kWidth / 2,
-                  MinimalMover::kY + MinimalMover::kHeight / 2, &moved);
-    return moved.move_ms;
+                  MinimalMover::kY + MinimalMover::kHeight / 2, out);
 }
 
 // `moves`: the manager moves frames by their title bars (the floor manager
@@ -365,7 +363,9 @@ Measures measure(const Contender& who, const std::string& home, bool moves = tru
     // The middle of the title bar: half-way between the frame's top and the client's.
     measure_moves(session, frame, frame_at.x + frame_at.width / 2, (frame_at.y + client_y) / 2, &measures);
     measure_icons(session, client, frame, &measures);
-    measures.session_mover_ms = session_mover_ms(session);
+    Measures mover;
+    measure_mover(session, true, &mover);
+    measures.session_mover_ms = mover.move_ms;
     return measures;
 }
 
@@ -373,19 +373,10 @@ Measures measure(const Contender& who, const std::string& home, bool moves = tru
 // iconify and deiconify.
 Measures measure_floor(const std::string& home)
 {
-    Measures measures;
-    {
-        Session session(kScreen);
-        MinimalMover mover(session.server);
-        measure_moves(session, mover.window(), MinimalMover::kX + MinimalMover::kWidth / 2,
-                      MinimalMover::kY + MinimalMover::kHeight / 2, &measures);
-        measures.session_mover_ms = measures.move_ms;
-    }
-    const Measures icons = measure({"floor", {FLOOR_WM_PATH}, false}, home, false);
-    measures.iconify_ms = icons.iconify_ms;
-    measures.deiconify_ms = icons.deiconify_ms;
-    measures.icon_requests = icons.icon_requests;
-    measures.icon_round_trips = icons.icon_round_trips;
+    Measures measures = measure({"floor", {FLOOR_WM_PATH}, false}, home, false);
+    Session session(kScreen);
+    measure_mover(session, false, &measures);
+    measures.session_mover_ms = measures.move_ms;
     return measures;
 }
 

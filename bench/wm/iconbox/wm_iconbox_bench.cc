@@ -292,27 +292,29 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
     std::vector<double> iconify, iconify_served, deiconify, deiconify_served;
     // Timed cycles, then as many through RECORD for the counts (recording
     // stays out of the times).
+    // Asks for a change; the milliseconds until the frame is mapped or
+    // unmapped (`type`), and until the manager has served a request after it.
+    auto timed = [&](auto ask, int type, double* seen_ms, double* served_ms) {
+        drain(watch);
+        const auto start = Clock::now();
+        ask();
+        XFlush(display);
+        if (!wait_for(watch, kDeadline, [&](const XEvent& e) {
+                return e.type == type && (type == MapNotify ? e.xmap.window : e.xunmap.window) == frame;
+            }))
+            return false;
+        *seen_ms = ms_since(start);
+        if (!session.served()) return false;
+        *served_ms = ms_since(start);
+        return true;
+    };
     auto cycles = [&](frames_bench::RequestRecorder* recorder) {
         for (int cycle = 0; cycle < kIconCycles; ++cycle) {
-            drain(watch);
-            auto start = Clock::now();
-            XMapWindow(display, client);
-            XFlush(display);
-            if (!wait_for(watch, kDeadline,
-                          [&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == frame; }))
+            double mapped_ms, mapped_served_ms, unmapped_ms, unmapped_served_ms;
+            if (!timed([&] { XMapWindow(display, client); }, MapNotify, &mapped_ms, &mapped_served_ms) ||
+                !timed([&] { XIconifyWindow(display, client, DefaultScreen(display)); }, UnmapNotify, &unmapped_ms,
+                       &unmapped_served_ms))
                 return false;
-            const double mapped_ms = ms_since(start);
-            if (!session.served()) return false;
-            const double mapped_served_ms = ms_since(start);
-            drain(watch);
-            start = Clock::now();
-            XIconifyWindow(display, client, DefaultScreen(display));
-            XFlush(display);
-            if (!wait_for(watch, kDeadline,
-                          [&](const XEvent& e) { return e.type == UnmapNotify && e.xunmap.window == frame; }))
-                return false;
-            const double unmapped_ms = ms_since(start);
-            if (!session.served()) return false;
             if (recorder) {
                 recorder->pump();
                 continue;
@@ -320,7 +322,7 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
             deiconify.push_back(mapped_ms);
             deiconify_served.push_back(mapped_served_ms);
             iconify.push_back(unmapped_ms);
-            iconify_served.push_back(ms_since(start));
+            iconify_served.push_back(unmapped_served_ms);
         }
         return true;
     };
