@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "bench/lib/post_timing.h"
+#include "toolkit/drawing/bevel_rects.h"
 #include "tests/support/process.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb.h"
@@ -232,14 +233,10 @@ void etched_line(Requests& out, uint32_t window, uint32_t light, uint32_t dark, 
 // bands, then light top and left bands with the light half of the corners.
 void raised_frame(Requests& out, uint32_t window, uint32_t light, uint32_t dark, int width, int height, int t)
 {
-    out.fill(window, dark, {rect(0, height - t, width, t), rect(width - t, 0, t, height - t)});
-    std::vector<XRectangle> bands{rect(0, 0, width - t, t), rect(0, t, t, height - 2 * t)};
-    for (int k = t - 1; k >= 1; k--) {
-        const int j = t - 1 - k;
-        bands.push_back(rect(width - t, j, k, 1));
-        bands.push_back(rect(0, height - t + j, k, 1));
-    }
-    out.fill(window, light, bands);
+    std::vector<XRectangle> light_bands, dark_bands;
+    if (!MLBorderRects(0, 0, width, height, t, &light_bands, &dark_bands)) return;
+    out.fill(window, dark, dark_bands);
+    out.fill(window, light, light_bands);
 }
 
 bool send_all(int fd, const std::vector<uint8_t>& bytes)

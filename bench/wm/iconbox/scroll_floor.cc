@@ -12,6 +12,7 @@
 #include "bench/lib/bench_figures.h"
 #include "bench/lib/wm_contenders.h"
 #include "bench/lib/wm_session.h"
+#include "toolkit/drawing/bevel_rects.h"
 
 namespace wm_bench {
 namespace {
@@ -29,17 +30,6 @@ XRectangle rect(int x, int y, int width, int height)
 {
     return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
             static_cast<unsigned short>(height)};
-}
-
-// A bevel of thickness 2: the bands filled first, the ones over them.
-void bevel(int x, int y, int width, int height, std::vector<XRectangle>* first, std::vector<XRectangle>* over)
-{
-    first->push_back(rect(x, y + height - 2, width, 2));
-    first->push_back(rect(x + width - 2, y, 2, height - 2));
-    over->push_back(rect(x, y, width - 2, 2));
-    over->push_back(rect(x, y + 2, 2, height - 4));
-    over->push_back(rect(x + width - 2, y, 1, 1));
-    over->push_back(rect(x, y + height - 2, 1, 1));
 }
 
 class FloorBox {
@@ -96,8 +86,9 @@ public:
         values.font = font_ ? font_->fid : None;
         text_gc_ = XCreateGC(display, root, GCForeground | (font_ ? GCFont : 0UL), &values);
         // The iconic look's rectangles, the same in every icon.
-        bevel(0, 0, kIconWidth, kIconHeight, &outer_dark_, &light_);
-        bevel(5, 5, 60, 60, &light_, &dark_);
+        // Bevels of thickness 2: the raised outer one, the sunken ring.
+        MLBorderRects(0, 0, kIconWidth, kIconHeight, 2, &light_, &outer_dark_);
+        MLBorderRects(5, 5, 60, 60, 2, &dark_, &light_);
         light_.push_back(rect(0, 71, kIconWidth - 1, 1));
         dark_.push_back(rect(0, 70, kIconWidth, 1));
         XMapSubwindows(display, area_);
