@@ -64,13 +64,17 @@ bool port_listens(int port) {
     return false;
 }
 
+// The socket is bound under a passing name and renamed into place once it
+// listens: a test that sees the path can connect at once.
 int listen_unix(const std::string &path) {
     int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string passing = path + ".new";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ::unlink(path.c_str());
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(s, 1) != 0) {
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", passing.c_str());
+    ::unlink(passing.c_str());
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(s, 1) != 0 ||
+        ::rename(passing.c_str(), path.c_str()) != 0) {
         std::perror("fake rsh: term.sock");
         std::exit(3);
     }
