@@ -20,7 +20,10 @@ TEST(TerminalControl, InterruptStopsTheCommandAndSendsTheSynch) {
     auto client = start_daemon_session(ns, {kNaws}, {kSga, kEcho});
     ASSERT_TRUE(client);
     ASSERT_TRUE(shell_ready(*client));
-    ASSERT_TRUE(client->send("echo STARTED$((1+2)); sleep 60; echo SLEPT$((2+2))\r"));
+    // The marker comes from the foreground job itself: the shell has made it
+    // the terminal's foreground group by then, so the interrupt reaches it
+    // and not the shell still setting it up.
+    ASSERT_TRUE(client->send("sh -c 'echo STARTED$((1+2)); exec sleep 60'; echo SLEPT$((2+2))\r"));
     ASSERT_TRUE(client->wait_data("STARTED3"));
     std::size_t from = client->events().size();
     ASSERT_TRUE(client->send(bytes({255, kIp})));
