@@ -1,7 +1,9 @@
 # qor_add_tests(LIBS lib... [DEFINES def...])
 # Every test_*.cc in the calling folder becomes one GoogleTest executable,
 # linked with the given libraries and the harness; its tests are listed
-# when CTest runs, not at build time.
+# when CTest runs, not at build time. Its own source is compiled with
+# QOR_TEST_COMPILE_OPTIONS and the precompiled header of the target
+# qor_test_precompiled, both set up in tests/CMakeLists.txt.
 function(qor_add_tests)
     cmake_parse_arguments(ARG "" "" "LIBS;DEFINES;DEPENDS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cc)

@@ -290,8 +290,6 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
     Display* display = session.display.get();
     Display* watch = session.watch.get();
     std::vector<double> iconify, iconify_served, deiconify, deiconify_served;
-    // Timed cycles, then as many through RECORD for the counts (recording
-    // stays out of the times).
     // Asks for a change; the milliseconds until the frame is mapped or
     // unmapped (`type`), and until the manager has served a request after it.
     auto timed = [&](auto ask, int type, double* seen_ms, double* served_ms) {
@@ -308,6 +306,8 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
         *served_ms = ms_since(start);
         return true;
     };
+    // Timed cycles, then as many through RECORD for the counts (recording
+    // stays out of the times).
     auto cycles = [&](frames_bench::RequestRecorder* recorder) {
         for (int cycle = 0; cycle < kIconCycles; ++cycle) {
             double mapped_ms, mapped_served_ms, unmapped_ms, unmapped_served_ms;
