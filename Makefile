@@ -13,7 +13,9 @@ test:
 run:
 	@scripts/run.sh
 
-bench: build
+# The benchmarks use the normal build only.
+bench: setup
+	@scripts/build.sh normal
 	@scripts/bench.sh
 
 clean:
