@@ -2,19 +2,33 @@
 # Installs what is missing, builds both builds and runs the whole suite in each.
 set -eu
 cd "$(dirname "$0")/.."
+# The tests make private mount, network and PID namespaces and check the
+# runner's drop of root: they need root itself.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "test: make test runs as root: run it in a root shell or as sudo make test" >&2
+    exit 1
+fi
 scripts/setup.sh
 scripts/build.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -lt 4 ] && jobs=4
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
+# Quoted: the checkout's path may hold spaces.
+export LSAN_OPTIONS="suppressions='$(pwd)/tests/lsan.supp':print_suppressions=0"
 # CTest runs as a subreaper: a process that any test leaves running is
 # listed, killed, and fails the run.
 no_survivors=build/normal/tests/support/qor_no_survivors
 status=0
 for kind in normal asan; do
     echo "== tests: $kind build"
-    "$no_survivors" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure --timeout 300 || status=1
+    log="build/$kind/Testing/make-test.log"
+    mkdir -p "build/$kind/Testing"
+    { "$no_survivors" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure --timeout 300 \
+          && echo 0 >"$log.status" || echo 1 >"$log.status"; } 2>&1 | tee "$log"
+    [ "$(cat "$log.status")" = 0 ] || status=1
+    # CTest counts a skipped test among the passed ones in its percentage.
+    skipped=$(grep -c ' (Skipped)$' "$log" || true)
+    [ "$skipped" -eq 0 ] || echo "== tests: $kind build: $skipped skipped, not passed (listed above under \"did not run\")"
 done
 exit $status
