@@ -39,11 +39,12 @@ echo "run: private display $DISPLAY"
 
 "$wm" >"$work/qorwm.log" 2>&1 &
 pids="$pids $!"
-# Wait until the window manager has made its windows on the empty root.
+# Wait until the window manager names its window in the root property
+# _QOR_WM_RUNNING: it manages the screen from then on.
 n=0
-until xwininfo -display "$DISPLAY" -root -children 2>/dev/null | grep -qE '^ +[0-9]+ child'; do
-    n=$((n + 1)); [ $n -gt 100 ] && break
+until xprop -display "$DISPLAY" -root _QOR_WM_RUNNING 2>/dev/null | grep -q 'window id'; do
     kill -0 "$(echo $pids | awk '{print $NF}')" 2>/dev/null || { echo "run: qorwm ended:"; cat "$work/qorwm.log"; exit 1; }
+    n=$((n + 1)); [ $n -gt 200 ] && { echo "run: qorwm did not start within 20 seconds (see $work/qorwm.log)"; exit 1; }
     sleep 0.1
 done
 
