@@ -59,7 +59,8 @@ Sandbox::Sandbox(bool catch_syslog) {
     qortest::enter_private_network();
     check(::unshare(CLONE_NEWNS) == 0, "unshare");
     check(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "private mounts");
-    check(::mount("tmpfs", "/var/tmp", "tmpfs", 0, "mode=1777") == 0, "tmpfs on /var/tmp");
+    // The checkout and the build stay visible when they lie under /var/tmp.
+    qortest::cover_with_tmpfs("/var/tmp", "mode=1777");
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (catch_syslog) {
         private_dev();

@@ -3,8 +3,10 @@
 // namespaces: its own host name and /etc/hosts, /run (login records) and
 // /tmp (debug files, peer records) bound from a test directory, the fake
 // remote shell laid over the system's remote-shell path through an overlay,
-// and optionally the fake login bound over the system's login. Everything
-// the namespace starts ends with the test.
+// and optionally the fake login bound over the system's login. Folders of
+// the checkout and the build that lie under /tmp are bound back into the
+// private /tmp, so the programs under test stay visible wherever the
+// checkout is. Everything the namespace starts ends with the test.
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "tests/peers/telnet_script.h"
+#include "tests/support/namespaces.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 
@@ -32,6 +35,8 @@ struct NsSetup {
     std::string hosts = "127.0.0.1 localhost\n127.0.0.1 hostalpha\n127.0.0.1 term1\n";
     bool fake_login = true;
     std::vector<std::string> env;
+    // Folders that stay visible at their own paths inside the namespace.
+    std::vector<fs::path> visible = qortest::build_folders();
 };
 
 class Namespace {
@@ -54,16 +59,25 @@ public:
     // The namespace set-up, then `command`; the shell reports the command's
     // exit status as "exit N" and keeps the namespace until the test ends.
     void start(const std::vector<std::string> &command, bool report_exit = true) {
-        std::string d = dir_.path().string();
+        using qortest::shell_quoted;
+        const fs::path &d = dir_.path();
+        const std::string rsh_dir = fs::path(QOR_RSH_PATH).parent_path().string();
         std::ostringstream script;
         script << "set -e\n"
-               << "mount --bind " << d << "/hosts /etc/hosts\n"
-               << "mount -t overlay overlay -o lowerdir=" << d << "/fakebin:" << fs::path(QOR_RSH_PATH).parent_path().string()
-               << " " << fs::path(QOR_RSH_PATH).parent_path().string() << "\n"
-               << "mount --bind " << d << "/run /run\n";
-        if (setup_.fake_login) script << "mount --bind " << FAKE_LOGIN_PATH << " " << QOR_LOGIN_PATH << "\n";
-        script << "mount --bind " << d << "/tmp /tmp\n"
-               << "hostname " << setup_.host_name << "\n"
+               << "mount --bind " << shell_quoted(d / "hosts") << " /etc/hosts\n"
+               << "mount -t overlay overlay -o " << shell_quoted("lowerdir=" + (d / "fakebin").string() + ":" + rsh_dir)
+               << " " << shell_quoted(rsh_dir) << "\n"
+               << "mount --bind " << shell_quoted(d / "run") << " /run\n";
+        if (setup_.fake_login) script << "mount --bind " << shell_quoted(FAKE_LOGIN_PATH) << " " << shell_quoted(QOR_LOGIN_PATH) << "\n";
+        // The private /tmp is made whole before it is laid over /tmp: the
+        // visible folders under /tmp are bound into it first, and carried
+        // along by the recursive bind.
+        for (const fs::path &relative : qortest::paths_inside("/tmp", setup_.visible)) {
+            script << "mkdir -p " << shell_quoted(tmp() / relative) << "\n"
+                   << "mount --rbind " << shell_quoted("/tmp" / relative) << " " << shell_quoted(tmp() / relative) << "\n";
+        }
+        script << "mount --rbind " << shell_quoted(tmp()) << " /tmp\n"
+               << "hostname " << shell_quoted(setup_.host_name) << "\n"
                << "ip link set lo up\n"
                << "set +e\n";
         if (report_exit)
