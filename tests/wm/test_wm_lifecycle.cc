@@ -114,7 +114,7 @@ TEST_F(QorwmLifecycle, SignalIgnoredAtStartStaysIgnored)
 {
     // A background shell hands its children TERM ignored; the window manager keeps it so.
     qortest::SpawnOptions spawn;
-    spawn.argv = {"/bin/sh", "-c", std::string("trap '' TERM; exec ") + QORWM_PATH};
+    spawn.argv = {"/bin/sh", "-c", "trap '' TERM; exec \"$0\"", QORWM_PATH};
     spawn.env = {server.display_env(), "HOME=/nonexistent"};
     auto wm = qortest::Process::start(spawn);
     ASSERT_TRUE(wait_running(display.get()));
