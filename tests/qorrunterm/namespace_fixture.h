@@ -94,6 +94,15 @@ public:
         process_ = qortest::Process::start(options);
     }
 
+    // telrund with `options`, started by socat on a connection accepted on
+    // port 23. Through the shell, with the path quoted: socat's EXEC splits
+    // its command at every space, the checkout's path's own too.
+    void start_telrund(const std::vector<std::string> &options) {
+        std::string command = "exec " + qortest::shell_quoted(TELRUND_PATH);
+        for (const auto &o : options) command += " " + qortest::shell_quoted(o);
+        start({"socat", "TCP-LISTEN:23,reuseaddr", "SYSTEM:\"" + command + "\",nofork"}, false);
+    }
+
     qortest::Process &process() { return *process_; }
 
     // The exit status the namespace's shell reported, or -1.

@@ -31,9 +31,7 @@ inline std::string bytes(std::initializer_list<int> list) {
 inline std::unique_ptr<telnetpeer::Client> start_daemon_session(Namespace &ns, std::vector<unsigned char> will,
                                                                 std::vector<unsigned char> do_,
                                                                 std::vector<std::string> options = {"-h"}) {
-    std::string exec = std::string("EXEC:") + TELRUND_PATH;
-    for (const auto &o : options) exec += " " + o;
-    ns.start({"socat", "TCP-LISTEN:23,reuseaddr", exec + ",nofork"}, false);
+    ns.start_telrund(options);
     auto client = ns.connect(23);
     if (client) client->set_answers(std::move(will), std::move(do_));
     return client;

@@ -21,11 +21,7 @@ std::string sub(std::initializer_list<int> bytes) {
     return s;
 }
 
-void start_daemon(Namespace &ns, std::vector<std::string> options = {}) {
-    std::string exec = std::string("EXEC:") + TELRUND_PATH;
-    for (const auto &o : options) exec += " " + o;
-    ns.start({"socat", "TCP-LISTEN:23,reuseaddr", exec + ",nofork"}, false);
-}
+void start_daemon(Namespace &ns, std::vector<std::string> options = {}) { ns.start_telrund(options); }
 
 std::vector<std::string> login_record(Namespace &ns) {
     fs::path out = ns.tmp() / "fake_login.out";
