@@ -10,6 +10,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 scripts/setup.sh
 scripts/build.sh
+# The tests mostly wait on their X servers and programs, so a small machine
+# runs more of them than it has cores: on two cores four jobs took about a
+# third less time than two, while eight or more gained nothing sure and
+# pushed tests with long waits towards their deadlines.
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -lt 4 ] && jobs=4
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
