@@ -108,6 +108,17 @@ bool Client::Closed() {
     return r == 0 || (r < 0 && errno == ECONNRESET);
 }
 
+bool Client::Readable(std::chrono::milliseconds deadline) {
+    pollfd entry{fd_, POLLIN, 0};
+    auto until = std::chrono::steady_clock::now() + deadline;
+    while (true) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        int r = poll(&entry, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (r > 0) return true;
+        if (r == 0 || errno != EINTR) return false;
+    }
+}
+
 std::optional<OpenReply> Client::Open(const std::string &path, uint32_t flags) {
     if (!SendRequest(1, static_cast<int32_t>(path.size()))) return std::nullopt;
     Bytes body;

@@ -2,6 +2,7 @@
 // and replies, well-formed or not.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ public:
     std::optional<int32_t> Result();
     // True once the service has closed the connection (end of stream).
     bool Closed();
+    // Whether something to receive (or the end of the stream) arrives
+    // within `deadline`.
+    bool Readable(std::chrono::milliseconds deadline);
 
     std::optional<OpenReply> Open(const std::string &path, uint32_t flags);
     // A read's data; nullopt on an error result (in *error) or a broken stream.

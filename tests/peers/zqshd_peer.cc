@@ -298,9 +298,11 @@ void FakeDaemon::SendFrame(Window zqsh, const Frame &frame, int format) {
     XFlush(dpy_.get());
 }
 
-void FakeDaemon::SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes &request) {
+void FakeDaemon::SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes &request,
+                             Framing framing) {
     std::size_t length = request.size();
-    if (length <= 16) {
+    if (framing == Framing::BySize) framing = length > 64 ? Framing::Property : Framing::Frames;
+    if (framing == Framing::Frames && length <= 16) {
         Frame f{};
         f[0] = 4;
         f[1] = id;
@@ -310,7 +312,7 @@ void FakeDaemon::SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const By
         SendFrame(zqsh, f);
         return;
     }
-    if (length > 64) {
+    if (framing == Framing::Property) {
         SendPropertyRequest(zqsh, id, sequence, request);
         return;
     }
@@ -425,8 +427,8 @@ std::optional<Reply> FakeDaemon::WaitForReply(std::chrono::milliseconds deadline
 }
 
 std::optional<Reply> FakeDaemon::Call(Window zqsh, uint8_t id, const Bytes &request,
-                                      std::chrono::milliseconds deadline) {
-    SendRequest(zqsh, id, expected_, request);
+                                      Framing framing, std::chrono::milliseconds deadline) {
+    SendRequest(zqsh, id, expected_, request, framing);
     return WaitForReply(deadline);
 }
 

@@ -46,6 +46,11 @@ struct Reply {
     bool via_property = false;
 };
 
+// How a request travels: by its size (one frame to 16 bytes, chunks to 64,
+// else the request property), in frames (one, else chunks) whatever its
+// size, or in the property whatever its size.
+enum class Framing { BySize, Frames, Property };
+
 struct DaemonOptions {
     bool publish = true;          // write _VRN_ZQSHD_WID on the root
     bool request_service = true;  // give a service window in _VRN_REXD_WID
@@ -81,10 +86,10 @@ public:
     // Whether zqsh has deleted _VRN_ZQSH_HLCK.
     bool HostLockPresent(Window zqsh);
 
-    // Request service: raw frames, and whole requests framed by their size
-    // (one frame to 16 bytes, chunks to 64, else the request property).
+    // Request service: raw frames, and whole requests.
     void SendFrame(Window zqsh, const Frame &frame, int format = 8);
-    void SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes &request);
+    void SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes &request,
+                     Framing framing = Framing::BySize);
     void SendPropertyRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes &request);
     // The next frame zqsh sent to the service window.
     std::optional<Frame> WaitForFrame(std::chrono::milliseconds deadline = 10s);
@@ -94,6 +99,7 @@ public:
     std::optional<Frame> WaitForControl(uint8_t word, std::chrono::milliseconds deadline = 10s);
     // Request, then its reply; the sequence number follows the last reply.
     std::optional<Reply> Call(Window zqsh, uint8_t id, const Bytes &request,
+                              Framing framing = Framing::BySize,
                               std::chrono::milliseconds deadline = 10s);
     // The sequence number zqsh expects next (from hello or the last reply).
     uint8_t expected_sequence() const { return expected_; }

@@ -50,11 +50,12 @@ public:
         zqsh->wait_exit(10s);
     }
 
-    std::optional<zqshd::Reply> Call(const zqshd::Bytes &request, uint8_t id = 1) {
-        return fx_.daemon().Call(session.window, id, request);
+    std::optional<zqshd::Reply> Call(const zqshd::Bytes &request, uint8_t id = 1,
+                                     zqshd::Framing framing = zqshd::Framing::BySize) {
+        return fx_.daemon().Call(session.window, id, request, framing);
     }
-    zqshd::Bytes Data(const zqshd::Bytes &request) {
-        auto reply = Call(request);
+    zqshd::Bytes Data(const zqshd::Bytes &request, zqshd::Framing framing = zqshd::Framing::BySize) {
+        auto reply = Call(request, 1, framing);
         return reply ? reply->data : zqshd::Bytes{};
     }
 

@@ -237,6 +237,27 @@ TEST(ZqshFrames, ChunkedRequestOfFortyIsCompleteAfterThirtyTwoBytes) {
     EXPECT_EQ(whole->id, 9);
 }
 
+TEST(ZqshFrames, ChunkedRequestsUpToTheLongestTheLengthByteAnnounces) {
+    struct Case {
+        uint8_t first_length;
+        std::size_t total;
+    } cases[] = {{80, 64}, {85, 65}, {127, 99}};
+    for (const Case &c : cases) {
+        rex::RequestAssembler a;
+        EXPECT_FALSE(a.TakeFrame(MakeFrame(24, 1, c.first_length, 7).data()));
+        std::optional<rex::Request> done;
+        for (std::size_t have = 16; have < c.total && !done; have += 16) {
+            auto n = static_cast<uint8_t>(std::min<std::size_t>(16, c.total - have));
+            done = a.TakeFrame(MakeFrame(8, 1, n, 7).data());
+            if (have + n < c.total) {
+                EXPECT_FALSE(done);
+            }
+        }
+        ASSERT_TRUE(done) << int(c.first_length);
+        EXPECT_EQ(done->bytes.size(), c.total);
+    }
+}
+
 TEST(ZqshFrames, OutOfRangeFramesAreDropped) {
     rex::RequestAssembler a;
     for (uint8_t length : {0, 17, 0x80, 0xFF}) EXPECT_FALSE(a.TakeFrame(MakeFrame(4, 1, length, 0).data()));
@@ -247,8 +268,8 @@ TEST(ZqshFrames, OutOfRangeFramesAreDropped) {
     EXPECT_FALSE(a.TakeFrame(MakeFrame(24, 1, 25, 0).data()));
     EXPECT_FALSE(a.TakeFrame(MakeFrame(8, 1, 16, 0).data()));  // 17 + 16 > total
     EXPECT_FALSE(a.TakeFrame(MakeFrame(8, 1, 1, 0).data()));   // forgotten
-    // Totals out of range: 16 or less, more than 64, negative.
-    for (uint8_t length : {20, 100, 0x90}) EXPECT_FALSE(a.TakeFrame(MakeFrame(24, 1, length, 0).data()));
+    // Totals out of range: 16 or less, negative.
+    for (uint8_t length : {20, 0x90}) EXPECT_FALSE(a.TakeFrame(MakeFrame(24, 1, length, 0).data()));
     EXPECT_FALSE(a.TakeFrame(MakeFrame(8, 1, 16, 0).data()));
     // A new first frame forgets the old request.
     EXPECT_FALSE(a.TakeFrame(MakeFrame(24, 1, 40, 0, 1).data()));

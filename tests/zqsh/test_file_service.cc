@@ -302,6 +302,99 @@ TEST_F(ZqshFileService, ErrorRepliesEndTheConnectionWhereThePartSays) {
     EXPECT_EQ(ReadFile(f), "abc");  // no refused or cut-short write reached the file
 }
 
+// Clients that stop halfway through a request: inside the fixed part,
+// inside an open's path, inside a write's body. Each row sends its first
+// part, and then either the rest (answered as usual) or nothing (the service
+// gives up on it after its 30 s receive timeout).
+struct HalfwayRequest {
+    const char *what;
+    std::function<void(Client &)> start;
+    std::function<void(Client &)> finish;
+    std::function<void(Client &)> check_answer;
+    int32_t timeout_result;
+};
+
+std::vector<HalfwayRequest> HalfwayRequests(qortest::TempDir &dir) {
+    fs::path f = dir.write_file("f", "abc"), w = dir.write_file("w", "");
+    auto handle = std::make_shared<uint32_t>(0);
+    const std::string path = Slash(f);
+    return {
+        {"inside the fixed part",
+         [](Client &c) { c.SendRaw("\2\6\0\0\0", 5); },
+         [](Client &c) { c.SendRaw("\0\0\0\0\0\0\0", 7); },
+         [](Client &c) { EXPECT_EQ(c.Result(), 0); },  // byte order: little-endian
+         -4849673},
+        {"inside an open's path",
+         [path](Client &c) {
+             c.SendRequest(1, static_cast<int32_t>(path.size()));
+             c.SendRaw("\0\0\0\0\0\0\0\0", 8);
+             c.SendRaw(path.data(), 4);
+         },
+         [path](Client &c) { c.SendRaw(path.data() + 4, path.size() - 4); },
+         [](Client &c) {
+             auto reply = c.Receive(12);
+             ASSERT_TRUE(reply);
+             EXPECT_NE(zqshfs::Le32(reply->data() + 4), 0u);
+             EXPECT_EQ(zqshfs::Le32(reply->data() + 8), 3u);  // the size of "abc"
+         },
+         -4849673},
+        {"inside a write's body",
+         [w, handle](Client &c) {
+             auto open = c.Open(Slash(w), kWrite);
+             ASSERT_TRUE(open);
+             *handle = open->handle;
+             c.SendRequest(4, 10, *handle);
+             c.SendRaw("12345", 5);
+         },
+         [](Client &c) { c.SendRaw("67890", 5); },
+         [w](Client &c) {
+             EXPECT_EQ(c.Result(), 10);
+             EXPECT_EQ(ReadFile(w), "1234567890");
+         },
+         -11},  // the runtime's EAGAIN: the receive timed out
+    };
+}
+
+TEST_F(ZqshFileService, AClientHalfwayThroughARequestHoldsUpNoOther) {
+    for (const HalfwayRequest &row : HalfwayRequests(dir)) {
+        // The other client is there first, so the halfway one is looked at
+        // first whenever both have something to read.
+        Client other = Connect(), halfway = Connect();
+        for (Client *c : {&other, &halfway}) {
+            ASSERT_TRUE(c->SendRequest(6, 0));
+            ASSERT_EQ(c->Result(), 0) << row.what;
+        }
+        row.start(halfway);
+        ASSERT_TRUE(other.SendRequest(6, 0));
+        // Answered while the other still waits for its request's end, long
+        // before that one's receive timeout.
+        ASSERT_TRUE(other.Readable(5s)) << row.what;
+        EXPECT_EQ(other.Result(), 0) << row.what;
+        // The rest arrives: the request is served whole.
+        row.finish(halfway);
+        ASSERT_TRUE(halfway.Readable(5s)) << row.what;
+        row.check_answer(halfway);
+    }
+}
+
+TEST_F(ZqshFileService, AClientThatStopsHalfwayIsDroppedAfterItsTimeout) {
+    std::vector<HalfwayRequest> rows = HalfwayRequests(dir);
+    std::vector<Client> clients;
+    for (const HalfwayRequest &row : rows) {
+        clients.push_back(Connect());
+        row.start(clients.back());
+    }
+    Client other = Connect();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(clients[i].Readable(45s)) << rows[i].what;
+        EXPECT_EQ(clients[i].Result(), rows[i].timeout_result) << rows[i].what;
+        EXPECT_TRUE(clients[i].Closed()) << rows[i].what;
+    }
+    // The service is still there for others.
+    ASSERT_TRUE(other.SendRequest(6, 0));
+    EXPECT_EQ(other.Result(), 0);
+}
+
 // With few descriptors the service takes what it can and closes the rest of
 // a flood at once.
 class ZqshFileServiceFewDescriptors : public ZqshFileService {

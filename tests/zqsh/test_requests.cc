@@ -264,6 +264,63 @@ TEST_F(ZqshRequests, ChunkedAndPropertyRequests) {
     EXPECT_TRUE(fs::is_directory(deeper));
 }
 
+TEST_F(ZqshRequests, PathsPastSixtyFourCharactersInFramesAndTheProperty) {
+    using zqshd::Framing;
+    RequestSession s(fx);
+    // Slash-form paths of exactly 65 characters, and folders nested under
+    // one of them down to 250.
+    const std::string base = Slash(dir.path());
+    ASSERT_LE(base.size(), 30u) << "a shorter TMPDIR is needed: " << base;
+    auto exactly = [&](std::size_t n, char fill) { return base + "/" + std::string(n - base.size() - 1, fill); };
+    const std::string d65 = exactly(65, 'd'), r65 = exactly(65, 'r'), f65 = exactly(65, 'f');
+    dir.write_file(f65.substr(base.size() + 1), "x");
+    std::vector<std::string> nested{d65};
+    while (nested.back().size() < 250)
+        nested.push_back(nested.back() + "/" + std::string(std::min<std::size_t>(60, 249 - nested.back().size()), 'n'));
+    const std::string deep = nested.back(), moved = deep.substr(0, deep.size() - 1) + "m";
+    ASSERT_EQ(deep.size(), 250u);
+    auto test_path = [](const std::string &p) {
+        Bytes request = Op(11, {p});
+        AddBe32(request, 0);
+        return request;
+    };
+
+    struct Case {
+        std::string what;
+        Framing framing;
+        Bytes request;
+        Bytes reply;
+    };
+    std::vector<Case> cases = {
+        {"make a folder, frames", Framing::Frames, Op(17, {d65}), Ok()},
+        {"test it, frames", Framing::Frames, test_path(d65), Ok()},
+        {"rename it, frames", Framing::Frames, Op(3, {d65, base + "/s"}), Ok()},
+        {"rename it back, property", Framing::Property, Op(3, {base + "/s", d65}), Ok()},
+        {"rename to another 65, property", Framing::Property, Op(3, {d65, r65}), Ok()},
+        {"remove it, frames", Framing::Frames, Op(16, {r65}), Ok()},
+        {"it is gone, frames", Framing::Frames, test_path(r65), Error(2)},
+        {"delete a file, frames", Framing::Frames, Op(18, {f65}), Ok()},
+    };
+    for (const std::string &folder : nested)
+        cases.push_back({"make " + std::to_string(folder.size()) + ", property", Framing::Property,
+                         Op(17, {folder}), Ok()});
+    cases.push_back({"test 250, property", Framing::Property, test_path(deep), Ok()});
+    cases.push_back({"rename 250 to 250, property", Framing::Property, Op(3, {deep, moved}), Ok()});
+    cases.push_back({"the old name is gone", Framing::Property, test_path(deep), Error(2)});
+    cases.push_back({"remove 250, property", Framing::Property, Op(16, {moved}), Ok()});
+    for (const Case &c : cases) {
+        // Frames carry at most 99 bytes (a first frame's length byte is signed).
+        if (c.framing == Framing::Frames) {
+            ASSERT_LE(c.request.size(), 99u) << c.what;
+        }
+        EXPECT_EQ(s.Data(c.request, c.framing), c.reply) << c.what;
+    }
+    EXPECT_TRUE(fs::is_directory(d65.substr(2)));
+    EXPECT_FALSE(fs::exists(f65.substr(2)));
+    EXPECT_FALSE(fs::exists(moved.substr(2)));
+    EXPECT_TRUE(fs::is_directory(nested[nested.size() - 2].substr(2)));
+}
+
 TEST_F(ZqshRequests, HostileFramesAreDroppedAndTheServiceStaysUp) {
     RequestSession s(fx);
     Window w = s.session.window;
@@ -278,7 +335,7 @@ TEST_F(ZqshRequests, HostileFramesAreDroppedAndTheServiceStaysUp) {
         return f;
     };
     // Lengths out of range, negative, unknown kinds, a continuation
-    // without a start, a start with an absurd total, format 32.
+    // without a start, a start never continued, format 32.
     for (auto f : {frame(4, 0, 10), frame(4, 0x90, 10), frame(4, 17, 10), frame(8, 16, 10),
                    frame(24, 0xFF, 10), frame(24, 120, 10), frame(12, 4, 10), frame(0, 4, 10),
                    frame(36, 4, 10)})

@@ -31,7 +31,10 @@ constexpr uint8_t kFrameRequestProperty = 32;
 constexpr std::size_t kMaxFramedReply = 64;
 constexpr std::size_t kMaxReply = 512;
 constexpr std::size_t kReplyPropertySize = 520;
-constexpr std::size_t kMaxChunkedRequest = 64;
+// The longest request a first frame's signed length byte can announce:
+// 127 = 99 + 4 x 7 frames. It fits the request buffer, so every chunked
+// request the frames can carry is taken.
+constexpr std::size_t kMaxChunkedRequest = 99;
 constexpr std::size_t kMaxRequest = 1024;
 
 void PutBe32(uint8_t *at, uint32_t value);
