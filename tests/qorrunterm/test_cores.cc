@@ -178,6 +178,20 @@ TEST(Modes, SpeedTableAndDefaults) {
     EXPECT_EQ(t.c_cc[VERASE], 0x08);
     EXPECT_TRUE(t.c_lflag & ECHO);
     EXPECT_TRUE(t.c_iflag & ICRNL);
+    // The four mode words are the defaults and nothing else: 7-bit
+    // characters with parity, and no speed flag in the input modes.
+    EXPECT_EQ(t.c_iflag, 0x2d26u);
+    EXPECT_EQ(t.c_oflag, 0x0005u);
+    EXPECT_EQ(t.c_cflag, 0x05a0u);
+    EXPECT_EQ(t.c_lflag, 0x8a3bu);
+    // A speed already in the record stays.
+    struct termios fast{};
+    ::cfsetispeed(&fast, B38400);
+    ::cfsetospeed(&fast, B38400);
+    ttysane(fast);
+    EXPECT_EQ(::cfgetospeed(&fast), B38400);
+    EXPECT_EQ(::cfgetispeed(&fast), B38400);
+    EXPECT_EQ(fast.c_cflag & ~CBAUD, 0x05a0u);
 }
 
 TEST(Policy, NamesAndValues) {

@@ -127,7 +127,8 @@ TEST_F(Hostile, StalledReaderLosesNothingAndMemoryStaysBounded) {
 TEST_F(Hostile, VanishedClientEndsTheServerAndItsLoginRecord) {
     ASSERT_TRUE(client->send("sleep 100\r"));
     client.reset();
-    EXPECT_TRUE(ns.process().wait_exit(10s));
+    ASSERT_TRUE(ns.process().wait_exit(10s));
+    EXPECT_EQ(ns.process().exit_status(), 1);
     ASSERT_EQ(::utmpxname(ns.utmp().c_str()), 0);
     ::setutxent();
     int dead = 0, live = 0;

@@ -78,6 +78,8 @@ TEST(Negotiation, LogoutEndsTheConnectionAfterWillLogout) {
     ASSERT_TRUE(client->send_option(DO, kLogout));
     EXPECT_TRUE(client->wait_closed());
     EXPECT_EQ(client->count_options(WILL, kLogout), 1u);
+    ASSERT_TRUE(ns.process().wait_exit(20s));
+    EXPECT_EQ(ns.process().exit_status(), 1);
 }
 
 TEST(Negotiation, StatusReportsTheWishesAndFlowControl) {

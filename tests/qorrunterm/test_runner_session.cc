@@ -52,9 +52,14 @@ TEST(RunnerSession, ShellRunsWithTheClientsSizeAndTypeAndEndsTheRunner) {
     EXPECT_EQ(login_record_of(ns, USER_PROCESS), shell);
     ASSERT_TRUE(terminal.type("exit\r"));
     EXPECT_TRUE(terminal.wait_output("Connection closed by foreign host.")) << terminal.output();
-    EXPECT_EQ(ns.wait_exit_status(), 0) << ns.read_file(ns.tmp() / "session.log");
+    // The end of a connection exits with status 1, a normal end too.
+    EXPECT_EQ(ns.wait_exit_status(), 1) << ns.read_file(ns.tmp() / "session.log");
     EXPECT_EQ(login_record_of(ns, USER_PROCESS), -1);
     EXPECT_GE(login_record_of(ns, DEAD_PROCESS), 0);
+    // The shell's modes are the defaults: 7-bit characters with parity
+    // asked for, and the input-mode word without a speed flag in it.
+    std::string log = ns.read_file(ns.tmp() / "session.log");
+    EXPECT_NE(log.find("qorrunterm: new stty: 2d26:5:5a0:8a3b:"), std::string::npos) << log;
 }
 
 // A connection from an address other than the terminal's is refused.

@@ -74,7 +74,8 @@ TEST(TerminalControl, FlowControlChangesAreReportedOnce) {
 }
 
 // EOF from the client is the terminal's end-of-file character: the shell
-// reading its input ends, and so does the session.
+// reading its input ends, and so does the session, with status 1 as every
+// end of a connection.
 TEST(TerminalControl, EofEndsTheShellAndTheSession) {
     Namespace ns;
     auto client = start_daemon_session(ns, {kNaws}, {kSga, kEcho});
@@ -82,6 +83,8 @@ TEST(TerminalControl, EofEndsTheShellAndTheSession) {
     ASSERT_TRUE(shell_ready(*client));
     ASSERT_TRUE(client->send(bytes({255, 236})));
     EXPECT_TRUE(client->wait_closed(20s));
+    ASSERT_TRUE(ns.process().wait_exit(20s));
+    EXPECT_EQ(ns.process().exit_status(), 1);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(SendVideo, PauseHoldsTheStreamAndSeekResumesAtItsOffset) {
 // A grant above what this side allocates is cut to 1 MiB per chunk.
 TEST_F(SendVideo, HugeChunkGrantIsCapped) {
     DecoderScript script;
-    script.chunk = 0xFFFFFFFFu;
+    script.chunk = 0x7FFFFFFFu;
     VideoDecoder decoder(script);
     std::string file = movie_file(3 * 1024 * 1024 + 5);
     auto sender = start({"-h", "127.0.0.1", file});
@@ -254,6 +254,12 @@ TEST_P(SendVideoStart, ReportsAndEnds) {
     ASSERT_TRUE(sender->wait_exit(20s));
     EXPECT_EQ(sender->exit_status(), c.status);
     EXPECT_EQ(sender->stderr_text(), c.err);
+    if (c.status != 0) {  // nothing of the movie went out
+        if (c.script.handshake != Answer::Absent) {
+            ASSERT_TRUE(decoder.wait_data_closed());
+        }
+        EXPECT_TRUE(decoder.chunk_lengths().empty());
+    }
 }
 
 const std::string kConnectFailed = "Fatal error: Failed to connect to videodecoder.\n";
@@ -274,6 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
                       kConnectFailed,
                   255},
         StartCase{"ZeroChunk", with(Answer::Reply, Answer::Reply, std::string(8, '\0')),
+                  "Exiting: One or more parameters is invalid..\n", 1},
+        // Grants with the top bit set are sizes below 0, not huge ones.
+        StartCase{"NegativeChunk", with(Answer::Reply, Answer::Reply, std::string(4, '\0') + be32(0xFFFFFFFFu)),
+                  "Exiting: One or more parameters is invalid..\n", 1},
+        StartCase{"MostNegativeChunk",
+                  with(Answer::Reply, Answer::Reply, std::string(4, '\0') + be32(0x80000000u)),
                   "Exiting: One or more parameters is invalid..\n", 1},
         StartCase{"PlayerStalls", with(Answer::Stall, Answer::Reply),
                   "Waiting for reply from decoder, Select timed out after 1 seconds.\n"

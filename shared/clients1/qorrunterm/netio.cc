@@ -94,7 +94,7 @@ void writenet(const unsigned char *bytes, std::size_t count) {
 
 [[noreturn]] static void peer_gone(const char *what) {
     syslog(LOG_INFO, what);
-    if (child_pid > 0) cleanup(1);
+    if (child_pid > 0) cleanup();
     std::exit(1);
 }
 
@@ -144,7 +144,7 @@ void ptyflush() {
     }
     if (n < 0) {
         if (errno == EWOULDBLOCK || errno == EINTR) return;
-        cleanup(1);
+        cleanup();
     }
     pbackp += n;
     if (pbackp == pfrontp) pbackp = pfrontp = ptyobuf;
@@ -175,7 +175,7 @@ void netflush() {
     }
     if (n < 0) {
         if (errno == EWOULDBLOCK || errno == EINTR) return;
-        cleanup(1);
+        cleanup();
     }
     nbackp += n;
     if (neturg && nbackp >= neturg) neturg = nullptr;

@@ -388,7 +388,7 @@ void dooption(int option) {
             send_will(option, 0);
             set_my_state(option, true);
             netdrain(10000);
-            cleanup(0);
+            cleanup();
         default:
             break;
         }

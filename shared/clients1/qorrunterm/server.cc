@@ -342,7 +342,6 @@ void sizepipe_give_up() {
     auto size_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowSizeWaitMs);
     bool child_done = false;
     bool pty_closed = false;  // every slave descriptor is closed (EIO)
-    int status = 0;
     for (;;) {
         if (ncc < 0 && pcc < 0) break;
         bool net_pending = nfrontp > nbackp, pty_pending = pfrontp > pbackp;
@@ -388,7 +387,6 @@ void sizepipe_give_up() {
             if (n < 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
                 ncc = 0;
             } else if (n <= 0) {
-                status = n < 0 ? 1 : 0;
                 break;
             } else {
                 ncc = static_cast<int>(n);
@@ -406,7 +404,6 @@ void sizepipe_give_up() {
                 pcc = 0;
                 pty_closed = true;
             } else if (n <= 0) {
-                status = 1;
                 break;
             } else {
                 pcc = static_cast<int>(n);
@@ -438,7 +435,7 @@ void sizepipe_give_up() {
         if ((fds[1].revents & POLLOUT) && pfrontp > pbackp) ptyflush();
     }
     netdrain(kFinalDrainMs);
-    cleanup(status);
+    cleanup();
 }
 
 }  // namespace qorrunterm

@@ -312,7 +312,7 @@ void init_env() {
     if (tz) ::setenv("TZ", saved.c_str(), 1);
 }
 
-[[noreturn]] void cleanup(int status) {
+[[noreturn]] void cleanup() {
     if (!(fork_shell && ignore_utmp)) {
         std::string error;
         if (line[0] && !qorplatform::login_record_end(kUtmpxPath, line, &error) && debug)
@@ -321,7 +321,7 @@ void init_env() {
     if (pty >= 0) ::close(pty);  // the kernel hangs the slave up
     pty = -1;
     ::shutdown(net, SHUT_RDWR);
-    std::exit(status);
+    std::exit(1);
 }
 
 int gettbsize() {

@@ -27,8 +27,10 @@ struct ShellCommand {
 ShellCommand shell_command(char **e_words, const char *user_shell, bool login_shell);
 
 // Ends the connection: the login record is marked dead, the master closed
-// (the kernel hangs the slave up), the connection shut down.
-[[noreturn]] void cleanup(int status);
+// (the kernel hangs the slave up), the connection shut down. Every end
+// exits with status 1, however the session ended: an internet service
+// daemon's status is read by no peer.
+[[noreturn]] void cleanup();
 
 void dumpfd(const char *label);
 void fperror(FILE *stream, const char *label);

@@ -83,14 +83,15 @@ int ttyinsane(const struct termios &t) {
     return 0;
 }
 
+// The speeds stay as they are: their bits are kept rather than set again
+// through cfsetispeed, which marks a zero input speed with a flag in the
+// input-mode word. The 7-bit size and parity are asked for; a Linux
+// pseudo-terminal keeps 8 bits without parity when the modes are applied.
 void ttysane(struct termios &t) {
-    speed_t ispeed = ::cfgetispeed(&t), ospeed = ::cfgetospeed(&t);
     t.c_iflag = BRKINT | IGNPAR | ISTRIP | ICRNL | IXON | IXANY | IMAXBEL;
     t.c_oflag = OPOST | ONLCR;
-    t.c_cflag = CS8 | CREAD | HUPCL;  // a pseudo-terminal takes no 7-bit size or parity
+    t.c_cflag = (t.c_cflag & (CBAUD | CIBAUD)) | CS7 | CREAD | PARENB | HUPCL;
     t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
-    ::cfsetispeed(&t, ispeed);
-    ::cfsetospeed(&t, ospeed);
     t.c_cc[VINTR] = 0x03;
     t.c_cc[VQUIT] = 0x1c;
     t.c_cc[VERASE] = 0x08;

@@ -194,9 +194,11 @@ int sendvideo_init_packet(int socket, int *chunk) {
         return 0;
     }
     if (reply[1] != 0) set_error("Warning: protocol version mismatch: %d %d\n", 0, reply[1]);
-    std::uint32_t granted = get32(reply + 4);
-    // The decoder's grant is an upper bound: chunks stay within what we allocate.
-    *chunk = granted > static_cast<std::uint32_t>(kMaxChunk) ? kMaxChunk : static_cast<int>(granted);
+    // The grant is a signed size: one not above 0 is handed out as it is, so
+    // that streaming refuses it. A large grant is an upper bound: chunks stay
+    // within what we allocate.
+    const auto granted = static_cast<std::int32_t>(get32(reply + 4));
+    *chunk = granted > kMaxChunk ? kMaxChunk : granted;
     return 1;
 }
 
