@@ -258,9 +258,10 @@ void ll_pop_down_menu(LaunchMenu* menu)
 MLMenu* ll_find_lmenu_by_window(Window window)
 {
     if (!LaunchScr || !window) return nullptr;
+    // A plain form kept for cascades tears off a copy of its own.
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->complete && menu->ml_menu && menu->ml_menu->pinned && menu->ml_menu->pinned->window == window)
-            return menu->ml_menu->pinned;
+        for (MLMenu* form : {menu->ml_menu, menu->plain_form})
+            if (menu->complete && form && form->pinned && form->pinned->window == window) return form->pinned;
     return nullptr;
 }
 

@@ -194,6 +194,20 @@ TEST_F(MenuBuild, TearOffMenusGetAPinnedCopyWithItsHintsAndCascadesDoNot)
     XFree(hints);
 }
 
+// A tear-off menu needed as a cascade before its turn has two forms, each
+// with a pinned copy that can be torn off, framed and closed.
+TEST_F(MenuBuild, ThePinnedCopiesOfBothFormsAreFoundByTheirWindows)
+{
+    read("TearOffMenu Tools\n{\n \"x\" f.nop\n}\nMenu Root\n{\n \"t\" f.menu Tools\n}\n");
+    ll_make_menus();
+    LaunchMenu* tools = ll_find_menu_root("Tools");
+    ASSERT_TRUE(tools && tools->ml_menu && tools->plain_form);
+    for (MLMenu* form : {tools->ml_menu, tools->plain_form}) {
+        ASSERT_TRUE(form->pinned && form->pinned->window);
+        EXPECT_EQ(ll_find_lmenu_by_window(form->pinned->window), form->pinned);
+    }
+}
+
 TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCascadeTo)
 {
     read("Menu Win\n{\n \"sub\" f.menu Sub\n \"x\" f.exec \"true\"\n}\n"
