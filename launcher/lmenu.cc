@@ -4,6 +4,7 @@
 // file and every window menu. Also their posting.
 #include "launcher/lmenu.h"
 
+#include <cstring>
 #include <vector>
 
 #include "launcher/launcher.h"
@@ -17,21 +18,57 @@
 
 namespace {
 
-// Deepest chain of cascades built in one go; a cascade below it becomes a
-// title, so a long chain of menus defined before their parents cannot
-// exhaust the stack.
-constexpr size_t kMaxCascadeDepth = 64;
+MLMenu* create_form(LaunchMenu* menu, MLCallbackProc activate, MLCallbackProc callback);
 
-// Forms whose entries are being filled, outermost first. A cascade to one
-// of them would close a loop of menus, so it is refused (it becomes a
-// title); menus whose forms are complete only lead to forms completed
-// before them, so no loop can form any other way.
-std::vector<MLMenu*> forms_being_built;
+// Plain forms made for cascades whose entries are still to be filled. A
+// cascade needs only its submenu's toolkit menu, so forms are filled one
+// after another, never inside each other: however deep the cascades go and
+// wherever they loop back, building takes no stack and always ends.
+struct FormToFill {
+    LaunchMenu* menu;
+    MLMenu* form;
+};
+std::vector<FormToFill> forms_to_fill;
 
-bool being_built(const MLMenu* form)
+MLMenu* new_plain_form(LaunchMenu* menu)
 {
-    for (const MLMenu* building : forms_being_built)
-        if (building == form) return true;
+    MLMenu* form = create_form(menu, nullptr, &menu_cb);
+    if (form) forms_to_fill.push_back({menu, form});
+    return form;
+}
+
+// The menu whose window-menu form is being built, or null.
+LaunchMenu* building = nullptr;
+
+bool is_plain_form(const MLMenu* form) { return form && form->callback == &menu_cb; }
+
+// The toolkit menu an f.menu item of `form` cascades to: the menu's own (a
+// plain form made now when it has none). A cascade that leads back to the
+// menu whose window-menu form is being built goes to that menu's plain form,
+// so that following a loop from a posted menu opens the loop's menus once
+// more before it meets one that is up already. A menu is never its own
+// cascade: a form that would be takes the menu's other form, or none while
+// its plain form is its only one (its window-menu form, built in its turn,
+// then fills the gap).
+MLMenu* cascade_target(LaunchMenu* submenu, const MLMenu* form)
+{
+    if (!submenu->ml_menu) submenu->ml_menu = new_plain_form(submenu);
+    MLMenu* target = submenu->ml_menu;
+    if (submenu == building && !is_plain_form(target)) {
+        if (!submenu->plain_form) submenu->plain_form = new_plain_form(submenu);
+        target = submenu->plain_form;
+    }
+    if (target == form) target = form == submenu->ml_menu ? submenu->plain_form : submenu->ml_menu;
+    return target == form ? nullptr : target;
+}
+
+bool cascades_to_itself(const LaunchMenu* menu)
+{
+    for (const LaunchMenuItem* item = menu->first_item; item; item = item->next)
+        if (item->function == LaunchMenuFunction &&
+            (item->argument ? menu->name && std::strcmp(item->argument, menu->name) == 0
+                            : item->submenu_id && item->submenu_id == menu->id))
+            return true;
     return false;
 }
 
@@ -45,22 +82,20 @@ MLMenuEntry change_record(int index, uint8_t mask, uint8_t state, char* label)
     return change;
 }
 
-// The entry for an f.menu item: a cascade to the named menu's toolkit menu
-// (built now in plain form when it has none), or a title when the menu does
-// not exist or the cascade would loop.
-MLMenuEntry cascade_record(int index, LaunchMenuItem* item)
+// The entry for an f.menu item of `form`: a cascade to the named menu, or a
+// title when the menu does not exist.
+MLMenuEntry cascade_record(int index, LaunchMenuItem* item, const MLMenu* form)
 {
     static char arrow[] = "->";
     // A launcher peer's cascade names its submenu by id only.
     LaunchMenu* submenu = item->argument ? ll_find_menu_root(item->argument)
                           : item->submenu_id ? ll_find_menu_id(item->submenu_id) : nullptr;
-    if (submenu && !submenu->ml_menu && forms_being_built.size() < kMaxCascadeDepth) ll_make_ml_menu(submenu);
-    if (!submenu || !submenu->ml_menu || being_built(submenu->ml_menu))
-        return change_record(index, MLChangeState | MLChangeLabelToo, MLEntryTitle, item->label);
+    MLMenu* target = submenu ? cascade_target(submenu, form) : nullptr;
+    if (!target) return change_record(index, MLChangeState | MLChangeLabelToo, MLEntryTitle, item->label);
     MLMenuEntry change = change_record(index, MLChangeLabel | MLChangeRightText | MLChangeState | MLChangeSubmenu,
                                        MLEntryCascade | MLEntrySelectable, item->label);
     change.right_text = arrow;
-    change.submenu = submenu->ml_menu;
+    change.submenu = target;
     return change;
 }
 
@@ -68,7 +103,6 @@ MLMenuEntry cascade_record(int index, LaunchMenuItem* item)
 // the accelerator texts and records each code's position in `map`.
 void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map)
 {
-    forms_being_built.push_back(form);
     int index = 0;
     for (LaunchMenuItem* item = menu->first_item; item && index < MLMenuMaxEntries; item = item->next, ++index) {
         if (map && item->function >= 0 && item->function < WmMenuMapCodes) map->index[item->function] = index;
@@ -78,7 +112,7 @@ void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map)
         } else if (item->function == LaunchTitle) {
             change = change_record(index, MLChangeState | MLChangeLabelToo, MLEntryTitle, item->label);
         } else if (item->function == LaunchMenuFunction) {
-            change = cascade_record(index, item);
+            change = cascade_record(index, item, form);
         } else if (map) {
             change = change_record(index, MLChangeLabel | MLChangeRightText | MLChangeState, MLEntrySelectable,
                                    item->label);
@@ -88,7 +122,24 @@ void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map)
         }
         MLSetMenuEntries(form, &change, 1);
     }
-    forms_being_built.pop_back();
+}
+
+// A form is laid out once its entries are in, so that it is placed on the
+// screen by its true size; its window is made when it is first posted.
+void lay_out(MLMenu* form)
+{
+    if (form->state & MLMenuLayoutNeeded) ml_menu_layout(form);
+}
+
+// Fills the plain forms made for cascades, and those their entries make.
+void fill_waiting_forms()
+{
+    while (!forms_to_fill.empty()) {
+        const FormToFill next = forms_to_fill.back();
+        forms_to_fill.pop_back();
+        fill_entries(next.form, next.menu, nullptr);
+        lay_out(next.form);
+    }
 }
 
 // Creates a toolkit menu for `menu` with the given callbacks; a tear-off
@@ -121,11 +172,8 @@ LaunchMenuItem* item_at(LaunchMenu* menu, intptr_t index)
 void ll_make_ml_menu(LaunchMenu* menu)
 {
     if (!menu || menu->ml_menu) return;
-    MLMenu* form = create_form(menu, nullptr, &menu_cb);
-    if (!form) return;
-    menu->ml_menu = form;
-    fill_entries(form, menu, nullptr);
-    _MLManageObject(form, 1);
+    menu->ml_menu = new_plain_form(menu);
+    fill_waiting_forms();
 }
 
 void ll_make_ml_window_menu(LaunchMenu* menu)
@@ -142,13 +190,24 @@ void ll_make_ml_window_menu(LaunchMenu* menu)
         return;
     }
     // A plain form built earlier stays alive for the cascades made to it.
+    MLMenu* earlier = nullptr;
     if (menu->ml_menu) {
         if (menu->plain_form) MLFreeMenu(menu->plain_form);
-        menu->plain_form = menu->ml_menu;
+        menu->plain_form = earlier = menu->ml_menu;
     }
     menu->ml_menu = form;
+    LaunchMenu* const outer = building;
+    building = menu;
     fill_entries(form, menu, &map);
-    _MLManageObject(form, 1);
+    // A plain form made before this one could not cascade to itself (it was
+    // the menu's only form): now it cascades to this one.
+    if (earlier && cascades_to_itself(menu)) {
+        fill_entries(earlier, menu, nullptr);
+        lay_out(earlier);
+    }
+    fill_waiting_forms();
+    building = outer;
+    lay_out(form);
     if (form->pinned) ll_set_pinned_menu_hints(form->pinned);
     if (menu->map.entry_buffer) MemFree(menu->map.entry_buffer);
     menu->map = map;
@@ -199,9 +258,10 @@ void ll_pop_down_menu(LaunchMenu* menu)
 MLMenu* ll_find_lmenu_by_window(Window window)
 {
     if (!LaunchScr || !window) return nullptr;
+    // A plain form kept for cascades tears off a copy of its own.
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->complete && menu->ml_menu && menu->ml_menu->pinned && menu->ml_menu->pinned->window == window)
-            return menu->ml_menu->pinned;
+        for (MLMenu* form : {menu->ml_menu, menu->plain_form})
+            if (menu->complete && form && form->pinned && form->pinned->window == window) return form->pinned;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 struct LaunchMenu;
 struct MLMenu;
 struct MLObject;
+struct WmFrame;
 
 // The plain form (choices run through menu_cb), unless the menu has one.
 void ll_make_ml_menu(LaunchMenu* menu);
@@ -28,6 +29,10 @@ void ll_pop_down_menu(LaunchMenu* menu);
 // The pinned copy of a complete menu that has this window, or null.
 MLMenu* ll_find_lmenu_by_window(Window window);
 void ll_set_pinned_menu_hints(MLMenu* copy);
+// Records where the pinned copy's own window lies on the screen inside its
+// frame, so that its cascades open beside their entries; called when the
+// copy is framed and whenever its frame has moved.
+void ll_note_pinned_menu_position(MLMenu* copy, const WmFrame* frame);
 
 // Selection callback of plain forms: runs the chosen item.
 MLObject* menu_cb(MLObject* menu, XEvent* event, intptr_t index);

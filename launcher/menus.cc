@@ -176,11 +176,14 @@ void free_menu(LaunchMenu* menu)
 }
 
 // A toolkit menu that outlives the store (a frame may hold a reference)
-// no longer names its record.
+// no longer names its record. Nor does it name its last owner: a menu that
+// posted it as a cascade (in a loop of cascades, any of them) may be freed
+// before it.
 void release_toolkit_menu(MLMenu* menu)
 {
     if (!menu) return;
     menu->user_data = 0;
+    menu->parent = nullptr;
     MLFreeMenu(menu);
 }
 

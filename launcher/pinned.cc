@@ -5,6 +5,7 @@
 
 #include "launcher/lmenu.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/menus/menu_look.h"
 #include "toolkit/shell/motif_hints.h"
@@ -38,6 +39,15 @@ Window parent_of(Display* display, Window window, Window* root)
     return parent;
 }
 
+// The frame that holds a window, found in the window table.
+WmFrame* frame_window(MLConnection* conn, Window window)
+{
+    int tag = -1;
+    auto* object = static_cast<MLObject*>(MLLookupHashTable(conn->window_table, window, &tag));
+    if (!object || tag != MLHashTypeObject || !_MLIsSubclass(object, wmFrameClassPtr)) return nullptr;
+    return static_cast<WmFrame*>(object);
+}
+
 void frame_new_copy(MLMenu* copy, const XButtonEvent* press)
 {
     MLMenu* master = copy->master;
@@ -51,7 +61,7 @@ void frame_new_copy(MLMenu* copy, const XButtonEvent* press)
     XConfigureWindow(display, copy->window, CWWidth | CWHeight, &changes);
     MLMotifWmHints hints{MLMotifFunctionsValid | MLMotifDecorationsValid, kPinnedFunctions, kPinnedDecorations, 0};
     MLSetMotifWmHints(copy->connection, copy->window, &hints);
-    wm_frame_create(copy->window, nullptr, nullptr, 1);
+    if (WmFrame* frame = wm_frame_create(copy->window, nullptr, nullptr, 1)) ll_note_pinned_menu_position(copy, frame);
     if (wm_sinfo && wm_sinfo->posted_window_menu == master) wm_sinfo->posted_window_menu = nullptr;
 }
 
@@ -96,9 +106,22 @@ MLObject* wm_pinmenu_cb(MLObject* object, XEvent* event, intptr_t)
         if (above == None || above == root) break;
         top = above;
     }
+    if (WmFrame* frame = frame_window(copy->connection, top)) {
+        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, event->xbutton.x_root, event->xbutton.y_root, frame->width,
+                          frame->height, frame->border_width, 0);
+        ll_note_pinned_menu_position(copy, frame);
+        return object;
+    }
     XWindowChanges changes{};
     changes.x = event->xbutton.x_root;
     changes.y = event->xbutton.y_root;
     XConfigureWindow(display, top, CWX | CWY, &changes);
     return object;
+}
+
+void ll_note_pinned_menu_position(MLMenu* copy, const WmFrame* frame)
+{
+    // Set on the record only: the window itself stays where its frame holds it.
+    copy->x = frame->client_x;
+    copy->y = frame->client_y;
 }

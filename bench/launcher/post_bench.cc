@@ -124,6 +124,8 @@ int main(int argc, char** argv)
                 "in turn\n", rounds);
     std::printf("  qorwm %8.3f ms  (menu %ux%u)\n  twm   %8.3f ms\n  mwm   %8.3f ms\n", qorwm, qorwm_width,
                 qorwm_height, twm, mwm);
+    std::printf("  qorwm first post %8.3f ms  (press to mapped: the menu's window is made then)\n",
+                qorwm_session.site().first_ms);
     std::printf("  floor %8.3f ms  (a ready window of the menu's size raised, mapped and filled: one write)\n",
                 floor_ms);
     std::printf("  menu floor %8.3f ms  (menu %dx%d; one ready-made write of all a post asks of the server: both\n"

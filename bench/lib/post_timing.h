@@ -80,11 +80,13 @@ inline double post_once(Display* watcher, qortest::XTestInput& input, int x, int
         return -1;
     *menu_window = menu;
     if (*reference == ~0UL) {
-        // First post: once drawing has surely finished, the corner
-        // becomes the reference (a settling pause, in the benchmark only).
+        // First post, timed to the menu mapped: once drawing has surely
+        // finished, the corner becomes the reference (a settling pause, in
+        // the benchmark only).
+        const double mapped_ms = ms_since(start);
         qortest::wait_until([&] { return false; }, 300ms);
         *reference = pixel_at(watcher, menu, 0, 0);
-        return ms_since(start);
+        return mapped_ms;
     }
     const auto end = Clock::now() + 5s;
     while (pixel_at(watcher, menu, 0, 0) != *reference)
@@ -111,6 +113,7 @@ struct PostSite {
     unsigned long reference = ~0UL;
     Window menu = None;        // the menu window of the last post
     std::vector<double> posts;
+    double first_ms = -1;      // the first post, press to mapped
 };
 
 inline PostSite post_site(Display* watcher, qortest::XTestInput* input, int x, int y, int away_x, int away_y,
@@ -168,6 +171,8 @@ inline void interleaved_posts(const std::vector<PostSite*>& sites, int rounds)
                 post_once(site->watcher, *site->input, site->x, site->y, &site->reference, &site->menu, site->any_window);
             if (round > 0 && ms >= 0)
                 site->posts.push_back(ms);
+            else if (round == 0)
+                site->first_ms = ms;
             if (site->menu)
                 end_post(site->watcher, *site->input, site->menu, site->away_x, site->away_y);
             else

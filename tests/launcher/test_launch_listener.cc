@@ -375,7 +375,7 @@ TEST_F(Listener, PeerCascadesFindTheirSubmenusAndKeysReportTheirIds)
     EXPECT_EQ(peer_reads(2), "\x01\x00"s);
 }
 
-TEST_F(Listener, APeerMenuPostedFromTheRootReportsTheItemReleasedOn)
+TEST_F(Listener, APeerMenuPostedFromTheRootReportsNoItem)
 {
     ASSERT_NO_FATAL_FAILURE(read_whole_peer());
     LaunchMenu* peer = ll_find_menu_root("Peer");
@@ -387,23 +387,21 @@ TEST_F(Listener, APeerMenuPostedFromTheRootReportsTheItemReleasedOn)
     input.press_button(Button1);
     MLMenu* menu = peer->ml_menu;
     ASSERT_TRUE(run_until(display, screen->root, [&] { return (menu->state & MLMenuPosted) != 0; }));
-    // Down onto the middle of "Run", the first entry, and let go there: its
-    // id is reported (the exec item came without a command and starts
-    // nothing here).
+    // Down onto the middle of "Run", the first entry, and let go there: a
+    // menu posted from the root runs only quit, restart and commands, and
+    // reports no item id to the peer (the exec item came without a command
+    // and starts nothing here).
     int x = 0, y = 0;
     Window child;
     int middle = (menu->entries[0].y + menu->entries[1].y) / 2;
     XTranslateCoordinates(display, menu->window, screen->root, 10, middle, &x, &y, &child);
     input.move_pointer(x, y);
     input.release_button(Button1);
-    std::string reported;
-    ASSERT_TRUE(run_until(display, screen->root, [&] {
-        char buffer[8];
-        ssize_t n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) reported.append(buffer, static_cast<size_t>(n));
-        return reported.size() >= 2;
-    }));
-    EXPECT_EQ(reported, "\x00\x29"s);
+    // The choice is handled, and anything reported written, with the menu's
+    // going down.
+    ASSERT_TRUE(run_until(display, screen->root, [&] { return (menu->state & MLMenuPosted) == 0; }));
+    char buffer[8];
+    EXPECT_EQ(recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT), -1);
 }
 
 TEST_F(Listener, StalledAndFloodingPeersAreDroppedAndTheRcMenusStay)

@@ -164,4 +164,59 @@ TEST(RootMenu, AHostileRcFileLeavesAWorkingWindowManager)
     EXPECT_TRUE(qorwm_test::still_managing(session.probe().display()));
 }
 
+// Menus that cascade in a loop keep their cascades: each cascade opens the
+// next menu of the loop beside the last one shown, the loop's first menu
+// among them again, and the chain ends where the next menu is up already.
+TEST(RootMenu, CascadesInALoopOpenTheLoopAgainAndEnd)
+{
+    struct Case {
+        const char* menus;
+        size_t chain;    // menus up when the chain has ended
+    };
+    for (const Case& row : {Case{"Menu A\n{\n \"to b\" f.menu B\n}\nMenu B\n{\n \"to a\" f.menu A\n}\n", 4},
+                            Case{"Menu B\n{\n \"to a\" f.menu A\n}\nMenu A\n{\n \"to b\" f.menu B\n}\n", 3},
+                            Case{"Menu A\n{\n \"again\" f.menu A\n}\n", 2}}) {
+        SCOPED_TRACE(row.menus);
+        LauncherSession session(std::string(row.menus) +
+                                "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu A\n}\n");
+        session.input().move_pointer(40, 40);
+        session.input().press_button(1);
+        ASSERT_TRUE(session.wait_menus(1));
+        // Resting on the one entry of the menu shown last opens the next.
+        for (size_t shown = 1; shown < row.chain; ++shown) {
+            qortest::WindowNode menu = session.top_menu();
+            session.input().move_pointer(menu.x + menu.width / 2, menu.y + menu.height / 2);
+            ASSERT_TRUE(session.wait_menus(shown + 1));
+            EXPECT_GT(session.top_menu().x, menu.x);   // beside the entry, to its right
+        }
+        // A release on the last entry would open its cascade at once: the
+        // menu it names is up already, so nothing more opens.
+        qortest::WindowNode last = session.top_menu();
+        session.input().move_pointer(last.x + last.width / 2, last.y + last.height / 2);
+        session.input().release_button(1);
+        ASSERT_TRUE(qorwm_test::configure_request_served(session.probe().display()));
+        EXPECT_EQ(session.menus().size(), row.chain);
+        session.input().move_pointer(5, 400);
+        session.input().click(1);   // a click outside takes the chain down
+        EXPECT_TRUE(session.wait_menus(0));
+        EXPECT_TRUE(qorwm_test::still_managing(session.probe().display()));
+    }
+}
+
+// More menus than the root can list children (65,535): the window manager
+// starts, manages a client and posts the menus.
+TEST(RootMenu, AnRcFileOf70000MenusStartsAndManages)
+{
+    std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu M69999\n}\n";
+    for (int i = 0; i < 70000; ++i) rc += "Menu M" + std::to_string(i) + "\n{\n \"x\" f.nop\n}\n";
+    LauncherSession session(rc);
+    EXPECT_TRUE(qorwm_test::still_managing(session.probe().display())) << session.wm().stderr_text();
+    session.input().move_pointer(40, 40);
+    session.input().press_button(1);
+    EXPECT_TRUE(session.wait_menus(1));
+    session.input().release_button(1);
+    session.input().click(1);
+    EXPECT_TRUE(session.wait_menus(0));
+}
+
 }  // namespace

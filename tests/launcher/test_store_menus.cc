@@ -1,17 +1,23 @@
 // Toolkit menus built from the store: the window-menu form with its map,
 // plain forms for cascades needed early, refused loops, empty menus, tear-off
 // menus, and the plain form's selection callback.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "tests/support/wait.h"
 #include "tests/wm/wm_in_process.h"
 #include "tests/launcher/store_fixture.h"
 #include "launcher/lmenu.h"
+#include "launcher/protocol.h"
 #include "toolkit/menus/menu.h"
+#include "wm/winmenu/winmenu.h"
 
 namespace {
 
@@ -94,37 +100,64 @@ TEST_F(MenuBuild, ACascadeNeededBeforeItsTurnKeepsThePlainForm)
     EXPECT_NE(sub->ml_menu, sub->plain_form);
 }
 
-// Follows cascades from `menu`; false when a menu is reached twice on one path.
-bool cascades_end(const MLMenu* menu, std::vector<const MLMenu*>& path)
+// The menu a cascade entry of a form leads to.
+const LaunchMenu* cascade_menu(const MLMenu* form, int index)
 {
-    for (const MLMenu* on_path : path)
-        if (on_path == menu) return false;
-    path.push_back(menu);
-    for (int i = 0; i < menu->entry_count; ++i)
-        if (const MLMenu* sub = menu->entries[i].submenu)
-            if (!cascades_end(sub, path)) return false;
-    path.pop_back();
-    return true;
+    const MLMenu* sub = form->entries[index].submenu;
+    return sub ? reinterpret_cast<const LaunchMenu*>(sub->user_data) : nullptr;
 }
 
-TEST_F(MenuBuild, MenusThatCascadeIntoThemselvesAreRefused)
+// Menus that cascade in a loop (through others, or to themselves) keep a
+// live cascade entry in every form made of them; no form is its own cascade.
+TEST_F(MenuBuild, MenusThatCascadeInALoopKeepTheirCascades)
 {
     read("Menu A\n{\n \"to b\" f.menu B\n}\nMenu B\n{\n \"to c\" f.menu C\n}\nMenu C\n{\n \"to a\" f.menu A\n}\n"
          "Menu Self\n{\n \"me\" f.menu Self\n \"ok\" f.nop\n}\n");
     ll_make_menus();
-    int refused = 0;
-    for (const char* name : {"A", "B", "C", "Self"}) {
-        LaunchMenu* menu = ll_find_menu_root(name);
+    const std::map<std::string, std::string> next = {{"A", "B"}, {"B", "C"}, {"C", "A"}, {"Self", "Self"}};
+    for (const auto& [name, to] : next) {
+        LaunchMenu* menu = ll_find_menu_root(name.c_str());
         ASSERT_TRUE(menu && menu->ml_menu) << name;
         for (MLMenu* form : {menu->ml_menu, menu->plain_form}) {
             if (!form) continue;
-            std::vector<const MLMenu*> path;
-            EXPECT_TRUE(cascades_end(form, path)) << name;
-            if (form->entries[0].state == MLEntryTitle) ++refused;
+            EXPECT_EQ(form->entries[0].state, MLEntryCascade | MLEntrySelectable) << name;
+            EXPECT_STREQ(form->entries[0].right_text, "->") << name;
+            EXPECT_NE(form->entries[0].submenu, form) << name;
+            const LaunchMenu* target = cascade_menu(form, 0);
+            ASSERT_NE(target, nullptr) << name;
+            EXPECT_EQ(std::string(target->name), to) << name;
         }
     }
-    EXPECT_GE(refused, 2);   // Self, and at least one link of A, B, C in some form
-    EXPECT_EQ(entry(ll_find_menu_root("Self"), 0).state, MLEntryTitle);
+    // A menu of its own: its window-menu form and its plain form lead to each other.
+    LaunchMenu* self = ll_find_menu_root("Self");
+    ASSERT_NE(self->plain_form, nullptr);
+    EXPECT_EQ(entry(self, 0).submenu, self->plain_form);
+    EXPECT_EQ(self->plain_form->entries[0].submenu, self->ml_menu);
+}
+
+// Following a loop's cascades from a posted menu opens the loop's first
+// menu once more, as a cascade, and ends at a menu that is up already.
+TEST_F(MenuBuild, PostingALoopOpensItsMenusAgainAndEnds)
+{
+    read("Menu B\n{\n \"to a\" f.menu A\n}\nMenu A\n{\n \"to b\" f.menu B\n}\n");
+    ll_make_menus();
+    LaunchMenu* a = ll_find_menu_root("A");
+    ASSERT_TRUE(a && a->ml_menu);
+    ll_display_ml_menu(a, 20, 20);
+    MLMenu* innermost = a->ml_menu;
+    ASSERT_NE(innermost->state & MLMenuPosted, 0);
+    std::vector<std::string> opened = {"A"};
+    for (int step = 0; step < 8; ++step) {   // more steps than there are forms
+        ml_menu_enter_entry(innermost, 0, 1);
+        MLMenu* sub = innermost->entries[0].submenu;
+        if (!sub || sub->parent != innermost || !(sub->state & MLMenuPosted)) break;
+        opened.push_back(reinterpret_cast<LaunchMenu*>(sub->user_data)->name);
+        EXPECT_EQ(sub->x, innermost->x + innermost->width);   // beside its entry
+        innermost = sub;
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"A", "B", "A"}));
+    ml_menu_pop_down(innermost, 1);
+    EXPECT_EQ(a->ml_menu->state & MLMenuPosted, 0);
 }
 
 TEST_F(MenuBuild, AnEmptyMenuHasNoWindowFormButACascadeGetsAnEmptyPlainOne)
@@ -159,6 +192,20 @@ TEST_F(MenuBuild, TearOffMenusGetAPinnedCopyWithItsHintsAndCascadesDoNot)
     EXPECT_EQ(hints->input, True);
     EXPECT_EQ(hints->initial_state, NormalState);
     XFree(hints);
+}
+
+// A tear-off menu needed as a cascade before its turn has two forms, each
+// with a pinned copy that can be torn off, framed and closed.
+TEST_F(MenuBuild, ThePinnedCopiesOfBothFormsAreFoundByTheirWindows)
+{
+    read("TearOffMenu Tools\n{\n \"x\" f.nop\n}\nMenu Root\n{\n \"t\" f.menu Tools\n}\n");
+    ll_make_menus();
+    LaunchMenu* tools = ll_find_menu_root("Tools");
+    ASSERT_TRUE(tools && tools->ml_menu && tools->plain_form);
+    for (MLMenu* form : {tools->ml_menu, tools->plain_form}) {
+        ASSERT_TRUE(form->pinned && form->pinned->window);
+        EXPECT_EQ(ll_find_lmenu_by_window(form->pinned->window), form->pinned);
+    }
 }
 
 TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCascadeTo)
@@ -238,6 +285,39 @@ TEST_F(MenuBuild, ThePlainCallbackRunsTheChosenItemOnly)
     EXPECT_NE(sub->ml_menu->state & MLMenuPosted, 0);
     MLUnshowMenu(sub->ml_menu);
     menu_cb(run->ml_menu, &press, 1);
+    EXPECT_TRUE(qortest::wait_until([&] { return std::filesystem::exists(made); }, 10s));
+    std::filesystem::remove_all(dir);
+}
+
+// A menu without a frame or icon owner (a root menu in window-menu form)
+// quits, restarts and starts commands only: every other item does nothing
+// and no item id goes to a launcher peer. Quit and restart are seen acting
+// with the real window manager (test_root_bindings.cc).
+TEST_F(MenuBuild, TheRootMenuCallbackRunsOnlyCommandsAmongTheItemsTested)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("qor-root-cb-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string made = (dir / "made").string();
+    read("Menu Root\n{\n"
+         " \"resize\" f.resize\n \"move\" f.move\n \"close\" f.close\n \"maximize\" f.maximize\n"
+         " \"lower\" f.lower\n \"nop\" f.nop\n \"sub\" f.menu Root\n"
+         " \"touch\" f.exec \"touch '" + made + "'\"\n}\n");
+    ll_make_menus();
+    LaunchMenu* root = ll_find_menu_root("Root");
+    ASSERT_TRUE(root && root->ml_menu);
+    int peer[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, peer), 0);
+    fcntl(peer[1], F_SETFL, O_NONBLOCK);
+    ll_sockfd = peer[0];
+    XEvent release = event_on(ButtonRelease, screen->root);
+    for (int index = 0; index < root->item_count; ++index) {
+        wm_menu_rootmenu_callback(root->ml_menu, &release, index);
+        char byte;
+        EXPECT_EQ(recv(peer[1], &byte, 1, 0), -1) << "item " << index << " reported to the peer";
+    }
+    ll_sockfd = -1;
+    close(peer[0]);
+    close(peer[1]);
     EXPECT_TRUE(qortest::wait_until([&] { return std::filesystem::exists(made); }, 10s));
     std::filesystem::remove_all(dir);
 }

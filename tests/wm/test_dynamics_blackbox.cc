@@ -214,9 +214,9 @@ TEST_F(KeyboardDrag, AltF8TypedAheadStillResizesThroughTheSideThePointerLeftBy)
     resize_through_the_right_side(true);
 }
 
-// f.resize from the rc file: a key binding, and the item of a root menu
-// posted by a press on the bare root, start a keyboard resize of the
-// focused frame.
+// f.resize from the rc file: a key binding starts a keyboard resize of the
+// focused frame; the item of a root menu posted by a press on the bare root
+// does nothing (a root menu only quits, restarts and starts commands).
 struct RcResizeCase {
     const char* name;
     const char* rc;
@@ -225,7 +225,7 @@ struct RcResizeCase {
 
 class RcResize : public KeyboardDrag, public testing::WithParamInterface<RcResizeCase> {};
 
-TEST_P(RcResize, StartsAKeyboardResizeOfTheFocusedFrame)
+TEST_P(RcResize, ResizesTheFocusedFrameFromAKeyOnly)
 {
     qortest::TempDir dir;
     const std::string rc = dir.write_file("rc", GetParam().rc).string();
@@ -253,9 +253,11 @@ TEST_P(RcResize, StartsAKeyboardResizeOfTheFocusedFrame)
             << wm->stderr_text();
         input.move_pointer(menu->x + menu->width / 2, menu->y + menu->height / 2);
         input.release_button(1);
-    } else {
-        input.tap_key(XK_F12, {XK_Alt_L});
+        ASSERT_TRUE(qorwm_test::configure_request_served(display.get()));
+        EXPECT_FALSE(watch->shown());
+        return;
     }
+    input.tap_key(XK_F12, {XK_Alt_L});
     // The resize is under way once its size feedback is up; Escape ends it.
     EXPECT_TRUE(watch->wait_shown()) << wm->stderr_text();
     input.tap_key(XK_Escape);

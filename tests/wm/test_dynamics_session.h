@@ -81,6 +81,16 @@ protected:
                                             20s);
         }
 
+        // Whether it has been shown so far (after a barrier: without a wait).
+        bool shown()
+        {
+            XSync(display_.get(), False);
+            XEvent event;
+            while (XCheckTypedWindowEvent(display_.get(), feedback_, ConfigureNotify, &event))
+                if (event.xconfigure.x >= 0 && event.xconfigure.y >= 0) return true;
+            return false;
+        }
+
     private:
         qortest::DisplayPtr display_;
         Window feedback_ = None;

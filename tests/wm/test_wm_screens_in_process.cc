@@ -92,6 +92,21 @@ TEST_F(ScreenInProcess, AdoptionFramesClientsBottomFirstAndUnmapsTheirIconWindow
     EXPECT_NE(messages.find("out of memory for window frame"), std::string::npos) << messages;
 }
 
+// The root's children are counted in 16 bits in the server's reply: with
+// more than 65,535 of them adoption still reads them all and frames the
+// client made last.
+TEST_F(ScreenInProcess, AdoptionReadsARootOfMoreThan65535Children)
+{
+    for (int i = 0; i < 65536; ++i) top_level(false);
+    Window client = top_level();
+    XSync(display, False);
+    framed.clear();
+    failing_client = None;
+    wm_routes.frame_create = record_frame;
+    EXPECT_EQ(wm_adopt_windows(screen), 1);
+    EXPECT_EQ(framed, (std::vector<Window>{client}));
+}
+
 TEST_F(ScreenInProcess, AdoptionWithoutTheFrameModuleLeavesEveryWindowAsItIs)
 {
     Window icon = top_level();

@@ -3,6 +3,7 @@
 // the window.
 #include <cstdlib>
 
+#include "launcher/lmenu.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/widgets/button.h"
 #include "wm/dynamics/dynamics.h"
@@ -105,6 +106,8 @@ void wm_move_end(MLObject* object, XEvent* event)
         wm_icon_move_to(object, x, y);
     } else if (WmFrame* frame = frame_of(object)) {
         wm_frame_set_size(frame, 0, -2, x, y, frame->width, frame->height, frame->border_width, 0);
+        if (frame->frame_flags & WM_FRAME_INTERNAL)
+            if (MLMenu* copy = ll_find_lmenu_by_window(frame->client)) ll_note_pinned_menu_position(copy, frame);
     }
     after_geometry_change();
 }

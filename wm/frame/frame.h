@@ -269,7 +269,7 @@ int wm_frame_get_wm_state(WmFrame* frame, long* state, Window* icon_window);
 void wm_frame_write_pin_state(WmFrame* frame);
 void wm_frame_write_sunddi(WmFrame* frame, int on_frame, int on_icon);
 void wm_frame_send_clientmessage(WmFrame* frame, Atom protocol, Time time);
-WmFrame* wm_frame_close(WmFrame* frame);   // null when the client was killed
+WmFrame* wm_frame_close(WmFrame* frame);   // null when the client was killed or the frame goes
 void wm_frame_cancel_close();
 void wm_frame_kill_client(WmFrame* frame);
 void wm_frame_queue_destroy(WmFrame* frame);

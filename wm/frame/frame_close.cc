@@ -2,7 +2,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>   // the connection's resource mask
 
+#include "launcher/lmenu.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/menus/menu.h"
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
@@ -29,6 +31,16 @@ WmFrame* wm_frame_close(WmFrame* frame)
         if (wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
         return frame;
     }
+    // A torn-off menu has no client to ask: the menu goes down, its window
+    // goes back to the root where it was (ready for the next tear-off) and
+    // the frame goes.
+    if (frame->frame_flags & WM_FRAME_INTERNAL)
+        if (MLMenu* copy = ll_find_lmenu_by_window(frame->client)) {
+            MLUnshowMenu(copy);
+            XReparentWindow(wm_conn->display, frame->client, wm_sinfo->root, copy->x, copy->y);
+            wm_frame_queue_destroy(frame);
+            return nullptr;
+        }
     const bool asked_before = wm_sinfo->pending_close == frame;
     wm_sinfo->pending_close = frame;
     if (frame->frame_flags & WM_FRAME_DELETE_WINDOW) {

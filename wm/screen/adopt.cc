@@ -1,7 +1,12 @@
 // Adoption of the windows that are already mapped when the window manager
 // starts: each client's top-level window is framed; a client's icon window
 // that was mapped beside it is unmapped instead.
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <xcb/xproto.h>
+
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "toolkit/display/connection.h"
@@ -43,8 +48,8 @@ namespace {
 
 // Windows of the window manager's own are never adopted or unmapped: its
 // screen windows and every window of a toolkit object it made (the icon
-// box's frame, and its menus, one per rc menu), known without asking the
-// server.
+// box's frame, the menus posted so far and the pinned copies of tear-off
+// menus), known without asking the server.
 bool owned_by_us(const WmScreen* screen, Window window)
 {
     if (window == screen->wm_window || window == screen->icon_popup || window == screen->blocker) return true;
@@ -52,20 +57,37 @@ bool owned_by_us(const WmScreen* screen, Window window)
     return MLLookupHashTable(wm_conn->window_table, window, &tag) && tag == MLHashTypeObject;
 }
 
+// The root's children, bottom first. The reply counts them in 16 bits, so
+// the count is taken from the reply's length (one word per child): a root
+// with 65,536 children or more is read whole instead of leaving words behind
+// that the next reply would be read from.
+bool root_children(Display* display, Window root, std::vector<Window>* children)
+{
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    xcb_query_tree_reply_t* reply =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, static_cast<xcb_window_t>(root)), nullptr);
+    if (!reply) return false;
+    const xcb_window_t* ids = xcb_query_tree_children(reply);
+    try {
+        children->assign(ids, ids + reply->length);
+    } catch (const std::bad_alloc&) {
+        std::free(reply);
+        return false;
+    }
+    std::free(reply);
+    return true;
+}
+
 }  // namespace
 
 int wm_adopt_windows(WmScreen* screen)
 {
     Display* display = wm_conn->display;
-    Window root = None, parent = None;
-    Window* windows = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, screen->root, &root, &parent, &windows, &count)) return 0;
+    std::vector<Window> windows;
+    if (!root_children(display, screen->root, &windows)) return 0;
     // Without the frame module nothing can be framed: every window stays as it is.
-    if (!windows || !wm_routes.frame_create) {
-        if (windows) XFree(windows);
-        return 1;
-    }
+    if (windows.empty() || !wm_routes.frame_create) return 1;
+    const size_t count = windows.size();
 
     std::vector<WmAdoptChild> children;
     std::vector<XWindowAttributes> attributes;
@@ -73,10 +95,9 @@ int wm_adopt_windows(WmScreen* screen)
         children.reserve(count);
         attributes.reserve(count);
     } catch (const std::bad_alloc&) {
-        XFree(windows);
         return 0;
     }
-    for (unsigned int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (owned_by_us(screen, windows[i])) continue;
         WmAdoptChild child{};
         child.window = windows[i];
@@ -88,7 +109,6 @@ int wm_adopt_windows(WmScreen* screen)
         children.push_back(child);
         attributes.push_back(attrs);
     }
-    XFree(windows);
 
     wm_adopt_plan(children.data(), static_cast<int>(children.size()));
     for (size_t i = 0; i < children.size(); ++i) {
