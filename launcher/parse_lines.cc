@@ -1,6 +1,7 @@
 // The rc reader's lines and words: reading a line with its comment and
 // escape rules, the push-back, decoding quoted strings, the diagnostics and
 // the parsing of a function reference.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdarg>
@@ -41,43 +42,53 @@ void message(const char* kind, const char* format, va_list args)
     std::fprintf(stderr, "%s line %d: %s\n", kind, line_number, text);
 }
 
-// Reads one physical line; the part beyond kLineMax characters is dropped,
-// as is everything from a NUL byte on. False at the end of the file.
+// Makes the next bytes of the file available; false at its end.
+bool fill_block()
+{
+    if (block_pos < block_end) return true;
+    block_pos = 0;
+    block_end = std::fread(block, 1, sizeof block, input);
+    block_nul = block_end + 1;   // not looked for yet
+    return block_end > 0;
+}
+
+// Reads one line of at most kLineMax characters. The rest of a longer
+// line is left to be read as the next line; the newline right behind a
+// line of exactly kLineMax characters ends that line. Text from a NUL byte
+// on is not kept, though its bytes count toward the line's length. False
+// at the end of the file.
 bool read_physical(std::string& line)
 {
     line.clear();
     if (!input) return false;
-    bool any = false, cut = false;
+    bool any = false, hidden = false;
+    size_t taken = 0;
     for (;;) {
-        if (block_pos == block_end) {
-            block_pos = 0;
-            block_end = std::fread(block, 1, sizeof block, input);
-            if (block_end == 0) return any;
-            block_nul = block_end + 1;   // not looked for yet
-        }
+        if (!fill_block()) return any;
         if (block_nul < block_pos || block_nul > block_end) {
             const void* nul = std::memchr(block + block_pos, 0, block_end - block_pos);
             block_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - block) : block_end;
         }
         any = true;
         const char* start = block + block_pos;
-        const size_t available = block_end - block_pos;
+        const size_t available = std::min(block_end - block_pos, kLineMax - taken);
         const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
         const size_t length = newline ? static_cast<size_t>(newline - start) : available;
-        if (!cut) {
+        if (!hidden) {
             size_t kept = length;
             if (block_nul < block_pos + length) {
                 kept = block_nul - block_pos;
-                cut = true;
-            }
-            if (kept > kLineMax - line.size()) {
-                kept = kLineMax - line.size();
-                cut = true;
+                hidden = true;
             }
             line.append(start, kept);
         }
+        taken += length;
         block_pos += length + (newline ? 1 : 0);
         if (newline) return true;
+        if (taken == kLineMax) {
+            if (fill_block() && block[block_pos] == '\n') ++block_pos;
+            return true;
+        }
     }
 }
 

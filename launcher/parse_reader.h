@@ -10,8 +10,8 @@ struct LaunchMenu;
 
 namespace rc {
 
-// Longest line kept, as the reader's 1024-byte buffer holds it; the rest of
-// a longer line is dropped.
+// Longest line read at once, as the reader's 1024-byte buffer holds it; the
+// rest of a longer line is read as the next line.
 constexpr size_t kLineMax = 1023;
 
 enum class LineKind { End, BlockEnd, Text };

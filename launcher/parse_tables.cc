@@ -62,7 +62,7 @@ constexpr Keyword kSetModifiers[] = {
 constexpr Keyword kLineModifiers[] = {
     {"control", 0x04}, {"c", 0x04}, {"lock", 0x02}, {"l", 0x02},   {"meta", 0x08},  {"m", 0x08},
     {"mod1", 0x08},    {"m1", 0x08}, {"mod2", 0x10}, {"m2", 0x10}, {"mod3", 0x20}, {"m3", 0x20},
-    {"mod4", 0x40},    {"m4", 0x40}, {"mod5", 0x80}, {"m5", 0x80}, {"shift", 0x01}, {"s", 0x01},
+    {"mod4", 0x40},    {"m4", 0x40}, {"mod5", 0x80}, {"shift", 0x01}, {"s", 0x01},
 };
 
 template <size_t N>

@@ -30,6 +30,13 @@ TEST_P(RcReader, StoresAndReports)
     EXPECT_EQ(bindings(), c.bindings);
 }
 
+// A line of more than 1,023 characters is read as two: its first 1,023
+// characters, then the rest. A line of exactly 1,023 is one line.
+const std::string kLongLinesRestIsALine = "!" + std::string(1022, 'c') + "Button1 = : f.menu Root\n" +
+                                          "Menu Root\n{\n \"a\" f.nop" + std::string(1013, ' ') + " \"b\" f.nop\n}\n";
+const std::string kLongLinesRestIsNoLine = std::string(1023, 'x') + "\n" + std::string(1023, 'y') + "garbage\n" +
+                                           "Menu Root\n{\n \"a\" f.nop" + std::string(1013, ' ') + "garbage\n}\n";
+
 const RcCase kCases[] = {
     {"brace on the Menu line", "Menu Root {\n \"a\" f.exec \"x\"\n}\n", "", "Root/0: [a|102|x]", ""},
     {"brace on the TearOffMenu line is not seen",
@@ -124,6 +131,13 @@ const RcCase kCases[] = {
     {"a placeholder named once takes the definition's style",
      "Button1 = : f.menu Later\nTearOffMenu Later\n{\n \"x\" f.nop\n}\n", "", "Later/1: [x|0|-]",
      "1/0x0:101:Later "},
+    {"the rest of a long line is read as the next line", kLongLinesRestIsALine.c_str(), "",
+     "Root/0: [a|0|-] [b|0|-]", "1/0x0:101:Root "},
+    {"the rest of a long line that is no line of the notation", kLongLinesRestIsNoLine.c_str(),
+     "Error: line 7: can't find function\n", "Root/0: [a|0|-]", ""},
+    {"mod5 has no short form",
+     "Button1 = m5 : f.menu Root\nButton2 = MOD5 : f.menu Root\nButton3 = Mod5|M4 : f.menu Root\n",
+     "Error: line 1: illegal modifer \"m5\"\n", "Root/0: ", "1/0x0:101:Root 2/0x80:101:Root 3/0xc0:101:Root "},
     {"control-D ends a block", "Menu Root\n{\n \"a\" f.nop\n\x04 \"b\" f.nop\nMenu Next\n{\n \"c\" f.nop\n}\n", "",
      "Next/0: [c|0|-]; Root/0: [a|0|-]", ""},
 };
@@ -153,7 +167,9 @@ TEST_F(StoreTest, HostileRcFilesAreReadSafely)
     LaunchMenu* longest = ll_find_menu_root("Long");
     ASSERT_NE(longest, nullptr);
     ASSERT_EQ(longest->item_count, 1);
-    // The line is cut to the reader's buffer, and its command with it.
+    // The line's first 1,023 characters make the item, its command cut
+    // there; the rest of the command, read as lines of its own, holds no
+    // function and makes no item.
     EXPECT_EQ(std::string(longest->first_item->label), std::string(900, 'x'));
     ASSERT_NE(longest->first_item->argument, nullptr);
     EXPECT_LT(std::string(longest->first_item->argument).size(), 1023u - 900u);
@@ -161,33 +177,37 @@ TEST_F(StoreTest, HostileRcFilesAreReadSafely)
     EXPECT_EQ(items(ll_find_menu_root("Open")), "[unterminated f.exec xterm|0|-]");
 }
 
-// Lines longer than the reader keeps, lines with a NUL byte and a comment
-// line of 200,000 characters, repeated over more than 300 KB: wherever the
-// file is split as it is read, each line is cut the same way.
-TEST_F(StoreTest, LongAndNulLinesAreCutTheSameWhereverTheyFallInTheFile)
+// Lines longer than the reader takes at once, lines with a NUL byte and a
+// comment line of 200,000 characters, repeated over more than 300 KB:
+// wherever the file is split as it is read, each line is split the same
+// way, 1,023 characters first (the NUL and what follows it count) and the
+// rest as the next line.
+TEST_F(StoreTest, LongAndNulLinesAreSplitTheSameWhereverTheyFallInTheFile)
 {
-    const std::string cut_line = " \"" + std::string(1010, 'x') + "\" f.exec \"" + std::string(100, 'y') + "\"\n";
+    const std::string long_line = " \"" + std::string(1010, 'x') + "\" f.nop    \"t\" f.exec \"" +
+                                  std::string(100, 'y') + "\"\n";
     std::string nul_line = " \"ab\" f.exec \"cd\"";
     nul_line += '\0';
-    nul_line += std::string(1100, 'z') + "\n";
+    nul_line += std::string(1005, 'z') + " \"t\" f.nop\n";
+    // The comment's rest is lines of "p" at the top level, which are ignored.
     std::string rc = "!" + std::string(200000, 'p') + "\n";
-    rc += "Menu Cut\n{\n";
-    for (int i = 0; i < 150; ++i) rc += cut_line;
+    rc += "Menu Long\n{\n";
+    for (int i = 0; i < 150; ++i) rc += long_line;
     rc += "}\nMenu Nul\n{\n";
     for (int i = 0; i < 150; ++i) rc += nul_line;
     rc += "}\n";
     EXPECT_EQ(read_rc(rc), "");
-    LaunchMenu* cut = ll_find_menu_root("Cut");
+    LaunchMenu* long_menu = ll_find_menu_root("Long");
     LaunchMenu* nul = ll_find_menu_root("Nul");
-    // 1,023 characters kept: the command's quote is closed after its first "y".
-    const std::string cut_item = "[" + std::string(1010, 'x') + "|102|y]";
-    std::string cut_items = cut_item, nul_items = "[ab|102|cd]";
+    const std::string long_items = "[" + std::string(1010, 'x') + "|0|-] [t|102|" + std::string(100, 'y') + "]";
+    const std::string nul_items = "[ab|102|cd] [t|0|-]";
+    std::string all_long = long_items, all_nul = nul_items;
     for (int i = 1; i < 150; ++i) {
-        cut_items += " " + cut_item;
-        nul_items += " [ab|102|cd]";
+        all_long += " " + long_items;
+        all_nul += " " + nul_items;
     }
-    EXPECT_EQ(items(cut), cut_items);
-    EXPECT_EQ(items(nul), nul_items);
+    EXPECT_EQ(items(long_menu), all_long);
+    EXPECT_EQ(items(nul), all_nul);
 }
 
 // A file of several megabytes read from disk (the reader readies the heap

@@ -1,7 +1,8 @@
 // Moving and resizing frames with the pointer, against the real qorwm and
 // real clients: title-bar drags, the threshold, Escape, opaque moves, and
 // the eight resize handles with the clients' size hints; keyboard moves and
-// resizes from the hot keys and the rc file.
+// resizes from the hot keys and the rc file, and the keys typed during a
+// drag or before it starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,8 +118,10 @@ TEST_F(Dynamics, XtermResizesByWholeCharacterCells)
     EXPECT_EQ(after->frame_box.y, f.y);
 }
 
-// Keyboard Move (Alt+F7) and Size (Alt+F8) on the focused frame: Control
-// with an arrow key steps the pointer by ten pixels, Return ends the drag.
+// Keyboard Move (Alt+F7) and Size (Alt+F8) on the focused frame: the
+// pointer moves the outline (or, for Size, leaves the frame by the side to
+// drag) and a click ends the drag. Keys do nothing meanwhile, but Escape,
+// which aborts it.
 class KeyboardDrag : public Dynamics {
 protected:
     std::optional<FramedView> focused_client(Window* window, std::unique_ptr<qortest::Process>* client,
@@ -142,77 +145,110 @@ protected:
             20s);
         return focused ? view : std::nullopt;
     }
-
-    void step(KeySym arrow, int times)
-    {
-        for (int i = 0; i < times; ++i) input.tap_key(arrow, {XK_Control_L});
-    }
-
-    // Alt+F8, then from the middle of the client out through the right side
-    // and on, then Return: only the right side moves. With `typed_ahead` the
-    // window manager is stopped while the keys are typed, so every arrow and
-    // the Return are queued before it reads the first, and the Return comes
-    // before the motions of the arrows' warps.
-    void resize_through_the_right_side(bool typed_ahead)
-    {
-        Window window = None;
-        std::unique_ptr<qortest::Process> client;
-        auto view = focused_client(&window, &client);
-        ASSERT_TRUE(view) << wm->stderr_text();
-        const Box f = view->frame_box;
-        auto watch = watch_feedback();
-        input.tap_key(XK_F8, {XK_Alt_L});
-        ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
-        if (typed_ahead) wm->send_signal(SIGSTOP);
-        step(XK_Right, 15);
-        input.tap_key(XK_Return);
-        if (typed_ahead) wm->send_signal(SIGCONT);
-        std::optional<FramedView> after;
-        ASSERT_TRUE(qortest::wait_until(
-            [&] {
-                after = framed_view(display.get(), window);
-                return after && after->frame_box != f;
-            },
-            20s))
-            << wm->stderr_text();
-        EXPECT_EQ(after->frame_box.x, f.x);
-        EXPECT_EQ(after->frame_box.y, f.y);
-        EXPECT_EQ(after->frame_box.height, f.height);
-        EXPECT_GT(after->frame_box.width, f.width);
-        ASSERT_TRUE(still_managing(display.get()));
-    }
 };
 
-TEST_F(KeyboardDrag, AltF7MovesTheFrameWithTheArrowKeysUntilReturn)
+struct KeyboardDragCase {
+    const char* name;
+    KeySym key;          // with Alt: F7 moves, F8 sizes
+    bool typed_ahead;    // the window manager is stopped while the keys, the motion and the click are made
+    bool escape;         // Escape before the click
+};
+
+void PrintTo(const KeyboardDragCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyboardDragKeys : public KeyboardDrag, public testing::WithParamInterface<KeyboardDragCase> {};
+
+TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts)
 {
+    const KeyboardDragCase& c = GetParam();
+    const bool move = c.key == XK_F7;
     Window window = None;
     std::unique_ptr<qortest::Process> client;
     auto view = focused_client(&window, &client);
     ASSERT_TRUE(view) << wm->stderr_text();
+    const Box f = view->frame_box;
+    auto [tx, ty] = title_point(*view);   // where the pointer is: a move drags from there
     auto watch = watch_feedback();
-    input.tap_key(XK_F7, {XK_Alt_L});
+    input.tap_key(c.key, {XK_Alt_L});
     ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
-    step(XK_Right, 3);
-    step(XK_Down, 2);
+    if (c.typed_ahead) wm->send_signal(SIGSTOP);
+    for (int i = 0; i < 3; ++i) input.tap_key(XK_Right, {XK_Control_L});
+    for (int i = 0; i < 2; ++i) input.tap_key(XK_Down, {XK_Control_L});
     input.tap_key(XK_Return);
-    Box moved = view->frame_box;
-    moved.x += 30;
-    moved.y += 20;
-    auto after = wait_frame_at(window, moved);
-    EXPECT_TRUE(after && after->frame_box == moved)
-        << "got " << (after ? after->frame_box : Box{}) << " want " << moved << "\n" << wm->stderr_text();
+    // A move takes the frame 40 right and 25 down; a resize leaves through
+    // the right side and goes 40 past it.
+    if (move) input.move_pointer(tx + 40, ty + 25);
+    else input.move_pointer(f.x + f.width + 40, f.y + f.height / 2);
+    if (c.escape) input.tap_key(XK_Escape);
+    input.click(1);
+    if (c.typed_ahead) wm->send_signal(SIGCONT);
+    Box expected = f;
+    if (c.escape) {
+        // The drag is over and left everything as it was: a title-bar drag
+        // after it moves the frame from where it stood.
+        ASSERT_TRUE(wait_pointer_released()) << wm->stderr_text();
+        drag(tx, ty, 30, 0);
+        expected.x += 30;
+    } else if (move) {
+        expected.x += 40;
+        expected.y += 25;
+    } else {
+        expected.width += 40;
+    }
+    auto after = wait_frame_at(window, expected);
+    EXPECT_TRUE(after && after->frame_box == expected)
+        << "got " << (after ? after->frame_box : Box{}) << " want " << expected << "\n" << wm->stderr_text();
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-TEST_F(KeyboardDrag, AltF8ResizesThroughTheSideThePointerLeavesBy)
+INSTANTIATE_TEST_SUITE_P(
+    AltF7AndAltF8, KeyboardDragKeys,
+    testing::Values(KeyboardDragCase{"Move", XK_F7, false, false}, KeyboardDragCase{"Size", XK_F8, false, false},
+                    KeyboardDragCase{"SizeTypedAhead", XK_F8, true, false},
+                    KeyboardDragCase{"MoveEscape", XK_F7, false, true},
+                    KeyboardDragCase{"SizeEscape", XK_F8, false, true}),
+    [](const testing::TestParamInfo<KeyboardDragCase>& info) { return std::string(info.param.name); });
+
+// A press on a title bar or an icon that has not moved past the threshold
+// starts no drag yet: hot keys typed meanwhile act as usual.
+struct ArmedKeyCase {
+    const char* name;
+    bool on_icon;        // the press is on the minimized window's icon, else on the title bar
+    KeySym key;          // typed with Alt while the button is down
+    long state;          // the client's WM_STATE afterwards
+};
+
+void PrintTo(const ArmedKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class ArmedKeys : public Dynamics, public testing::WithParamInterface<ArmedKeyCase> {};
+
+TEST_P(ArmedKeys, HotKeysActWhileAPressWaitsForTheThreshold)
 {
-    resize_through_the_right_side(false);
+    const ArmedKeyCase& c = GetParam();
+    start_dynamics_wm();
+    Window window = None;
+    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    std::pair<int, int> at = title_point(*view);
+    if (c.on_icon) {
+        auto icon = minimize(*view, window);
+        ASSERT_TRUE(icon) << wm->stderr_text() << icons_shown();
+        at = {icon->first + kIconWidth / 2, icon->second + 20};
+    }
+    input.move_pointer(at.first, at.second);
+    input.press_button(1);
+    input.tap_key(c.key, {XK_Alt_L});
+    EXPECT_TRUE(wait_state(window, c.state)) << wm->stderr_text();
+    input.release_button(1);
+    ASSERT_TRUE(still_managing(display.get()));
 }
 
-TEST_F(KeyboardDrag, AltF8TypedAheadStillResizesThroughTheSideThePointerLeftBy)
-{
-    resize_through_the_right_side(true);
-}
+INSTANTIATE_TEST_SUITE_P(
+    TitleBarAndIcon, ArmedKeys,
+    testing::Values(ArmedKeyCase{"TitleBarAltF9Minimizes", false, XK_F9, IconicState},
+                    ArmedKeyCase{"IconAltF5Restores", true, XK_F5, NormalState}),
+    [](const testing::TestParamInfo<ArmedKeyCase>& info) { return std::string(info.param.name); });
 
 // f.resize from the rc file: a key binding starts a keyboard resize of the
 // focused frame; the item of a root menu posted by a press on the bare root

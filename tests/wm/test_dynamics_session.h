@@ -23,6 +23,10 @@ using namespace frames_blackbox;
 constexpr int kIconWidth = 70;
 constexpr int kCellWidth = 76;
 
+// First cell of the default placement (bottom left, along the row): row 9,
+// column 0, the grid's origin 1024 - 10 x cell height - 3 above the top.
+inline int bottom_left_y(int cell_height) { return 1024 - 10 * cell_height - 3 + 9 * cell_height + 3; }
+
 class Dynamics : public FramedClients {
 protected:
     void start_dynamics_wm(std::vector<std::string> more = {})
@@ -161,6 +165,35 @@ protected:
             if (node.map_state == IsViewable && node.width == kIconWidth && node.height == icon_height())
                 out << " (" << node.x << "," << node.y << ")";
         return "icons at" + out.str();
+    }
+
+    // Minimizes the client by its frame's minimize button; where its icon
+    // then shows, in the first cell, or nothing when it does not.
+    std::optional<std::pair<int, int>> minimize(const FramedView& view, Window client)
+    {
+        auto [mx, my] = minimize_point(view);
+        input.move_pointer(mx, my);
+        input.click(1);
+        const int x = 6, y = bottom_left_y(cell_height());
+        if (!wait_state(client, IconicState) || !wait_icon_at(x, y)) return std::nullopt;
+        return std::make_pair(x, y);
+    }
+
+    // True once no client holds the pointer grabbed (a drag has let it
+    // go), so that the next press reaches the window under the pointer.
+    bool wait_pointer_released()
+    {
+        Display* d = display.get();
+        return qortest::wait_until(
+            [&] {
+                if (XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                                 CurrentTime) != GrabSuccess)
+                    return false;
+                XUngrabPointer(d, CurrentTime);
+                XSync(d, False);
+                return true;
+            },
+            20s);
     }
 
     bool wait_state(Window client, long state)

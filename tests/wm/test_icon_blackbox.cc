@@ -11,10 +11,6 @@
 namespace dynamics_blackbox {
 namespace {
 
-// First cell of the default placement (bottom left, along the row): row 9,
-// column 0, the grid's origin 1024 - 10 x cell height - 3 above the top.
-int bottom_left_y(int cell_height) { return 1024 - 10 * cell_height - 3 + 9 * cell_height + 3; }
-
 TEST_F(Dynamics, MinimizeButtonIconifiesAndDoubleClickRestores)
 {
     start_dynamics_wm();
@@ -39,6 +35,63 @@ TEST_F(Dynamics, MinimizeButtonIconifiesAndDoubleClickRestores)
     ASSERT_TRUE(wait_state(window, NormalState)) << wm->stderr_text();
     EXPECT_TRUE(wait_framed(window));
     EXPECT_TRUE(qortest::wait_until([&] { return !icon_at(x, y); }, 20s));
+    ASSERT_TRUE(still_managing(display.get()));
+}
+
+// Under the pointer policy an icon the pointer enters takes the focus,
+// unless the pointer has left it again by the time the entry is read: the
+// window manager is stopped while the pointer crosses the icon into a frame.
+TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt)
+{
+    start_dynamics_wm({"-kf", "pointer"});
+    Window window = None, other = None;
+    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
+    auto other_client =
+        start_client({"--geometry", "200x100+600+300", "--normal-hints", "us_position,us_size"}, &other);
+    auto view = wait_framed(window);
+    auto other_view = wait_framed(other);
+    ASSERT_TRUE(view && other_view) << wm->stderr_text();
+    auto icon_at_cell = minimize(*view, window);
+    ASSERT_TRUE(icon_at_cell) << wm->stderr_text() << icons_shown();
+    const Window icon = *icon_at(icon_at_cell->first, icon_at_cell->second);
+    XSelectInput(display.get(), icon, FocusChangeMask);
+    XSync(display.get(), False);
+    auto focus_is = [&](Window expected) {
+        return qortest::wait_until(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(display.get(), &focus, &revert);
+                return focus == expected;
+            },
+            20s);
+    };
+    // The focus given to the icon; while the focus follows the pointer
+    // (PointerRoot) the pointer's moves alone bring it FocusIn events of
+    // detail NotifyPointer.
+    auto icon_focused = [&] {
+        XEvent event;
+        bool any = false;
+        while (XCheckTypedWindowEvent(display.get(), icon, FocusIn, &event))
+            if (event.xfocus.detail != NotifyPointer) any = true;
+        return any;
+    };
+    const int icon_x = icon_at_cell->first + kIconWidth / 2, icon_y = icon_at_cell->second + 20;
+    const int other_x = other_view->client_box.x + 30, other_y = other_view->client_box.y + 30;
+
+    wm->send_signal(SIGSTOP);
+    input.move_pointer(icon_x, icon_y);
+    input.move_pointer(other_x, other_y);
+    wm->send_signal(SIGCONT);
+    ASSERT_TRUE(focus_is(other)) << wm->stderr_text();
+    XSync(display.get(), False);
+    EXPECT_FALSE(icon_focused());
+
+    // Staying on the icon, the pointer gives it the focus.
+    input.move_pointer(icon_x, icon_y);
+    EXPECT_TRUE(focus_is(icon)) << wm->stderr_text();
+    XSync(display.get(), False);
+    EXPECT_TRUE(icon_focused());
     ASSERT_TRUE(still_managing(display.get()));
 }
 
@@ -390,12 +443,7 @@ protected:
         *client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, window);
         auto view = wait_framed(*window);
         if (!view) return std::nullopt;
-        auto [mx, my] = minimize_point(*view);
-        input.move_pointer(mx, my);
-        input.click(1);
-        const int x = 6, y = bottom_left_y(cell_height());
-        if (!wait_state(*window, IconicState) || !wait_icon_at(x, y)) return std::nullopt;
-        return std::make_pair(x, y);
+        return minimize(*view, *window);
     }
     // The menu once it is up: a viewable override-redirect window taller
     // than an icon or the icon's title.

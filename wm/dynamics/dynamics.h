@@ -84,10 +84,10 @@ int wm_resize_constrain(MLObject* frame, int16_t* x, int16_t* y, int16_t* width,
 // Stops a drag of this object without applying it (Escape, Cancel, or the
 // window being iconified, deiconified or destroyed).
 void wm_resize_move_abort(MLObject* object);
-// Keys while a drag holds the keyboard: Escape and Cancel abort; during a
-// keyboard move or resize the arrow keys step the pointer and Return ends
-// it. 1 when a drag of this object was running (every key is then used up).
-int wm_dynamics_handle_key(MLObject* object, XEvent* event);
+// Keys while a move or resize is under way: Escape and Cancel abort it,
+// every other key is ignored. 1 when one was under way (the key is used
+// up), 0 when the key is the window's to handle.
+int wm_dynamics_handle_key(XEvent* event);
 
 // ---- arithmetic (no server needed) ------------------------------------------
 // The win_gravity of the side that stays put for each handle, NW..W.
@@ -110,8 +110,9 @@ WmBounds wm_resize_bounds(int handle, WmRect frame, int min_width, int min_heigh
 // from the frame's geometry and the outline last shown.
 WmRect wm_resize_outline(int handle, int px, int py, WmRect frame, WmRect outline);
 // The handle for a root position outside the frame's rectangle, from the
-// corner size; -1 when the position is inside.
-int wm_resize_zone(int x, int y, WmRect frame, int corner);
+// corner size; -1 when the position is inside. The zone's column and row
+// (0 left or top, 1 middle, 2 right or bottom) go to the optional outputs.
+int wm_resize_zone(int x, int y, WmRect frame, int corner, int* column = nullptr, int* row = nullptr);
 // Feedback texts: the position limited to -9999..9999, the size to 0..9999.
 int wm_feedback_position_text(char* out, int size, int x, int y);
 int wm_feedback_size_text(char* out, int size, int columns, int rows);

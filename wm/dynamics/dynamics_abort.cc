@@ -11,7 +11,6 @@
 #include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
-#include "wm/screen/screen.h"
 
 using namespace wm_dynamics_detail;
 
@@ -39,54 +38,12 @@ void wm_resize_move_abort(MLObject* object)
     wm_window_refocus_pointer(CurrentTime);
 }
 
-int wm_dynamics_handle_key(MLObject*, XEvent* event)
+int wm_dynamics_handle_key(XEvent* event)
 {
-    MLObject* dragged = wm_dynamics.object;
-    if (!dragged || event->type != KeyPress || !wm_conn) return 0;
+    // Before the outline is up (a press not yet past the threshold) keys
+    // are the window's as usual.
+    if (!wm_dynamics_active || event->type != KeyPress || !wm_conn) return 0;
     const KeySym keysym = MLEventToKeysym(wm_conn, &event->xkey);
-    if (keysym == XK_Escape || keysym == XK_Cancel) {
-        wm_resize_move_abort(dragged);
-        return 1;
-    }
-    if (!wm_dynamics.keyboard_started) return 1;
-    Display* display = wm_conn->display;
-    const int step = (event->xkey.state & ControlMask) ? 10 : 1;
-    int dx = 0, dy = 0;
-    switch (keysym) {
-    case XK_Left: case XK_KP_Left: dx = -step; break;
-    case XK_Right: case XK_KP_Right: dx = step; break;
-    case XK_Up: case XK_KP_Up: dy = -step; break;
-    case XK_Down: case XK_KP_Down: dy = step; break;
-    case XK_Return: case XK_KP_Enter: {
-        // Ends the drag where the pointer is, as a button release would.
-        // Keys typed ahead reach us before the motions of their warps, so
-        // the pointer's last place is taken as a motion first: a keyboard
-        // resize learns there which side the pointer left by.
-        XEvent motion{};
-        motion.xmotion.type = MotionNotify;
-        motion.xmotion.display = display;
-        motion.xmotion.window = wm_sinfo->root;
-        motion.xmotion.root = wm_sinfo->root;
-        motion.xmotion.time = event->xkey.time;
-        wm_move_manual_adjust(dragged, &motion);
-        if (wm_dynamics.object != dragged) return 1;
-        XEvent release{};
-        release.xbutton.type = ButtonRelease;
-        release.xbutton.display = display;
-        release.xbutton.window = dragged->window;
-        release.xbutton.time = event->xkey.time;
-        Window root, child;
-        int window_x, window_y;
-        unsigned int mask;
-        XQueryPointer(display, wm_sinfo->root, &root, &child, &release.xbutton.x_root, &release.xbutton.y_root,
-                      &window_x, &window_y, &mask);
-        release.xbutton.root = wm_sinfo->root;
-        wm_move_manual_end(dragged, &release);
-        return 1;
-    }
-    default:
-        return 1;
-    }
-    XWarpPointer(display, None, None, 0, 0, 0, 0, dx, dy);
+    if ((keysym == XK_Escape || keysym == XK_Cancel) && wm_dynamics.object) wm_resize_move_abort(wm_dynamics.object);
     return 1;
 }

@@ -53,11 +53,15 @@ WmRect wm_resize_outline(int handle, int px, int py, WmRect f, WmRect o)
     }
 }
 
-int wm_resize_zone(int x, int y, WmRect frame, int corner)
+int wm_resize_zone(int x, int y, WmRect frame, int corner, int* column_out, int* row_out)
 {
-    if (x >= frame.x && x < frame.x + frame.width && y >= frame.y && y < frame.y + frame.height) return -1;
-    const int column = x < frame.x + corner ? 0 : x >= frame.x + frame.width - corner ? 2 : 1;
-    const int row = y < frame.y + corner ? 0 : y >= frame.y + frame.height - corner ? 2 : 1;
+    int column = 1, row = 1;
+    if (!(x >= frame.x && x < frame.x + frame.width && y >= frame.y && y < frame.y + frame.height)) {
+        column = x < frame.x + corner ? 0 : x >= frame.x + frame.width - corner ? 2 : 1;
+        row = y < frame.y + corner ? 0 : y >= frame.y + frame.height - corner ? 2 : 1;
+    }
+    if (column_out) *column_out = column;
+    if (row_out) *row_out = row;
     return wm_resize_zone_table[row][column];
 }
 

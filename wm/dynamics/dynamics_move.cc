@@ -1,6 +1,7 @@
 // Moves of frames and icons: by the pointer from a press on the title bar
 // or the icon, and from the keyboard or a menu with the pointer warped onto
 // the window.
+#include <cstdio>
 #include <cstdlib>
 
 #include "launcher/lmenu.h"
@@ -168,10 +169,11 @@ void wm_move_manual_adjust(MLObject* object, XEvent* event)
     if (!XQueryPointer(wm_conn->display, wm_sinfo->root, &root, &child, &x, &y, &window_x, &window_y, &mask)) return;
     const WmRect start{wm_dynamics.start_x, wm_dynamics.start_y, frame->width, frame->height};
     if (x >= start.x && x < start.x + start.width && y >= start.y && y < start.y + start.height) return;
-    const int handle = wm_resize_zone(x, y, start, frame->corner_size);
+    int column = 0, row = 0;
+    const int handle = wm_resize_zone(x, y, start, frame->corner_size, &column, &row);
     if (handle < 0) {
-        std::fprintf(stderr, "wm:  bogus hit at (%d,%d) in %dx%d+%d+%d, corner %d\n", x, y, start.width,
-                     start.height, start.x, start.y, frame->corner_size);
+        std::fprintf(stderr, "wm:  bogus hit at (%d,%d) in %dx%d+%d+%d, corner %d, xdir %d, ydir %d\n", x, y,
+                     start.width, start.height, start.x, start.y, frame->corner_size, column, row);
         return;
     }
     wm_dynamics.preset_handle = static_cast<int16_t>(handle);

@@ -141,7 +141,7 @@ void wm_resize_dispatch(WmFrame* frame, XEvent* event)
         if (event->xmotion.state & Button1Mask) wm_resize_adjust(frame, event);
         break;
     case KeyPress:
-        wm_dynamics_handle_key(frame, event);
+        wm_dynamics_handle_key(event);
         break;
     default:
         break;

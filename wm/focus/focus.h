@@ -57,4 +57,7 @@ struct WmEnterLeaveScan {
     int ungrab_enter;      // an EnterNotify of mode NotifyUngrab is queued
 };
 void wm_window_scan_enter_leave(Window window, WmEnterLeaveScan* result);
+// True when a normal LeaveNotify of the window, not into an inferior, is
+// already queued: the pointer that entered has left again.
+bool wm_window_pointer_left_again(Window window);
 Bool wm_enter_leave_predicate(Display* display, XEvent* event, XPointer argument);

@@ -136,3 +136,10 @@ void wm_window_scan_enter_leave(Window window, WmEnterLeaveScan* result)
     XEvent unused;
     XCheckIfEvent(wm_conn->display, &unused, wm_enter_leave_predicate, reinterpret_cast<XPointer>(result));
 }
+
+bool wm_window_pointer_left_again(Window window)
+{
+    WmEnterLeaveScan scan{};
+    wm_window_scan_enter_leave(window, &scan);
+    return scan.leave_queued && !scan.into_inferior;
+}

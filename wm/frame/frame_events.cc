@@ -67,10 +67,7 @@ void enter_notify(WmFrame* frame, XEvent* event)
             next.xcrossing.serial == crossing.serial && next.xcrossing.time == crossing.time)
             return;
     }
-    // The pointer may have left again already.
-    WmEnterLeaveScan scan{};
-    wm_window_scan_enter_leave(frame->window, &scan);
-    if (scan.leave_queued && !scan.into_inferior) return;
+    if (wm_window_pointer_left_again(frame->window)) return;
     screen->enter_serial = crossing.serial;
     if (wm_resources.focusAutoRaise && wm_resources.autoRaiseDelay && !frame->saved_enter) {
         auto* copy = static_cast<XEvent*>(std::malloc(sizeof(XEvent)));

@@ -194,8 +194,6 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym)
 
 void wm_window_handle_key(MLObject* object, XEvent* event)
 {
-    if (!wm_conn) return;
-    const KeySym keysym = MLEventToKeysym(wm_conn, &event->xkey);
-    if (wm_dynamics_handle_key(object, event)) return;
-    wm_window_execute_keysym(object, event, keysym);
+    if (!wm_conn || wm_dynamics_handle_key(event)) return;
+    wm_window_execute_keysym(object, event, MLEventToKeysym(wm_conn, &event->xkey));
 }

@@ -1,6 +1,8 @@
 // Events of an icon window: drags by Button1, the menu by Button3, the
 // double click that restores (or minimizes), Button2 release, exposure, and
 // the menu timer that a single click on the focused icon starts.
+#include <algorithm>
+
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "wm/dynamics/dynamics.h"
@@ -98,7 +100,7 @@ int wm_icon_event(MLObject* object, XEvent* event)
         break;
     case EnterNotify:
         if ((event->xcrossing.mode == NotifyNormal || event->xcrossing.mode == NotifyUngrab) && !click_policy() &&
-            !wm_dynamics_active)
+            !wm_dynamics_active && !wm_window_pointer_left_again(icon->window))
             wm_window_focus(icon, 0, wm_last_time, 1, 0);
         break;
     case ButtonPress:
@@ -130,7 +132,10 @@ void wm_icon_start_menu_timer(MLObject* object)
     if (wm_icon_is_root_icon(icon) && frame->state != WM_STATE_ICONIC) return;
     wm_icon_cancel_menu_timer(1);
     wm_icon_root_position(icon);
-    const int delay = wm_conn->common.menuDelay > 0 ? wm_conn->common.menuDelay : 100;
+    // A delay of 0 posts the menu once the events already in are handled. A
+    // negative one would read as a timer weeks away, leaving every later
+    // press on the icon to count as a double click: it posts at once too.
+    const int delay = std::max(wm_conn->common.menuDelay, 0);
     icon->menu_timer = MLAddTimer(wm_conn, icon, static_cast<unsigned long>(delay), menu_timeout);
     if (icon->menu_timer) screen->menu_timer_icon = icon;
 }
