@@ -152,6 +152,7 @@ struct KeyboardDragCase {
     KeySym key;          // with Alt: F7 moves, F8 sizes
     bool typed_ahead;    // the window manager is stopped while the keys, the motion and the click are made
     bool escape;         // Escape before the click
+    bool read_while_held;  // the window manager, stopped as above, reads the motion while the button is down
 };
 
 void PrintTo(const KeyboardDragCase& c, std::ostream* out) { *out << c.name; }
@@ -180,8 +181,19 @@ TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts)
     if (move) input.move_pointer(tx + 40, ty + 25);
     else input.move_pointer(f.x + f.width + 40, f.y + f.height / 2);
     if (c.escape) input.tap_key(XK_Escape);
-    input.click(1);
-    if (c.typed_ahead) wm->send_signal(SIGCONT);
+    if (c.read_while_held) {
+        // The motion is read after the press, so it moves nothing; the
+        // release alone ends the drag where the pointer is. The barrier goes
+        // through the input driver's connection, which the drag's server
+        // grab does not hold up.
+        input.press_button(1);
+        wm->send_signal(SIGCONT);
+        ASSERT_TRUE(qorwm_test::configure_request_served(input.display())) << wm->stderr_text();
+        input.release_button(1);
+    } else {
+        input.click(1);
+        if (c.typed_ahead) wm->send_signal(SIGCONT);
+    }
     Box expected = f;
     if (c.escape) {
         // The drag is over and left everything as it was: a title-bar drag
@@ -203,10 +215,12 @@ TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts)
 
 INSTANTIATE_TEST_SUITE_P(
     AltF7AndAltF8, KeyboardDragKeys,
-    testing::Values(KeyboardDragCase{"Move", XK_F7, false, false}, KeyboardDragCase{"Size", XK_F8, false, false},
-                    KeyboardDragCase{"SizeTypedAhead", XK_F8, true, false},
-                    KeyboardDragCase{"MoveEscape", XK_F7, false, true},
-                    KeyboardDragCase{"SizeEscape", XK_F8, false, true}),
+    testing::Values(KeyboardDragCase{"Move", XK_F7, false, false, false}, KeyboardDragCase{"Size", XK_F8, false, false, false},
+                    KeyboardDragCase{"SizeTypedAhead", XK_F8, true, false, false},
+                    KeyboardDragCase{"SizeReadWhileHeld", XK_F8, true, false, true},
+                    KeyboardDragCase{"MoveReadWhileHeld", XK_F7, true, false, true},
+                    KeyboardDragCase{"MoveEscape", XK_F7, false, true, false},
+                    KeyboardDragCase{"SizeEscape", XK_F8, false, true, false}),
     [](const testing::TestParamInfo<KeyboardDragCase>& info) { return std::string(info.param.name); });
 
 // A press on a title bar or an icon that has not moved past the threshold

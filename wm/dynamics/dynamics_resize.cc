@@ -105,9 +105,12 @@ void wm_resize_adjust(WmFrame* frame, XEvent* event)
 void wm_resize_end(WmFrame* frame, XEvent* event)
 {
     if (!frame || frame != wm_dynamics.object) return;
-    // As for moves, the release may be the first position past the threshold.
+    // As for moves, the release may be the first position past the threshold;
+    // in a keyboard resize whose handle the pointer has already chosen, the
+    // release may come before the motion that chose it was applied (a motion
+    // read after the press is not used), and it sizes the frame by itself.
     const bool armed = wm_dynamics.state == WM_DRAG_ARMED;
-    if (armed && wm_dynamics.preset_handle < 0 && !wm_dynamics.keyboard_started) wm_resize_adjust(frame, event);
+    if (armed && (wm_dynamics.preset_handle >= 0 || !wm_dynamics.keyboard_started)) wm_resize_adjust(frame, event);
     if (wm_dynamics.state == WM_DRAG_ARMED) {
         if (wm_dynamics_active) wm_dynamics_finish();
         else wm_dynamics_end();
