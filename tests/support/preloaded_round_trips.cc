@@ -14,17 +14,24 @@ namespace qortest {
 
 PreloadedRoundTrips::PreloadedRoundTrips()
 {
-    char name[] = "/tmp/qor-round-trips-XXXXXX";
-    const int fd = mkostemp(name, O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("no round-trip counter file");
-    path_ = name;
+    char dir[] = "/tmp/qor-round-trips-XXXXXX";
+    if (!mkdtemp(dir)) throw std::runtime_error("no round-trip counter folder");
+    dir_ = dir;
+    path_ = dir_ + "/counts";
+    // The loader splits LD_PRELOAD at spaces and colons, so the counter is
+    // preloaded through a link in this folder, whatever the build's path holds.
+    if (symlink(QOR_ROUND_TRIP_COUNTER_PATH, library().c_str()) != 0) {
+        rmdir(dir_.c_str());
+        throw std::runtime_error("no link to the round-trip counter");
+    }
+    const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     using round_trip_hooks::SharedCounts;
-    void* mapped = ftruncate(fd, sizeof(SharedCounts)) == 0
+    void* mapped = fd >= 0 && ftruncate(fd, sizeof(SharedCounts)) == 0
                        ? mmap(nullptr, sizeof(SharedCounts), PROT_READ, MAP_SHARED, fd, 0)
                        : MAP_FAILED;
-    close(fd);
+    if (fd >= 0) close(fd);
     if (mapped == MAP_FAILED) {
-        unlink(path_.c_str());
+        remove_files();
         throw std::runtime_error("round-trip counter file not mapped");
     }
     counts_ = static_cast<const SharedCounts*>(mapped);
@@ -33,12 +40,24 @@ PreloadedRoundTrips::PreloadedRoundTrips()
 PreloadedRoundTrips::~PreloadedRoundTrips()
 {
     munmap(const_cast<round_trip_hooks::SharedCounts*>(counts_), sizeof(round_trip_hooks::SharedCounts));
+    remove_files();
+}
+
+std::string PreloadedRoundTrips::library() const
+{
+    return dir_ + "/counter.so";
+}
+
+void PreloadedRoundTrips::remove_files() const
+{
     unlink(path_.c_str());
+    unlink(library().c_str());
+    rmdir(dir_.c_str());
 }
 
 std::vector<std::string> PreloadedRoundTrips::env() const
 {
-    std::vector<std::string> entries{std::string("LD_PRELOAD=") + QOR_ROUND_TRIP_COUNTER_PATH,
+    std::vector<std::string> entries{"LD_PRELOAD=" + library(),
                                      "QOR_ROUND_TRIPS_FILE=" + path_};
 #if defined(__SANITIZE_ADDRESS__)
     // A sanitized program refuses a preloaded library ahead of its runtime.

@@ -48,7 +48,11 @@ public:
     long writes() const;
 
 private:
-    std::string path_;
+    std::string library() const;  // the link to the counter library
+    void remove_files() const;
+
+    std::string dir_;   // a private folder holding the two below
+    std::string path_;  // the shared counts
     const round_trip_hooks::SharedCounts* counts_ = nullptr;
 };
 
