@@ -92,6 +92,12 @@ int ll_handle_button_press(XButtonEvent* event)
 int ll_execute_function(int item_id, int submenu_id, int function, Window, XEvent* event, const char* argument)
 {
     ll_report_id(item_id);
+    ll_run_function(submenu_id, function, event, argument);
+    return 1;
+}
+
+void ll_run_function(int submenu_id, int function, XEvent* event, const char* argument)
+{
     switch (function) {
     case LaunchQuit:
         wm_done();
@@ -112,5 +118,4 @@ int ll_execute_function(int item_id, int submenu_id, int function, Window, XEven
     default:
         break;
     }
-    return 1;
 }

@@ -17,6 +17,8 @@ int ll_handle_key_press(XKeyEvent* event);
 int ll_handle_button_press(XButtonEvent* event);
 // Runs one function of a binding or menu item; always 1.
 int ll_execute_function(int item_id, int submenu_id, int function, Window window, XEvent* event, const char* argument);
+// The same without telling a launcher peer the item's id.
+void ll_run_function(int submenu_id, int function, XEvent* event, const char* argument);
 // Starts the command through the shell with DISPLAY set for the store's
 // screen; the window manager does not wait for it.
 void execute(const char* command);

@@ -259,9 +259,11 @@ MLMenu* ll_find_lmenu_by_window(Window window)
 {
     if (!LaunchScr || !window) return nullptr;
     // A plain form kept for cascades tears off a copy of its own.
-    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
+    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
+        if (!menu->complete) continue;
         for (MLMenu* form : {menu->ml_menu, menu->plain_form})
-            if (menu->complete && form && form->pinned && form->pinned->window == window) return form->pinned;
+            if (form && form->pinned && form->pinned->window == window) return form->pinned;
+    }
     return nullptr;
 }
 

@@ -72,26 +72,15 @@ MLObject* wm_menu_callback(MLObject* object, XEvent* event, intptr_t index)
     return object;
 }
 
-void wm_menu_rootmenu_callback(MLMenu* menu, XEvent*, int index)
+void wm_menu_rootmenu_callback(MLMenu* menu, XEvent* event, int index)
 {
     // 255 is a cancel and -1 the pin line of a torn-off menu: nothing to run.
     LaunchMenuItem* item = wm_menu_item_at(store_menu(menu), index);
-    if (!item) return;
     // A menu without a frame or icon owner only quits, restarts and starts
     // commands; its other items (window functions with no window to act on)
     // do nothing, and nothing is reported to a launcher peer.
-    switch (item->function) {
-    case LaunchQuit:
-        wm_done();
-    case LaunchRestart:
-        wm_restart();
-        return;
-    case LaunchExec:
-        execute(item->argument);
-        return;
-    default:
-        return;
-    }
+    if (item && (item->function == LaunchQuit || item->function == LaunchRestart || item->function == LaunchExec))
+        ll_run_function(item->submenu_id, item->function, event, item->argument);
 }
 
 LaunchMenuItem* wm_menu_item_at(LaunchMenu* store, int index)
