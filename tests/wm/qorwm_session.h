@@ -8,9 +8,11 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/probes.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
@@ -88,9 +90,21 @@ inline void send_wm_request(Display* display, Window target, const char* type, c
 
 namespace qorwm_test {
 
-// A new top-level window asks to be mapped; true once it is viewable. While
-// qorwm holds the root this round trip passes through its event loop, so
-// every request sent before it has been handled.
+// The root's child that holds `window`: its frame while a window manager
+// frames it, the window itself otherwise.
+inline Window top_level_of(Display* display, Window window)
+{
+    for (std::optional<Window> parent; (parent = qortest::parent_of(display, window)) && *parent != None &&
+                                       *parent != DefaultRootWindow(display);)
+        window = *parent;
+    return window;
+}
+
+// A new top-level window asks to be mapped; true once it is viewable and,
+// after it is destroyed again, its frame has gone too (so that no later
+// press lands on a frame still on its way out). While qorwm holds the root
+// this round trip passes through its event loop, so every request sent
+// before it has been handled.
 inline bool map_request_served(Display* display, std::chrono::milliseconds deadline = 20s,
                                std::chrono::milliseconds poll = 10ms)
 {
@@ -103,9 +117,11 @@ inline bool map_request_served(Display* display, std::chrono::milliseconds deadl
             return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
         },
         deadline, poll);
+    const Window frame = top_level_of(display, window);
     XDestroyWindow(display, window);
     XSync(display, False);
-    return mapped;
+    return mapped && (frame == window ||
+                      qortest::wait_until([&] { return !qortest::parent_of(display, frame); }, deadline, poll));
 }
 
 // True once qorwm has handled everything sent before: an unmapped top-level
