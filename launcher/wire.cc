@@ -81,7 +81,7 @@ bool Reader::fill()
 {
     if (failed_) return false;
     if (taken_ >= budget_) {
-        failed_ = over_budget_ = true;
+        failed_ = true;
         return false;
     }
     // Data that is already there is taken without a poll first; the

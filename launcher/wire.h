@@ -49,7 +49,6 @@ public:
     // Why reading stopped: false while nothing failed.
     bool failed() const { return failed_; }
     bool timed_out() const { return timed_out_; }
-    bool over_budget() const { return over_budget_; }
 
 private:
     bool fill();
@@ -63,7 +62,6 @@ private:
     size_t end_ = 0;
     bool failed_ = false;
     bool timed_out_ = false;
-    bool over_budget_ = false;
 };
 
 }  // namespace launch_wire
