@@ -1,6 +1,6 @@
 // Starting a command for f.exec: "/bin/sh -c command" in a session of its
 // own, with DISPLAY naming the store's screen and the signal dispositions
-// and mask the window manager changed put back to their defaults. The
+// and mask the caller changed put back to their defaults. The
 // command runs in a grandchild that init adopts, so the window manager
 // neither waits for it nor leaves a zombie behind.
 #include <sys/wait.h>
@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/launcher.h"
+#include "launcher/execute.h"
+
 #include "launcher/screens.h"
-#include "wm/lifecycle/wm.h"
+
+const char* ll_command_display = nullptr;
 
 namespace {
 
@@ -61,7 +63,7 @@ void execute(const char* command)
 {
     if (!command) return;
     if (!display_entry_made) {
-        const char* name = displayname ? displayname : std::getenv("DISPLAY");
+        const char* name = ll_command_display ? ll_command_display : std::getenv("DISPLAY");
         display_entry = ll_display_entry(name, LaunchScr ? LaunchScr->screen : 0);
         display_entry_made = true;
     }

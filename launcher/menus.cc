@@ -9,10 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "launcher/keysym_names.h"
 #include "launcher/name_index.h"
-#include "toolkit/display/connection.h"
-#include "toolkit/menus/menu.h"
-#include "toolkit/runtime/runtime.h"
 
 LaunchScreen* LaunchScr = nullptr;
 LaunchScreen* Scr = nullptr;
@@ -20,6 +18,12 @@ LaunchScreen* Scr = nullptr;
 namespace {
 
 int id_counter = 1;
+
+// A copy of the text (null for null) that std::free releases.
+char* copy_text(const char* text)
+{
+    return text ? strdup(text) : nullptr;
+}
 
 // Name to the newest menu of that name, so a lookup by name does not walk
 // the list (the rc file looks every menu it defines up first). Made on first
@@ -70,7 +74,7 @@ LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, const char* argum
     if (!menu) return nullptr;
     const size_t label_size = label ? std::strlen(label) + 1 : 0;
     const size_t argument_size = argument ? std::strlen(argument) + 1 : 0;
-    void* block = MemMalloc(sizeof(LaunchMenuItem) + label_size + argument_size);
+    void* block = std::malloc(sizeof(LaunchMenuItem) + label_size + argument_size);
     if (!block) return nullptr;
     auto* item = new (block) LaunchMenuItem{};
     char* texts = reinterpret_cast<char*>(item + 1);
@@ -93,7 +97,7 @@ LaunchKeyBinding* find_key(KeySym keysym, unsigned int state)
 LaunchKeyBinding* key_slot(KeySym keysym, unsigned int state)
 {
     if (LaunchKeyBinding* key = find_key(keysym, state)) return key;
-    auto* key = static_cast<LaunchKeyBinding*>(MemCalloc(sizeof(LaunchKeyBinding)));
+    auto* key = static_cast<LaunchKeyBinding*>(std::calloc(1, sizeof(LaunchKeyBinding)));
     if (!key) return nullptr;
     key->keysym = keysym;
     key->state = state;
@@ -106,7 +110,7 @@ void free_items(LaunchMenu* menu)
 {
     for (LaunchMenuItem* item = menu->first_item; item;) {
         LaunchMenuItem* next = item->next;
-        MemFree(item);   // its texts are part of its block
+        std::free(item);   // its texts are part of its block
         item = next;
     }
 }
@@ -169,43 +173,10 @@ void unbind_going_menus(const std::unordered_set<const LaunchMenu*>& kept)
 // into the frame that frees it).
 void free_menu(LaunchMenu* menu)
 {
-    if (menu->name) MemFree(menu->map.entry_buffer);
-    MemFree(menu->name);
+    if (menu->name) std::free(menu->map.entry_buffer);
+    std::free(menu->name);
     free_items(menu);
-    MemFree(menu);
-}
-
-// A toolkit menu that outlives the store (a frame may hold a reference)
-// no longer names its record. Nor does it name its last owner: a menu that
-// posted it as a cascade (in a loop of cascades, any of them) may be freed
-// before it.
-void release_toolkit_menu(MLMenu* menu)
-{
-    if (!menu) return;
-    menu->user_data = 0;
-    menu->parent = nullptr;
-    MLFreeMenu(menu);
-}
-
-// Menus that frames and the screen hold as window menus, with every menu
-// their toolkit forms cascade to: they stay when the rest is freed, so no
-// frame, menu button or cascade is left pointing at a freed menu.
-std::unordered_set<const LaunchMenu*> menus_in_use()
-{
-    std::unordered_set<const LaunchMenu*> kept;
-    std::vector<const MLMenu*> forms;
-    for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (menu->held && kept.insert(menu).second) forms.insert(forms.end(), {menu->ml_menu, menu->plain_form});
-    while (!forms.empty()) {
-        const MLMenu* form = forms.back();
-        forms.pop_back();
-        for (int i = 0; form && form->entries && i < form->entry_count; ++i) {
-            const MLMenu* sub = form->entries[i].submenu;
-            const auto* menu = sub ? reinterpret_cast<const LaunchMenu*>(sub->user_data) : nullptr;
-            if (menu && kept.insert(menu).second) forms.insert(forms.end(), {menu->ml_menu, menu->plain_form});
-        }
-    }
-    return kept;
+    std::free(menu);
 }
 
 }  // namespace
@@ -218,7 +189,7 @@ int new_id()
 LaunchMenu* ll_new_root_menu(char* name, int id)
 {
     if (!LaunchScr) return nullptr;
-    auto* menu = static_cast<LaunchMenu*>(MemCalloc(sizeof(LaunchMenu)));
+    auto* menu = static_cast<LaunchMenu*>(std::calloc(1, sizeof(LaunchMenu)));
     if (!menu) return nullptr;
     menu->name = name;
     menu->id = static_cast<int16_t>(id);
@@ -245,7 +216,7 @@ LaunchMenuItem* ll_add_to_menu(LaunchMenu* menu, const char* label, int function
 int ll_add_func_key(KeySym keysym, unsigned int state, int function, int item_id, int menu_id, const char* name)
 {
     if (!LaunchScr) return 0;
-    if (!keysym && name) keysym = XStringToKeysym(name);
+    if (!keysym && name) keysym = keysym_from_name(name);
     LaunchKeyBinding* key = key_slot(keysym, state);
     if (!key) return 0;
     key->function = function;
@@ -289,23 +260,9 @@ void ll_free_menu_root(LaunchMenu* menu)
     free_menu(menu);
 }
 
-void ll_free_menus_and_keys()
+void ll_free_menus_except(const std::unordered_set<const LaunchMenu*>& kept)
 {
     if (!LaunchScr) return;
-    const std::unordered_set<const LaunchMenu*> kept = menus_in_use();
-    // Every toolkit menu that goes is taken down first: a cascade of one
-    // menu may be the toolkit menu of another.
-    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
-        if (!kept.count(menu) && menu->ml_menu && (menu->ml_menu->state & MLMenuPosted)) MLUnshowMenu(menu->ml_menu);
-    for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
-        if (kept.count(menu)) {
-            menu->retired = 1;
-            continue;
-        }
-        release_toolkit_menu(menu->ml_menu);
-        release_toolkit_menu(menu->plain_form);
-        menu->ml_menu = menu->plain_form = nullptr;
-    }
     // The index goes first, so no name is handed over menu by menu; it is
     // made again from the kept menus when next asked.
     delete name_index(false);
@@ -314,6 +271,7 @@ void ll_free_menus_and_keys()
     for (LaunchMenu** link = &LaunchScr->menus; *link;) {
         LaunchMenu* menu = *link;
         if (kept.count(menu)) {
+            menu->retired = 1;
             link = &menu->next;
             continue;
         }
@@ -322,25 +280,18 @@ void ll_free_menus_and_keys()
     }
     while (LaunchKeyBinding* key = LaunchScr->keys) {
         LaunchScr->keys = key->next;
-        MemFree(key->argument);
-        MemFree(key);
+        std::free(key->argument);
+        std::free(key);
     }
-}
-
-void ll_convert_keys(MLConnection* conn)
-{
-    if (!LaunchScr || !conn) return;
-    for (LaunchKeyBinding* key = LaunchScr->keys; key; key = key->next)
-        key->keycode = key->keysym ? XKeysymToKeycode(conn->display, key->keysym) : 0;
 }
 
 LaunchMenu* new_root_menu(const char* name, int style)
 {
-    char* copy = stralloc(name);
+    char* copy = copy_text(name);
     if (name && !copy) return nullptr;
     LaunchMenu* menu = ll_new_root_menu(copy, new_id());
     if (!menu) {
-        MemFree(copy);
+        std::free(copy);
         return nullptr;
     }
     menu->complete = 1;
@@ -365,15 +316,15 @@ LaunchMenuItem* add_to_menu(LaunchMenu* menu, const char* label, const char* arg
 int add_func_key(const char* name, unsigned int state, int function, const char* argument)
 {
     if (!name || !LaunchScr) return 0;
-    KeySym keysym = XStringToKeysym(name);
-    char* copy = stralloc(argument);
+    KeySym keysym = keysym_from_name(name);
+    char* copy = copy_text(argument);
     if (argument && !copy) return 0;
     LaunchKeyBinding* key = key_slot(keysym, state);
     if (!key) {
-        MemFree(copy);
+        std::free(copy);
         return 0;
     }
-    MemFree(key->argument);
+    std::free(key->argument);
     key->argument = copy;
     key->function = function == LaunchMenuFunction ? LaunchNothing : function;
     key->item_id = new_id();

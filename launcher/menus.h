@@ -1,14 +1,14 @@
 // Operations on the store's records: making, finding and freeing menus,
 // items and key bindings, and the id counter they all draw from. The ll_*
-// operations serve the window manager (records made with the toolkit's
-// allocator); the unprefixed ones serve the rc reader.
+// operations serve the window manager and the listener; the unprefixed ones
+// serve the rc reader. Records are made with the standard allocator.
 #pragma once
 
-#include <X11/Xlib.h>
+#include <X11/X.h>
+
+#include <unordered_set>
 
 #include "launcher/screens.h"
-
-struct MLConnection;
 
 // The next id; ids start at 1 and are shared by menus, items and key bindings.
 int new_id();
@@ -33,12 +33,10 @@ LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* p
 // buffer of a named menu; an unnamed window menu's buffer belongs to the
 // frame its map was copied into); a menu not in the store is left alone.
 void ll_free_menu_root(LaunchMenu* menu);
-// Takes down and destroys the toolkit menus built from the store and frees
-// the menus and every key binding; the menus frames and the screen hold as
-// window menus (and the menus they cascade to) stay with their toolkit menus.
-void ll_free_menus_and_keys();
-// Keycodes of all key bindings from their keysyms.
-void ll_convert_keys(MLConnection* conn);
+// Frees every menu but the kept ones, and every key binding; the kept menus
+// stay, retired: no longer found by name. No button binding is left holding
+// a freed menu or item.
+void ll_free_menus_except(const std::unordered_set<const LaunchMenu*>& kept);
 
 // ---- rc-reader side ---------------------------------------------------------------
 // A complete menu named by a copy of `name`, pushed at the head: style 1 for

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "launcher/parse_reader.h"
-#include "toolkit/runtime/runtime.h"
 
 #ifndef QOR_SYSTEM_LAUNCHRC
 #define QOR_SYSTEM_LAUNCHRC "/usr/lib/X11/system.launchrc"
@@ -17,6 +16,8 @@
 #ifndef QOR_SYSTEM_MWMRC
 #define QOR_SYSTEM_MWMRC "/usr/lib/X11/system.mwmrc"
 #endif
+
+const char* rc_program_name = "qorwm";
 
 void ParseLrc(const char* name)
 {
@@ -29,7 +30,7 @@ void ParseLrc(const char* name)
     }
     candidates.emplace_back(QOR_SYSTEM_LAUNCHRC);
     candidates.emplace_back(QOR_SYSTEM_MWMRC);
-    const char* program = app_get_name() ? app_get_name() : "qorwm";
+    const char* program = rc_program_name;
     for (size_t i = 0; i < candidates.size(); ++i) {
         FILE* file = std::fopen(candidates[i].c_str(), "re");
         if (!file) continue;

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string_view>
 
+// The program named in the reader's messages.
+extern const char* rc_program_name;
+
 // Reads the named file, or the first of the user's and the system rc files
 // that opens when no name is given or the named one does not open.
 void ParseLrc(const char* name);

@@ -18,13 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/launcher.h"
+#include "launcher/execute.h"
 #include "launcher/menus.h"
 #include "launcher/parse.h"
 #include "launcher/screens.h"
 #include "launcher/wire.h"
-#include "toolkit/runtime/runtime.h"
-#include "wm/lifecycle/wm.h"
 
 namespace {
 
@@ -305,7 +303,7 @@ void launcher_main(int argc, char** argv)
         const char* slash = std::strrchr(argv[0], '/');
         program = slash ? slash + 1 : argv[0];
     }
-    app_set_name(program);
+    rc_program_name = program;
     const char* file = nullptr;
     const char* display = nullptr;
     const char* host_option = nullptr;
@@ -325,9 +323,9 @@ void launcher_main(int argc, char** argv)
         }
         *target = argv[++i];
     }
-    displayname = display;
+    ll_command_display = display;
 
-    LaunchScr = Scr = static_cast<LaunchScreen*>(MemCalloc(sizeof(LaunchScreen)));
+    LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
     if (!Scr) {
         std::fprintf(stderr, "Insufficient memory\n");
         std::exit(kExitFailure);

@@ -4,7 +4,7 @@
 // to item position that window menus keep.
 #pragma once
 
-#include <X11/Xlib.h>
+#include <X11/X.h>
 #include <cstdint>
 
 struct MLMenu;

@@ -2,6 +2,7 @@
 // reader writes to standard error, and the store shown as text lines.
 #pragma once
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "launcher/parse.h"
 #include "launcher/screens.h"
 #include "tests/support/capture.h"
+#include "wm/launcher/lmenu.h"
 
 namespace launcher_test {
 

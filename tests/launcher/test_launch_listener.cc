@@ -17,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/launcher.h"
 #include "launcher/menus.h"
-#include "launcher/protocol.h"
 #include "tests/launcher/store_fixture.h"
 #include "tests/peers/fake_launch_wm.h"
 #include "tests/support/namespaces.h"
@@ -28,7 +26,9 @@
 #include "tests/support/xtest_input.h"
 #include "tests/wm/wm_in_process.h"
 #include "toolkit/menus/menu.h"
-#include "launcher/lmenu.h"
+#include "wm/launcher/launcher.h"
+#include "wm/launcher/lmenu.h"
+#include "wm/launcher/protocol.h"
 
 namespace {
 

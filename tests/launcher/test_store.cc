@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/execute.h"
 #include "tests/launcher/store_fixture.h"
-#include "launcher/launcher.h"
 
 namespace {
 

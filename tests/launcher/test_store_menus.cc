@@ -11,12 +11,12 @@
 #include <set>
 #include <vector>
 
+#include "tests/launcher/store_fixture.h"
 #include "tests/support/wait.h"
 #include "tests/wm/wm_in_process.h"
-#include "tests/launcher/store_fixture.h"
-#include "launcher/lmenu.h"
-#include "launcher/protocol.h"
 #include "toolkit/menus/menu.h"
+#include "wm/launcher/lmenu.h"
+#include "wm/launcher/protocol.h"
 #include "wm/winmenu/winmenu.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "launcher/menus.h"
 #include "launcher/screens.h"
 #include "toolkit/menus/menu.h"
+#include "wm/launcher/lmenu.h"
 #include "wm/winmenu/winmenu.h"
 
 namespace {

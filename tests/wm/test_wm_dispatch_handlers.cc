@@ -8,7 +8,7 @@
 
 #include "tests/support/wait.h"
 #include "tests/wm/wm_in_process.h"
-#include "launcher/launcher.h"
+#include "wm/launcher/launcher.h"
 
 namespace {
 

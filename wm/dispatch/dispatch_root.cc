@@ -4,7 +4,7 @@
 // frame only rings the bell.
 #include <X11/keysym.h>
 
-#include "launcher/launcher.h"
+#include "wm/launcher/launcher.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"

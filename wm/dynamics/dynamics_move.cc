@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "launcher/lmenu.h"
+#include "wm/launcher/lmenu.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/widgets/button.h"
 #include "wm/dynamics/dynamics.h"

@@ -2,7 +2,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>   // the connection's resource mask
 
-#include "launcher/lmenu.h"
+#include "wm/launcher/lmenu.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
 #include "wm/frame/frame.h"

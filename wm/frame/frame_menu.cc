@@ -1,7 +1,7 @@
 // A frame's window menu: its entries set for the frame before it is posted,
 // the chosen entry carried out, and the menu taken down when the frame
 // loses the focus.
-#include "launcher/launcher.h"
+#include "wm/launcher/launcher.h"
 #include "launcher/menus.h"
 #include "launcher/screens.h"
 #include "toolkit/menus/menu.h"

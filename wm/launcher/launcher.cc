@@ -1,15 +1,16 @@
 // Start-up of the menu and binding service, root presses offered to the
 // bindings, and the dispatch of a binding's or menu item's function.
-#include "launcher/launcher.h"
+#include "wm/launcher/launcher.h"
 
-#include "launcher/lmenu.h"
+#include "launcher/execute.h"
 #include "launcher/menus.h"
 #include "launcher/parse.h"
-#include "launcher/protocol.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
+#include "wm/launcher/lmenu.h"
+#include "wm/launcher/protocol.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
@@ -37,6 +38,7 @@ void ll_init(MLConnection* conn)
     LaunchScr->screen = DefaultScreen(display);
     LaunchScr->root = RootWindow(display, LaunchScr->screen);
     Scr = LaunchScr;
+    ll_command_display = displayname;
     ParseLrc(wm_resources.configFile);
     ll_convert_keys(conn);
     ll_make_menus();
@@ -45,6 +47,13 @@ void ll_init(MLConnection* conn)
     // Read again while frames exist: their "windowMenu" names may now name
     // menus of the new file.
     if (wm_sinfo) wm_reset_menus();
+}
+
+void ll_convert_keys(MLConnection* conn)
+{
+    if (!LaunchScr || !conn) return;
+    for (LaunchKeyBinding* key = LaunchScr->keys; key; key = key->next)
+        key->keycode = key->keysym ? XKeysymToKeycode(conn->display, key->keysym) : 0;
 }
 
 void ll_cleanup()

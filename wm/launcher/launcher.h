@@ -4,8 +4,6 @@
 
 #include <X11/Xlib.h>
 
-#include <string>
-
 struct MLConnection;
 
 // Makes the store, reads the rc file, builds the menus and turns the
@@ -19,9 +17,5 @@ int ll_handle_button_press(XButtonEvent* event);
 int ll_execute_function(int item_id, int submenu_id, int function, Window window, XEvent* event, const char* argument);
 // The same without telling a launcher peer the item's id.
 void ll_run_function(int submenu_id, int function, XEvent* event, const char* argument);
-// Starts the command through the shell with DISPLAY set for the store's
-// screen; the window manager does not wait for it.
-void execute(const char* command);
-// The DISPLAY entry a command gets: "DISPLAY=" and the display name with its
-// screen number replaced by `screen`; empty for a name without a colon.
-std::string ll_display_entry(const char* display_name, int screen);
+// Keycodes of all key bindings from their keysyms.
+void ll_convert_keys(MLConnection* conn);

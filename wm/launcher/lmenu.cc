@@ -2,17 +2,17 @@
 // through menu_cb) for cascades needed before their own turn, and the
 // window-menu form with the window manager's hooks for every menu of the rc
 // file and every window menu. Also their posting.
-#include "launcher/lmenu.h"
+#include "wm/launcher/lmenu.h"
 
 #include <cstring>
 #include <vector>
 
-#include "launcher/launcher.h"
 #include "launcher/menus.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/launcher/launcher.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/winmenu/winmenu.h"
 

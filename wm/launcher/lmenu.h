@@ -34,6 +34,11 @@ void ll_set_pinned_menu_hints(MLMenu* copy);
 // copy is framed and whenever its frame has moved.
 void ll_note_pinned_menu_position(MLMenu* copy, const WmFrame* frame);
 
+// Takes down and destroys the toolkit menus built from the store and frees
+// the menus and every key binding; the menus frames and the screen hold as
+// window menus (and the menus they cascade to) stay with their toolkit menus.
+void ll_free_menus_and_keys();
+
 // Selection callback of plain forms: runs the chosen item.
 MLObject* menu_cb(MLObject* menu, XEvent* event, intptr_t index);
 // Pin callback of tear-off menus: frames the pinned copy where the pointer is.

@@ -3,13 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include "launcher/lmenu.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/menus/menu_look.h"
 #include "toolkit/shell/motif_hints.h"
 #include "wm/frame/frame.h"
+#include "wm/launcher/lmenu.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
 

@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "launcher/launcher.h"
 #include "launcher/menus.h"
-#include "launcher/protocol.h"
 #include "launcher/screens.h"
 #include "launcher/wire.h"
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/launcher/launcher.h"
+#include "wm/launcher/protocol.h"
 
 #ifndef QOR_LAUNCHER_LISTEN_ADDRESS
 #define QOR_LAUNCHER_LISTEN_ADDRESS "127.0.0.1"

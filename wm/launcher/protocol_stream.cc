@@ -7,13 +7,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "launcher/lmenu.h"
 #include "launcher/menus.h"
-#include "launcher/protocol.h"
 #include "launcher/screens.h"
 #include "launcher/wire.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
+#include "wm/launcher/lmenu.h"
+#include "wm/launcher/protocol.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "launcher/launcher.h"
+#include "wm/launcher/launcher.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"

@@ -1,8 +1,8 @@
 // The activate hook and selection callbacks of window-menu forms (frame
 // window menus, the fallback menu and every menu of the rc file), and the
 // helpers that set a menu's default entry and entry states.
-#include "launcher/launcher.h"
-#include "launcher/lmenu.h"
+#include "wm/launcher/launcher.h"
+#include "wm/launcher/lmenu.h"
 #include "launcher/menus.h"
 #include "launcher/screens.h"
 #include "toolkit/menus/menu.h"

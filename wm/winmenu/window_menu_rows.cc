@@ -1,6 +1,6 @@
 // The standard window-menu rows, the menus built from them in the menu
 // store, and the one shared menu per function set.
-#include "launcher/lmenu.h"
+#include "wm/launcher/lmenu.h"
 #include "launcher/menus.h"
 #include "launcher/screens.h"
 #include "toolkit/menus/menu.h"

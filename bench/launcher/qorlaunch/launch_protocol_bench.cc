@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "launcher/lmenu.h"
-#include "launcher/menus.h"
 #include "bench/lib/rc_file.h"
+#include "launcher/menus.h"
 #include "launcher/parse.h"
-#include "launcher/protocol.h"
 #include "launcher/screens.h"
 #include "tests/support/namespaces.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 #include "toolkit/display/connection.h"
+#include "wm/launcher/lmenu.h"
+#include "wm/launcher/protocol.h"
 #include "wm/lifecycle/wm.h"
 
 namespace {
