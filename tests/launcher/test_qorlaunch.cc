@@ -138,6 +138,19 @@ TEST_F(Qorlaunch, AQuitItemEndsThePeerAndTheRestartIdStartsItAgain)
     EXPECT_TRUE(wm_->peer_closed(10s));
 }
 
+// A command the peer starts runs on the display of its -d option, on the
+// store's screen 0.
+TEST_F(Qorlaunch, ItsCommandsRunOnTheDisplayOfItsOption)
+{
+    start(2,
+          "Menu M\n"
+          "{\n"
+          "    \"Show\"  f.exec \"echo $DISPLAY > '@DIR@/ran'\"\n"
+          "}\n");
+    wm_->send_id(2);   // the menu is id 1, its item 2
+    EXPECT_TRUE(qortest::wait_until([&] { return ran() == "127.0.0.1:7.0\n"; }, 10s)) << ran() << peer_->stderr_text();
+}
+
 TEST_F(Qorlaunch, AnotherVersionIsReportedAndTheStoreStillSent)
 {
     start(3);
