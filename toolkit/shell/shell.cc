@@ -9,9 +9,10 @@
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/shell/shell_list.h"
 
+// A top-level shell's window has a border of 2 (its subclasses inherit it).
 MLCompositeClassRec MLShellClassRec{
     {&MLCompositeMetaClassRec, MLCreateShell, MLPrepareShell, MLDestroyShell, MLShellInit, MLSetShell,
-     MLShellEventHandler},
+     MLShellEventHandler, nullptr, nullptr, 2},
     MLCompositeChildHandler,
     nullptr,
 };
