@@ -9,6 +9,7 @@
 
 #include "tests/support/capture.h"
 #include "tests/toolkit/object_test_util.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/text/translations.h"
 
 namespace {

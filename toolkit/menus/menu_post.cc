@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/xerror_print.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/menus/menu_look.h"
 

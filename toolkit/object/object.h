@@ -285,6 +285,9 @@ Window _MLGetObjectGeometry(const MLObject* object, int* x, int* y, int* width, 
 Window _MLGetParentGeometry(MLObject* object, int* x, int* y, int* width, int* height);
 int _MLTranslateCoordinates(const MLObject* from, const MLObject* to, int x, int y, int16_t* out_x,
                             int16_t* out_y);
+// Spreads the objects evenly along the width (horizontal) or height of the
+// area; 1 when placed, 0 when they do not fit or there are none.
+int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height);
 
 // ---- destruction ------------------------------------------------------------
 void MLDestroyChildren(MLObject* first_child, int destroy_window);

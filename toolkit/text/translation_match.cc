@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "toolkit/text/translation_retire.h"

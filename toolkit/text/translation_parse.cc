@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/text/translation_names.h"
 #include "toolkit/text/translations.h"
