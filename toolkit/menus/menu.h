@@ -154,8 +154,6 @@ void ml_menu_layout(MLMenu* menu);
 int ml_menu_entry_at(const MLMenu* menu, int x, int y);
 // Entry of a row and column (1-based; either 0 gives entry 0).
 int ml_menu_cell_to_index(const MLMenu* menu, int row, int column);
-// Row and column of an entry; MLMenuNoEntry gives 0 and 0.
-void ml_menu_index_to_cell(const MLMenu* menu, int index, int* row, int* column);
 
 // ---- drawing -------------------------------------------------------------------
 void ml_menu_redraw(MLMenu* menu);
@@ -200,8 +198,6 @@ int MLDestroyMenuButton(MLObject* button, int destroy_window);
 int MLMenuButtonInit(MLObject* button, int map);
 int MLSetMenuButton(MLObject* button, MLArg* args, int count);
 int MLMenuButtonEventHandler(MLObject* button, XEvent* event);
-// Posts the button's menu just below it, kept on the screen.
-void ml_menu_button_post(MLMenuButton* button);
 
 // ---- menu bar ----------------------------------------------------------------------
 MLObject* MLCreateMenuBar(MLConnection* conn, MLObject* parent, MLArg* args, int count);

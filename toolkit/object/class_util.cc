@@ -5,7 +5,6 @@
 #include "toolkit/object/object.h"
 
 MLCompositeClassRec MLCompositeMetaClassRec{};
-MLClassRec* MLCompositeMetaClassPtr = &MLCompositeMetaClassRec;
 
 namespace {
 

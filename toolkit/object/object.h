@@ -175,7 +175,6 @@ struct MLCompositeClassRec : MLClassRec {
 
 // The composite marker: an empty record of the composite layout.
 extern MLCompositeClassRec MLCompositeMetaClassRec;
-extern MLClassRec* MLCompositeMetaClassPtr;
 
 // Object flags.
 enum MLObjectFlag : uint16_t {

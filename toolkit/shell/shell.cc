@@ -16,7 +16,6 @@ MLCompositeClassRec MLShellClassRec{
     MLCompositeChildHandler,
     nullptr,
 };
-MLClassRec* MLShellClassPtr = &MLShellClassRec;
 
 MLObject* MLShellDefaultDeleteCallback(MLObject*, XEvent*, intptr_t) { std::exit(0); }
 

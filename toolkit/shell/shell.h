@@ -37,7 +37,6 @@ struct MLShell : MLComposite {
 };
 
 extern MLCompositeClassRec MLShellClassRec;
-extern MLClassRec* MLShellClassPtr;
 
 // ---- class operations ---------------------------------------------------------
 MLObject* MLCreateShell(MLConnection* conn, MLObject* parent, MLArg* args, int count);
