@@ -11,6 +11,7 @@
 #include "tests/toolkit/object_test_util.h"
 #include "toolkit/display/keyboard.h"
 #include "toolkit/text/translations.h"
+#include "toolkit/text/translations_private.h"
 
 namespace {
 

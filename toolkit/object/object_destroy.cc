@@ -10,7 +10,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"
-#include "toolkit/selection/selection.h"
+#include "toolkit/selection/selection_private.h"
 
 namespace {
 

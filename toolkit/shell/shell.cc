@@ -8,6 +8,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/shell/shell_list.h"
+#include "toolkit/shell/shell_private.h"
 
 // A top-level shell's window has a border of 2 (its subclasses inherit it).
 MLCompositeClassRec MLShellClassRec{

@@ -8,6 +8,7 @@
 #include "toolkit/object/object.h"
 #include "toolkit/text/translation_retire.h"
 #include "toolkit/text/translations.h"
+#include "toolkit/text/translations_private.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/text/translation_names.h"
 #include "toolkit/text/translations.h"
+#include "toolkit/text/translations_private.h"
 
 namespace {
 
