@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/toolkit/toolkit_fixture.h"
+#include "toolkit/display/keyboard.h"
+#include "toolkit/display/xerror_print.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 
 namespace {
 

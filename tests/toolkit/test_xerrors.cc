@@ -7,6 +7,7 @@
 
 #include "tests/support/capture.h"
 #include "tests/toolkit/toolkit_fixture.h"
+#include "toolkit/display/xerror_print.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "tests/support/xvfb.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"

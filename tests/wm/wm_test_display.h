@@ -15,6 +15,7 @@
 
 #include "tests/support/xvfb.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "wm/lifecycle/wm.h"
 

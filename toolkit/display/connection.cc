@@ -8,7 +8,7 @@
 #include <iterator>
 #include <cstring>
 
-#include "toolkit/selection/selection.h"
+#include "toolkit/selection/selection_private.h"
 #include "toolkit/text/char_class.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/messages.h"
@@ -16,6 +16,7 @@
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/shell/shell_list.h"
 #include "toolkit/text/translations.h"
+#include "toolkit/text/translations_private.h"
 
 namespace {
 

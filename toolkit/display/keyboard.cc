@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/xerror_print.h"
 #include "toolkit/runtime/messages.h"
 
 namespace {

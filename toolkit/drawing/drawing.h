@@ -74,9 +74,6 @@ int MLGetDefaultCursor(MLConnection* conn, unsigned bits, unsigned long* mask, X
 // ---- placement and natural sizes ------------------------------------------------
 // Length of a string, 0 for null.
 int mlstrlen(const char* text);
-// Spreads the objects evenly along the width (horizontal) or height of the
-// area; 1 when placed, 0 when they do not fit or there are none.
-int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height);
 
 // Default-size flags: the object wants its natural width or height.
 enum MLDefaultSizeFlag : int {

@@ -1,5 +1,6 @@
 // The window an event is about, and the toolkit's default dispatcher.
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/object/object.h"
 
 Window MLWindowOfEvent(MLConnection* conn, XEvent* event) {

@@ -1,6 +1,6 @@
 // The toolkit's event machinery: the window table, descriptor inputs,
-// timers and work procedures, the one wait that runs them, the default
-// dispatcher, the X error printers and the keyboard helpers.
+// timers and work procedures, the one wait that runs them and the default
+// dispatcher.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -128,15 +128,3 @@ MLConnection* MLNextEvent(MLConnection* conn, XEvent* event);
 int _MLDispatchEvent(MLConnection* conn, XEvent* event);
 MLConnection* MLUpdateDisplay(MLConnection* conn);
 XEvent* MLCompressMotion(XEvent* event);
-
-// ---- X errors and extensions --------------------------------------------------
-int MLPrintDefaultErrorMessage(Display* display, XErrorEvent* error, FILE* stream);
-int MLIgnoreErrorHandler(Display* display, XErrorEvent* error);
-int MLSimpleErrorHandler(Display* display, XErrorEvent* error);
-int MLQueryShapeExtension(MLConnection* conn, int* event_base, int* error_base);
-
-// ---- keyboard -----------------------------------------------------------------
-MLConnection* MLRefreshKeyboardMapping(MLConnection* conn, XMappingEvent* event);
-KeySym MLEventToKeysym(MLConnection* conn, XKeyEvent* event);
-KeySym MLEventToStandardKeysym(MLConnection* conn, XKeyEvent* event);
-MLConnection* MLConvertCase(MLConnection* conn, KeySym keysym, KeySym* lower, KeySym* upper);

@@ -154,8 +154,6 @@ void ml_menu_layout(MLMenu* menu);
 int ml_menu_entry_at(const MLMenu* menu, int x, int y);
 // Entry of a row and column (1-based; either 0 gives entry 0).
 int ml_menu_cell_to_index(const MLMenu* menu, int row, int column);
-// Row and column of an entry; MLMenuNoEntry gives 0 and 0.
-void ml_menu_index_to_cell(const MLMenu* menu, int index, int* row, int* column);
 
 // ---- drawing -------------------------------------------------------------------
 void ml_menu_redraw(MLMenu* menu);
@@ -184,9 +182,12 @@ void ml_menu_enter_entry(MLMenu* menu, int index, int click_posted);
 void ml_menu_leave_entry(MLMenu* menu, int index);
 // Stops a cascade that waits to open.
 void ml_menu_stop_cascade_timer(MLMenu* menu);
-// An object that owns the posted chain is going away: the chain is taken
-// down without callbacks to it, and no grab is left behind.
-void _MLMenuOwnerDestroyed(MLObject* object);
+// The menu class's grab slots. `grab`, the innermost posted menu, gives the
+// grab up to a modal object by being cancelled; when `object`, the chain's
+// owner or one of its menus, is going away the chain is taken down without
+// callbacks to the owner, and no grab is left behind.
+void _MLMenuCancelGrab(MLObject* grab);
+void _MLMenuOwnerDestroyed(MLObject* grab, MLObject* object);
 
 // ---- menu button -----------------------------------------------------------------
 MLObject* MLCreateMenuButton(MLConnection* conn, MLObject* parent, MLArg* args, int count);
@@ -197,8 +198,6 @@ int MLDestroyMenuButton(MLObject* button, int destroy_window);
 int MLMenuButtonInit(MLObject* button, int map);
 int MLSetMenuButton(MLObject* button, MLArg* args, int count);
 int MLMenuButtonEventHandler(MLObject* button, XEvent* event);
-// Posts the button's menu just below it, kept on the screen.
-void ml_menu_button_post(MLMenuButton* button);
 
 // ---- menu bar ----------------------------------------------------------------------
 MLObject* MLCreateMenuBar(MLConnection* conn, MLObject* parent, MLArg* args, int count);

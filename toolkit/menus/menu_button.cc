@@ -107,8 +107,6 @@ bool ml_in_menu_bar(const MLObject* object)
     return object && object->parent && _MLIsSubclass(object->parent, MLMenuBarClassPtr);
 }
 
-void ml_menu_button_post(MLMenuButton* button) { post(button, nullptr); }
-
 MLObject* MLCreateMenuButton(MLConnection* conn, MLObject* parent, MLArg* args, int count)
 {
     if (!conn)

@@ -15,8 +15,8 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
 
-MLClassRec MLMenuClassRec{nullptr,    MLCreateMenu, MLPrepareMenu, MLDestroyMenu,
-                          MLMenuInit, MLSetMenu,    MLMenuEventHandler};
+MLClassRec MLMenuClassRec{nullptr,    MLCreateMenu, MLPrepareMenu,      MLDestroyMenu,        MLMenuInit,
+                          MLSetMenu,  MLMenuEventHandler, _MLMenuCancelGrab, _MLMenuOwnerDestroyed};
 MLClassRec* MLMenuClassPtr = &MLMenuClassRec;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/menus/menu.h"
 
 namespace {

@@ -162,15 +162,6 @@ int ml_menu_cell_to_index(const MLMenu* menu, int row, int column)
     return index;
 }
 
-void ml_menu_index_to_cell(const MLMenu* menu, int index, int* row, int* column)
-{
-    const bool none = index == MLMenuNoEntry || index < 0 || index >= menu->entry_count || !menu->entries;
-    if (row)
-        *row = none ? 0 : menu->entries[index].row;
-    if (column)
-        *column = none ? 0 : menu->entries[index].column;
-}
-
 int ml_menu_entry_at(const MLMenu* menu, int x, int y)
 {
     // Nothing outside the window (a pinned copy sees releases there).

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/xerror_print.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/menus/menu_look.h"
 
@@ -341,6 +342,11 @@ MLMenu* MLCancelMenu(MLMenu* menu, XEvent* event)
     return menu;
 }
 
+void _MLMenuCancelGrab(MLObject* grab)
+{
+    MLCancelMenu(static_cast<MLMenu*>(grab), nullptr);
+}
+
 MLMenu* MLPositionMenu(MLMenu* menu, int16_t x16, int16_t y16)
 {
     if (!menu || !menu->connection->display)
@@ -438,12 +444,9 @@ void ml_menu_stop_cascade_timer(MLMenu* menu)
     menu->cascade_entry = MLMenuNoEntry;
 }
 
-void _MLMenuOwnerDestroyed(MLObject* object)
+void _MLMenuOwnerDestroyed(MLObject* grab, MLObject* object)
 {
-    if (!object || !object->connection)
-        return;
-    MLObject* grab = object->connection->grab_object;
-    if (!is_menu(grab))
+    if (!object || !is_menu(grab))
         return;
     auto* innermost = static_cast<MLMenu*>(grab);
     // Only the chain's owner, or a menu of the chain that is really going.

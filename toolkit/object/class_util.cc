@@ -5,13 +5,8 @@
 #include "toolkit/object/object.h"
 
 MLCompositeClassRec MLCompositeMetaClassRec{};
-MLClassRec* MLCompositeMetaClassPtr = &MLCompositeMetaClassRec;
 
 namespace {
-
-// Class chains are static tables; the bound only keeps a broken table
-// (a class that names itself as an ancestor) from hanging the walk.
-constexpr int kMaxClassDepth = 64;
 
 MLCompositeClassRec* composite_class(const MLObject* object) {
     return _MLIsComposite(object) ? static_cast<MLCompositeClassRec*>(object->class_rec) : nullptr;
@@ -22,7 +17,7 @@ MLCompositeClassRec* composite_class(const MLObject* object) {
 int _MLIsSubclass(const MLObject* object, const MLClassRec* class_rec) {
     if (!object || !class_rec) return 0;
     int depth = 0;
-    for (const MLClassRec* c = object->class_rec; c && depth < kMaxClassDepth; c = c->superclass, depth++)
+    for (const MLClassRec* c = object->class_rec; c && depth < MLMaxClassDepth; c = c->superclass, depth++)
         if (c == class_rec) return 1;
     return 0;
 }

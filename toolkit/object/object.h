@@ -144,6 +144,11 @@ using MLEventProc = int (*)(MLObject* object, XEvent* event);           // non-z
 using MLChildHandlerProc = MLObject* (*)(MLObject* child, int code, unsigned int* mask, MLGeometryChanges* changes);
 // The window children are to be created in, with the area they get.
 using MLParentGeometryProc = Window (*)(MLObject* child, int* x, int* y, int* width, int* height, MLObject* parent);
+// Slots of a class whose objects hold the grab object only for a while (a
+// posted menu): it gives the grab up when a modal object asks for it, and
+// hears of every object destroyed while it holds the grab.
+using MLCancelGrabProc = void (*)(MLObject* holder);
+using MLGrabOwnerDestroyedProc = void (*)(MLObject* holder, MLObject* destroyed);
 
 struct MLClassRec {
     MLClassRec* superclass;
@@ -153,6 +158,12 @@ struct MLClassRec {
     MLInitProc init;
     MLSetProc set;
     MLEventProc event_handler;
+    // Set only by classes that hold the grab object for a while; a holder
+    // whose class has a cancel slot gives way to a modal object.
+    MLCancelGrabProc cancel_grab = nullptr;
+    MLGrabOwnerDestroyedProc grab_owner_destroyed = nullptr;
+    // Border width of an object's window made on the root (a top-level shell).
+    int root_border_width = 0;
 };
 
 // Class record of a container; a class is composite when
@@ -164,7 +175,6 @@ struct MLCompositeClassRec : MLClassRec {
 
 // The composite marker: an empty record of the composite layout.
 extern MLCompositeClassRec MLCompositeMetaClassRec;
-extern MLClassRec* MLCompositeMetaClassPtr;
 
 // Object flags.
 enum MLObjectFlag : uint16_t {
@@ -233,6 +243,19 @@ struct MLIconPixmaps {
 
 // ---- classes and the object tree -------------------------------------------
 int _MLIsSubclass(const MLObject* object, const MLClassRec* class_rec);
+// Class chains are static tables; the bound only keeps a broken table (a
+// class that names itself as an ancestor) from hanging a walk.
+constexpr int MLMaxClassDepth = 64;
+// A slot as the object's class inherits it: the first class up the chain
+// that sets it gives its value, else the slot's empty value.
+template <typename T>
+T _MLInheritedSlot(const MLObject* object, T MLClassRec::*slot) {
+    int depth = 0;
+    for (const MLClassRec* c = object ? object->class_rec : nullptr; c && depth < MLMaxClassDepth;
+         c = c->superclass, depth++)
+        if (c->*slot) return c->*slot;
+    return T{};
+}
 int _MLIsComposite(const MLObject* object);
 int _MLIsChild(const MLObject* object, const MLObject* ancestor);
 MLObject* _MLFindAncestor(MLObject* object, const MLClassRec* class_rec);
@@ -261,6 +284,9 @@ Window _MLGetObjectGeometry(const MLObject* object, int* x, int* y, int* width, 
 Window _MLGetParentGeometry(MLObject* object, int* x, int* y, int* width, int* height);
 int _MLTranslateCoordinates(const MLObject* from, const MLObject* to, int x, int y, int16_t* out_x,
                             int16_t* out_y);
+// Spreads the objects evenly along the width (horizontal) or height of the
+// area; 1 when placed, 0 when they do not fit or there are none.
+int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height);
 
 // ---- destruction ------------------------------------------------------------
 void MLDestroyChildren(MLObject* first_child, int destroy_window);

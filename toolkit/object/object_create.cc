@@ -2,9 +2,6 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 
-// Defined with the shell class; a program without shells has none.
-extern MLCompositeClassRec MLShellClassRec __attribute__((weak));
-
 namespace {
 
 // Copies the attribute of every bit of `mask` from `from` into `to`.
@@ -24,11 +21,6 @@ void copy_attributes(XSetWindowAttributes* to, const XSetWindowAttributes* from,
     if (mask & CWDontPropagate) to->do_not_propagate_mask = from->do_not_propagate_mask;
     if (mask & CWColormap) to->colormap = from->colormap;
     if (mask & CWCursor) to->cursor = from->cursor;
-}
-
-bool is_shell(const MLObject* object) {
-    const MLClassRec* shell = &MLShellClassRec;
-    return shell && _MLIsSubclass(object, shell);
 }
 
 }  // namespace
@@ -91,7 +83,8 @@ Window _MLCreateWindow(MLObject* object, unsigned long mask, const XSetWindowAtt
     const bool on_root = !parent_window;
     if (on_root) {
         parent_window = RootWindow(display, conn->screen);
-        if (!object->parent && is_shell(object)) border = 2;
+        if (!object->parent)
+            border = static_cast<unsigned int>(_MLInheritedSlot(object, &MLClassRec::root_border_width));
     }
 
     XSetWindowAttributes attributes{};

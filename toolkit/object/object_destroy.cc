@@ -10,11 +10,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 #include "toolkit/runtime/runtime.h"
-#include "toolkit/selection/selection.h"
-
-// Defined with the menus: a posted menu chain whose owner or menu goes is
-// taken down first, so no grab outlives them.
-void _MLMenuOwnerDestroyed(MLObject* object) __attribute__((weak));
+#include "toolkit/selection/selection_private.h"
 
 namespace {
 
@@ -105,7 +101,10 @@ int _MLDestroyObject(MLObject* object, int destroy_window) {
     }
     cancel_queued_destroy(object);
     MLConnection* conn = object->connection;
-    if (conn && conn->grab_object && _MLMenuOwnerDestroyed) _MLMenuOwnerDestroyed(object);
+    // A holder of the grab (a posted menu chain) whose owner or one of
+    // whose objects goes is taken down first, so no grab outlives them.
+    if (MLObject* holder = conn ? conn->grab_object : nullptr)
+        if (const auto told = _MLInheritedSlot(holder, &MLClassRec::grab_owner_destroyed)) told(holder, object);
     if (conn && conn->grab_object == object) conn->grab_object = nullptr;
 
     dying.push_back(object);

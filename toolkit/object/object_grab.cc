@@ -13,21 +13,14 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 
-// Defined with the menus; a program without menus never has one posted.
-struct MLMenu;
-extern MLClassRec MLMenuClassRec __attribute__((weak));
-MLMenu* MLCancelMenu(MLMenu* menu, XEvent* event) __attribute__((weak));
-
 int MLMenuGrabPointer = 1;
 
 namespace {
 
 bool pointer_grabbed = false;
 
-bool is_menu(const MLObject* object) {
-    const MLClassRec* menu_class = &MLMenuClassRec;
-    return menu_class && _MLIsSubclass(object, menu_class);
-}
+// A holder that gives way (a posted menu) is no modal grab.
+MLCancelGrabProc cancel_of(const MLObject* holder) { return _MLInheritedSlot(holder, &MLClassRec::cancel_grab); }
 
 }  // namespace
 
@@ -36,9 +29,10 @@ int _MLGrabEvents(MLObject* object) {
     MLConnection* conn = object->connection;
     MLObject* holder = conn->grab_object;
     if (holder && holder != object) {
-        if (!is_menu(holder)) return 0;
+        const MLCancelGrabProc cancel = cancel_of(holder);
+        if (!cancel) return 0;
         // A posted menu gives way to a modal object: it is cancelled first.
-        if (MLCancelMenu) MLCancelMenu(reinterpret_cast<MLMenu*>(holder), nullptr);
+        cancel(holder);
     }
     conn->grab_object = object;
     return 1;
@@ -56,7 +50,7 @@ int _MLUngrabEvents(MLObject* object) {
     return 1;
 }
 
-int MLEventsGrabbed(MLConnection* conn) { return conn && conn->grab_object && !is_menu(conn->grab_object); }
+int MLEventsGrabbed(MLConnection* conn) { return conn && conn->grab_object && !cancel_of(conn->grab_object); }
 
 int MLGrabKeyboard(MLConnection* conn, Window window, Bool owner_events, int pointer_mode, int keyboard_mode,
                    Time time) {

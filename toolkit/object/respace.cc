@@ -1,5 +1,4 @@
 // Even spacing of a row or column of objects in an area.
-#include "toolkit/drawing/drawing.h"
 #include "toolkit/object/object.h"
 
 int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height)

@@ -1,6 +1,7 @@
 // The common look of every toolkit object: fonts, widths, delays and
 // colour names read from the resources, with their fixes.
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/resources/resources.h"
 #include "toolkit/resources/toolkit_strings.h"

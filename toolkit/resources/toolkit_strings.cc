@@ -1,9 +1,5 @@
 #include "toolkit/resources/toolkit_strings.h"
 
-#ifndef QOR_APPDEFAULTS_DIR
-#define QOR_APPDEFAULTS_DIR "/usr/lib/X11/app-defaults/"
-#endif
-
 const char mlsi_activeColor[] = "activeColor";
 const char mlsi_background[] = "background";
 const char mlsi_doubleClickTime[] = "doubleClickTime";
@@ -31,7 +27,7 @@ const char mlsi_largeLabelFont[] = "-adobe-helvetica-bold-r-normal--*-120-*-*-p-
 const char mlsi_smallTextFont[] = "8x13";
 const char mlsi_largeTextFont[] = "9x15bold";
 
-// The directory is a build setting so that a build can place it elsewhere.
+// The folder is a build setting (QOR_APPDEFAULTS_DIR) so that a build can place it elsewhere.
 const char mlsi_qorUnixAppDefaultsDir[] = QOR_APPDEFAULTS_DIR;
 const char mlsi_qorVMSAppDefaultsDir[] = "qor_appdefaults:";
 

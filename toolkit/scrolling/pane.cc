@@ -17,7 +17,6 @@ MLCompositeClassRec MLPaneClassRec{
     MLPaneChildHandler,
     MLPaneParentGeom,
 };
-MLClassRec* MLPaneClassPtr = &MLPaneClassRec;
 
 namespace {
 

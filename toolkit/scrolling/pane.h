@@ -38,7 +38,6 @@ struct MLPane : MLComposite {
 };
 
 extern MLCompositeClassRec MLPaneClassRec;
-extern MLClassRec* MLPaneClassPtr;
 
 MLObject* MLCreatePane(MLConnection* conn, MLObject* parent, MLArg* args, int count);
 int MLPreparePane(MLObject* pane, MLArg* args, int count);

@@ -10,7 +10,6 @@
 
 MLClassRec MLScrollBarClassRec{nullptr,         MLCreateScrollBar, MLPrepareScrollBar,     MLDestroyScrollBar,
                                MLScrollBarInit, MLSetScrollBar,    MLScrollBarEventHandler};
-MLClassRec* MLScrollBarClassPtr = &MLScrollBarClassRec;
 
 namespace {
 

@@ -80,7 +80,6 @@ struct MLScrollBar : MLObject {
 };
 
 extern MLClassRec MLScrollBarClassRec;
-extern MLClassRec* MLScrollBarClassPtr;
 
 MLObject* MLCreateScrollBar(MLConnection* conn, MLObject* parent, MLArg* args, int count);
 int MLPrepareScrollBar(MLObject* bar, MLArg* args, int count);

@@ -54,15 +54,3 @@ int MLDisownStringSelections(MLObject* object);
 
 // The connection's selection hook: 1 when the event was handled.
 int ml_selection_event(MLConnection* conn, XEvent* event);
-
-// Toolkit-internal. The owner record ends without calling its lose callback
-// (the object is going), and the object's pending requests are dropped
-// without calling their receivers.
-void _MLForgetSelectionObject(MLConnection* conn, const MLObject* object);
-// Frees the owner record and every request, pending or replaced.
-void _MLFreeSelectionState(MLConnection* conn);
-// Toolkit-internal: true when the record holds the selection.
-int _MLOwnsSelectionAtom(const MLSelectionOwner* owner, Atom selection);
-// Toolkit-internal: drops one selection from the record; the record is
-// freed and cleared when it holds none.
-void _MLDropSelectionAtom(MLConnection* conn, Atom selection);

@@ -9,7 +9,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/selection/selection.h"
-#include "toolkit/selection/selection_internal.h"
+#include "toolkit/selection/selection_private.h"
 
 namespace {
 

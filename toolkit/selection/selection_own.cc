@@ -1,7 +1,7 @@
 // Owning and giving up selections: the connection's one owner record.
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
-#include "toolkit/selection/selection.h"
+#include "toolkit/selection/selection_private.h"
 
 namespace {
 

@@ -8,14 +8,15 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/shell/shell_list.h"
+#include "toolkit/shell/shell_private.h"
 
+// A top-level shell's window has a border of 2 (its subclasses inherit it).
 MLCompositeClassRec MLShellClassRec{
     {&MLCompositeMetaClassRec, MLCreateShell, MLPrepareShell, MLDestroyShell, MLShellInit, MLSetShell,
-     MLShellEventHandler},
+     MLShellEventHandler, nullptr, nullptr, 2},
     MLCompositeChildHandler,
     nullptr,
 };
-MLClassRec* MLShellClassPtr = &MLShellClassRec;
 
 MLObject* MLShellDefaultDeleteCallback(MLObject*, XEvent*, intptr_t) { std::exit(0); }
 

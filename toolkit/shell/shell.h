@@ -37,7 +37,6 @@ struct MLShell : MLComposite {
 };
 
 extern MLCompositeClassRec MLShellClassRec;
-extern MLClassRec* MLShellClassPtr;
 
 // ---- class operations ---------------------------------------------------------
 MLObject* MLCreateShell(MLConnection* conn, MLObject* parent, MLArg* args, int count);
@@ -70,6 +69,3 @@ void MLShellSetModal(MLObject* shell, long input_mode);
 // atoms; null ones are left as they are.
 void MLShellSetMotifProperties(MLObject* shell, const MLMotifWmHints* hints, const char* menu, const Atom* messages,
                                int message_count);
-
-// Toolkit-internal: the connection's WM_PROTOCOLS atom, interned on first use.
-Atom _MLShellProtocolsAtom(MLConnection* conn);

@@ -3,6 +3,7 @@
 // moves and resizes reported by the server, and WM_DELETE_WINDOW.
 #include "toolkit/display/connection.h"
 #include "toolkit/shell/shell.h"
+#include "toolkit/shell/shell_private.h"
 
 namespace {
 

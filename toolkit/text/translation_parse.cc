@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/text/translation_names.h"
 #include "toolkit/text/translations.h"
+#include "toolkit/text/translations_private.h"
 
 namespace {
 

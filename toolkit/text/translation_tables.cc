@@ -6,6 +6,7 @@
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/text/translation_retire.h"
 #include "toolkit/text/translations.h"
+#include "toolkit/text/translations_private.h"
 
 namespace {
 

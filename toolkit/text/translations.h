@@ -66,8 +66,6 @@ constexpr int MLTranslationsReplace = 0x2;
 // 1 when actions were added, 0 when every name was known, -1 when the
 // registry cannot grow.
 int MLAddActions(MLConnection* conn, const MLActionSpec* rows, int count);
-// The registered procedure of a name, or null.
-MLActionProc _MLFindAction(const MLConnection* conn, const char* name, size_t length);
 
 // ---- tables -------------------------------------------------------------------
 MLTranslationTable* MLObjTranslation_parse(MLConnection* conn, const char* text);
@@ -77,14 +75,6 @@ int MLInsertTrans(MLTranslation* entry, MLTranslationTable* table);
 int MLInsertTransAt(MLTranslation* entry, MLTranslationTable* table, int position);
 // Frees every table of the connection and empties the list.
 MLConnection* MLFreeTranslations(MLConnection* conn);
-// Frees one table with its entries, actions and parameters.
-void _MLFreeTranslationTable(MLTranslationTable* table);
-// Frees an entry's action list.
-void _MLFreeActionList(MLAction* actions);
-// A deep copy of an entry (unlinked), or null.
-MLTranslation* _MLCopyTranslation(const MLTranslation* entry);
-// Frees the action registry (names and rows).
-void _MLFreeActions(MLConnection* conn);
 
 // ---- matching -----------------------------------------------------------------
 int MLMatchTranslation(MLTranslation* entry, KeySym keysym, unsigned int state);

@@ -3,6 +3,7 @@
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/text/translation_retire.h"
 #include "toolkit/text/translations.h"
+#include "toolkit/text/translations_private.h"
 
 void _MLFreeActionList(MLAction* actions) {
     for (MLAction* action = actions; action;) {

@@ -11,7 +11,6 @@
 
 MLClassRec MLTextDisplayClassRec{nullptr,           MLCreateTextDisplay, MLPrepareTextDisplay, MLDestroyTextDisplay,
                                  MLTextDisplayInit, MLSetTextDisplay,    MLTextDisplayEventHandler};
-MLClassRec* MLTextDisplayClassPtr = &MLTextDisplayClassRec;
 
 namespace {
 

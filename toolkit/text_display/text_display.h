@@ -69,7 +69,6 @@ struct MLTextDisplay : MLObject {
 };
 
 extern MLClassRec MLTextDisplayClassRec;
-extern MLClassRec* MLTextDisplayClassPtr;
 
 MLObject* MLCreateTextDisplay(MLConnection* conn, MLObject* parent, MLArg* args, int count);
 int MLPrepareTextDisplay(MLObject* display, MLArg* args, int count);

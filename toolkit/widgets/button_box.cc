@@ -11,7 +11,6 @@ MLCompositeClassRec MLButtonBoxClassRec{
     MLCompositeChildHandler,
     nullptr,
 };
-MLClassRec* MLButtonBoxClassPtr = &MLButtonBoxClassRec;
 
 namespace {
 

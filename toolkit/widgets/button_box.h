@@ -10,7 +10,6 @@
 struct MLButtonBox : MLComposite {};
 
 extern MLCompositeClassRec MLButtonBoxClassRec;
-extern MLClassRec* MLButtonBoxClassPtr;
 
 MLObject* MLCreateButtonBox(MLConnection* conn, MLObject* parent, MLArg* args, int count);
 int MLPrepareButtonBox(MLObject* box, MLArg* args, int count);

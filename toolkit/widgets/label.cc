@@ -9,7 +9,6 @@
 
 MLClassRec MLLabelClassRec{nullptr,          MLCreateLabel, MLPrepareLabel,     MLDestroyLabel,
                            MLLabelInit,      MLSetLabel,    MLLabelEventHandler};
-MLClassRec* MLLabelClassPtr = &MLLabelClassRec;
 
 namespace {
 

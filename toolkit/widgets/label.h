@@ -29,7 +29,6 @@ struct MLLabel : MLObject {
 };
 
 extern MLClassRec MLLabelClassRec;
-extern MLClassRec* MLLabelClassPtr;
 
 MLObject* MLCreateLabel(MLConnection* conn, MLObject* parent, MLArg* args, int count);
 int MLPrepareLabel(MLObject* label, MLArg* args, int count);

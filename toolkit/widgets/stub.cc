@@ -6,7 +6,6 @@
 
 MLClassRec MLStubClassRec{nullptr, MLCreateStub, MLPrepareStub, MLDestroyStub,
                           MLStubInit, MLSetStub, MLStubEventHandler};
-MLClassRec* MLStubClassPtr = &MLStubClassRec;
 
 MLObject* MLCreateStub(MLConnection* conn, MLObject* parent, MLArg* args, int count) {
     if (!conn) return nullptr;

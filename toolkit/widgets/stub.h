@@ -13,7 +13,6 @@ struct MLStub : MLObject {
 };
 
 extern MLClassRec MLStubClassRec;
-extern MLClassRec* MLStubClassPtr;
 
 MLObject* MLCreateStub(MLConnection* conn, MLObject* parent, MLArg* args, int count);
 int MLPrepareStub(MLObject* stub, MLArg* args, int count);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "wm/dispatch/dispatch.h"

@@ -6,6 +6,7 @@
 
 #include "wm/launcher/launcher.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "wm/dispatch/dispatch.h"

@@ -2,6 +2,7 @@
 #include <X11/keysym.h>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/menus/menu.h"
 #include "wm/colormap/colormap.h"

@@ -8,6 +8,7 @@
 
 #include "wm/launcher/launcher.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/display/xerror_print.h"
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/resources/resources.h"

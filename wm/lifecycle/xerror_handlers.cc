@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/xerror_print.h"
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/object/object.h"

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/shell/motif_hints.h"

@@ -282,6 +282,35 @@ TEST_F(MenuClass, APostedMenuIsDrawnBeforeAnyOfItsEventsIsRead)
     MLUnshowMenu(menu);
 }
 
+std::vector<intptr_t> menu_reasons;
+MLObject* note_menu_reason(MLObject* menu, XEvent*, intptr_t reason)
+{
+    menu_reasons.push_back(reason);
+    return menu;
+}
+
+TEST_F(MenuClass, APostedMenuGivesTheGrabUpToAModalObject)
+{
+    menu_reasons.clear();
+    MLMenu* menu = make({{MLArgEntryCount, 1}});
+    MLMenuEntry changes[] = {change(0, "a", MLEntrySelectable)};
+    MLSetMenuEntries(menu, changes, 1);
+    menu->callback = note_menu_reason;
+    MLShowMenu(menu, nullptr, MLMenuModePointer);
+    ASSERT_NE(menu->state & MLMenuPosted, 0);
+    ASSERT_EQ(conn->grab_object, menu);
+    EXPECT_EQ(MLEventsGrabbed(conn.get()), 0);   // a posted menu is no modal grab
+
+    MLObject* modal = objtest::make(&objtest::plain_class, conn.get(), nullptr);
+    EXPECT_EQ(_MLGrabEvents(modal), 1);
+    EXPECT_EQ(menu->state & MLMenuPosted, 0);
+    EXPECT_EQ(menu_reasons, (std::vector<intptr_t>{MLMenuNoEntry}));
+    EXPECT_EQ(conn->grab_object, modal);
+    EXPECT_EQ(MLEventsGrabbed(conn.get()), 1);
+    EXPECT_EQ(_MLUngrabEvents(modal), 1);
+    _MLDestroyObject(modal, 1);
+}
+
 TEST_F(MenuClass, AMenuMadePinnableLateKeepsItsEntries)
 {
     MLMenu* menu = make({{MLArgEntryCount, 2}});
