@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shared/clients1/qorrunterm/banner.h"
+#include "shared/clients1/qorrunterm/connection.h"
 #include "shared/clients1/qorrunterm/env_policy.h"
 #include "shared/clients1/qorrunterm/options.h"
 #include "shared/clients1/qorrunterm/state.h"
@@ -25,31 +26,24 @@ std::string b(std::initializer_list<int> bytes) {
     return s;
 }
 
-// Feeds client bytes to the receive state machine (no descriptors: nothing
-// here writes to the network or the terminal) and returns the terminal input.
+// Feeds client bytes to the receive state machine of a new connection (no
+// descriptors: nothing here writes to the network or the terminal) and
+// returns the terminal input.
 class Receive : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_protocol_state();
-        pfrontp = pbackp = ptyobuf;
-        nfrontp = nbackp = netobuf;
-        neturg = nullptr;
-        pty = -1;
-        termfd = -1;
-        use_sizepipe = 0;
-        diagnostic = 0;
-    }
+    Connection conn;
     std::string feed(const std::string &bytes) {
-        std::memcpy(netibuf, bytes.data(), bytes.size());
-        netip = netibuf;
-        ncc = static_cast<int>(bytes.size());
-        telrcv();
-        std::string out(reinterpret_cast<char *>(pbackp), static_cast<std::size_t>(pfrontp - pbackp));
-        pfrontp = pbackp = ptyobuf;
+        std::memcpy(conn.netibuf, bytes.data(), bytes.size());
+        conn.netip = conn.netibuf;
+        conn.ncc = static_cast<int>(bytes.size());
+        telrcv(conn);
+        std::string out(reinterpret_cast<char *>(conn.pbackp), static_cast<std::size_t>(conn.pfrontp - conn.pbackp));
+        conn.pfrontp = conn.pbackp = conn.ptyobuf;
         return out;
     }
     std::string net_output() const {
-        return std::string(reinterpret_cast<const char *>(nbackp), static_cast<std::size_t>(nfrontp - nbackp));
+        return std::string(reinterpret_cast<const char *>(conn.nbackp),
+                           static_cast<std::size_t>(conn.nfrontp - conn.nbackp));
     }
 };
 
@@ -62,7 +56,7 @@ TEST_F(Receive, CarriageReturnsWithoutBinary) {
 }
 
 TEST_F(Receive, CarriageReturnLineFeedPassesWithBinary) {
-    options[TELOPT_BINARY] |= kHisState;
+    conn.options[TELOPT_BINARY] |= kHisState;
     EXPECT_EQ(feed("a\r\n"), "a\r\n");
 }
 
@@ -73,42 +67,42 @@ TEST_F(Receive, DoubledIacIsOneByte) {
 }
 
 TEST_F(Receive, WindowSizeAndATrailingCommandWithoutSe) {
-    options[TELOPT_NAWS] |= kHisState;
+    conn.options[TELOPT_NAWS] |= kHisState;
     feed(b({255, 250, 31, 0, 80, 0, 24, 255, 240}));
-    EXPECT_EQ(def_col, 80);
-    EXPECT_EQ(def_row, 24);
+    EXPECT_EQ(conn.def_col, 80);
+    EXPECT_EQ(conn.def_row, 24);
     // Ended by IAC WILL ECHO instead of IAC SE: the size is taken, then the
     // offer is refused.
     feed(b({255, 250, 31, 0, 132, 0, 50, 255, 251, 1}));
-    EXPECT_EQ(def_col, 132);
-    EXPECT_EQ(def_row, 50);
+    EXPECT_EQ(conn.def_col, 132);
+    EXPECT_EQ(conn.def_row, 50);
     EXPECT_EQ(net_output(), b({255, 254, 1}));
-    EXPECT_EQ(not42, 0);
+    EXPECT_EQ(conn.not42, 0);
 }
 
 TEST_F(Receive, DoubledIacInsideASubnegotiation) {
-    options[TELOPT_NAWS] |= kHisState;
+    conn.options[TELOPT_NAWS] |= kHisState;
     feed(b({255, 250, 31, 255, 255, 0, 0, 24, 255, 240}));
-    EXPECT_EQ(def_col, 0xff00);
-    EXPECT_EQ(def_row, 24);
+    EXPECT_EQ(conn.def_col, 0xff00);
+    EXPECT_EQ(conn.def_row, 24);
 }
 
 TEST_F(Receive, TerminalSpeedsSaturateAndTerminalTypesAreChecked) {
-    options[TELOPT_TSPEED] |= kHisState;
-    options[TELOPT_TTYPE] |= kHisState;
+    conn.options[TELOPT_TSPEED] |= kHisState;
+    conn.options[TELOPT_TTYPE] |= kHisState;
     feed(b({255, 250, 32, 0}) + "38400,38400" + b({255, 240}));
-    EXPECT_EQ(def_tspeed, 38400);
-    EXPECT_EQ(def_rspeed, 38400);
+    EXPECT_EQ(conn.def_tspeed, 38400);
+    EXPECT_EQ(conn.def_rspeed, 38400);
     feed(b({255, 250, 32, 0}) + "99999999999999,7" + b({255, 240}));
-    EXPECT_EQ(def_tspeed, INT32_MAX);
-    EXPECT_EQ(def_rspeed, 7);
+    EXPECT_EQ(conn.def_tspeed, INT32_MAX);
+    EXPECT_EQ(conn.def_rspeed, 7);
     feed(b({255, 250, 24, 0}) + "VT100" + b({255, 240}));
-    ASSERT_NE(terminaltype, nullptr);
-    EXPECT_STREQ(terminaltype, "vt100");
+    ASSERT_NE(conn.terminaltype, nullptr);
+    EXPECT_STREQ(conn.terminaltype, "vt100");
     feed(b({255, 250, 24, 0}) + std::string(45, 'a') + b({255, 240}));
-    EXPECT_EQ(std::string(terminaltype), std::string(40, 'a'));
+    EXPECT_EQ(std::string(conn.terminaltype), std::string(40, 'a'));
     feed(b({255, 250, 24, 0}) + "vt100;rm -rf" + b({255, 240}));
-    EXPECT_EQ(std::string(terminaltype), std::string(40, 'a'));
+    EXPECT_EQ(std::string(conn.terminaltype), std::string(40, 'a'));
 }
 
 TEST_F(Receive, NewEnvironSetsAndRemovesAllowedNamesOnly) {
@@ -123,8 +117,8 @@ TEST_F(Receive, NewEnvironSetsAndRemovesAllowedNamesOnly) {
 
 TEST_F(Receive, OldEnvironWithVarAsZeroIsReversed) {
     feed(b({255, 250, 36, 0, 0}) + "LANG" + b({1}) + "C" + b({255, 240}));
-    EXPECT_EQ(env_ovar, 0);
-    EXPECT_EQ(env_ovalue, 1);
+    EXPECT_EQ(conn.env_ovar, 0);
+    EXPECT_EQ(conn.env_ovalue, 1);
     EXPECT_STREQ(std::getenv("LANG"), "C");
 }
 
@@ -132,11 +126,11 @@ TEST_F(Receive, OldEnvironWithVarAsZeroIsReversed) {
 // commands and whole subnegotiations stay, then IAC DM is urgent.
 TEST_F(Receive, AbortOutputKeepsOnlyPendingCommands) {
     std::string pending = "ab" + b({255, 251, 1, 255, 247, 'c', 255, 250, 24, 1, 255, 240, 'd'});
-    std::memcpy(netobuf, pending.data(), pending.size());
-    nfrontp = netobuf + pending.size();
+    std::memcpy(conn.netobuf, pending.data(), pending.size());
+    conn.nfrontp = conn.netobuf + pending.size();
     feed(b({255, 245}));
     EXPECT_EQ(net_output(), b({255, 251, 1, 255, 250, 24, 1, 255, 240, 255, 242}));
-    EXPECT_EQ(neturg, nfrontp - 1);
+    EXPECT_EQ(conn.neturg, conn.nfrontp - 1);
 }
 
 TEST(Trace, Formats) {
@@ -158,9 +152,8 @@ TEST(Banner, HostPatternAndEscapes) {
     edithost(nullptr, "a-very-long-host-name-of-more-than-31-characters");
     EXPECT_EQ(std::string(editedhost).size(), 31u);
     edithost(nullptr, "hostalpha");
-    std::strcpy(line, "/dev/pts/12");
     char out[64] = {};
-    putf("%t on %h%%%x%", out, sizeof out);
+    putf("%t on %h%%%x%", "/dev/pts/12", out, sizeof out);
     EXPECT_STREQ(out, "pts/12 on hostalpha%");
 }
 

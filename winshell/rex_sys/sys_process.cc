@@ -224,6 +224,4 @@ void ReapDetached() {
     }
 }
 
-std::size_t DetachedCount() { return detached.size(); }
-
 }  // namespace rexsys

@@ -53,7 +53,5 @@ SysError RunSystem(std::string_view command, const std::vector<std::string> &env
 
 // Reaps the detached programs that have ended.
 void ReapDetached();
-// How many detached programs are still known (running or not yet reaped).
-std::size_t DetachedCount();
 
 }  // namespace rexsys

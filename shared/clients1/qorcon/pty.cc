@@ -114,6 +114,4 @@ int open_pty(const char *path, int spool) {
     return master;
 }
 
-const char *pty_slave_name() { return slave_name; }
-
 }  // namespace qorcon

@@ -18,7 +18,4 @@ int ptys_open(int master, const char *slave_name);
 // the master device to open. The master descriptor, or -1.
 int open_pty(const char *path, int spool);
 
-// The slave's name once open_pty has succeeded.
-const char *pty_slave_name();
-
 }  // namespace qorcon

@@ -49,7 +49,7 @@ struct Output {
 
 }  // namespace
 
-void putf(const char *format, char *destination, std::size_t size) {
+void putf(const char *format, const char *line, char *destination, std::size_t size) {
     Output out{destination, destination + (size ? size - 1 : 0)};
     while (*format) {
         if (*format != '%') {

@@ -20,6 +20,7 @@
 
 #include "platform/login_records.h"
 #include "platform/pty_packet.h"
+#include "shared/clients1/qorrunterm/connection.h"
 #include "shared/clients1/qorrunterm/env_policy.h"
 #include "shared/clients1/qorrunterm/netio.h"
 #include "shared/clients1/qorrunterm/options.h"
@@ -35,10 +36,14 @@ namespace {
 const char kUtmpxPath[] = QOR_UTMPX_PATH;
 const char kLoginPath[] = QOR_LOGIN_PATH;
 
+// The self-pipe's write end, for the SIGCHLD handler (which cannot be
+// given the connection).
+int child_exit_fd = -1;
+
 void child_exited(int) {
     int saved = errno;
     char byte = 0;
-    ssize_t ignored = ::write(child_pipe[1], &byte, 1);
+    ssize_t ignored = ::write(child_exit_fd, &byte, 1);
     (void)ignored;
     errno = saved;
 }
@@ -63,8 +68,8 @@ int cleanopen(const char *path) {
     return t;
 }
 
-int login_tty(int t) {
-    if (::setsid() < 0) fatalperror(net, "setsid()");
+int login_tty(const Connection &conn, int t) {
+    if (::setsid() < 0) fatalperror(conn.net, "setsid()");
     if (::ioctl(t, TIOCSCTTY, 0) < 0) return -1;
     for (int fd = 0; fd <= 2; ++fd) {
         std::fflush(fd == 0 ? stdin : fd == 1 ? stdout : stderr);
@@ -74,7 +79,7 @@ int login_tty(int t) {
     return 0;
 }
 
-void getptyslave() {
+void getptyslave(Connection &conn) {
     if (!fork_shell) {
         int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (tty >= 0) {
@@ -82,36 +87,36 @@ void getptyslave() {
             ::close(tty);
         }
     }
-    int t = cleanopen(line);
-    if (t < 0) fatalperror(net, line);
+    int t = cleanopen(conn.line);
+    if (t < 0) fatalperror(conn.net, conn.line);
     if (debug) dumpfd("after cleanopen");
-    termfd = t;
-    init_termbuf();
-    if (def_row || def_col) {
+    conn.modes.termfd = t;
+    init_termbuf(conn.modes);
+    if (conn.def_row || conn.def_col) {
         if (debug) std::fprintf(dbg, "%s: getptyslave TIOCSWINSZ rows:%u cols:%u\n", basename,
-                                static_cast<unsigned>(def_row), static_cast<unsigned>(def_col));
+                                static_cast<unsigned>(conn.def_row), static_cast<unsigned>(conn.def_col));
         struct winsize ws{};
-        ws.ws_row = static_cast<unsigned short>(def_row);
-        ws.ws_col = static_cast<unsigned short>(def_col);
+        ws.ws_row = static_cast<unsigned short>(conn.def_row);
+        ws.ws_col = static_cast<unsigned short>(conn.def_col);
         ::ioctl(t, TIOCSWINSZ, &ws);
     }
-    termbuf.c_lflag |= ECHO;
-    termbuf.c_oflag |= ONLCR;
-    termbuf.c_iflag |= ICRNL;
-    termbuf.c_iflag &= ~IXOFF;
-    tty_rspeed(def_rspeed > 0 ? def_rspeed : 9600);
-    tty_tspeed(def_tspeed > 0 ? def_tspeed : 9600);
-    set_termbuf();
-    if (login_tty(t) == -1) fatalperror(net, "login_tty");
-    termfd = 0;
-    if (net > 2) ::close(net);
-    if (pty > 2) ::close(pty);
-    pty = -1;
+    conn.modes.termbuf.c_lflag |= ECHO;
+    conn.modes.termbuf.c_oflag |= ONLCR;
+    conn.modes.termbuf.c_iflag |= ICRNL;
+    conn.modes.termbuf.c_iflag &= ~IXOFF;
+    tty_rspeed(conn.modes, conn.def_rspeed > 0 ? conn.def_rspeed : 9600);
+    tty_tspeed(conn.modes, conn.def_tspeed > 0 ? conn.def_tspeed : 9600);
+    set_termbuf(conn.modes);
+    if (login_tty(conn, t) == -1) fatalperror(conn.net, "login_tty");
+    conn.modes.termfd = 0;
+    if (conn.net > 2) ::close(conn.net);
+    if (conn.pty > 2) ::close(conn.pty);
+    conn.pty = -1;
 }
 
-void write_login_record(short type, const char *user, pid_t pid) {
+void write_login_record(Connection &conn, short type, const char *user, pid_t pid) {
     std::string error;
-    qorplatform::LoginEntry entry{type, user, line, remote_host_name, pid};
+    qorplatform::LoginEntry entry{type, user, conn.line, conn.remote_host_name, pid};
     // A record that cannot be written is logged; the session goes on.
     if (!qorplatform::login_record_write(kUtmpxPath, entry, &error)) {
         syslog(LOG_WARNING, "unable to write the login record: %s", error.c_str());
@@ -129,7 +134,7 @@ bool drop_privileges() {
     return true;
 }
 
-[[noreturn]] void start_shell(const ShellCommand &command) {
+[[noreturn]] void start_shell(Connection &conn, const ShellCommand &command) {
     if (debug) {
         std::fprintf(dbg, "%s: about to do a setpgrp for pid: %d\n", basename, static_cast<int>(::getpid()));
         dumpfd("child start_shell");
@@ -138,17 +143,17 @@ bool drop_privileges() {
     // setsid() made this process a session and group leader already.
     if (::tcsetpgrp(0, ::getpgrp()) != 0) {
         if (debug) std::fprintf(dbg, "%s: tcsetpgrp failed\n", basename);
-        fatalperror(net, "tcsetpgrp");
+        fatalperror(conn.net, "tcsetpgrp");
     }
     ::cfsetispeed(&stdinbuf, B38400);
     ::cfsetospeed(&stdinbuf, B38400);
     ::tcsetattr(0, TCSANOW, &stdinbuf);
-    if (use_sizepipe) {
+    if (conn.use_sizepipe) {
         if (debug) std::fprintf(dbg, "%s: about to read from sizepipe\n", basename);
         unsigned short record[4];
         std::size_t got = 0;
         while (got < sizeof record) {
-            ssize_t n = ::read(sizepipe[0], reinterpret_cast<char *>(record) + got, sizeof record - got);
+            ssize_t n = ::read(conn.sizepipe[0], reinterpret_cast<char *>(record) + got, sizeof record - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
@@ -159,8 +164,8 @@ bool drop_privileges() {
             record[1] = 80;  // columns
             record[2] = record[3] = 0;
         }
-        use_sizepipe = 0;
-        ::close(sizepipe[0]);
+        conn.use_sizepipe = 0;
+        ::close(conn.sizepipe[0]);
         if (debug) std::fprintf(dbg, "%s: start_shell sizepipe had rows:%u cols:%u\n", basename, record[0], record[1]);
         struct winsize ws{};
         ws.ws_row = record[0];
@@ -171,11 +176,11 @@ bool drop_privileges() {
     }
     if (!ignore_utmp) {
         struct passwd *pw = ::getpwuid(real_uid);
-        write_login_record(USER_PROCESS, pw && pw->pw_name && *pw->pw_name ? pw->pw_name : "???", ::getpid());
+        write_login_record(conn, USER_PROCESS, pw && pw->pw_name && *pw->pw_name ? pw->pw_name : "???", ::getpid());
     }
     ::closelog();
     default_signals();
-    if (!drop_privileges()) fatal(net, "cannot give up privileges");
+    if (!drop_privileges()) fatal(conn.net, "cannot give up privileges");
     if (debug) {
         const char *term = ::getenv("TERM");
         std::fprintf(dbg, "%s: TERM=%s\n", basename, term ? term : "(NULL)");
@@ -188,11 +193,11 @@ bool drop_privileges() {
     argv.push_back(nullptr);
     ::execvp(command.path.c_str(), argv.data());
     syslog(LOG_ERR, "%s: %m\n", argv[0]);
-    fatalperror(net, argv[0]);
+    fatalperror(conn.net, argv[0]);
 }
 
-[[noreturn]] void start_login(const char *host, const char *user) {
-    write_login_record(LOGIN_PROCESS, ".telnet", ::getpid());
+[[noreturn]] void start_login(Connection &conn, const char *host, const char *user) {
+    write_login_record(conn, LOGIN_PROCESS, ".telnet", ::getpid());
     std::vector<std::string> words = login_words(host, user, environ);
     ::unsetenv("USER");
     std::vector<char *> argv;
@@ -202,20 +207,20 @@ bool drop_privileges() {
     default_signals();
     ::execv(kLoginPath, argv.data());
     syslog(LOG_ERR, "%s: %m\n", kLoginPath);
-    fatalperror(net, kLoginPath);
+    fatalperror(conn.net, kLoginPath);
 }
 
 }  // namespace
 
-int getpty() {
-    int master = qorplatform::pty_open_master(line, sizeof line);
+int getpty(Connection &conn) {
+    int master = qorplatform::pty_open_master(conn.line, sizeof conn.line);
     if (master < 0) return -1;
     // Packet mode before the slave side starts, so no status is missed.
     qorplatform::pty_set_packet_mode(master, true);
     if (fork_shell) {
         // The runner's user owns the terminal line, as after a login.
         struct group *tty_group = ::getgrnam("tty");
-        qorplatform::pty_give_slave(line, real_uid, tty_group ? tty_group->gr_gid : real_gid, 0620);
+        qorplatform::pty_give_slave(conn.line, real_uid, tty_group ? tty_group->gr_gid : real_gid, 0620);
     }
     return master;
 }
@@ -246,7 +251,7 @@ std::vector<std::string> login_words(const char *host, const char *user, char **
     return words;
 }
 
-void startslave(const char *host, int, const char *) {
+void startslave(Connection &conn, const char *host, int, const char *) {
     ShellCommand command;
     if (fork_shell) {
         struct passwd *pw = ::getpwuid(real_uid);
@@ -274,7 +279,8 @@ void startslave(const char *host, int, const char *) {
     }
     // The child's end is learned through a pipe armed before the fork, so a
     // command that ends at once is not missed.
-    if (::pipe2(child_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fatalperror(net, "pipe");
+    if (::pipe2(conn.child_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fatalperror(conn.net, "pipe");
+    child_exit_fd = conn.child_pipe[1];
     struct sigaction action{};
     action.sa_handler = child_exited;
     ::sigemptyset(&action.sa_mask);
@@ -282,22 +288,22 @@ void startslave(const char *host, int, const char *) {
     ::sigaction(SIGCHLD, &action, nullptr);
 
     pid_t pid = ::fork();
-    if (pid < 0) fatalperror(net, "fork");
+    if (pid < 0) fatalperror(conn.net, "fork");
     if (pid == 0) {
         basename = "qorrunterm_child";
-        ::close(child_pipe[0]);
-        ::close(child_pipe[1]);
-        getptyslave();
+        ::close(conn.child_pipe[0]);
+        ::close(conn.child_pipe[1]);
+        getptyslave(conn);
         if (fork_shell) {
-            if (use_sizepipe) ::close(sizepipe[1]);
-            start_shell(command);
+            if (conn.use_sizepipe) ::close(conn.sizepipe[1]);
+            start_shell(conn, command);
         }
-        start_login(host, user.empty() ? nullptr : user.c_str());
+        start_login(conn, host, user.empty() ? nullptr : user.c_str());
     }
-    child_pid = pid;
-    if (use_sizepipe) {
-        ::close(sizepipe[0]);
-        sizepipe[0] = -1;
+    conn.child_pid = pid;
+    if (conn.use_sizepipe) {
+        ::close(conn.sizepipe[0]);
+        conn.sizepipe[0] = -1;
     }
     if (debug) {
         std::fprintf(dbg, "%s: parent pid %d forked pid %d\n", basename, static_cast<int>(::getpid()), static_cast<int>(pid));
@@ -312,15 +318,15 @@ void init_env() {
     if (tz) ::setenv("TZ", saved.c_str(), 1);
 }
 
-[[noreturn]] void cleanup() {
+[[noreturn]] void cleanup(Connection &conn) {
     if (!(fork_shell && ignore_utmp)) {
         std::string error;
-        if (line[0] && !qorplatform::login_record_end(kUtmpxPath, line, &error) && debug)
+        if (conn.line[0] && !qorplatform::login_record_end(kUtmpxPath, conn.line, &error) && debug)
             std::fprintf(dbg, "%s: login record not ended: %s\n", basename, error.c_str());
     }
-    if (pty >= 0) ::close(pty);  // the kernel hangs the slave up
-    pty = -1;
-    ::shutdown(net, SHUT_RDWR);
+    if (conn.pty >= 0) ::close(conn.pty);  // the kernel hangs the slave up
+    conn.pty = -1;
+    ::shutdown(conn.net, SHUT_RDWR);
     std::exit(1);
 }
 

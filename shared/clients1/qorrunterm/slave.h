@@ -9,8 +9,10 @@
 
 namespace qorrunterm {
 
-int getpty();
-void startslave(const char *host, int level, const char *user_name);
+struct Connection;
+
+int getpty(Connection &conn);
+void startslave(Connection &conn, const char *host, int level, const char *user_name);
 void init_env();
 
 // The words login is started with: "login", "-h", the peer, and when the
@@ -30,7 +32,7 @@ ShellCommand shell_command(char **e_words, const char *user_shell, bool login_sh
 // (the kernel hangs the slave up), the connection shut down. Every end
 // exits with status 1, however the session ended: an internet service
 // daemon's status is read by no peer.
-[[noreturn]] void cleanup();
+[[noreturn]] void cleanup(Connection &conn);
 
 void dumpfd(const char *label);
 void fperror(FILE *stream, const char *label);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "shared/clients1/qorrunterm/args.h"
+#include "shared/clients1/qorrunterm/connection.h"
 #include "shared/clients1/qorrunterm/netio.h"
 #include "shared/clients1/qorrunterm/server.h"
 #include "shared/clients1/qorrunterm/slave.h"
@@ -175,7 +176,7 @@ void check_peer(const struct sockaddr_in &peer) {
     fail("%s: connection addr != remote terminal addr\n");
 }
 
-void runner_sequence(int argc, char **argv) {
+void runner_sequence(Connection &conn, int argc, char **argv) {
     resolve_own_name();
     qorrunterm_args(argc, argv);
     if (debug) {
@@ -199,11 +200,11 @@ void runner_sequence(int argc, char **argv) {
         else
             std::fprintf(dbg, "%s: too many ip addrs, using hostname: %s\n", basename, host_name);
     }
-    if (::pipe2(sizepipe, O_CLOEXEC) != 0) {
+    if (::pipe2(conn.sizepipe, O_CLOEXEC) != 0) {
         std::fprintf(dbg, "%s: sizepipe pipe() call failed\n", basename);
         std::exit(1);
     }
-    use_sizepipe = 1;
+    conn.use_sizepipe = 1;
 
     std::memset(&stdinbuf, 0, sizeof stdinbuf);
     ::tcgetattr(0, &stdinbuf);
@@ -404,6 +405,7 @@ void stdio_init() {
 }
 
 int qorrunterm_main(int argc, char **argv) {
+    Connection conn;
     dbg = stderr;
     dbg_fd = 2;
     progname = argc > 0 && argv[0] ? argv[0] : "qorrunterm";
@@ -430,7 +432,7 @@ int qorrunterm_main(int argc, char **argv) {
     host_name[sizeof host_name - 1] = '\0';
 
     if (fork_shell)
-        runner_sequence(argc, argv);
+        runner_sequence(conn, argc, argv);
     else
         daemon_sequence(argc, argv);
 
@@ -452,8 +454,8 @@ int qorrunterm_main(int argc, char **argv) {
     int tos = IPTOS_LOWDELAY;
     if (::setsockopt(0, IPPROTO_IP, IP_TOS, &tos, sizeof tos) != 0 && errno != ENOPROTOOPT)
         syslog(LOG_WARNING, "setsockopt (IP_TOS): %m");
-    net = 0;
-    doit(*reinterpret_cast<const sockaddr_in *>(&who));
+    conn.net = 0;
+    doit(conn, *reinterpret_cast<const sockaddr_in *>(&who));
 }
 
 }  // namespace qorrunterm

@@ -19,8 +19,6 @@ const char *rsh_ourname = host_name;
 char rsh_locport[12];
 int locport = 0;
 int foreground = 0;
-int sizepipe[2] = {-1, -1};
-int use_sizepipe = 0;
 struct termios stdinbuf;
 const char *timer_name = nullptr;
 int timer_len = -1;
@@ -29,7 +27,6 @@ int keepalive = 1;
 int registerd_host_only = 0;
 int utmp_len = 0;
 int diagnostic = 0;
-int net = 0;
 
 char **rsh_argv = nullptr;
 int rsh_cur = 0;
@@ -42,24 +39,5 @@ int ls_flag = 0;
 int ignore_utmp = 0;
 int set_term = 1;
 char dbg_file[65];
-
-unsigned char netibuf[kBufSize];
-unsigned char *netip = netibuf;
-int ncc = 0;
-unsigned char netobuf[kBufSize + kSlack];
-unsigned char *nfrontp = netobuf, *nbackp = netobuf, *neturg = nullptr;
-unsigned char ptyibuf[kBufSize];
-unsigned char *ptyip = ptyibuf;
-int pcc = 0;
-unsigned char ptyibuf2[kBufSize];
-unsigned char ptyobuf[kBufSize + kSlack];
-unsigned char *pfrontp = ptyobuf, *pbackp = ptyobuf;
-int SYNCHing = 0;
-
-int pty = -1;
-char line[64];
-char remote_host_name[kHostNameSize];
-pid_t child_pid = 0;
-int child_pipe[2] = {-1, -1};
 
 }  // namespace qorrunterm

@@ -1,7 +1,8 @@
 #pragma once
-// Program-wide state of qorrunterm, shared by start-up, the command-line
-// translation and the TELNET server. One process, one thread: plain
-// variables, as the server's parts read and write them in turn.
+// Program-wide settings of qorrunterm: its personality, its options and
+// the command-line translation, set at start-up and read by the TELNET
+// server. The connection's own state is a record of its own
+// (connection.h).
 
 #include <sys/types.h>
 #include <termios.h>
@@ -29,8 +30,6 @@ extern const char *rsh_ourname;
 extern char rsh_locport[12];
 extern int locport;
 extern int foreground;
-extern int sizepipe[2];        // read end, write end; -1 once closed
-extern int use_sizepipe;
 extern struct termios stdinbuf;
 extern const char *timer_name;
 extern int timer_len;
@@ -39,7 +38,6 @@ extern int keepalive;
 extern int registerd_host_only;
 extern int utmp_len;
 extern int diagnostic;
-extern int net;
 
 // Trace bits of -D.
 inline constexpr int kTraceReport = 0x01;
@@ -60,31 +58,5 @@ extern int ls_flag;
 extern int ignore_utmp;
 extern int set_term;
 extern char dbg_file[65];
-
-// ---- buffers of the server (nominal size; output buffers have a slack
-// behind it for short command and trace sequences). 8 KB rather than 1 KB:
-// a fourth of the system calls per megabyte of session output.
-inline constexpr std::size_t kBufSize = 8192;
-inline constexpr std::size_t kSlack = 64;
-
-extern unsigned char netibuf[kBufSize];
-extern unsigned char *netip;
-extern int ncc;
-extern unsigned char netobuf[kBufSize + kSlack];
-extern unsigned char *nfrontp, *nbackp, *neturg;
-extern unsigned char ptyibuf[kBufSize];
-extern unsigned char *ptyip;
-extern int pcc;
-extern unsigned char ptyibuf2[kBufSize];
-extern unsigned char ptyobuf[kBufSize + kSlack];
-extern unsigned char *pfrontp, *pbackp;
-extern int SYNCHing;
-
-// ---- connection
-extern int pty;
-extern char line[64];           // slave path
-extern char remote_host_name[kHostNameSize];
-extern pid_t child_pid;         // the slave-side process, 0 before the fork
-extern int child_pipe[2];       // self-pipe written when SIGCHLD arrives
 
 }  // namespace qorrunterm

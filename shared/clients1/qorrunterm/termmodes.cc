@@ -5,31 +5,29 @@
 
 namespace qorrunterm {
 
-struct termios termbuf;
-struct termios termbuf2;
-int termfd = -1;
-
-void init_termbuf() {
-    if (termfd >= 0) ::tcgetattr(termfd, &termbuf);
-    termbuf2 = termbuf;
+void init_termbuf(TermModes &modes) {
+    if (modes.termfd >= 0) ::tcgetattr(modes.termfd, &modes.termbuf);
+    modes.termbuf2 = modes.termbuf;
 }
 
-void set_termbuf() {
-    if (std::memcmp(&termbuf, &termbuf2, sizeof termbuf) != 0 && termfd >= 0)
-        ::tcsetattr(termfd, TCSANOW, &termbuf);
+void set_termbuf(const TermModes &modes) {
+    if (std::memcmp(&modes.termbuf, &modes.termbuf2, sizeof modes.termbuf) != 0 && modes.termfd >= 0)
+        ::tcsetattr(modes.termfd, TCSANOW, &modes.termbuf);
 }
 
-int tty_flowmode() { return (termbuf.c_iflag & IXON) ? 1 : 0; }
-int tty_restartany() { return (termbuf.c_iflag & IXANY) ? 1 : 0; }
+int tty_flowmode(const TermModes &modes) { return (modes.termbuf.c_iflag & IXON) ? 1 : 0; }
+int tty_restartany(const TermModes &modes) { return (modes.termbuf.c_iflag & IXANY) ? 1 : 0; }
 
-void tty_setecho(int on) {
+void tty_setecho(TermModes &modes, int on) {
+    struct termios &termbuf = modes.termbuf;
     if (on)
         termbuf.c_lflag |= ECHO;
     else
         termbuf.c_lflag &= ~ECHO;
 }
 
-void tty_binaryin(int on) {
+void tty_binaryin(TermModes &modes, int on) {
+    struct termios &termbuf = modes.termbuf;
     if (on)
         termbuf.c_iflag &= ~ISTRIP;
     else
@@ -38,7 +36,8 @@ void tty_binaryin(int on) {
 
 // A pseudo-terminal refuses 7-bit characters and parity: the 7-bit form
 // keeps the character size and only brings output processing back.
-void tty_binaryout(int on) {
+void tty_binaryout(TermModes &modes, int on) {
+    struct termios &termbuf = modes.termbuf;
     if (on) {
         termbuf.c_cflag &= ~(CSIZE | PARENB);
         termbuf.c_cflag |= CS8;
@@ -66,8 +65,8 @@ speed_t speed_code(int speed) {
     return B9600;
 }
 
-void tty_tspeed(int speed) { ::cfsetospeed(&termbuf, speed_code(speed)); }
-void tty_rspeed(int speed) { ::cfsetispeed(&termbuf, speed_code(speed)); }
+void tty_tspeed(TermModes &modes, int speed) { ::cfsetospeed(&modes.termbuf, speed_code(speed)); }
+void tty_rspeed(TermModes &modes, int speed) { ::cfsetispeed(&modes.termbuf, speed_code(speed)); }
 
 int ttyinsane(const struct termios &t) {
     const tcflag_t i = t.c_iflag, o = t.c_oflag, c = t.c_cflag, l = t.c_lflag;

@@ -8,20 +8,22 @@
 
 namespace qorrunterm {
 
-extern struct termios termbuf;
-extern struct termios termbuf2;
-extern int termfd;
+struct TermModes {
+    struct termios termbuf{};
+    struct termios termbuf2{};  // as last read, to apply only a change
+    int termfd = -1;
+};
 
-void init_termbuf();
-void set_termbuf();
+void init_termbuf(TermModes &modes);
+void set_termbuf(const TermModes &modes);
 
-int tty_flowmode();
-int tty_restartany();
-void tty_setecho(int on);
-void tty_binaryin(int on);
-void tty_binaryout(int on);
-void tty_tspeed(int speed);
-void tty_rspeed(int speed);
+int tty_flowmode(const TermModes &modes);
+int tty_restartany(const TermModes &modes);
+void tty_setecho(TermModes &modes, int on);
+void tty_binaryin(TermModes &modes, int on);
+void tty_binaryout(TermModes &modes, int on);
+void tty_tspeed(TermModes &modes, int speed);
+void tty_rspeed(TermModes &modes, int speed);
 
 // The speed code for a requested speed: the first table row whose speed is
 // not below it, or the last row.

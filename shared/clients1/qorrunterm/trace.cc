@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "shared/clients1/qorrunterm/connection.h"
 #include "shared/clients1/qorrunterm/netio.h"
 #include "shared/clients1/qorrunterm/telcodes.h"
 
@@ -269,16 +270,16 @@ std::string format_sub(char direction, const unsigned char *pointer, int length)
     return out;
 }
 
-void printsub(char direction, const unsigned char *pointer, int length) {
+void printsub(Connection &conn, char direction, const unsigned char *pointer, int length) {
     std::string text = format_sub(direction, pointer, length);
-    net_put(text.data(), text.size());
+    net_put(conn, text.data(), text.size());
 }
 
-void printoption(const char *label, int code) {
+void printoption(Connection &conn, const char *label, int code) {
     if (const char *name = any_name(code))
-        net_printf("%s %s\r\n", label, name);
+        net_printf(conn, "%s %s\r\n", label, name);
     else
-        net_printf("%s %d\r\n", label, code);
+        net_printf(conn, "%s %d\r\n", label, code);
 }
 
 std::string format_data(const char *tag, const unsigned char *bytes, int count) {
@@ -302,12 +303,12 @@ std::string format_data(const char *tag, const unsigned char *bytes, int count) 
     return out;
 }
 
-void printdata(const char *tag, const unsigned char *bytes, int count) {
+void printdata(Connection &conn, const char *tag, const unsigned char *bytes, int count) {
     while (count > 0) {
         int n = count < 20 ? count : 20;
-        if (net_nominal_room() < 80) netflush();
+        if (net_nominal_room(conn) < 80) netflush(conn);
         std::string text = format_data(tag, bytes, n);
-        net_put(text.data(), text.size());
+        net_put(conn, text.data(), text.size());
         bytes += n;
         count -= n;
     }
