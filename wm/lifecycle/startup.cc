@@ -100,7 +100,6 @@ void wm_main(int argc, char** argv)
     wm_server_grab_count = 0;
     wm_verbose = 0;
     wm_last_time = 0;
-    wm_launcher_on = 1;
     wm_frame_install_routes();
     wm_hotkeys_install_routes();
     wm_dynamics_install_routes();
