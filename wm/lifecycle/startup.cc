@@ -19,6 +19,7 @@
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
+#include "wm/lifecycle/destroy_queue.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
 #include "wm/hotkeys/hotkeys.h"
