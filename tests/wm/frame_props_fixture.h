@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
+#include "wm/lifecycle/destroy_queue.h"
 #include "wm/frame/frame_hooks.h"
 
 namespace frame_props {

@@ -68,11 +68,11 @@ protected:
         return client;
     }
 
-    // Frames the client the way frame creation does: the frame moves by the
-    // gravity's share of the border difference (and the title), the client
-    // goes into the inner window with no border, NorthWest gravity and no
-    // save-under.
-    void frame_by_hand(const ClientLook& look, int gravity, int border, int title_height)
+    // Frames the client the way frame creation does, with the frame's outer
+    // corner at (x, y) (where the hints' gravity puts it: the test gives it),
+    // the client in the inner window with no border, NorthWest gravity and
+    // no save-under.
+    void frame_by_hand(const ClientLook& look, int gravity, int border, int title_height, int x, int y)
     {
         frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
         frame->connection = wm_conn;
@@ -90,17 +90,7 @@ protected:
         hints.max_width = hints.max_height = 32767;
         hints.width_inc = hints.height_inc = 1;
 
-        const int gx = gravity == SouthEastGravity || gravity == EastGravity || gravity == NorthEastGravity ? 1
-                       : gravity == NorthWestGravity || gravity == WestGravity || gravity == SouthWestGravity ? -1
-                                                                                                               : 0;
-        const int gy = gravity == SouthEastGravity || gravity == SouthGravity || gravity == SouthWestGravity ? 1
-                       : gravity == NorthWestGravity || gravity == NorthGravity || gravity == NorthEastGravity ? -1
-                                                                                                               : 0;
-        const int change = border - look.border;
-        const int title = title_height ? title_height + 2 : 0;
-        int x = look.x - (gx + 1) * change;
-        int y = look.y - (gy + 1) * change;
-        if (gy != -1) y -= title;
+        const int title = title_height ? title_height + 2 : 0;   // the title bar and its 2-pixel rule
         frame->x = static_cast<int16_t>(x);
         frame->y = static_cast<int16_t>(y);
         frame->width = static_cast<int16_t>(look.width + 2 * border);
@@ -124,6 +114,12 @@ protected:
         XMapWindow(display, frame->inner);
         XMapWindow(display, frame->window);
         XSync(display, False);
+    }
+
+    // NorthWest gravity: the frame's outer corner is where the client's was.
+    void frame_by_hand(const ClientLook& look, int border, int title_height)
+    {
+        frame_by_hand(look, NorthWestGravity, border, title_height, look.x, look.y);
     }
 
     // The client's own view of the synthetic ConfigureNotify, once it comes.
@@ -186,14 +182,22 @@ struct SizeCase {
     std::string name;
     int title_height, footer_height;
     int x, y, width, height, border;
+    // Expected: the client's place on the root and its size, the inner
+    // window's place in the frame, and where the synthetic ConfigureNotify
+    // puts the client's outer corner (its own border of 2 outside).
+    int client_x, client_y, client_width, client_height;
+    int inner_x, inner_y;
+    int event_x, event_y;
 };
 void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 
 const SizeCase kSizeCases[] = {
-    {"MoveAndResizeWithATitle", 17, 0, 300, 250, 200, 160, 5},
-    {"NoTitleNoBorder", 0, 0, 10, 20, 90, 70, 0},
-    {"TitleAndFooter", 17, 12, 50, 60, 220, 180, 9},
-    {"ThickerBorder", 17, 0, 200, 150, 140, 119, 12},
+    // Border 5 and a title bar of 17 + 2: the client 5 in, 24 down.
+    {"MoveAndResizeWithATitle", 17, 0, 300, 250, 200, 160, 5, 305, 274, 190, 131, 5, 24, 303, 272},
+    {"NoTitleNoBorder", 0, 0, 10, 20, 90, 70, 0, 10, 20, 90, 70, 0, 0, 8, 18},
+    // The 12-pixel footer comes off the client's height too.
+    {"TitleAndFooter", 17, 12, 50, 60, 220, 180, 9, 59, 88, 202, 131, 9, 28, 57, 86},
+    {"ThickerBorder", 17, 0, 200, 150, 140, 119, 12, 212, 181, 116, 76, 12, 31, 210, 179},
 };
 
 class SetSize : public FrameInProcess, public testing::WithParamInterface<SizeCase> {};
@@ -204,20 +208,17 @@ TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow)
     ClientLook look = kPlainClient;
     look.border = 2;
     make_client(look);
-    frame_by_hand(look, NorthWestGravity, 5, c.title_height);
+    frame_by_hand(look, 5, c.title_height);
     frame->footer_height = static_cast<int16_t>(c.footer_height);
     drain_client_events();
 
     wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, c.x, c.y, c.width, c.height, c.border, 0);
 
-    const int title = c.title_height ? c.title_height + 2 : 0;
-    const int client_x = c.x + c.border, client_y = c.y + c.border + title;
-    const int client_w = c.width - 2 * c.border;
-    const int client_h = c.height - 2 * c.border - title - c.footer_height;
+    const int client_w = c.client_width, client_h = c.client_height;
     XConfigureEvent event{};
     ASSERT_TRUE(synthetic_configure(&event));
-    EXPECT_EQ(event.x, client_x - look.border);
-    EXPECT_EQ(event.y, client_y - look.border);
+    EXPECT_EQ(event.x, c.event_x);
+    EXPECT_EQ(event.y, c.event_y);
     EXPECT_EQ(event.width, client_w);
     EXPECT_EQ(event.height, client_h);
     EXPECT_EQ(event.border_width, look.border);
@@ -229,8 +230,8 @@ TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow)
     EXPECT_EQ(frame_window.width, c.width);
     EXPECT_EQ(frame_window.height, c.height);
     const Box inner = box_of(frame->inner);
-    EXPECT_EQ(inner.x, c.border);
-    EXPECT_EQ(inner.y, c.border + title);
+    EXPECT_EQ(inner.x, c.inner_x);
+    EXPECT_EQ(inner.y, c.inner_y);
     EXPECT_EQ(inner.width, client_w);
     EXPECT_EQ(inner.height, client_h);
     const Box client_window = box_of(client);
@@ -242,8 +243,8 @@ TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow)
     EXPECT_EQ(frame->width, c.width);
     EXPECT_EQ(frame->height, c.height);
     EXPECT_EQ(frame->border_width, c.border);
-    EXPECT_EQ(frame->client_x, client_x);
-    EXPECT_EQ(frame->client_y, client_y);
+    EXPECT_EQ(frame->client_x, c.client_x);
+    EXPECT_EQ(frame->client_y, c.client_y);
     EXPECT_EQ(frame->client_width, client_w);
     EXPECT_EQ(frame->client_height, client_h);
 }
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetSize, testing::ValuesIn(kSizeCases),
 TEST_F(FrameInProcess, SetSizeBendsTheSizeToTheHintsKeepingTheGravityEdge)
 {
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
+    frame_by_hand(kPlainClient, 5, 0);
     XSizeHints& hints = frame->size_hints;
     hints.min_width = 100;
     hints.min_height = 50;
@@ -275,7 +276,7 @@ TEST_F(FrameInProcess, SetSizeBendsTheSizeToTheHintsKeepingTheGravityEdge)
 TEST_F(FrameInProcess, RaiseFlagPutsTheFrameOnTop)
 {
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
+    frame_by_hand(kPlainClient, 5, 0);
     Window cover = make_window(0, 0);
     XMapWindow(display, cover);
     XSync(display, False);
@@ -297,7 +298,7 @@ TEST_F(FrameInProcess, RaiseFlagPutsTheFrameOnTop)
 TEST_F(FrameInProcess, MovingFreesTheCascadeEntryResizingInPlaceDoesNot)
 {
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
+    frame_by_hand(kPlainClient, 5, 0);
     cascade_table(3);
     const long held_by_frame = reinterpret_cast<long>(frame);
     screen->cascade[1].in_use = held_by_frame;
@@ -327,7 +328,7 @@ TEST_F(FrameInProcess, OldGeometryIsKeptToReturnTo)
         {WM_STATE_MAXIMIZED, false, true},
     };
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
+    frame_by_hand(kPlainClient, 5, 0);
     for (const auto& c : cases) {
         frame->state = c.state;
         frame->restore_x = frame->restore_y = frame->restore_width = frame->restore_height = -7;
@@ -356,7 +357,7 @@ TEST_F(FrameInProcess, ResizingAMaximizedFrameMakesItNormalMovingDoesNot)
         {WM_STATE_NORMAL, 10, 0, WM_STATE_NORMAL},
     };
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
+    frame_by_hand(kPlainClient, 5, 0);
     for (const auto& c : cases) {
         frame->state = c.state;
         wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x + c.move, frame->y, frame->width + c.grow, frame->height, 5, 0);
@@ -367,7 +368,7 @@ TEST_F(FrameInProcess, ResizingAMaximizedFrameMakesItNormalMovingDoesNot)
 TEST_F(FrameInProcess, KeepWithinScreenHoldsOnlyAFrameWithoutWmState)
 {
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, 0);
+    frame_by_hand(kPlainClient, 5, 0);
     wm_resources.keepWithinScreen = 1;
     const int w = frame->width, h = frame->height;
     wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, -40, -30, w, h, 5, 0);
@@ -387,7 +388,7 @@ TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
 {
     const int title_height = 17;
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, title_height);
+    frame_by_hand(kPlainClient, 5, title_height);
     frame->title_button_count = 2;
     frame->menu_button = title_widget(5, 5, title_height, title_height);
     frame->title_button = title_widget(5 + title_height, 5, 80, title_height);
@@ -421,7 +422,7 @@ TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
 TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText)
 {
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 5, 17);
+    frame_by_hand(kPlainClient, 5, 17);
     frame->footer_height = 14;
     wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, 10, 10, 300, 200, 5, 0);
     Pixmap canvas = XCreatePixmap(display, screen->root, 300, 200, DefaultDepth(display, DefaultScreen(display)));
@@ -465,16 +466,23 @@ struct GiveBackCase {
     int gravity;          // of the size hints
     int title_height;
     ClientLook look;
+    int frame_x, frame_y; // where that gravity put the frame (border 9, title bar title_height + 2)
 };
 void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.name; }
 
 const GiveBackCase kGiveBackCases[] = {
-    {"NorthWestWithTitle", NorthWestGravity, 17, {200, 150, 120, 80, 1, NorthWestGravity, false}},
-    {"SouthEastWithTitle", SouthEastGravity, 17, {300, 250, 120, 80, 1, SouthEastGravity, true}},
-    {"CenterWithoutTitle", CenterGravity, 0, {50, 60, 90, 40, 3, CenterGravity, false}},
-    {"StaticKeepsItsGravity", StaticGravity, 17, {400, 300, 60, 60, 0, StaticGravity, true}},
-    {"SouthWithABorderWiderThanTheFrames", SouthGravity, 17, {100, 500, 80, 80, 12, EastGravity, false}},
-    {"NorthEastSaveUnder", NorthEastGravity, 17, {10, 10, 100, 100, 2, NorthEastGravity, true}},
+    // The client's outer corner.
+    {"NorthWestWithTitle", NorthWestGravity, 17, {200, 150, 120, 80, 1, NorthWestGravity, false}, 200, 150},
+    // The bottom-right corner: 2 x (9 - 1) wider, and the title bar's 19 above.
+    {"SouthEastWithTitle", SouthEastGravity, 17, {300, 250, 120, 80, 1, SouthEastGravity, true}, 284, 215},
+    // The centre: half of 2 x (9 - 3) each way.
+    {"CenterWithoutTitle", CenterGravity, 0, {50, 60, 90, 40, 3, CenterGravity, false}, 44, 54},
+    // The client's inside stays: 9 left and 9 + 19 up.
+    {"StaticKeepsItsGravity", StaticGravity, 17, {400, 300, 60, 60, 0, StaticGravity, true}, 391, 272},
+    // The bottom's middle: the frame's border is 3 narrower than the client's.
+    {"SouthWithABorderWiderThanTheFrames", SouthGravity, 17, {100, 500, 80, 80, 12, EastGravity, false}, 103, 487},
+    // The top-right corner: 2 x (9 - 2) wider to the left.
+    {"NorthEastSaveUnder", NorthEastGravity, 17, {10, 10, 100, 100, 2, NorthEastGravity, true}, -4, 10},
 };
 
 class GiveBack : public FrameInProcess, public testing::WithParamInterface<GiveBackCase> {};
@@ -483,7 +491,7 @@ TEST_P(GiveBack, TheClientReturnsAsItWasBeforeFraming)
 {
     const GiveBackCase& c = GetParam();
     make_client(c.look);
-    frame_by_hand(c.look, c.gravity, 9, c.title_height);
+    frame_by_hand(c.look, c.gravity, 9, c.title_height, c.frame_x, c.frame_y);
 
     wm_frame_unposition_client(frame, 1, 1, 0);
     XSync(display, False);
@@ -518,7 +526,7 @@ TEST_F(FrameInProcess, GivingBackWithoutRepositionOrMapLeavesTheClientInTheFrame
     } cases[] = {{0, 1, IsUnmapped}, {1, 0, IsUnviewable}};
     for (const auto& c : cases) {
         make_client(kPlainClient);
-        frame_by_hand(kPlainClient, NorthWestGravity, 9, 17);
+        frame_by_hand(kPlainClient, 9, 17);
         const Window inner = frame->inner;
         wm_frame_unposition_client(frame, 0, c.map, c.unmap);
         XSync(display, False);
@@ -534,7 +542,7 @@ TEST_F(FrameInProcess, GivingBackWithoutRepositionOrMapLeavesTheClientInTheFrame
 TEST_F(FrameInProcess, InternalFramesAreNotGivenBack)
 {
     make_client(kPlainClient);
-    frame_by_hand(kPlainClient, NorthWestGravity, 9, 17);
+    frame_by_hand(kPlainClient, 9, 17);
     frame->frame_flags |= WM_FRAME_INTERNAL;
     wm_frame_unposition_client(frame, 1, 1, 1);
     XSync(display, False);

@@ -7,6 +7,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/probes.h"
 #include "tests/wm/qorwm_session.h"
+#include "wm/lifecycle/destroy_queue.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "toolkit/runtime/runtime.h"
 #include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
 

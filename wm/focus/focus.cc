@@ -10,6 +10,7 @@
 #include "wm/lifecycle/server_time.h"
 #include "wm/focus/focus_batch.h"
 #include "wm/focus/focus_objects.h"
+#include "wm/props/props.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/stacking/stacking.h"

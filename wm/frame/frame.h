@@ -243,42 +243,12 @@ void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int
 void wm_frame_unposition_client(WmFrame* frame, int reposition, int map, int unmap);
 void wm_frame_clip_footer(WmFrame* frame);
 
-// ---- client properties (frame_props*.cc) ------------------------------------
-void wm_frame_read_motif_hints(WmFrame* frame);
-void wm_frame_read_motif_messages(WmFrame* frame);
-void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given);
-void wm_frame_read_transient_for(WmFrame* frame);
-void wm_frame_read_ol_win_attr(WmFrame* frame);
-void wm_frame_read_ol_decor(WmFrame* frame);
-void wm_frame_read_footer(WmFrame* frame, int error);
-void wm_frame_set_title(WmFrame* frame);
-void wm_frame_read_names(WmFrame* frame);  // WM_NAME, WM_CLASS, WM_ICON_NAME
-// A client's WM_NAME or WM_ICON_NAME as text: STRING as it stands,
-// COMPOUND_TEXT converted to the locale's text; null for other types or
-// none. Freed with XFree.
-char* wm_fetch_text_name(Display* display, Window window, Atom property);
-void wm_frame_read_colormap_windows(WmFrame* frame);
-void wm_frame_read_protocols(WmFrame* frame);
-void wm_frame_read_normal_hints(WmFrame* frame);
-void wm_frame_read_drop_interest(WmFrame* frame, int deleted);
-int wm_get_protocols_property(Display* display, Window window, Atom** list, int* count);
-Atom* wm_get_atom_list_property(Atom property, Window window, int* count);
-int wm_get_ol_win_attr(Window window, long words[5]);
-void wm_frame_set_wm_state(WmFrame* frame, int state);
-int wm_frame_get_wm_state(WmFrame* frame, long* state, Window* icon_window);
-void wm_frame_write_pin_state(WmFrame* frame);
-void wm_frame_write_sunddi(WmFrame* frame, int on_frame, int on_icon);
-void wm_frame_send_clientmessage(WmFrame* frame, Atom protocol, Time time);
+// ---- closing a client (frame_close.cc) ----------------------------------------
 WmFrame* wm_frame_close(WmFrame* frame);   // null when the client was killed or the frame goes
 void wm_frame_cancel_close();
 void wm_frame_kill_client(WmFrame* frame);
 void wm_frame_queue_destroy(WmFrame* frame);
-void wm_frame_handle_property_notify(WmFrame* frame, XPropertyEvent* event);
-void wm_frame_add_transient(WmFrame* frame, WmFrame* leader, int at_front);
-void wm_frame_remove_transient(WmFrame* frame);
-int wm_frame_is_transient_child(const WmFrame* frame, const WmFrame* other);
-void wm_frame_free_colormap_windows(WmFrame* frame);
-void* wm_frame_next_colormap_window(WmFrame* frame);
+
 // A window whose colormap may be installed: the colormap module's record,
 // held in wm_cmw_table under WmHashTypeCmapWin.
 struct CmapWin {

@@ -2,6 +2,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"

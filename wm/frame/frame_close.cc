@@ -6,8 +6,10 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
+#include "wm/lifecycle/destroy_queue.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 

@@ -18,6 +18,7 @@
 #include "wm/dynamics/dynamics.h"
 #include "wm/props/client_property_list.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/frame/frame_create.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"

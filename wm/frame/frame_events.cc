@@ -11,6 +11,7 @@
 #include "wm/dispatch/dispatch.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/icon/icon.h"
 #include "wm/iconbox/iconbox.h"
 #include "wm/frame/frame_hooks.h"

@@ -11,6 +11,7 @@
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/frame/frame_create.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"

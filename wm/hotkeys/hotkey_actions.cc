@@ -10,6 +10,7 @@
 #include "wm/focus/focus.h"
 #include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/hotkeys/hotkeys.h"

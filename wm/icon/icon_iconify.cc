@@ -8,6 +8,7 @@
 #include "wm/dynamics/dynamics.h"
 #include "wm/focus/focus.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/resources/resources.h"

@@ -13,6 +13,7 @@
 #include "toolkit/scrolling/pane.h"
 #include "toolkit/widgets/stub.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/icon/icon.h"
 #include "wm/iconbox/iconbox.h"
 #include "wm/lifecycle/wm.h"

@@ -1,5 +1,6 @@
 // Frames queued for destruction: handlers record here, the main loop destroys.
 #include "toolkit/runtime/runtime.h"
+#include "wm/lifecycle/destroy_queue.h"
 #include "wm/screen/screen.h"
 
 int wm_queue_frame_destroy(WmScreen* screen, WmFrame* frame)

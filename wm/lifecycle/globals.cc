@@ -38,7 +38,6 @@ int wm_server_grab_count;
 volatile sig_atomic_t wm_fatal_signal_count;
 int wm_probe_failed;
 int wm_cursor_font_failed;
-int wm_launcher_on;
 
 void wm_reset_globals()
 {
@@ -46,5 +45,4 @@ void wm_reset_globals()
     wm_conn = nullptr;
     wm_sinfo = nullptr;
     wm_monitor_clients = 0;
-    wm_launcher_on = 0;
 }

@@ -20,6 +20,7 @@
 #include "wm/resources/resources.h"
 #include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
+#include "wm/lifecycle/destroy_queue.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
 #include "wm/hotkeys/hotkeys.h"
@@ -101,7 +102,6 @@ void wm_main(int argc, char** argv)
     wm_server_grab_count = 0;
     wm_verbose = 0;
     wm_last_time = 0;
-    wm_launcher_on = 1;
     wm_frame_install_routes();
     wm_hotkeys_install_routes();
     wm_dynamics_install_routes();

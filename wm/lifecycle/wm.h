@@ -34,7 +34,6 @@ extern int wm_server_grab_count;       // outstanding grabs of our own
 extern volatile sig_atomic_t wm_fatal_signal_count;
 extern int wm_probe_failed;            // another client holds substructure redirection
 extern int wm_cursor_font_failed;      // the cursor font could not be opened
-extern int wm_launcher_on;             // the launcher service (always on)
 
 enum WmSignalValue {
     WM_SIGNAL_NONE = 0,

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/object/object.h"
 #include "wm/dispatch/routes.h"
+#include "wm/lifecycle/destroy_queue.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 

@@ -8,6 +8,7 @@
 #include "toolkit/runtime/runtime.h"
 #include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/resources/resources.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/dispatch/routes.h"

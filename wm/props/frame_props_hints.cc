@@ -12,6 +12,7 @@
 #include "toolkit/events/events.h"
 #include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"

@@ -9,6 +9,7 @@
 #include "toolkit/display/connection.h"
 #include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/wm.h"
 

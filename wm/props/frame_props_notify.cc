@@ -5,6 +5,7 @@
 
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
+#include "wm/props/props.h"
 #include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/wm.h"

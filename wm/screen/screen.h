@@ -188,13 +188,6 @@ struct WmAdoptChild {
 // window, unmapped; hints naming an icon window of None lose that flag.
 void wm_adopt_plan(WmAdoptChild* children, int count);
 
-// The to-destroy list: queueing twice is harmless; a frame destroyed by
-// another path must be taken off with wm_unqueue_frame_destroy.
-int wm_queue_frame_destroy(WmScreen* screen, WmFrame* frame);
-void wm_unqueue_frame_destroy(WmScreen* screen, WmFrame* frame);
-// Takes the first queued frame off the list; null when empty.
-WmFrame* wm_next_frame_to_destroy(WmScreen* screen);
-
 struct MLHashTable;
 // Windows that clients list in WM_COLORMAP_WINDOWS (made with the screen).
 extern MLHashTable* wm_cmw_table;
