@@ -129,7 +129,7 @@ void VideoDecoder::serve_data() {
     int fd = accept_into(data_listen_fd_, data_fd_);
     if (fd < 0) return;
     int size = static_cast<int>(script_.read_buffer);
-    if (size > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     char hello[12];
     bool ok = read_exact(fd, hello, sizeof hello);
     {
