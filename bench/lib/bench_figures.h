@@ -75,11 +75,13 @@ inline std::optional<double> ratio(const std::optional<double>& ours, const std:
     return *ours / *theirs;
 }
 
-// "met" when ours is at most `factor` times theirs.
-inline std::string goal(const std::optional<double>& ours, const std::optional<double>& theirs, double factor)
+// "met" when ours is at most `factor` times theirs; else what is missing.
+inline std::string goal(const std::optional<double>& ours, const std::optional<double>& theirs, double factor,
+                        const char* ours_missing = "qorwm did not finish",
+                        const char* theirs_missing = "the peer did not finish")
 {
-    if (!ours) return "qorwm did not finish";
-    if (!theirs) return "the peer did not finish";
+    if (!ours) return ours_missing;
+    if (!theirs) return theirs_missing;
     return *ours <= factor * *theirs ? "met" : "not met";
 }
 

@@ -129,6 +129,7 @@ using Column = std::vector<std::optional<double>>;  // one value per round
 
 // A manager that missed a round has no figure: it did not frame.
 constexpr const char* kMissing = "not framed";
+constexpr const char* kPeerMissing = "peer did not frame";
 
 }  // namespace
 
@@ -172,10 +173,11 @@ int main(int argc, char** argv)
                     cell(ratio(q, m), kMissing).c_str());
     }
     std::printf("goals\n");
-    std::printf("  adopt 200: qorwm no slower than twm: %s\n", goal(medians["qorwm"][0], medians["twm"][0], 1.0).c_str());
+    std::printf("  adopt 200: qorwm no slower than twm: %s\n",
+                goal(medians["qorwm"][0], medians["twm"][0], 1.0, kMissing, kPeerMissing).c_str());
     std::printf("  map to framed: qorwm no slower than twm: %s\n",
-                goal(medians["qorwm"][1], medians["twm"][1], 1.0).c_str());
+                goal(medians["qorwm"][1], medians["twm"][1], 1.0, kMissing, kPeerMissing).c_str());
     std::printf("  VmRSS after 200: qorwm no more than mwm: %s\n",
-                goal(medians["qorwm"][2], medians["mwm"][2], 1.0).c_str());
+                goal(medians["qorwm"][2], medians["mwm"][2], 1.0, kMissing, kPeerMissing).c_str());
     return 0;
 }
