@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/lib/rc_file.h"
+#include "bench/lib/timing.h"
 #include "launcher/parse.h"
 #include "launcher/screens.h"
 #include "tests/support/process.h"
@@ -74,19 +75,12 @@ Reading read_in_child(const std::string& path)
     return reading;
 }
 
-Reading median_reading(std::vector<Reading> readings)
-{
-    std::sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.ms < b.ms; });
-    return readings[readings.size() / 2];
-}
-
 // The middle value; a failed run (-1) counts as the slowest.
 double median(std::vector<double> values)
 {
     for (double& value : values)
         if (value < 0) value = std::numeric_limits<double>::infinity();
-    std::sort(values.begin(), values.end());
-    const double middle = values[values.size() / 2];
+    const double middle = bench::median(values, -1);
     return std::isinf(middle) ? -1 : middle;
 }
 
@@ -136,7 +130,7 @@ int main(int argc, char** argv)
     double ms_5000 = -1, ms_50000 = -1;
     for (size_t size = 0; size < std::size(kSizes); ++size) {
         const int menus = kSizes[size];
-        const Reading reading = median_reading(readings[size]);
+        const Reading reading = bench::median_by(readings[size], [](const Reading& r) { return r.ms; });
         std::printf("  %8d %10ld %12.2f %12ld %14.5f\n", menus, reading.items, reading.ms, reading.kb,
                     reading.ms / menus);
         if (menus == 5000) ms_5000 = reading.ms;

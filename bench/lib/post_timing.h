@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/lib/timing.h"
+#include "tests/support/probes.h"
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb.h"
@@ -18,16 +20,8 @@ namespace menu_timing {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-inline double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
+using bench::ms_since;
 
 inline unsigned long pixel_at(Display* display, Window window, int x, int y)
 {
@@ -37,12 +31,6 @@ inline unsigned long pixel_at(Display* display, Window window, int x, int y)
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return pixel;
-}
-
-inline bool viewable(Display* display, Window window)
-{
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // Waits for a window to be mapped on the root: an override-redirect one, or
@@ -99,7 +87,7 @@ inline void end_post(Display* watcher, qortest::XTestInput& input, Window menu, 
 {
     input.move_pointer(away_x, away_y);
     input.release_button(Button1);
-    qortest::wait_until([&] { return !viewable(watcher, menu); }, 5s, 1ms);
+    qortest::wait_until([&] { return !qortest::viewable(watcher, menu); }, 5s, 1ms);
 }
 
 // One contender of a run: a menu posted by a press at (x, y) on the
@@ -182,6 +170,6 @@ inline void interleaved_posts(const std::vector<PostSite*>& sites, int rounds)
 }
 
 // The median of a site's timed posts, -1 without any.
-inline double median_ms(const PostSite& site) { return median(site.posts); }
+inline double median_ms(const PostSite& site) { return bench::median(site.posts, -1); }
 
 }  // namespace menu_timing

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/proc_figures.h"
+#include "bench/lib/timing.h"
 #include "tests/wm/qorwm_session.h"
 
 namespace wm_bench {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using bench::median;
 
 struct Contender {
     std::string name;
@@ -26,11 +29,14 @@ struct Contender {
     bool has_own_window;   // ready only once its own window is published
 };
 
-inline std::vector<Contender> contenders(const std::string& twmrc)
+// qorwm, twm and mwm as they start; twm with an rc file written into `home`
+// that places windows at once and never grabs the server.
+inline std::vector<Contender> contenders(const qortest::TempDir& home)
 {
+    const auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
     return {
         {"qorwm", {QORWM_PATH}, true},
-        {"twm", {"twm", "-f", twmrc}, false},
+        {"twm", {"twm", "-f", twmrc.string()}, false},
         {"mwm", {"mwm"}, false},
     };
 }
@@ -65,30 +71,7 @@ inline void stop(std::unique_ptr<qortest::Process> wm, Display* display)
     qortest::wait_until([&] { return !qorwm_test::root_redirect_taken(display); }, 10s, 1ms);
 }
 
-inline double median(std::vector<double> values)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// A "Key:   N kB" line of a /proc file, summed over every line with that key.
-inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-    std::string line;
-    double total = 0;
-    bool found = false;
-    while (std::getline(in, line)) {
-        for (const std::string& key : keys) {
-            if (line.rfind(key + ":", 0) != 0) continue;
-            total += std::atof(line.c_str() + key.size() + 1);
-            found = true;
-        }
-    }
-    return found ? std::optional<double>(total) : std::nullopt;
-}
+using bench::proc_kb;
 
 // The processor time a process's main thread has used so far, in
 // milliseconds (the scheduler's own count, to the nanosecond): all of it

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/lib/proc_figures.h"
+#include "bench/lib/timing.h"
+#include "tests/support/bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 
@@ -99,24 +102,7 @@ struct Usage {
     long peak_kb = 0;
 };
 
-Usage usage_of(pid_t pid) {
-    Usage u;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::stol(f);
-        if (i == 15) stime = std::stol(f);
-    }
-    u.cpu = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) u.peak_kb = std::stol(line.substr(6));
-    return u;
-}
+Usage usage_of(pid_t pid) { return {bench::cpu_seconds(pid), bench::peak_kb(pid)}; }
 
 struct Result {
     double seconds = 0;
@@ -128,8 +114,7 @@ struct Result {
 // Writes kBytes into `slave` while `done` reports how much has arrived.
 template <class Arrived>
 double push(int slave, Arrived arrived) {
-    std::vector<char> block(1 << 16);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + 7);
+    const std::string block = qortest::byte_pattern(1 << 16);
     auto start = Clock::now();
     std::thread writer([&] {
         std::size_t sent = 0;
@@ -240,7 +225,7 @@ Result median(const std::vector<Result> &runs) {
     auto middle = [&](double Result::*field) {
         std::vector<double> values;
         for (const Result &r : runs) values.push_back(r.*field);
-        return percentile(values, 50);
+        return bench::median(values);
     };
     Result m;
     m.seconds = middle(&Result::seconds);

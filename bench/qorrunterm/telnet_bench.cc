@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/proc_figures.h"
 #include "tests/peers/telnet_script.h"
 
 namespace {
@@ -43,21 +44,9 @@ struct ProcFigures {
 
 ProcFigures proc_figures(pid_t pid) {
     ProcFigures f;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t close = text.rfind(')');
-    if (close != std::string::npos) {
-        std::vector<std::string> fields;
-        std::string field;
-        for (char c : text.substr(close + 2)) {
-            if (c == ' ') { fields.push_back(field); field.clear(); } else field += c;
-        }
-        if (fields.size() > 13) f.cpu_s = (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    f.cpu_s = bench::cpu_seconds(pid);
+    f.hwm_kb = bench::peak_kb(pid);
     std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) f.hwm_kb = std::stol(line.substr(6));
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     while (std::getline(io, line))
         if (line.rfind("syscr:", 0) == 0 || line.rfind("syscw:", 0) == 0) f.syscalls += std::stol(line.substr(6));

@@ -22,7 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/lib/timing.h"
+#include "tests/peers/video_decoder.h"
+#include "tests/support/bytes.h"
 #include "tests/support/namespaces.h"
+#include "tests/support/sockets.h"
 
 extern char **environ;
 
@@ -40,87 +44,14 @@ const std::size_t kBytes = env_size("BENCH_BYTES", 1ull << 30);
 // so that all of them see the same load; each figure is the median.
 const std::size_t kRounds = std::max<std::size_t>(1, env_size("BENCH_ROUNDS", 3));
 
-int listen_on(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    return fd;
-}
-
-bool read_exact(int fd, void *buffer, std::size_t n) {
-    char *at = static_cast<char *>(buffer);
-    while (n > 0) {
-        ssize_t got = ::recv(fd, at, n, 0);
-        if (got <= 0) return false;
-        at += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-// The player port: takes the argument list and answers 1.
-void player(int listen_fd) {
-    for (;;) {
-        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
-        unsigned char head[5];
-        if (read_exact(fd, head, 5)) {
-            std::vector<char> args(static_cast<std::size_t>(head[1]) << 24 | head[2] << 16 |
-                                   head[3] << 8 | head[4]);
-            read_exact(fd, args.data(), args.size());
-            const char result[4] = {0, 0, 0, 1};
-            ::send(fd, result, 4, MSG_NOSIGNAL);
-        }
-        ::close(fd);
-    }
-}
-
-// The data port: grants 64 KiB chunks, follows the framing, and quits at
-// the empty chunk that ends the movie.
-void decoder(int listen_fd) {
-    int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
-    char hello[12];
-    read_exact(fd, hello, 12);
-    const unsigned char grant[8] = {0, 0, 0, 0, 0, 1, 0, 0};
-    ::send(fd, grant, 8, MSG_NOSIGNAL);
-    std::vector<unsigned char> buffer(1 << 20);
-    unsigned char header[8];
-    std::size_t header_have = 0, payload_left = 0;
-    bool quit = false;
-    for (;;) {
-        ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (n <= 0) break;
-        std::size_t at = 0, end = static_cast<std::size_t>(n);
-        while (at < end && !quit) {
-            if (payload_left > 0) {
-                std::size_t take = std::min(payload_left, end - at);
-                payload_left -= take;
-                at += take;
-                continue;
-            }
-            header[header_have++] = buffer[at++];
-            if (header_have < 8) continue;
-            header_have = 0;
-            payload_left = static_cast<std::size_t>(header[4]) << 24 | header[5] << 16 |
-                           header[6] << 8 | header[7];
-            if (header[0] == 2 && payload_left == 0) {
-                const char event[8] = {0, 0, 0, 1, 0, 0, 0, 0};
-                ::send(fd, event, 8, MSG_NOSIGNAL);
-                quit = true;
-            }
-        }
-    }
-    ::close(fd);
-}
+// The terminal's decoder granting 64 KiB chunks, keeping none of the movie,
+// and ending the play at its last chunk.
+const qorpeer::DecoderScript kDecoderScript = [] {
+    qorpeer::DecoderScript script;
+    script.keep_movie = false;
+    script.end_event = true;
+    return script;
+}();
 
 // A plain sink: reads until the sender closes.
 void plain_sink(int listen_fd) {
@@ -163,13 +94,6 @@ Run measure(std::vector<std::string> argv, const std::string &stdin_file) {
     return r;
 }
 
-// The run of median wall time; its CPU and memory go with it.
-Run median(std::vector<Run> runs) {
-    std::sort(runs.begin(), runs.end(),
-              [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
-    return runs[runs.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -177,14 +101,16 @@ int main() {
     std::string file = "/dev/shm/qor_video_bench_" + std::to_string(::getpid());
     {
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        std::vector<char> block(1 << 20);
-        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 13);
+        const std::string block = qortest::byte_pattern(1 << 20);
         for (std::size_t done = 0; done < kBytes; done += block.size())
             if (::write(fd, block.data(), std::min(block.size(), kBytes - done)) < 0) return 1;
         ::close(fd);
     }
-    int player_fd = listen_on(6746), data_fd = listen_on(6747), plain_fd = listen_on(7000);
-    std::thread players(player, player_fd);
+    int plain_fd = qortest::listen_on(7000, 4);
+    if (plain_fd < 0) {
+        std::perror("listen");
+        return 1;
+    }
 
     struct Contender {
         const char *name;
@@ -201,15 +127,20 @@ int main() {
     for (std::size_t round = 0; round < kRounds; ++round) {
         for (std::size_t i = 0; i < kContenders; ++i) {
             auto &c = contenders[i];
-            std::thread peer(c.decoder ? decoder : plain_sink, c.decoder ? data_fd : plain_fd);
-            all[i].push_back(measure(c.argv, file));
-            peer.join();
+            if (c.decoder) {
+                qorpeer::VideoDecoder decoder(kDecoderScript);
+                all[i].push_back(measure(c.argv, file));
+            } else {
+                std::thread sink(plain_sink, plain_fd);
+                all[i].push_back(measure(c.argv, file));
+                sink.join();
+            }
         }
     }
     std::vector<Run> runs;
-    for (auto &each : all) runs.push_back(median(each));
-    ::shutdown(player_fd, SHUT_RDWR);
-    players.join();
+    for (auto &each : all)  // the run of median wall time; its CPU and memory go with it
+        runs.push_back(bench::median_by(each, [](const Run &r) { return r.seconds; }));
+    ::close(plain_fd);
     ::unlink(file.c_str());
 
     const double mib = static_cast<double>(kBytes) / (1 << 20);

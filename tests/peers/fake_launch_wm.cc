@@ -11,24 +11,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/sockets.h"
+
 namespace qortest {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-bool wait_readable(int fd, Clock::time_point deadline)
-{
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd entry{fd, POLLIN, 0};
-        int ready = poll(&entry, 1, static_cast<int>(std::max<long long>(left, 0)));
-        if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
-    }
-}
-
-}  // namespace
 
 std::string u16_bytes(uint16_t value)
 {
@@ -37,16 +24,8 @@ std::string u16_bytes(uint16_t value)
 
 FakeLaunchWm::FakeLaunchWm()
 {
-    listening_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(listening_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(12345);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listening_ < 0 || bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listening_, 5) != 0)
-        throw std::runtime_error(std::string("fake window manager: ") + std::strerror(errno));
+    listening_ = listen_on(12345, 5);
+    if (listening_ < 0) throw std::runtime_error(std::string("fake window manager: ") + std::strerror(errno));
 }
 
 FakeLaunchWm::~FakeLaunchWm()
@@ -65,15 +44,9 @@ bool FakeLaunchWm::accept(std::chrono::milliseconds deadline)
 
 bool FakeLaunchWm::read_exact(std::string& out, size_t count)
 {
-    while (count > 0) {
-        if (!wait_readable(peer_, deadline_)) return false;
-        char buffer[4096];
-        ssize_t got = recv(peer_, buffer, std::min(count, sizeof buffer), 0);
-        if (got <= 0) return false;
-        out.append(buffer, static_cast<size_t>(got));
-        count -= static_cast<size_t>(got);
-    }
-    return true;
+    const size_t had = out.size();
+    out.resize(had + count);
+    return qortest::read_exact(peer_, out.data() + had, count, deadline_);
 }
 
 bool FakeLaunchWm::read_string(std::string& out)

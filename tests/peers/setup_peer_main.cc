@@ -25,6 +25,7 @@
 
 #include "tests/peers/setup_peer_relay.h"
 #include "tests/support/capture.h"
+#include "tests/support/sockets.h"
 
 using setup_peer::Bytes;
 
@@ -48,28 +49,6 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
-sockaddr_un socket_address(const std::string& path, bool abstract) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-    return address;
-}
-
-socklen_t address_length(const std::string& path, bool abstract) {
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-}
-
-int listen_on(const std::string& path, bool abstract) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    sockaddr_un address = socket_address(path, abstract);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), address_length(path, abstract)) < 0 || listen(fd, 16) < 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The display this peer serves: its lock file (as X servers keep them, so
 // that none of them takes the number) and its two listening sockets.
 struct Display {
@@ -86,9 +65,9 @@ struct Display {
         const bool written = write_all(fd, pid);
         close(fd);
         path = std::string(kSocketDir) + "/X" + std::to_string(n);
-        if (written && (listeners[0] = listen_on(path, true)) >= 0) {
+        if (written && (listeners[0] = qortest::listen_on(path, true)) >= 0) {
             unlink(path.c_str());  // left by a server that was killed
-            if ((listeners[1] = listen_on(path, false)) >= 0) {
+            if ((listeners[1] = qortest::listen_on(path, false)) >= 0) {
                 number = n;
                 return true;
             }
@@ -112,8 +91,14 @@ int connect_upstream(const std::string& name) {
     const std::string path = std::string(kSocketDir) + "/X" + name.substr(1, name.find('.') - 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    sockaddr_un address = socket_address(path, false);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), address_length(path, false)) < 0) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        close(fd);
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
         close(fd);
         return -1;
     }

@@ -54,13 +54,6 @@ std::vector<std::string> nul_strings(const std::string &data) {
     return strings;
 }
 
-uint32_t be32(const std::string &data) {
-    uint32_t v = 0;
-    for (std::size_t i = 0; i < 4 && i < data.size(); ++i)
-        v = v << 8 | static_cast<uint8_t>(data[i]);
-    return v;
-}
-
 std::unique_ptr<Client> Client::connect(uint16_t port, const std::string &source,
                                         int buffer_bytes) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

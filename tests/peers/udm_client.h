@@ -34,8 +34,6 @@ std::optional<std::vector<Attribute>> attributes(const Bytes &reply);
 // The NUL-terminated strings of an NFS location attribute.
 std::vector<std::string> nul_strings(const std::string &data);
 
-uint32_t be32(const std::string &data);
-
 class Client {
 public:
     // Connects to 127.0.0.1:port, from `source` (an address on the loopback

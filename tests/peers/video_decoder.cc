@@ -9,35 +9,23 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/bytes.h"
+#include "tests/support/sockets.h"
+
 namespace qorpeer {
 
 namespace {
 
-int listen_on(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0)
+using qortest::be32;
+using qortest::be32_at;
+using qortest::read_exact;
+
+int listen_or_throw(int port) {
+    int fd = qortest::listen_on(port);
+    if (fd < 0)
         throw std::runtime_error("VideoDecoder: cannot listen on " + std::to_string(port) + ": " +
                                  std::strerror(errno));
     return fd;
-}
-
-bool read_exact(int fd, void *buffer, std::size_t length) {
-    char *at = static_cast<char *>(buffer);
-    while (length > 0) {
-        ssize_t n = ::recv(fd, at, length, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 void send_all(int fd, const std::string &bytes) {
@@ -50,27 +38,18 @@ void send_all(int fd, const std::string &bytes) {
     }
 }
 
-std::uint32_t be32(const unsigned char *at) {
-    return static_cast<std::uint32_t>(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3];
-}
-
 // An argument message (kind, 32-bit length, words) whole, or empty when
 // the connection ended first.
 std::string read_argument_message(int fd) {
     unsigned char head[5];
     if (!read_exact(fd, head, sizeof head)) return "";
-    std::string args(be32(head + 1), '\0');
+    std::string args(be32_at(head + 1), '\0');
     if (!read_exact(fd, args.data(), args.size())) return "";
     return std::string(reinterpret_cast<char *>(head), sizeof head) + args;
 }
 
 std::string result(std::uint16_t value) {
     return std::string{'\0', '\0', static_cast<char>(value >> 8), static_cast<char>(value)};
-}
-
-std::string be32_bytes(std::uint32_t value) {
-    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                       static_cast<char>(value >> 8), static_cast<char>(value)};
 }
 
 void hold_until_closed(int fd) {
@@ -82,9 +61,9 @@ void hold_until_closed(int fd) {
 }  // namespace
 
 VideoDecoder::VideoDecoder(DecoderScript script) : script_(std::move(script)) {
-    if (script_.player != Answer::Absent) player_fd_ = listen_on(6746);
-    if (script_.handshake != Answer::Absent) data_listen_fd_ = listen_on(6747);
-    if (script_.control != Answer::Absent) control_fd_ = listen_on(6745);
+    if (script_.player != Answer::Absent) player_fd_ = listen_or_throw(6746);
+    if (script_.handshake != Answer::Absent) data_listen_fd_ = listen_or_throw(6747);
+    if (script_.control != Answer::Absent) control_fd_ = listen_or_throw(6745);
     if (player_fd_ >= 0) threads_.emplace_back([this] { serve_player(); });
     if (data_listen_fd_ >= 0) threads_.emplace_back([this] { serve_data(); });
     if (control_fd_ >= 0) threads_.emplace_back([this] { serve_control(); });
@@ -137,7 +116,7 @@ bool VideoDecoder::read_message(int fd, DecoderMessage &message, bool data) {
     if (!read_exact(fd, head, sizeof head)) return false;
     message.kind = head[0];
     message.op = head[1];
-    message.length = be32(head + 4);
+    message.length = be32_at(head + 4);
     if (data && message.kind == 0) {
         // The 32-byte statistics request of the data connection.
         message.length = 24;
@@ -160,18 +139,21 @@ void VideoDecoder::serve_data() {
     }
     if (ok && script_.handshake == Answer::Reply) {
         std::string reply = script_.handshake_reply;
-        if (reply.empty()) reply = std::string(4, '\0') + be32_bytes(script_.chunk);
+        if (reply.empty()) reply = std::string(4, '\0') + be32(script_.chunk);
         send_all(fd, reply);
         DecoderMessage message;
         while (read_message(fd, message, true)) {
             std::lock_guard lock(mutex_);
             if (message.kind == 1 && message.op == 4) {
-                announcement_ = std::string("\x01\x04\0\0", 4) + be32_bytes(message.length) +
+                announcement_ = std::string("\x01\x04\0\0", 4) + be32(message.length) +
                                 message.payload;
             } else if (message.kind == 2) {
                 chunks_.push_back(message.length);
-                movie_ += message.payload;
-                if (message.length == 0) ++end_chunks_;
+                if (script_.keep_movie) movie_ += message.payload;
+                if (message.length == 0) {
+                    ++end_chunks_;
+                    if (script_.end_event) send_all(fd, be32(1) + be32(0));
+                }
             } else if (message.kind == 0) {
                 ++stats_requests_;
                 if (!script_.stats_reply.empty()) send_all(fd, script_.stats_reply);
@@ -248,7 +230,7 @@ bool VideoDecoder::wait_control_messages(std::size_t count, std::chrono::millise
 }
 
 void VideoDecoder::send_event(std::int32_t code, std::uint32_t argument) {
-    send_data_bytes(be32_bytes(static_cast<std::uint32_t>(code)) + be32_bytes(argument));
+    send_data_bytes(be32(static_cast<std::uint32_t>(code)) + be32(argument));
 }
 
 void VideoDecoder::send_data_bytes(const std::string &bytes) {

@@ -32,7 +32,9 @@ struct DecoderScript {
     Answer control = Answer::Reply;
     std::uint16_t control_result = 1;
     std::string stats_reply;  // sent after a statistics request (either connection)
-    std::size_t read_buffer = 1 << 20;
+    std::size_t read_buffer = 1 << 20;  // the data connection's receive buffer
+    bool keep_movie = true;  // false: take the movie's bytes and keep none (a benchmark's gigabytes)
+    bool end_event = false;  // answer the empty chunk that ends the movie at once: event 1, played to its end
 };
 
 // One message the host sent after the handshake (data or control

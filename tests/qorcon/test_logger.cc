@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "tests/peers/console_sink.h"
-#include "tests/qorcon/sandbox.h"
+#include "tests/qorcon/relay_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 

@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "tests/peers/console_sink.h"
-#include "tests/qorcon/sandbox.h"
+#include "tests/qorcon/relay_fixture.h"
+#include "tests/support/bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 
@@ -23,7 +24,7 @@ using namespace qorcon_test;
 TEST(Relay, StandardInputReachesThePortAndEndsTheRelay) {
     Sandbox sandbox;
     qorpeer::ConsoleSink sink;
-    std::string input = binary_pattern(300000);
+    std::string input = qortest::byte_pattern(300000);
     auto relay = start({QORCON_PATH, "-l", "none", terminal(sink)}, &input);
     ASSERT_TRUE(sink.wait_received(input.size()));
     ASSERT_TRUE(relay->wait_exit(10s));
@@ -44,9 +45,9 @@ TEST(Relay, PseudoTerminalRelaysBinaryBothWays) {
     int fd = open_raw(slave);
     ASSERT_GE(fd, 0);
 
-    const std::string down = binary_pattern(10 * 1024 * 1024);
+    const std::string down = qortest::byte_pattern(10 * 1024 * 1024);
     std::thread writer([&] { EXPECT_TRUE(write_bytes(fd, down)); });
-    const std::string up = binary_pattern(200000).substr(777);
+    const std::string up = qortest::byte_pattern(200000).substr(777);
     sink.send(up);
     std::string back = read_bytes(fd, up.size(), 30s);
     writer.join();
@@ -100,7 +101,7 @@ TEST(Relay, UnreadSlaveDoesNotFreezeTheRelay) {
     SpoolRelay r;
     int fd = open_raw(r.spool);
     ASSERT_GE(fd, 0);
-    r.sink.send(binary_pattern(4 * 1024 * 1024));  // far more than the slave holds
+    r.sink.send(qortest::byte_pattern(4 * 1024 * 1024));  // far more than the slave holds
     ASSERT_TRUE(write_bytes(fd, "still flowing"));
     EXPECT_TRUE(r.sink.wait_received_text("still flowing"));
     r.relay->send_signal(SIGTERM);

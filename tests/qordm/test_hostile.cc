@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
-#include "tests/qordm/qordm_daemon.h"
+#include "tests/qordm/qordm_session.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "tests/qordm/qordm_daemon.h"
+#include "tests/qordm/qordm_session.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "tests/qordm/qordm_daemon.h"
+#include "tests/qordm/qordm_session.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "tests/qordm/qordm_daemon.h"
+#include "tests/qordm/qordm_session.h"
 #include "tests/support/capture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "tests/qordm/qordm_daemon.h"
+#include "tests/qordm/qordm_session.h"
 
 namespace {
 

@@ -100,6 +100,13 @@ std::optional<Box> geometry_of(Display* display, Window window, int* border) {
     return Box{x, y, static_cast<int>(width), static_cast<int>(height)};
 }
 
+bool viewable(Display* display, Window window) {
+    ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    Status ok = XGetWindowAttributes(display, window, &attributes);
+    return trap.sync() == 0 && ok && attributes.map_state == IsViewable;
+}
+
 std::optional<Window> parent_of(Display* display, Window window) {
     ErrorTrap trap(display);
     Window root = None, parent = None, *children = nullptr;

@@ -23,6 +23,8 @@ std::ostream& operator<<(std::ostream& out, const Box& box);
 // nullopt when the window does not exist (the error is trapped).
 std::optional<Box> geometry_of(Display* display, Window window, int* border = nullptr);
 std::optional<Window> parent_of(Display* display, Window window);
+// True when the window exists and is mapped with all its ancestors.
+bool viewable(Display* display, Window window);
 
 struct WindowNode {
     Window id = 0;

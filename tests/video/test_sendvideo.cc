@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/peers/video_decoder.h"
+#include "tests/support/bytes.h"
 #include "tests/support/namespaces.h"
 #include "tests/support/process.h"
 
@@ -15,11 +16,7 @@ using namespace std::chrono_literals;
 using qorpeer::Answer;
 using qorpeer::DecoderScript;
 using qorpeer::VideoDecoder;
-
-std::string be32(std::uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+using qortest::be32;
 
 std::string be16(std::size_t v) {
     return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -29,22 +26,12 @@ std::string event(std::int32_t code, std::uint32_t argument) {
     return be32(static_cast<std::uint32_t>(code)) + be32(argument);
 }
 
-std::string pattern(std::size_t size) {
-    std::string data(size, '\0');
-    std::uint32_t state = 99;
-    for (auto &c : data) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 16);
-    }
-    return data;
-}
-
 class SendVideo : public ::testing::Test {
 protected:
     void SetUp() override { qortest::enter_private_network(); }
 
     std::string movie_file(std::size_t size) {
-        movie_ = pattern(size);
+        movie_ = qortest::byte_pattern(size);
         return dir_.write_file("movie.mpg", movie_).string();
     }
 
@@ -127,7 +114,7 @@ TEST_F(SendVideo, HugeChunkGrantIsCapped) {
 
 TEST_F(SendVideo, StandardInputWithoutAFile) {
     VideoDecoder decoder;
-    movie_ = pattern(70000);
+    movie_ = qortest::byte_pattern(70000);
     auto sender = qortest::Process::start(
         {.argv = {QORSENDVIDEO_PATH, "-h", "127.0.0.1"}, .stdin_data = movie_});
     ASSERT_TRUE(decoder.wait_end_chunks(1));

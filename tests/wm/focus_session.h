@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/support/xtest_input.h"
-#include "tests/wm/test_frames_blackbox_session.h"
+#include "tests/wm/frames_session.h"
 
 namespace focus_blackbox {
 

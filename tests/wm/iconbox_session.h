@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "tests/wm/test_dynamics_session.h"
+#include "tests/wm/dynamics_session.h"
 
 namespace dynamics_blackbox {
 

@@ -1,7 +1,7 @@
 // What a framed client's own requests do to its frame under the real qorwm:
 // unmapping and destroying itself, moving and resizing, leaders going away
 // under transients, and shape changes.
-#include "tests/wm/test_frames_blackbox_session.h"
+#include "tests/wm/frames_session.h"
 // After gtest (in the session header): Xlib's None macro would clash with it.
 #include <X11/extensions/shape.h>
 

@@ -3,7 +3,7 @@
 // hints allow it, and the adoption of windows mapped before qorwm started.
 #include <gtest/gtest.h>
 
-#include "tests/wm/test_frames_blackbox_session.h"
+#include "tests/wm/frames_session.h"
 
 namespace frames_blackbox {
 namespace {

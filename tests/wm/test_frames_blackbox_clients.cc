@@ -5,7 +5,7 @@
 // After gtest: Xlib's None macro would clash with its names.
 #include <X11/extensions/shape.h>
 
-#include "tests/wm/test_frames_blackbox_session.h"
+#include "tests/wm/frames_session.h"
 
 namespace frames_blackbox {
 namespace {

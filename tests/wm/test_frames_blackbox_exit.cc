@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "tests/support/xtest_input.h"
-#include "tests/wm/test_frames_blackbox_session.h"
+#include "tests/wm/frames_session.h"
 
 namespace frames_blackbox {
 namespace {

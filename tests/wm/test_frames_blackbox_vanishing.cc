@@ -1,7 +1,7 @@
 // Clients that end at awkward moments under the real qorwm: an InputOnly
 // client and the client the server hands its ids to next, and windows gone
 // before qorwm gets to frame them.
-#include "tests/wm/test_frames_blackbox_session.h"
+#include "tests/wm/frames_session.h"
 
 #include <csignal>
 

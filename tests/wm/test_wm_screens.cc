@@ -43,6 +43,17 @@ bool has_property(Display* display, Window window, const char* name)
     return found;
 }
 
+// The root's WM_ICON_SIZE entries; none when it has none.
+std::vector<XIconSize> icon_sizes(Display* display, Window root)
+{
+    XIconSize* sizes = nullptr;
+    int count = 0;
+    std::vector<XIconSize> list;
+    if (XGetIconSizes(display, root, &sizes, &count) && sizes) list.assign(sizes, sizes + count);
+    if (sizes) XFree(sizes);
+    return list;
+}
+
 // What the tests look at of a window's attributes.
 struct Attributes {
     int x, y;
@@ -87,6 +98,14 @@ protected:
         EXPECT_TRUE(wait_running(display)) << wm->stderr_text();
         return wm;
     }
+
+    // Terminates the window manager and waits until the root is free for the next.
+    void stop(qortest::Process& wm)
+    {
+        kill(wm.pid(), SIGTERM);
+        ASSERT_TRUE(wm.wait_exit(20s));
+        ASSERT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display); }, 20s));
+    }
 };
 
 TEST_P(QorwmScreen, RootPropertiesNameTheOwnWindow)
@@ -99,35 +118,52 @@ TEST_P(QorwmScreen, RootPropertiesNameTheOwnWindow)
     Atom motif_info = XInternAtom(display, "_MOTIF_WM_INFO", False);
     EXPECT_EQ(property_words(display, root, "_MOTIF_WM_INFO", motif_info),
               (std::vector<long>{0, static_cast<long>(own)}));
-    XIconSize* sizes = nullptr;
-    int count = 0;
-    ASSERT_TRUE(XGetIconSizes(display, root, &sizes, &count));
-    ASSERT_EQ(count, 1);
+    std::vector<XIconSize> sizes = icon_sizes(display, root);
+    ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0].min_width, 1);
     EXPECT_EQ(sizes[0].min_height, 1);
     EXPECT_EQ(sizes[0].max_width, 50);
     EXPECT_EQ(sizes[0].max_height, 50);
     EXPECT_EQ(sizes[0].width_inc, 1);
     EXPECT_EQ(sizes[0].height_inc, 1);
-    XFree(sizes);
     EXPECT_EQ(wm->stderr_text(), "");
 }
 
+struct LabelCase {
+    const char* resource;
+    const char* name;
+    const char* res_class;
+};
+
+// The own window's name and class: the window manager's own, or mwm's when
+// its resources are loaded.
 TEST_P(QorwmScreen, OwnWindowIsLabelledAsSpecified)
+{
+    for (LabelCase c : {LabelCase{"qorwm*resizeBorderWidth: 5", "qorwm", "QORwm"},
+                        LabelCase{"qorwm*loadMwmResources: on", "mwm", "Mwm"}}) {
+        SCOPED_TRACE(c.resource);
+        auto wm = start({"-xrm", c.resource});
+        Window own = running_wm_window(display);
+        ASSERT_NE(own, None);
+        char* name = nullptr;
+        ASSERT_TRUE(XFetchName(display, own, &name));
+        EXPECT_STREQ(name, c.name);
+        XFree(name);
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(display, own, &hint));
+        EXPECT_STREQ(hint.res_name, c.name);
+        EXPECT_STREQ(hint.res_class, c.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        ASSERT_NO_FATAL_FAILURE(stop(*wm));
+    }
+}
+
+TEST_P(QorwmScreen, OwnWindowNamesItsProtocolCommandAndMachine)
 {
     auto wm = start({"-xrm", "qorwm*resizeBorderWidth: 5"});
     Window own = running_wm_window(display);
     ASSERT_NE(own, None);
-    char* name = nullptr;
-    ASSERT_TRUE(XFetchName(display, own, &name));
-    EXPECT_STREQ(name, "qorwm");
-    XFree(name);
-    XClassHint hint{};
-    ASSERT_TRUE(XGetClassHint(display, own, &hint));
-    EXPECT_STREQ(hint.res_name, "qorwm");
-    EXPECT_STREQ(hint.res_class, "QORwm");
-    XFree(hint.res_name);
-    XFree(hint.res_class);
     Atom* protocols = nullptr;
     int count = 0;
     ASSERT_TRUE(XGetWMProtocols(display, own, &protocols, &count));
@@ -147,23 +183,6 @@ TEST_P(QorwmScreen, OwnWindowIsLabelledAsSpecified)
     ASSERT_TRUE(XGetWMClientMachine(display, own, &machine));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
     XFree(machine.value);
-}
-
-TEST_P(QorwmScreen, LabelsFollowTheMwmResourcesSwitch)
-{
-    auto wm = start({"-xrm", "qorwm*loadMwmResources: on"});
-    Window own = running_wm_window(display);
-    ASSERT_NE(own, None);
-    char* name = nullptr;
-    ASSERT_TRUE(XFetchName(display, own, &name));
-    EXPECT_STREQ(name, "mwm");
-    XFree(name);
-    XClassHint hint{};
-    ASSERT_TRUE(XGetClassHint(display, own, &hint));
-    EXPECT_STREQ(hint.res_name, "mwm");
-    EXPECT_STREQ(hint.res_class, "Mwm");
-    XFree(hint.res_name);
-    XFree(hint.res_class);
 }
 
 struct FeedbackCase {
@@ -193,9 +212,7 @@ TEST_P(QorwmScreen, OwnWindowIsSizedFromTheFontAndOffTheScreen)
         EXPECT_EQ(g.y, c.y);
         EXPECT_TRUE(g.override_redirect);
         EXPECT_EQ(g.map_state, IsViewable);
-        kill(wm->pid(), SIGTERM);
-        ASSERT_TRUE(wm->wait_exit(20s));
-        ASSERT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display); }, 20s));
+        ASSERT_NO_FATAL_FAILURE(stop(*wm));
     }
 }
 
@@ -233,9 +250,7 @@ TEST_P(QorwmScreen, RootSelectionFollowsTheFocusPolicy)
         long wanted = SubstructureRedirectMask | ButtonPressMask | ColormapChangeMask;
         EXPECT_EQ(attributes.all_event_masks & wanted, wanted);
         EXPECT_EQ((attributes.all_event_masks & EnterWindowMask) != 0, c.enter);
-        kill(wm->pid(), SIGTERM);
-        ASSERT_TRUE(wm->wait_exit(20s));
-        ASSERT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display); }, 20s));
+        ASSERT_NO_FATAL_FAILURE(stop(*wm));
     }
 }
 
@@ -259,16 +274,11 @@ TEST_P(QorwmScreen, DerivedValuesFollowTheResources)
         auto wm = start(c.options);
         Window root = DefaultRootWindow(display);
         EXPECT_EQ(has_property(display, root, "_MOTIF_WM_INFO"), c.motif_info);
-        XIconSize* sizes = nullptr;
-        int count = 0;
-        ASSERT_TRUE(XGetIconSizes(display, root, &sizes, &count));
-        ASSERT_EQ(count, 1);
+        std::vector<XIconSize> sizes = icon_sizes(display, root);
+        ASSERT_EQ(sizes.size(), 1u);
         EXPECT_EQ(sizes[0].max_width, c.icon_width);
         EXPECT_EQ(sizes[0].max_height, c.icon_height);
-        XFree(sizes);
-        kill(wm->pid(), SIGTERM);
-        ASSERT_TRUE(wm->wait_exit(20s));
-        ASSERT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display); }, 20s));
+        ASSERT_NO_FATAL_FAILURE(stop(*wm));
     }
 }
 

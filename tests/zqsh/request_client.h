@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/bytes.h"
 #include "tests/zqsh/zqsh_fixture.h"
 
 namespace zqshtest {
@@ -17,18 +18,9 @@ inline zqshd::Bytes Op(uint8_t op, std::initializer_list<std::string> strings = 
     return out;
 }
 
-inline void AddBe32(zqshd::Bytes &out, uint32_t v) {
-    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-inline uint32_t Be32At(const zqshd::Bytes &b, std::size_t at) {
-    return uint32_t{b.at(at)} << 24 | uint32_t{b.at(at + 1)} << 16 | uint32_t{b.at(at + 2)} << 8 |
-           b.at(at + 3);
-}
-
 inline zqshd::Bytes Error(uint32_t wire) {
     zqshd::Bytes out{255};
-    AddBe32(out, wire);
+    qortest::append_be32(out, wire);
     return out;
 }
 

@@ -36,7 +36,7 @@ TEST_F(ZqshRequests, HelloCarriesTheWindowAndTheFirstSequenceNumber) {
     RequestSession s(fx);
     EXPECT_EQ((*s.hello)[0], 2);
     EXPECT_EQ((*s.hello)[1], 1);
-    EXPECT_EQ(Be32At(Bytes(s.hello->begin(), s.hello->end()), 4), s.session.window);
+    EXPECT_EQ(qortest::be32_at(Bytes(s.hello->begin(), s.hello->end()), 4), s.session.window);
     // A request with another sequence number is dropped; the expected one
     // is answered with the next number.
     uint8_t expected = (*s.hello)[3];
@@ -75,7 +75,7 @@ TEST_F(ZqshRequests, FileAndDirectoryOperations) {
         Bytes reply;
     };
     auto with_be32 = [](Bytes b, uint32_t v) {
-        AddBe32(b, v);
+        qortest::append_be32(b, v);
         return b;
     };
     std::vector<Case> cases = {
@@ -111,11 +111,11 @@ TEST_F(ZqshRequests, TruncateToZeroEmptiesTheFile) {
     RequestSession s(fx);
     fs::path f = dir.write_file("f", "0123456789");
     Bytes request = Op(5, {Slash(f)});
-    AddBe32(request, 4);
+    qortest::append_be32(request, 4);
     EXPECT_EQ(s.Data(request), Ok());
     EXPECT_EQ(ReadFile(f), "0123");
     request = Op(5, {Slash(f)});
-    AddBe32(request, 0);
+    qortest::append_be32(request, 0);
     EXPECT_EQ(s.Data(request), Ok());
     EXPECT_EQ(fs::file_size(f), 0u);
 }
@@ -142,7 +142,7 @@ TEST_F(ZqshRequests, ProcessesStartAndAreWaitedForByHandle) {
     RequestSession s(fx);
     auto start = [&](std::vector<std::string> args) {
         Bytes request = Op(1, {"/bin/sh"});
-        AddBe32(request, static_cast<uint32_t>(args.size()));
+        qortest::append_be32(request, static_cast<uint32_t>(args.size()));
         for (const auto &a : args) {
             request.insert(request.end(), a.begin(), a.end());
             request.push_back(0);
@@ -151,32 +151,32 @@ TEST_F(ZqshRequests, ProcessesStartAndAreWaitedForByHandle) {
     };
     auto wait = [&](uint32_t handle, uint32_t flags) {
         Bytes request{13};
-        AddBe32(request, handle);
-        AddBe32(request, flags);
+        qortest::append_be32(request, handle);
+        qortest::append_be32(request, flags);
         return s.Data(request);
     };
     // A wait's reply: the exit code, then the wait's own result word.
     auto waited = [](uint32_t code, uint32_t state) {
         Bytes reply = Ok();
-        AddBe32(reply, code);
-        AddBe32(reply, state);
+        qortest::append_be32(reply, code);
+        qortest::append_be32(reply, state);
         return reply;
     };
     Bytes exits = start({"/bin/sh", "-c", "\"exit 3\""});
     ASSERT_EQ(exits.size(), 9u);
     ASSERT_EQ(exits[0], 0);
-    uint32_t handle = Be32At(exits, 1);
+    uint32_t handle = qortest::be32_at(exits, 1);
     EXPECT_NE(handle, 0u);
     EXPECT_EQ(wait(handle, 0), waited(3, 0));
     EXPECT_EQ(wait(handle, 1), waited(3, 0));  // the handle outlives its process
 
     Bytes killed = start({"/bin/sh", "-c", "\"kill -9 $$\""});
     ASSERT_EQ(killed.size(), 9u);
-    EXPECT_EQ(wait(Be32At(killed, 1), 0), waited(137, 0));
+    EXPECT_EQ(wait(qortest::be32_at(killed, 1), 0), waited(137, 0));
 
     Bytes runs = start({"/bin/sh", "-c", "\"sleep 60\""});
     ASSERT_EQ(runs.size(), 9u);
-    EXPECT_EQ(wait(Be32At(runs, 1), 1), waited(259, 258));
+    EXPECT_EQ(wait(qortest::be32_at(runs, 1), 1), waited(259, 258));
 
     EXPECT_EQ(wait(0, 0), Error(22));
     EXPECT_EQ(wait(0xFFFFFFFF, 0), Error(22));
@@ -209,11 +209,11 @@ TEST_F(ZqshRequests, CurrentDirectoryTemporaryNameDiskSpace) {
     Bytes disk = s.Data(Op(14, {slash}));
     ASSERT_EQ(disk.size(), 37u);
     EXPECT_EQ(disk[0], 0);
-    EXPECT_EQ(Be32At(disk, 1), 0u);
-    EXPECT_GT(Be32At(disk, 5), 0u);                    // bytes per cluster
-    EXPECT_GE(Be32At(disk, 9), Be32At(disk, 13));      // total >= free
-    EXPECT_EQ(Be32At(disk, 13), Be32At(disk, 17));     // free twice
-    for (std::size_t at : {21, 25, 29, 33}) EXPECT_EQ(Be32At(disk, at), 0u);
+    EXPECT_EQ(qortest::be32_at(disk, 1), 0u);
+    EXPECT_GT(qortest::be32_at(disk, 5), 0u);                    // bytes per cluster
+    EXPECT_GE(qortest::be32_at(disk, 9), qortest::be32_at(disk, 13));      // total >= free
+    EXPECT_EQ(qortest::be32_at(disk, 13), qortest::be32_at(disk, 17));     // free twice
+    for (std::size_t at : {21, 25, 29, 33}) EXPECT_EQ(qortest::be32_at(disk, at), 0u);
     EXPECT_EQ(s.Data(Op(14, {slash + "/missing"})), Error(2));
     EXPECT_EQ(s.Data(Op(14, {"/D/x"})), Error(3));  // Win32 path-not-found
 }
@@ -281,7 +281,7 @@ TEST_F(ZqshRequests, PathsPastSixtyFourCharactersInFramesAndTheProperty) {
     ASSERT_EQ(deep.size(), 250u);
     auto test_path = [](const std::string &p) {
         Bytes request = Op(11, {p});
-        AddBe32(request, 0);
+        qortest::append_be32(request, 0);
         return request;
     };
 
@@ -370,7 +370,7 @@ TEST_F(ZqshRequests, GoodbyeBeforeExit) {
     s.reset();
     auto bye = fx.daemon().WaitForControl(6);
     ASSERT_TRUE(bye);
-    EXPECT_EQ(Be32At(Bytes(bye->begin(), bye->end()), 4), w);
+    EXPECT_EQ(qortest::be32_at(Bytes(bye->begin(), bye->end()), 4), w);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/lib/rc_file.h"
+#include "bench/lib/timing.h"
 #include "launcher/menus.h"
 #include "launcher/parse.h"
 #include "launcher/screens.h"
@@ -76,12 +77,6 @@ pid_t spawn_launcher(const std::string& program, const std::string& rc)
     return pid;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -135,7 +130,7 @@ int main(int argc, char** argv)
         }
     }
     ll_fd_cleanup();
-    double local_ms = median(local), remote_ms = median(remote), transfer_ms = median(transfer);
+    double local_ms = bench::median(local), remote_ms = bench::median(remote), transfer_ms = bench::median(transfer);
     std::printf("menus from a launcher peer (%zu items) vs the rc file (%zu items), median of %d:\n", remote_items,
                 local_items, runs);
     std::printf("  rc file read and built in process: %.1f ms\n", local_ms);

@@ -93,7 +93,7 @@ public:
         demo_ = start_demo(server_, trips_.env());
         if (!demo_.report.windows.count("button-big"))
             return;
-        qortest::wait_until([&] { return viewable(display, demo_.report.windows["button-big"]); }, 10s);
+        qortest::wait_until([&] { return qortest::viewable(display, demo_.report.windows["button-big"]); }, 10s);
         const Centre button = centre_of(display, demo_.report.windows["button-big"]);
         ready_at(button.x, button.y, 1200, 1000);
     }

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/timing.h"
 #include "tests/support/process.h"
 #include "tests/support/round_trip_hooks.h"
 #include "tests/support/round_trips.h"
@@ -48,8 +49,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+using bench::ms_since;
 
 // What the owner's side did during one transfer.
 struct OwnerWork {

@@ -266,14 +266,8 @@ int main(int argc, char** argv)
             if (run.label.find(only) != std::string::npos)
                 results[run.label].push_back(measure(run, home.path().string(), trace));
 
-    auto median_of = [&](const std::string& label, std::optional<double> Measures::*field) -> std::optional<double> {
-        std::vector<double> values;
-        for (const Measures& m : results[label]) {
-            if (!(m.*field)) return std::nullopt;
-            values.push_back(*(m.*field));
-        }
-        if (values.empty()) return std::nullopt;
-        return median(values);
+    auto median_of = [&](const std::string& label, std::optional<double> Measures::*field) {
+        return wm_bench::median_of(results[label], field);
     };
     std::printf("focus changes: %d among %d frames, median of %d rounds, each on a fresh %dx%d Xvfb\n", kChanges,
                 kWindows, rounds, kScreen.width, kScreen.height);

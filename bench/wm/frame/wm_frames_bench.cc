@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
+#include "bench/lib/bench_figures.h"
 #include "bench/lib/request_recorder.h"
 #include "bench/lib/wm_contenders.h"
 #include "tests/support/round_trips.h"
@@ -126,40 +127,9 @@ Measures time_mapping(const Contender& who, const std::string& home)
 
 using Column = std::vector<std::optional<double>>;  // one value per round
 
-std::optional<double> median_of(const Column& values)
-{
-    std::vector<double> present;
-    for (auto& value : values) {
-        if (!value) return std::nullopt;  // a manager that missed once is not framed
-        present.push_back(*value);
-    }
-    if (present.empty()) return std::nullopt;
-    return median(present);
-}
-
-std::string cell(const std::optional<double>& value)
-{
-    if (!value) return "not framed";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", std::fabs(*value) >= 100 ? 0 : 2, *value);
-    return text;
-}
-
-std::string ratio(const std::optional<double>& ours, const std::optional<double>& theirs)
-{
-    if (!ours || !theirs) return "not framed";
-    if (*theirs <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", *ours / *theirs);
-    return text;
-}
-
-std::string goal(const std::optional<double>& ours, const std::optional<double>& theirs)
-{
-    if (!ours) return "not framed";
-    if (!theirs) return "peer did not frame";
-    return *ours <= *theirs ? "met" : "not met";
-}
+// A manager that missed a round has no figure: it did not frame.
+constexpr const char* kMissing = "not framed";
+constexpr const char* kPeerMissing = "peer did not frame";
 
 }  // namespace
 
@@ -167,8 +137,7 @@ int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     qortest::TempDir home;
-    auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
-    std::vector<Contender> contenders = wm_bench::contenders(twmrc.string());
+    std::vector<Contender> contenders = wm_bench::contenders(home);
 
     const char* const kRows[] = {"adopt 200 (ms)", "map to framed (ms)", "VmRSS after 200 (KiB)",
                                  "requests per window", "core requests per window", "replies per window",
@@ -199,14 +168,16 @@ int main(int argc, char** argv)
         for (auto& column : results[who.name]) medians[who.name].push_back(median_of(column));
     for (size_t i = 0; i < std::size(kRows); ++i) {
         auto q = medians["qorwm"][i], t = medians["twm"][i], m = medians["mwm"][i];
-        std::printf("  %-26s %11s %11s %11s %11s %11s\n", kRows[i], cell(q).c_str(), cell(t).c_str(),
-                    cell(m).c_str(), ratio(q, t).c_str(), ratio(q, m).c_str());
+        std::printf("  %-26s %11s %11s %11s %11s %11s\n", kRows[i], cell(q, kMissing).c_str(),
+                    cell(t, kMissing).c_str(), cell(m, kMissing).c_str(), cell(ratio(q, t), kMissing).c_str(),
+                    cell(ratio(q, m), kMissing).c_str());
     }
     std::printf("goals\n");
-    std::printf("  adopt 200: qorwm no slower than twm: %s\n", goal(medians["qorwm"][0], medians["twm"][0]).c_str());
+    std::printf("  adopt 200: qorwm no slower than twm: %s\n",
+                goal(medians["qorwm"][0], medians["twm"][0], 1.0, kMissing, kPeerMissing).c_str());
     std::printf("  map to framed: qorwm no slower than twm: %s\n",
-                goal(medians["qorwm"][1], medians["twm"][1]).c_str());
+                goal(medians["qorwm"][1], medians["twm"][1], 1.0, kMissing, kPeerMissing).c_str());
     std::printf("  VmRSS after 200: qorwm no more than mwm: %s\n",
-                goal(medians["qorwm"][2], medians["mwm"][2]).c_str());
+                goal(medians["qorwm"][2], medians["mwm"][2], 1.0, kMissing, kPeerMissing).c_str());
     return 0;
 }

@@ -412,14 +412,8 @@ int main(int argc, char** argv)
         results["floor"].push_back(measure(floor_wm, home.path().string(), false));
     }
 
-    auto median_of = [&](const std::string& name, Optional Measures::*field) -> Optional {
-        std::vector<double> values;
-        for (const Measures& m : results[name]) {
-            if (!(m.*field)) return std::nullopt;
-            values.push_back(*(m.*field));
-        }
-        if (values.empty()) return std::nullopt;
-        return median(values);
+    auto median_of = [&](const std::string& name, Optional Measures::*field) {
+        return wm_bench::median_of(results[name], field);
     };
     struct Row {
         const char* label;

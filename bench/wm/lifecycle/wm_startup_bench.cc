@@ -33,11 +33,10 @@ int main(int argc, char** argv)
 {
     int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     qortest::TempDir home;
-    auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
     qortest::Xvfb server;
     qortest::DisplayPtr display = server.open();
 
-    std::vector<Contender> contenders = wm_bench::contenders(twmrc.string());
+    std::vector<Contender> contenders = wm_bench::contenders(home);
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < repetitions; ++round)
         for (auto& who : contenders) {

@@ -84,7 +84,6 @@ int main(int argc, char** argv)
 {
     int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     qortest::TempDir home;
-    auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
     qortest::Xvfb server;
     qortest::DisplayPtr display = server.open();
     int event_base = 0, error_base = 0;
@@ -93,7 +92,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<Contender> contenders = wm_bench::contenders(twmrc.string());
+    std::vector<Contender> contenders = wm_bench::contenders(home);
     std::map<std::string, std::vector<Sample>> samples;
     for (int round = 0; round < repetitions; ++round)
         for (auto& who : contenders) {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "tests/support/xtest_input.h"
-#include "tests/wm/test_frames_blackbox_session.h"
+#include "tests/wm/frames_session.h"
 
 namespace dynamics_blackbox {
 

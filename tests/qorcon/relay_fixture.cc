@@ -1,4 +1,4 @@
-#include "tests/qorcon/sandbox.h"
+#include "tests/qorcon/relay_fixture.h"
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -166,16 +166,6 @@ bool write_bytes(int fd, const std::string &data) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-std::string binary_pattern(std::size_t size) {
-    std::string data(size, '\0');
-    std::uint32_t state = 0x12345678u;
-    for (std::size_t i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        data[i] = static_cast<char>(state >> 24);
-    }
-    return data;
 }
 
 std::string read_file(const std::filesystem::path &path) {

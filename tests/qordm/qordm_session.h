@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/peers/udm_client.h"
+#include "tests/support/bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/wait.h"
 
@@ -135,9 +136,6 @@ inline bool daemon_has_read_all(const Daemon &daemon, const udm::Client &client)
     return false;
 }
 
-inline std::string be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
+using qortest::be32;
 
 }  // namespace qordmtest

@@ -75,10 +75,6 @@ std::string read_bytes(int fd, std::size_t bytes, std::chrono::milliseconds dead
 // Writes all of `data` to `fd`; false on failure.
 bool write_bytes(int fd, const std::string &data);
 
-// `size` bytes of every value, in an order that a lost, doubled or moved
-// block would show.
-std::string binary_pattern(std::size_t size);
-
 // The contents of a file, or empty when it cannot be read.
 std::string read_file(const std::filesystem::path &path);
 

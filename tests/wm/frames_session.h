@@ -28,6 +28,7 @@ constexpr int kShadow = 2;
 using qortest::Box;
 using qortest::geometry_of;
 using qortest::parent_of;
+using qortest::viewable;
 
 // A framed client as the server shows it.
 struct FramedView {
@@ -75,14 +76,6 @@ inline std::optional<FramedView> framed_view(Display* display, Window client)
     view.client_box = *client_box;
     view.client_in_frame = *in_frame;
     return view;
-}
-
-inline bool viewable(Display* display, Window window)
-{
-    qortest::ErrorTrap trap(display);
-    XWindowAttributes attributes;
-    Status ok = XGetWindowAttributes(display, window, &attributes);
-    return trap.sync() == 0 && ok && attributes.map_state == IsViewable;
 }
 
 class FramedClients : public testing::Test {
