@@ -24,9 +24,8 @@ namespace {
 std::string display_entry;
 bool display_entry_made = false;
 
-void reset_signals()
-{
-    struct sigaction action{};
+void reset_signals() {
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int number = 1; number < NSIG; ++number) sigaction(number, &action, nullptr);
@@ -35,8 +34,7 @@ void reset_signals()
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-[[noreturn]] void run_command(const char* command)
-{
+[[noreturn]] void run_command(const char* command) {
     reset_signals();
     if (!display_entry.empty()) {
         size_t equals = display_entry.find('=');
@@ -49,8 +47,7 @@ void reset_signals()
 
 }  // namespace
 
-std::string ll_display_entry(const char* name, int screen)
-{
+std::string ll_display_entry(const char* name, int screen) {
     if (!name || !std::strchr(name, ':')) return {};
     std::string entry = std::string("DISPLAY=") + name;
     size_t colon = entry.rfind(':');
@@ -59,15 +56,14 @@ std::string ll_display_entry(const char* name, int screen)
     return entry + "." + std::to_string(screen);
 }
 
-void execute(const char* command)
-{
+void execute(const char* command) {
     if (!command) return;
     if (!display_entry_made) {
         const char* name = ll_command_display ? ll_command_display : std::getenv("DISPLAY");
         display_entry = ll_display_entry(name, LaunchScr ? LaunchScr->screen : 0);
         display_entry_made = true;
     }
-    std::fflush(nullptr);   // nothing buffered is written twice by the child
+    std::fflush(nullptr);  // nothing buffered is written twice by the child
     pid_t child = fork();
     if (child < 0) {
         perror("Starting process");

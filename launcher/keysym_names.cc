@@ -24,8 +24,7 @@ constexpr KeysymName kNames[] = {
 
 // The value of hexadecimal digits, all of them; false for none, anything
 // else, or a value too large.
-bool hex_value(const char* digits, unsigned long& value)
-{
+bool hex_value(const char* digits, unsigned long& value) {
     if (!*digits) return false;
     for (const char* c = digits; *c; ++c)
         if (!std::isxdigit(static_cast<unsigned char>(*c))) return false;
@@ -34,17 +33,16 @@ bool hex_value(const char* digits, unsigned long& value)
     return errno == 0 && value != ULONG_MAX;
 }
 
-KeySym table_keysym(const char* name)
-{
-    auto found = std::lower_bound(std::begin(kNames), std::end(kNames), name,
-                                  [](const KeysymName& entry, const char* key) { return std::strcmp(entry.name, key) < 0; });
+KeySym table_keysym(const char* name) {
+    auto found =
+        std::lower_bound(std::begin(kNames), std::end(kNames), name,
+                         [](const KeysymName& entry, const char* key) { return std::strcmp(entry.name, key) < 0; });
     return found != std::end(kNames) && std::strcmp(found->name, name) == 0 ? found->keysym : NoSymbol;
 }
 
 // "U" and hexadecimal digits: a Unicode character. Latin-1 characters are
 // their own keysyms; control characters have none.
-KeySym unicode_keysym(const char* digits)
-{
+KeySym unicode_keysym(const char* digits) {
     unsigned long code = 0;
     if (!hex_value(digits, code) || code < 0x20 || (code > 0x7e && code < 0xa0) || code > 0x10ffff) return NoSymbol;
     return code < 0x100 ? code : code | 0x01000000;
@@ -52,8 +50,7 @@ KeySym unicode_keysym(const char* digits)
 
 }  // namespace
 
-KeySym keysym_from_name(const char* name)
-{
+KeySym keysym_from_name(const char* name) {
     if (!name || !*name) return NoSymbol;
     if (KeySym keysym = table_keysym(name)) return keysym;
     // "XF86_" names are the "XF86" names with an underscore some older

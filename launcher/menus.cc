@@ -20,17 +20,13 @@ namespace {
 int id_counter = 1;
 
 // A copy of the text (null for null) that std::free releases.
-char* copy_text(const char* text)
-{
-    return text ? strdup(text) : nullptr;
-}
+char* copy_text(const char* text) { return text ? strdup(text) : nullptr; }
 
 // Name to the newest menu of that name, so a lookup by name does not walk
 // the list (the rc file looks every menu it defines up first). Made on first
 // use from the list (newest first, so the newest of a name wins); dropped
 // when every menu is freed.
-MenuNameIndex* name_index(bool make)
-{
+MenuNameIndex* name_index(bool make) {
     if (!LaunchScr->name_index && make) {
         auto* index = new MenuNameIndex;
         for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
@@ -40,15 +36,13 @@ MenuNameIndex* name_index(bool make)
     return static_cast<MenuNameIndex*>(LaunchScr->name_index);
 }
 
-void index_menu(LaunchMenu* menu)
-{
+void index_menu(LaunchMenu* menu) {
     if (menu->name) name_index(true)->set(menu);
 }
 
 // A menu leaving the list hands its name over to the next newest menu of
 // that name, which comes after it in the newest-first list.
-void unindex_menu(LaunchMenu* menu)
-{
+void unindex_menu(LaunchMenu* menu) {
     MenuNameIndex* index = name_index(false);
     if (!index || !menu->name || !index->remove(menu)) return;
     for (LaunchMenu* older = menu->next; older; older = older->next)
@@ -58,10 +52,11 @@ void unindex_menu(LaunchMenu* menu)
         }
 }
 
-void append_item(LaunchMenu* menu, LaunchMenuItem* item)
-{
-    if (menu->last_item) menu->last_item->next = item;
-    else menu->first_item = item;
+void append_item(LaunchMenu* menu, LaunchMenuItem* item) {
+    if (menu->last_item)
+        menu->last_item->next = item;
+    else
+        menu->first_item = item;
     menu->last_item = item;
     ++menu->item_count;
 }
@@ -69,8 +64,7 @@ void append_item(LaunchMenu* menu, LaunchMenuItem* item)
 // An item and the texts it owns are one block: the label and the argument
 // are copied right behind the record, so an item costs one allocation and
 // is freed with it.
-LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, const char* argument, int function, int item_id)
-{
+LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, const char* argument, int function, int item_id) {
     if (!menu) return nullptr;
     const size_t label_size = label ? std::strlen(label) + 1 : 0;
     const size_t argument_size = argument ? std::strlen(argument) + 1 : 0;
@@ -86,16 +80,14 @@ LaunchMenuItem* make_item(LaunchMenu* menu, const char* label, const char* argum
     return item;
 }
 
-LaunchKeyBinding* find_key(KeySym keysym, unsigned int state)
-{
+LaunchKeyBinding* find_key(KeySym keysym, unsigned int state) {
     for (LaunchKeyBinding* key = LaunchScr->keys; key; key = key->next)
         if (key->keysym == keysym && key->state == state) return key;
     return nullptr;
 }
 
 // The binding of this keysym and state, made when there is none yet.
-LaunchKeyBinding* key_slot(KeySym keysym, unsigned int state)
-{
+LaunchKeyBinding* key_slot(KeySym keysym, unsigned int state) {
     if (LaunchKeyBinding* key = find_key(keysym, state)) return key;
     auto* key = static_cast<LaunchKeyBinding*>(std::calloc(1, sizeof(LaunchKeyBinding)));
     if (!key) return nullptr;
@@ -106,19 +98,17 @@ LaunchKeyBinding* key_slot(KeySym keysym, unsigned int state)
     return key;
 }
 
-void free_items(LaunchMenu* menu)
-{
+void free_items(LaunchMenu* menu) {
     for (LaunchMenuItem* item = menu->first_item; item;) {
         LaunchMenuItem* next = item->next;
-        std::free(item);   // its texts are part of its block
+        std::free(item);  // its texts are part of its block
         item = next;
     }
 }
 
 // Bindings of the button table that point at the menu or its items lose
 // them, so nothing refers to freed records.
-void unbind_buttons(const LaunchMenu* menu)
-{
+void unbind_buttons(const LaunchMenu* menu) {
     for (auto& row : LaunchScr->buttons)
         for (LaunchButtonBinding& binding : row) {
             bool items_of_menu = false;
@@ -132,8 +122,7 @@ void unbind_buttons(const LaunchMenu* menu)
 // menu of the list not kept), or hold one of its items, lose them: one pass
 // over the table and one walk of the list for all the menus, not a pass over
 // the table per menu.
-void unbind_going_menus(const std::unordered_set<const LaunchMenu*>& kept)
-{
+void unbind_going_menus(const std::unordered_set<const LaunchMenu*>& kept) {
     // What the bindings name, sorted to be looked for while the list is walked.
     std::vector<const void*> named_menus, named_items;
     for (const auto& row : LaunchScr->buttons)
@@ -171,8 +160,7 @@ void unbind_going_menus(const std::unordered_set<const LaunchMenu*>& kept)
 // Frees a menu already out of the list and the index, with its items (and
 // the map buffer of a named menu; an unnamed window menu's map was copied
 // into the frame that frees it).
-void free_menu(LaunchMenu* menu)
-{
+void free_menu(LaunchMenu* menu) {
     if (menu->name) std::free(menu->map.entry_buffer);
     std::free(menu->name);
     free_items(menu);
@@ -181,13 +169,9 @@ void free_menu(LaunchMenu* menu)
 
 }  // namespace
 
-int new_id()
-{
-    return id_counter++;
-}
+int new_id() { return id_counter++; }
 
-LaunchMenu* ll_new_root_menu(char* name, int id)
-{
+LaunchMenu* ll_new_root_menu(char* name, int id) {
     if (!LaunchScr) return nullptr;
     auto* menu = static_cast<LaunchMenu*>(std::calloc(1, sizeof(LaunchMenu)));
     if (!menu) return nullptr;
@@ -199,22 +183,19 @@ LaunchMenu* ll_new_root_menu(char* name, int id)
     return menu;
 }
 
-LaunchMenuItem* ll_add_item_to_menu(LaunchMenu* menu, const char* label, const char* accelerator, int function)
-{
+LaunchMenuItem* ll_add_item_to_menu(LaunchMenu* menu, const char* label, const char* accelerator, int function) {
     LaunchMenuItem* item = make_item(menu, label, nullptr, function, new_id());
     if (item) item->accelerator = accelerator;
     return item;
 }
 
-LaunchMenuItem* ll_add_to_menu(LaunchMenu* menu, const char* label, int function, int submenu_id, int item_id)
-{
+LaunchMenuItem* ll_add_to_menu(LaunchMenu* menu, const char* label, int function, int submenu_id, int item_id) {
     LaunchMenuItem* item = make_item(menu, label, nullptr, function, item_id);
     if (item) item->submenu_id = submenu_id;
     return item;
 }
 
-int ll_add_func_key(KeySym keysym, unsigned int state, int function, int item_id, int menu_id, const char* name)
-{
+int ll_add_func_key(KeySym keysym, unsigned int state, int function, int item_id, int menu_id, const char* name) {
     if (!LaunchScr) return 0;
     if (!keysym && name) keysym = keysym_from_name(name);
     LaunchKeyBinding* key = key_slot(keysym, state);
@@ -225,22 +206,19 @@ int ll_add_func_key(KeySym keysym, unsigned int state, int function, int item_id
     return 1;
 }
 
-LaunchMenu* ll_find_menu_root(const char* name)
-{
+LaunchMenu* ll_find_menu_root(const char* name) {
     if (!LaunchScr || !name || !LaunchScr->menus) return nullptr;
     return name_index(true)->find(name);
 }
 
-LaunchMenu* ll_find_menu_id(int id)
-{
+LaunchMenu* ll_find_menu_id(int id) {
     if (!LaunchScr) return nullptr;
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
         if (menu->id == id) return menu;
     return nullptr;
 }
 
-LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* position)
-{
+LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* position) {
     int passed = 0;
     LaunchMenuItem* item = menu ? menu->first_item : nullptr;
     for (; item && item->function != function; item = item->next) ++passed;
@@ -248,8 +226,7 @@ LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* p
     return item;
 }
 
-void ll_free_menu_root(LaunchMenu* menu)
-{
+void ll_free_menu_root(LaunchMenu* menu) {
     if (!LaunchScr || !menu) return;
     LaunchMenu** link = &LaunchScr->menus;
     while (*link && *link != menu) link = &(*link)->next;
@@ -260,8 +237,7 @@ void ll_free_menu_root(LaunchMenu* menu)
     free_menu(menu);
 }
 
-void ll_free_menus_except(const std::unordered_set<const LaunchMenu*>& kept)
-{
+void ll_free_menus_except(const std::unordered_set<const LaunchMenu*>& kept) {
     if (!LaunchScr) return;
     // The index goes first, so no name is handed over menu by menu; it is
     // made again from the kept menus when next asked.
@@ -285,8 +261,7 @@ void ll_free_menus_except(const std::unordered_set<const LaunchMenu*>& kept)
     }
 }
 
-LaunchMenu* new_root_menu(const char* name, int style)
-{
+LaunchMenu* new_root_menu(const char* name, int style) {
     char* copy = copy_text(name);
     if (name && !copy) return nullptr;
     LaunchMenu* menu = ll_new_root_menu(copy, new_id());
@@ -299,22 +274,19 @@ LaunchMenu* new_root_menu(const char* name, int style)
     return menu;
 }
 
-LaunchMenu* find_menu_root(const char* name, int style)
-{
+LaunchMenu* find_menu_root(const char* name, int style) {
     LaunchMenu* menu = ll_find_menu_root(name);
     if (menu && menu->style == LaunchStylePlaceholder) menu->style = style == 1 ? LaunchStyleTearOff : LaunchStylePlain;
     return menu;
 }
 
-LaunchMenuItem* add_to_menu(LaunchMenu* menu, const char* label, const char* argument, int function, int submenu_id)
-{
+LaunchMenuItem* add_to_menu(LaunchMenu* menu, const char* label, const char* argument, int function, int submenu_id) {
     LaunchMenuItem* item = make_item(menu, label, argument, function, new_id());
     if (item) item->submenu_id = submenu_id;
     return item;
 }
 
-int add_func_key(const char* name, unsigned int state, int function, const char* argument)
-{
+int add_func_key(const char* name, unsigned int state, int function, const char* argument) {
     if (!name || !LaunchScr) return 0;
     KeySym keysym = keysym_from_name(name);
     char* copy = copy_text(argument);

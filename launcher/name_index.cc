@@ -11,15 +11,11 @@
 
 namespace {
 
-size_t hash_name(const char* name)
-{
-    return std::hash<std::string_view>{}(name);
-}
+size_t hash_name(const char* name) { return std::hash<std::string_view>{}(name); }
 
 }  // namespace
 
-size_t MenuNameIndex::position(const char* name, size_t hash) const
-{
+size_t MenuNameIndex::position(const char* name, size_t hash) const {
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     while (slots_[i].menu && (slots_[i].hash != hash || std::strcmp(slots_[i].menu->name, name) != 0))
@@ -27,14 +23,12 @@ size_t MenuNameIndex::position(const char* name, size_t hash) const
     return i;
 }
 
-LaunchMenu* MenuNameIndex::find(const char* name) const
-{
+LaunchMenu* MenuNameIndex::find(const char* name) const {
     if (slots_.empty() || !name) return nullptr;
     return slots_[position(name, hash_name(name))].menu;
 }
 
-void MenuNameIndex::set(LaunchMenu* menu)
-{
+void MenuNameIndex::set(LaunchMenu* menu) {
     if (!menu->name) return;
     if (2 * (count_ + 1) > slots_.size()) grow();
     const size_t hash = hash_name(menu->name);
@@ -43,8 +37,7 @@ void MenuNameIndex::set(LaunchMenu* menu)
     slot = Slot{hash, menu};
 }
 
-bool MenuNameIndex::remove(const LaunchMenu* menu)
-{
+bool MenuNameIndex::remove(const LaunchMenu* menu) {
     if (slots_.empty() || !menu->name) return false;
     const size_t mask = slots_.size() - 1;
     size_t hole = position(menu->name, hash_name(menu->name));
@@ -63,8 +56,7 @@ bool MenuNameIndex::remove(const LaunchMenu* menu)
     return true;
 }
 
-void MenuNameIndex::grow()
-{
+void MenuNameIndex::grow() {
     std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;

@@ -20,12 +20,12 @@ public:
 private:
     struct Slot {
         size_t hash;
-        LaunchMenu* menu;   // null: empty
+        LaunchMenu* menu;  // null: empty
     };
     // The slot holding the name, or the empty slot where it would go.
     size_t position(const char* name, size_t hash) const;
     void grow();
 
-    std::vector<Slot> slots_;   // a power of two long, at most half full
+    std::vector<Slot> slots_;  // a power of two long, at most half full
     size_t count_ = 0;
 };

@@ -19,8 +19,7 @@
 
 const char* rc_program_name = "qorwm";
 
-void ParseLrc(const char* name)
-{
+void ParseLrc(const char* name) {
     std::vector<std::string> candidates;
     if (name) {
         candidates.emplace_back(name);
@@ -48,8 +47,7 @@ void ParseLrc(const char* name)
 namespace {
 
 // The top level of a file: binding sets, one-line bindings and menus.
-void read_top_level(FILE* file)
-{
+void read_top_level(FILE* file) {
     using namespace rc;
     start_file(file);
     std::string line, word, name;
@@ -85,8 +83,7 @@ void read_top_level(FILE* file)
 
 }  // namespace
 
-void ReadMwmrc(FILE* file)
-{
+void ReadMwmrc(FILE* file) {
     using namespace rc;
     // The store takes about four times the file's size (records with their
     // texts, and a menu's map of item positions).

@@ -21,21 +21,21 @@ constexpr char kKeySet[] = "DefaultKeyBindings";
 // The hidden menu holding the arguments of button bindings.
 constexpr char kHiddenMenu[] = "GaRbAGe";
 
-unsigned int set_modifiers(const std::string& text)
-{
+unsigned int set_modifiers(const std::string& text) {
     unsigned int state = 0;
     split_words(text, " \t", [&](const std::string& word) {
         int value = set_modifier(word.c_str());
-        if (value < 0) error("illegal modifer \"%s\"", word.c_str());
-        else state |= static_cast<unsigned int>(value);
+        if (value < 0)
+            error("illegal modifer \"%s\"", word.c_str());
+        else
+            state |= static_cast<unsigned int>(value);
     });
     return state;
 }
 
 // Modifiers and "<Key>" of a key binding's key description; false, after its error,
 // when it is malformed. `after` is set past the ">".
-bool key_spec(const std::string& text, unsigned int& state, size_t& after)
-{
+bool key_spec(const std::string& text, unsigned int& state, size_t& after) {
     size_t close = text.find('>');
     size_t open = text.find('<');
     if (close == std::string::npos || open == std::string::npos || open > close) {
@@ -55,20 +55,21 @@ bool key_spec(const std::string& text, unsigned int& state, size_t& after)
 }
 
 // True when the contexts hold "root"; the others are reported.
-bool root_context(const std::string& text)
-{
+bool root_context(const std::string& text) {
     bool root = false;
     split_words(text, "| \t", [&](const std::string& word) {
         int value = context_value(word.c_str());
-        if (value < 0) error("illegal context \"%s\"", word.c_str());
-        else if (value == 1) root = true;
-        else warning_once(warned_context, "binding ignored, only root context supported");
+        if (value < 0)
+            error("illegal context \"%s\"", word.c_str());
+        else if (value == 1)
+            root = true;
+        else
+            warning_once(warned_context, "binding ignored, only root context supported");
     });
     return root;
 }
 
-void bind_button(int button, unsigned int state, int code, const FunctionRef& ref)
-{
+void bind_button(int button, unsigned int state, int code, const FunctionRef& ref) {
     if (!Scr || code == LaunchNothing) return;
     LaunchButtonBinding& binding = Scr->buttons[button][state & 0xff];
     if (code == kBoundToNothing) {
@@ -91,8 +92,7 @@ void bind_button(int button, unsigned int state, int code, const FunctionRef& re
 // Lines of a block from its opening brace to its closing one; blank lines
 // are passed over.
 template <typename Visit>
-void read_block_body(Visit visit)
-{
+void read_block_body(Visit visit) {
     std::string line;
     while (read_line(line) == LineKind::Text) {
         size_t start = skip_blanks(line, 0);
@@ -102,8 +102,7 @@ void read_block_body(Visit visit)
     }
 }
 
-void button_set_line(const std::string& line)
-{
+void button_set_line(const std::string& line) {
     size_t open = line.find('<');
     size_t close = open == std::string::npos ? open : line.find('>', open + 1);
     if (close == std::string::npos) return;
@@ -130,8 +129,7 @@ void button_set_line(const std::string& line)
     bind_button(event.button, state, ref.code, ref);
 }
 
-void key_set_line(const std::string& line)
-{
+void key_set_line(const std::string& line) {
     unsigned int state = 0;
     size_t pos = 0;
     if (!key_spec(line, state, pos)) return;
@@ -144,8 +142,7 @@ void key_set_line(const std::string& line)
 
 // Splits a one-line binding "name = modifiers : function" into the
 // modifier word and the function text.
-void split_one_line(const std::string& line, size_t name_end, std::string& modifiers, std::string& function)
-{
+void split_one_line(const std::string& line, size_t name_end, std::string& modifiers, std::string& function) {
     size_t colon = line.find(':', name_end);
     std::string spec = line.substr(name_end, colon == std::string::npos ? std::string::npos : colon - name_end);
     function = colon == std::string::npos ? std::string() : line.substr(colon + 1);
@@ -157,28 +154,27 @@ void split_one_line(const std::string& line, size_t name_end, std::string& modif
     modifiers = spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-unsigned int line_modifiers(const std::string& text, const char* separators)
-{
+unsigned int line_modifiers(const std::string& text, const char* separators) {
     unsigned int state = 0;
     split_words(text, separators, [&](const std::string& word) {
         int value = line_modifier(word.c_str());
-        if (value < 0) error("illegal modifer \"%s\"", word.c_str());
-        else state |= static_cast<unsigned int>(value);
+        if (value < 0)
+            error("illegal modifer \"%s\"", word.c_str());
+        else
+            state |= static_cast<unsigned int>(value);
     });
     return state;
 }
 
 }  // namespace
 
-bool key_spec_errors(const std::string& text)
-{
+bool key_spec_errors(const std::string& text) {
     unsigned int state = 0;
     size_t after = 0;
     return key_spec(text, state, after);
 }
 
-void skip_block()
-{
+void skip_block() {
     std::string line, word;
     while (read_line(line) == LineKind::Text) {
         size_t pos = 0;
@@ -186,8 +182,7 @@ void skip_block()
     }
 }
 
-bool find_open_brace()
-{
+bool find_open_brace() {
     std::string line;
     for (LineKind kind; (kind = read_line(line)) != LineKind::End;) {
         if (kind != LineKind::Text) continue;
@@ -197,8 +192,7 @@ bool find_open_brace()
     return false;
 }
 
-void read_buttons_set(const std::string& name)
-{
+void read_buttons_set(const std::string& name) {
     if (name != kButtonSet) {
         skip_block();
         return;
@@ -206,8 +200,7 @@ void read_buttons_set(const std::string& name)
     if (find_open_brace()) read_block_body(button_set_line);
 }
 
-void read_keys_set(const std::string& name)
-{
+void read_keys_set(const std::string& name) {
     if (strcasecmp(name.c_str(), kKeySet) != 0) {
         skip_block();
         return;
@@ -215,8 +208,7 @@ void read_keys_set(const std::string& name)
     if (find_open_brace()) read_block_body(key_set_line);
 }
 
-void read_button_line(const std::string& line)
-{
+void read_button_line(const std::string& line) {
     size_t pos = 0;
     std::string name;
     next_word(line, pos, name);
@@ -231,8 +223,7 @@ void read_button_line(const std::string& line)
     bind_button(name[6] - '0', state, ref.found ? ref.code : kBoundToNothing, ref);
 }
 
-void read_key_line(const std::string& line)
-{
+void read_key_line(const std::string& line) {
     size_t start = skip_blanks(line, 0);
     size_t end = line.find_first_of(" \t", start);
     if (end == std::string::npos) end = line.size();

@@ -31,8 +31,7 @@ bool padded = false;
 
 }  // namespace
 
-void ready_heap(size_t bytes)
-{
+void ready_heap(size_t bytes) {
     if (bytes < kWorthMarking || bytes > size_t{1} << 30) return;
     auto* before = static_cast<char*>(sbrk(0));
     if (before == reinterpret_cast<char*>(-1) || mallopt(M_TOP_PAD, static_cast<int>(bytes)) != 1) return;
@@ -53,8 +52,7 @@ void ready_heap(size_t bytes)
 #endif
 }
 
-void heap_ready_done()
-{
+void heap_ready_done() {
     if (padded) mallopt(M_TOP_PAD, kDefaultTopPad);
     padded = false;
 }

@@ -35,20 +35,18 @@ bool has_pushed = false;
 // Function names already warned about as not implemented, for the run.
 std::set<std::string> warned_functions;
 
-void message(const char* kind, const char* format, va_list args)
-{
+void message(const char* kind, const char* format, va_list args) {
     char text[2048];
     std::vsnprintf(text, sizeof text, format, args);
     std::fprintf(stderr, "%s line %d: %s\n", kind, line_number, text);
 }
 
 // Makes the next bytes of the file available; false at its end.
-bool fill_block()
-{
+bool fill_block() {
     if (block_pos < block_end) return true;
     block_pos = 0;
     block_end = std::fread(block, 1, sizeof block, input);
-    block_nul = block_end + 1;   // not looked for yet
+    block_nul = block_end + 1;  // not looked for yet
     return block_end > 0;
 }
 
@@ -57,8 +55,7 @@ bool fill_block()
 // line of exactly kLineMax characters ends that line. Text from a NUL byte
 // on is not kept, though its bytes count toward the line's length. False
 // at the end of the file.
-bool read_physical(std::string& line)
-{
+bool read_physical(std::string& line) {
     line.clear();
     if (!input) return false;
     bool any = false, hidden = false;
@@ -104,8 +101,7 @@ constexpr auto kLineSpecial = [] {
 // backslash makes the next character ordinary and ends the line before a
 // newline. A quoted string left open is closed. The line holds no NUL byte
 // (read_physical cut it there).
-void cut_line(std::string& line)
-{
+void cut_line(std::string& line) {
     const char* text = line.c_str();
     const size_t size = line.size();
     bool quoted = false;
@@ -120,15 +116,14 @@ void cut_line(std::string& line)
         } else if (c == '"') {
             quoted = !quoted;
         } else if (c == '\n' || !quoted) {
-            break;   // a newline, or a "#" outside quotes
+            break;  // a newline, or a "#" outside quotes
         }
     }
     line.resize(i);
     if (quoted) line += '"';
 }
 
-int hex_value(char c)
-{
+int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -137,8 +132,7 @@ int hex_value(char c)
 
 }  // namespace
 
-void start_file(FILE* file)
-{
+void start_file(FILE* file) {
     input = file;
     block_pos = block_end = block_nul = 0;
     line_number = 0;
@@ -146,8 +140,7 @@ void start_file(FILE* file)
     has_pushed = false;
 }
 
-LineKind read_line(std::string& line)
-{
+LineKind read_line(std::string& line) {
     if (has_pushed) {
         // A line given back is the same line again: it is not counted twice.
         line = pushed;
@@ -162,43 +155,37 @@ LineKind read_line(std::string& line)
     return LineKind::Text;
 }
 
-void push_back(const std::string& line)
-{
+void push_back(const std::string& line) {
     pushed = line.substr(0, kLineMax);
     has_pushed = true;
 }
 
-void warning(const char* format, ...)
-{
+void warning(const char* format, ...) {
     va_list args;
     va_start(args, format);
     message("Warning:", format, args);
     va_end(args);
 }
 
-void error(const char* format, ...)
-{
+void error(const char* format, ...) {
     va_list args;
     va_start(args, format);
     message("Error:", format, args);
     va_end(args);
 }
 
-void warning_once(bool& given, const char* text)
-{
+void warning_once(bool& given, const char* text) {
     if (given) return;
     given = true;
     warning("%s", text);
 }
 
-size_t skip_blanks(std::string_view text, size_t pos)
-{
+size_t skip_blanks(std::string_view text, size_t pos) {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
     return pos;
 }
 
-void decode_quoted(std::string_view text, size_t& pos, std::string& out)
-{
+void decode_quoted(std::string_view text, size_t& pos, std::string& out) {
     out.clear();
     size_t i = pos + 1;
     while (i < text.size() && text[i] != '"') {
@@ -212,7 +199,7 @@ void decode_quoted(std::string_view text, size_t& pos, std::string& out)
         }
         char c = text[i++];
         if (i >= text.size()) {
-            out += c;   // a backslash that ends the text stands for itself
+            out += c;  // a backslash that ends the text stands for itself
             continue;
         }
         char e = text[i++];
@@ -236,7 +223,7 @@ void decode_quoted(std::string_view text, size_t& pos, std::string& out)
                 out += static_cast<char>(value);
                 break;
             }
-            if (e == '0') ++i;   // the x of \0x
+            if (e == '0') ++i;  // the x of \0x
             {
                 int value = 0, digits = 0;
                 while (digits < 2 && i < text.size() && hex_value(text[i]) >= 0) {
@@ -255,15 +242,14 @@ void decode_quoted(std::string_view text, size_t& pos, std::string& out)
                 }
                 out += static_cast<char>(value);
             } else {
-                out += e;   // \" \' \? \\ and any other character stand for themselves
+                out += e;  // \" \' \? \\ and any other character stand for themselves
             }
         }
     }
     pos = i < text.size() ? i + 1 : i;
 }
 
-bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quoted)
-{
+bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quoted) {
     pos = skip_blanks(text, pos);
     if (quoted) *quoted = false;
     if (pos >= text.size()) return false;
@@ -279,13 +265,9 @@ bool next_word(std::string_view text, size_t& pos, std::string& word, bool* quot
     return true;
 }
 
-bool has_function(std::string_view text)
-{
-    return text.find_first_of(".!") != std::string_view::npos;
-}
+bool has_function(std::string_view text) { return text.find_first_of(".!") != std::string_view::npos; }
 
-FunctionRef parse_function(std::string_view text)
-{
+FunctionRef parse_function(std::string_view text) {
     FunctionRef ref;
     size_t dot = text.find('.');
     size_t bang = text.find('!');

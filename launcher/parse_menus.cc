@@ -7,8 +7,7 @@ namespace rc {
 
 namespace {
 
-void add_item(LaunchMenu* menu, const std::string& label, const FunctionRef& ref)
-{
+void add_item(LaunchMenu* menu, const std::string& label, const FunctionRef& ref) {
     const char* argument = ref.has_argument ? ref.argument.c_str() : nullptr;
     if (ref.code == LaunchTitle) {
         if (menu->item_count > 0) add_to_menu(menu, nullptr, nullptr, LaunchSeparator, 0);
@@ -20,14 +19,13 @@ void add_item(LaunchMenu* menu, const std::string& label, const FunctionRef& ref
 }
 
 // One body line: a label and a function reference.
-void menu_line(LaunchMenu* menu, const std::string& line)
-{
+void menu_line(LaunchMenu* menu, const std::string& line) {
     size_t pos = 0;
     bool quoted = false;
     std::string label;
     if (!next_word(line, pos, label, &quoted)) return;
     std::string_view function;
-    std::string next;   // a function on the next line
+    std::string next;  // a function on the next line
     if (!quoted) {
         size_t after = skip_blanks(line, pos);
         if (after >= line.size()) {
@@ -39,7 +37,8 @@ void menu_line(LaunchMenu* menu, const std::string& line)
         }
         // An unquoted label is followed by one word: the whole function.
         size_t end = line.find_first_of(" \t", after);
-        function = std::string_view(line).substr(after, end == std::string::npos ? std::string_view::npos : end - after);
+        function =
+            std::string_view(line).substr(after, end == std::string::npos ? std::string_view::npos : end - after);
     } else {
         size_t start = skip_blanks(line, pos);
         if (start < line.size() && line[start] == '_' && start + 1 < line.size()) {
@@ -72,8 +71,7 @@ void menu_line(LaunchMenu* menu, const std::string& line)
 
 }  // namespace
 
-bool read_menu(const std::string& name, int style)
-{
+bool read_menu(const std::string& name, int style) {
     LaunchMenu* menu = find_menu_root(name.c_str(), style);
     if (!menu) menu = new_root_menu(name.c_str(), style);
     if (menu) menu->complete = 1;

@@ -46,11 +46,11 @@ size_t skip_blanks(std::string_view text, size_t pos);
 void decode_quoted(std::string_view text, size_t& pos, std::string& out);
 
 struct FunctionRef {
-    bool found = false;          // a function reference was in the text
+    bool found = false;  // a function reference was in the text
     int code = 0;
     bool has_argument = false;
     std::string argument;
-    std::string before;          // the text before the reference
+    std::string before;  // the text before the reference
 };
 // Parses the function reference of `text`, giving the reader's messages.
 FunctionRef parse_function(std::string_view text);
@@ -62,7 +62,7 @@ int context_value(const char* word);
 int set_modifier(const char* word);
 int line_modifier(const char* word);
 struct ButtonEvent {
-    int button = 0;              // 0: not a button event
+    int button = 0;  // 0: not a button event
     bool down = false;
 };
 ButtonEvent button_event(const char* word);
@@ -82,8 +82,7 @@ bool find_open_brace();
 void skip_block();
 // Splits the words of a context or modifier list at "|", tabs and spaces.
 template <typename Visit>
-void split_words(const std::string& text, const char* separators, Visit visit)
-{
+void split_words(const std::string& text, const char* separators, Visit visit) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t start = text.find_first_not_of(separators, pos);

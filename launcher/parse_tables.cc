@@ -23,19 +23,44 @@ struct FunctionName {
 
 // In lower case, sorted, searched by halving.
 constexpr FunctionName kFunctions[] = {
-    {"beep", kNotImplemented},      {"circle_down", kNotImplemented}, {"circle_up", kNotImplemented},
-    {"close", LaunchClose},         {"exec", LaunchExec},             {"focus_color", kNotImplemented},
-    {"focus_key", kNotImplemented}, {"kill", LaunchClose},            {"killqorwm", LaunchQuit},
-    {"line", LaunchSeparator},      {"lower", LaunchLower},           {"maximize", LaunchMaximize},
-    {"menu", LaunchMenuFunction},   {"minimize", LaunchMinimize},     {"move", LaunchMove},
-    {"next_cmap", kNotImplemented}, {"next_key", kNotImplemented},    {"nop", LaunchNothing},
-    {"normalize", LaunchRestore},   {"pack_icons", kNotImplemented},  {"pass_keys", kNotImplemented},
-    {"post_wmenu", kNotImplemented}, {"prev_cmap", kNotImplemented},  {"prev_key", kNotImplemented},
-    {"quit", LaunchQuit},           {"quit_mwm", LaunchQuit},         {"raise", kNotImplemented},
-    {"raise_lower", kNotImplemented}, {"refresh", kNotImplemented},   {"refresh_win", kNotImplemented},
-    {"resize", LaunchResize},       {"restart", LaunchRestart},       {"restartqorwm", LaunchRestart},
-    {"restore", LaunchRestore},     {"send_msg", kNotImplemented},    {"separator", LaunchSeparator},
-    {"set_behavior", kNotImplemented}, {"title", LaunchTitle},
+    {"beep", kNotImplemented},
+    {"circle_down", kNotImplemented},
+    {"circle_up", kNotImplemented},
+    {"close", LaunchClose},
+    {"exec", LaunchExec},
+    {"focus_color", kNotImplemented},
+    {"focus_key", kNotImplemented},
+    {"kill", LaunchClose},
+    {"killqorwm", LaunchQuit},
+    {"line", LaunchSeparator},
+    {"lower", LaunchLower},
+    {"maximize", LaunchMaximize},
+    {"menu", LaunchMenuFunction},
+    {"minimize", LaunchMinimize},
+    {"move", LaunchMove},
+    {"next_cmap", kNotImplemented},
+    {"next_key", kNotImplemented},
+    {"nop", LaunchNothing},
+    {"normalize", LaunchRestore},
+    {"pack_icons", kNotImplemented},
+    {"pass_keys", kNotImplemented},
+    {"post_wmenu", kNotImplemented},
+    {"prev_cmap", kNotImplemented},
+    {"prev_key", kNotImplemented},
+    {"quit", LaunchQuit},
+    {"quit_mwm", LaunchQuit},
+    {"raise", kNotImplemented},
+    {"raise_lower", kNotImplemented},
+    {"refresh", kNotImplemented},
+    {"refresh_win", kNotImplemented},
+    {"resize", LaunchResize},
+    {"restart", LaunchRestart},
+    {"restartqorwm", LaunchRestart},
+    {"restore", LaunchRestore},
+    {"send_msg", kNotImplemented},
+    {"separator", LaunchSeparator},
+    {"set_behavior", kNotImplemented},
+    {"title", LaunchTitle},
 };
 static_assert(std::size(kFunctions) == 38);
 
@@ -60,14 +85,13 @@ constexpr Keyword kSetModifiers[] = {
 };
 
 constexpr Keyword kLineModifiers[] = {
-    {"control", 0x04}, {"c", 0x04}, {"lock", 0x02}, {"l", 0x02},   {"meta", 0x08},  {"m", 0x08},
-    {"mod1", 0x08},    {"m1", 0x08}, {"mod2", 0x10}, {"m2", 0x10}, {"mod3", 0x20}, {"m3", 0x20},
+    {"control", 0x04}, {"c", 0x04},  {"lock", 0x02}, {"l", 0x02},     {"meta", 0x08}, {"m", 0x08},
+    {"mod1", 0x08},    {"m1", 0x08}, {"mod2", 0x10}, {"m2", 0x10},    {"mod3", 0x20}, {"m3", 0x20},
     {"mod4", 0x40},    {"m4", 0x40}, {"mod5", 0x80}, {"shift", 0x01}, {"s", 0x01},
 };
 
 template <size_t N>
-const Keyword* find_keyword(const Keyword (&table)[N], const char* word)
-{
+const Keyword* find_keyword(const Keyword (&table)[N], const char* word) {
     for (const Keyword& keyword : table)
         if (strcasecmp(keyword.word, word) == 0) return &keyword;
     return nullptr;
@@ -75,8 +99,7 @@ const Keyword* find_keyword(const Keyword (&table)[N], const char* word)
 
 }  // namespace
 
-int launch_function_code(std::string_view name, bool* warn)
-{
+int launch_function_code(std::string_view name, bool* warn) {
     if (warn) *warn = false;
     if (name.size() > kFunctionNameMax) return -1;
     // The names are ASCII keywords: only ASCII letters are folded.
@@ -97,26 +120,22 @@ int launch_function_code(std::string_view name, bool* warn)
 
 namespace rc {
 
-int context_value(const char* word)
-{
+int context_value(const char* word) {
     const Keyword* keyword = find_keyword(kContexts, word);
     return keyword ? static_cast<int>(keyword->value) : -1;
 }
 
-int set_modifier(const char* word)
-{
+int set_modifier(const char* word) {
     const Keyword* keyword = find_keyword(kSetModifiers, word);
     return keyword ? static_cast<int>(keyword->value) : -1;
 }
 
-int line_modifier(const char* word)
-{
+int line_modifier(const char* word) {
     const Keyword* keyword = find_keyword(kLineModifiers, word);
     return keyword ? static_cast<int>(keyword->value) : -1;
 }
 
-ButtonEvent button_event(const char* word)
-{
+ButtonEvent button_event(const char* word) {
     ButtonEvent event{};
     static constexpr const char* kKinds[] = {"Down", "Click", "Click2", "Up"};
     if (strncasecmp(word, "Btn", 3) != 0 || word[3] < '1' || word[3] > '5') return event;

@@ -42,32 +42,27 @@ int sockfd = -1;
 int restart_id = 0;
 std::vector<IdEntry> id_table;
 
-[[noreturn]] void usage(int status)
-{
+[[noreturn]] void usage(int status) {
     std::fprintf(stderr, "Usage: %s [-d display-name] [-f config-file]\n", program);
     std::exit(status);
 }
 
-[[noreturn]] void lost_connection()
-{
+[[noreturn]] void lost_connection() {
     std::fprintf(stderr, "Lost connection\n");
     std::exit(0);
 }
 
-void enter(int id, IdKind kind, const void* record)
-{
+void enter(int id, IdKind kind, const void* record) {
     if (id > 0 && static_cast<size_t>(id) < id_table.size()) id_table[id] = IdEntry{kind, record};
 }
 
 // Item codes that have a record of their own in the protocol.
-bool sendable_item(int code)
-{
+bool sendable_item(int code) {
     return (code >= 0 && code <= LaunchResize) || code == LaunchMenuFunction || code == LaunchExec ||
            (code >= LaunchMove && code <= LaunchClose) || code == LaunchLower || code == LaunchRestore;
 }
 
-uint16_t submenu_id_of(const LaunchMenuItem* item)
-{
+uint16_t submenu_id_of(const LaunchMenuItem* item) {
     const LaunchMenu* submenu = ll_find_menu_root(item->argument);
     return submenu ? static_cast<uint16_t>(submenu->id) : 0;
 }
@@ -79,8 +74,7 @@ struct PeerStream {
     std::vector<std::pair<FILE*, std::string>> lines;
 };
 
-[[gnu::format(printf, 3, 4)]] void note(PeerStream& stream, FILE* file, const char* format, ...)
-{
+[[gnu::format(printf, 3, 4)]] void note(PeerStream& stream, FILE* file, const char* format, ...) {
     va_list args;
     va_start(args, format);
     int size = std::vsnprintf(nullptr, 0, format, args);
@@ -93,8 +87,7 @@ struct PeerStream {
     stream.lines.emplace_back(file, std::move(text));
 }
 
-void lp_send_bindings(PeerStream& stream)
-{
+void lp_send_bindings(PeerStream& stream) {
     using namespace launch_wire;
     std::string& out = stream.bytes;
     for (int row = 0; row < LaunchButtonRows; ++row)
@@ -134,8 +127,7 @@ void lp_send_bindings(PeerStream& stream)
     }
 }
 
-void lp_send_menu(std::string& out, const LaunchMenu* menu)
-{
+void lp_send_menu(std::string& out, const LaunchMenu* menu) {
     using namespace launch_wire;
     int count = 0;
     for (const LaunchMenuItem* item = menu->first_item; item; item = item->next) count += sendable_item(item->function);
@@ -154,22 +146,19 @@ void lp_send_menu(std::string& out, const LaunchMenu* menu)
     }
 }
 
-void lp_send_menus(std::string& out)
-{
+void lp_send_menus(std::string& out) {
     for (const LaunchMenu* menu = Scr->menus; menu; menu = menu->next)
         if (menu->complete) lp_send_menu(out, menu);
 }
 
-void send_or_lose(const std::string& bytes)
-{
+void send_or_lose(const std::string& bytes) {
     if (!launch_wire::write_all(sockfd, bytes.data(), bytes.size())) lost_connection();
 }
 
 // The restart id, the bindings, the menus and the end record. Made before
 // connecting: the window manager is blocked while it reads the stream, so
 // it should wait for nothing but the transfer itself.
-PeerStream lp_prepare_stream()
-{
+PeerStream lp_prepare_stream() {
     PeerStream stream;
     launch_wire::put_u16(stream.bytes, static_cast<uint16_t>(restart_id));
     lp_send_bindings(stream);
@@ -180,8 +169,7 @@ PeerStream lp_prepare_stream()
 
 }  // namespace
 
-int lp_open_connection(const char* host)
-{
+int lp_open_connection(const char* host) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -219,14 +207,12 @@ int lp_open_connection(const char* host)
     return -1;
 }
 
-void close_connection()
-{
+void close_connection() {
     if (sockfd >= 0) close(sockfd);
     sockfd = -1;
 }
 
-void restart_launcher()
-{
+void restart_launcher() {
     close_connection();
     std::fflush(nullptr);
     execvp(saved_argv[0], saved_argv);
@@ -234,8 +220,7 @@ void restart_launcher()
     std::exit(1);
 }
 
-int execute_function(int function, const char* argument)
-{
+int execute_function(int function, const char* argument) {
     switch (function) {
     case 1:
     case LaunchRestart: restart_launcher();
@@ -247,8 +232,7 @@ int execute_function(int function, const char* argument)
     return 1;
 }
 
-void lp_dispatch_id(int id)
-{
+void lp_dispatch_id(int id) {
     if (id <= 0 || static_cast<size_t>(id) >= id_table.size()) return;
     const IdEntry& entry = id_table[id];
     if (entry.kind == IdKind::Item) {
@@ -260,8 +244,7 @@ void lp_dispatch_id(int id)
     }
 }
 
-void dump_stream(const char* host)
-{
+void dump_stream(const char* host) {
     restart_id = new_id();
     id_table.assign(static_cast<size_t>(restart_id) + 1, IdEntry{});
     const PeerStream prepared = lp_prepare_stream();
@@ -296,8 +279,7 @@ void dump_stream(const char* host)
     }
 }
 
-void launcher_main(int argc, char** argv)
-{
+void launcher_main(int argc, char** argv) {
     saved_argv = argv;
     if (argc > 0 && argv[0]) {
         const char* slash = std::strrchr(argv[0], '/');

@@ -17,16 +17,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Milliseconds until the deadline for poll: -1 for none, 0 once passed.
-int poll_timeout(Clock::time_point deadline)
-{
+int poll_timeout(Clock::time_point deadline) {
     if (deadline == Clock::time_point::max()) return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
 
 // Waits for the condition on fd; false when the deadline passed first.
-bool wait_for(int fd, short events, Clock::time_point deadline)
-{
+bool wait_for(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         pollfd entry{fd, events, 0};
         int timeout = poll_timeout(deadline);
@@ -39,8 +37,7 @@ bool wait_for(int fd, short events, Clock::time_point deadline)
 
 }  // namespace
 
-bool write_all(int fd, const void* data, size_t size, Clock::time_point deadline)
-{
+bool write_all(int fd, const void* data, size_t size, Clock::time_point deadline) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -56,29 +53,21 @@ bool write_all(int fd, const void* data, size_t size, Clock::time_point deadline
     return true;
 }
 
-void put_u8(std::string& out, uint8_t value)
-{
-    out.push_back(static_cast<char>(value));
-}
+void put_u8(std::string& out, uint8_t value) { out.push_back(static_cast<char>(value)); }
 
-void put_u16(std::string& out, uint16_t value)
-{
+void put_u16(std::string& out, uint16_t value) {
     out.push_back(static_cast<char>(value >> 8));
     out.push_back(static_cast<char>(value & 0xff));
 }
 
-void put_string(std::string& out, const char* text)
-{
+void put_string(std::string& out, const char* text) {
     if (text) out.append(text);
     out.push_back('\0');
 }
 
-Reader::Reader(int fd, Clock::time_point deadline, size_t budget) : fd_(fd), deadline_(deadline), budget_(budget)
-{
-}
+Reader::Reader(int fd, Clock::time_point deadline, size_t budget) : fd_(fd), deadline_(deadline), budget_(budget) {}
 
-bool Reader::fill()
-{
+bool Reader::fill() {
     if (failed_) return false;
     if (taken_ >= budget_) {
         failed_ = true;
@@ -111,23 +100,20 @@ bool Reader::fill()
     }
 }
 
-bool Reader::u8(uint8_t& value)
-{
+bool Reader::u8(uint8_t& value) {
     if (start_ == end_ && !fill()) return false;
     value = buffer_[start_++];
     return true;
 }
 
-bool Reader::u16(uint16_t& value)
-{
+bool Reader::u16(uint16_t& value) {
     uint8_t high, low;
     if (!u8(high) || !u8(low)) return false;
     value = static_cast<uint16_t>(high << 8 | low);
     return true;
 }
 
-bool Reader::string(std::string& value)
-{
+bool Reader::string(std::string& value) {
     value.clear();
     for (;;) {
         if (start_ == end_ && !fill()) return false;
@@ -138,7 +124,7 @@ bool Reader::string(std::string& value)
         value.append(reinterpret_cast<const char*>(from), keep);
         start_ = static_cast<size_t>(stop - buffer_);
         if (start_ < end_) {
-            ++start_;   // the NUL
+            ++start_;  // the NUL
             return true;
         }
     }

@@ -40,7 +40,8 @@ void put_string(std::string& out, const char* text);
 // end of the stream or an error, every read fails from then on.
 class Reader {
 public:
-    explicit Reader(int fd, std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+    explicit Reader(int fd,
+                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
                     size_t budget = SIZE_MAX);
     bool u8(uint8_t& value);
     bool u16(uint16_t& value);

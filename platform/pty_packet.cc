@@ -11,12 +11,11 @@
 
 namespace qorplatform {
 
-int pty_open_master(char *slave, std::size_t size) {
+int pty_open_master(char* slave, std::size_t size) {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return -1;
     char name[128];
-    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-        ::ptsname_r(master, name, sizeof name) != 0) {
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
         int saved = errno;
         ::close(master);
         errno = saved;
@@ -37,11 +36,11 @@ bool pty_set_packet_mode(int master, bool on) {
     return ::ioctl(master, TIOCPKT, &value) == 0;
 }
 
-bool pty_give_slave(const char *slave, uid_t uid, gid_t gid, mode_t mode) {
+bool pty_give_slave(const char* slave, uid_t uid, gid_t gid, mode_t mode) {
     return ::chown(slave, uid, gid) == 0 && ::chmod(slave, mode) == 0;
 }
 
-ssize_t pty_read_packet(int master, unsigned char *buffer, std::size_t size) {
+ssize_t pty_read_packet(int master, unsigned char* buffer, std::size_t size) {
     ssize_t n;
     do n = ::read(master, buffer, size);
     while (n < 0 && errno == EINTR);

@@ -9,7 +9,7 @@
 
 namespace qor_platform {
 
-int spool_path_free(const char *path) {
+int spool_path_free(const char* path) {
     struct stat st;
     if (::lstat(path, &st) == 0) {
         errno = EEXIST;
@@ -18,11 +18,9 @@ int spool_path_free(const char *path) {
     return errno == ENOENT ? 0 : -1;
 }
 
-int spool_attach(const char *slave_name, const char *path) {
-    return ::symlink(slave_name, path);
-}
+int spool_attach(const char* slave_name, const char* path) { return ::symlink(slave_name, path); }
 
-bool spool_detach(const char *path, const char *slave_name) {
+bool spool_detach(const char* path, const char* slave_name) {
     struct stat st;
     if (::lstat(path, &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) return false;
     char target[PATH_MAX];

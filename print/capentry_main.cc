@@ -7,8 +7,7 @@
 #include "print/options.h"
 #include "print/printcap.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     const char* progname = argc > 0 && argv[0] != nullptr ? argv[0] : "capentry";
 
     OptionScan scan;
@@ -23,12 +22,8 @@ int main(int argc, char* argv[])
 
     static char buffer[printcap_buffer_size];
     switch (pgetent(buffer, printer)) {
-    case -1:
-        std::fprintf(stderr, "%s: Can't open printer description file.\n", progname);
-        return 2;
-    case 0:
-        std::fprintf(stderr, "%s: Unknown printer: %s\n", progname, printer);
-        return 2;
+    case -1: std::fprintf(stderr, "%s: Can't open printer description file.\n", progname); return 2;
+    case 0: std::fprintf(stderr, "%s: Unknown printer: %s\n", progname, printer); return 2;
     }
 
     // A decoded value is never longer than the entry it comes from.

@@ -6,8 +6,7 @@
 #include <poll.h>
 
 // Blocks until `fd` is ready for `events`; false when poll itself fails.
-inline bool wait_ready(int fd, short events)
-{
+inline bool wait_ready(int fd, short events) {
     pollfd wait = {fd, events, 0};
     return ::poll(&wait, 1, -1) >= 0 || errno == EINTR;
 }

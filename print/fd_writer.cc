@@ -7,8 +7,7 @@
 
 #include "print/fd_wait.h"
 
-bool FdWriter::flush()
-{
+bool FdWriter::flush() {
     std::size_t done = 0;
     while (error_ == 0 && done < buffer_.size()) {
         ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -25,8 +24,6 @@ bool FdWriter::flush()
     return error_ == 0;
 }
 
-void report_write_error(const char* program, int error)
-{
-    std::fprintf(stderr, "%s: write error on standard output: %s\n", program,
-                 std::strerror(error));
+void report_write_error(const char* program, int error) {
+    std::fprintf(stderr, "%s: write error on standard output: %s\n", program, std::strerror(error));
 }

@@ -4,24 +4,19 @@
 
 namespace {
 
-void advance_word(OptionScan& scan)
-{
+void advance_word(OptionScan& scan) {
     scan.index++;
     scan.letter = 0;
 }
 
 }  // namespace
 
-int next_option(int argc, char* const argv[], const char* letters, OptionScan& scan,
-                const char** value)
-{
+int next_option(int argc, char* const argv[], const char* letters, OptionScan& scan, const char** value) {
     *value = nullptr;
     if (scan.letter == 0) {
-        if (scan.index >= argc || argv[scan.index] == nullptr)
-            return option_end;
+        if (scan.index >= argc || argv[scan.index] == nullptr) return option_end;
         const char* word = argv[scan.index];
-        if (word[0] != '-' || word[1] == '\0')
-            return option_end;  // an operand ("-" alone is one too)
+        if (word[0] != '-' || word[1] == '\0') return option_end;  // an operand ("-" alone is one too)
         if (std::strcmp(word, "--") == 0) {
             scan.index++;
             return option_end;
@@ -35,8 +30,7 @@ int next_option(int argc, char* const argv[], const char* letters, OptionScan& s
     const char* entry = c == ':' ? nullptr : std::strchr(letters, c);
 
     if (entry == nullptr || entry[1] != ':') {
-        if (*rest == '\0')
-            advance_word(scan);
+        if (*rest == '\0') advance_word(scan);
         return entry == nullptr ? option_error : c;
     }
 
@@ -46,8 +40,7 @@ int next_option(int argc, char* const argv[], const char* letters, OptionScan& s
         *value = rest;
         return c;
     }
-    if (scan.index >= argc || argv[scan.index] == nullptr)
-        return option_error;
+    if (scan.index >= argc || argv[scan.index] == nullptr) return option_error;
     *value = argv[scan.index++];
     return c;
 }

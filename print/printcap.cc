@@ -19,12 +19,11 @@ namespace {
 constexpr int max_tc_hops = 32;
 constexpr std::size_t max_tc_name = 15;
 
-int hopcount = 0;     // "tc=" references followed in the current lookup
-int lookup_depth = 0; // nesting of pgetent through "tc=" splices
-FILE* pfp = nullptr;  // the sequential reader's open file
+int hopcount = 0;      // "tc=" references followed in the current lookup
+int lookup_depth = 0;  // nesting of pgetent through "tc=" splices
+FILE* pfp = nullptr;   // the sequential reader's open file
 
-void diagnose(const char* text)
-{
+void diagnose(const char* text) {
     // Written straight to descriptor 2, unbuffered and without a program name.
     ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
     (void)ignored;
@@ -37,28 +36,22 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Advances over the field whose name is `id`; returns the character position
 // after the two-letter name, or null at the end of the entry. Ids are
 // compared on their first two characters; shorter ids match nothing.
-char* next_field_named(char* bp, const char* id)
-{
+char* next_field_named(char* bp, const char* id) {
     bool usable = id[0] != '\0' && id[1] != '\0';
     for (;;) {
         bp = pskip(bp);
-        if (*bp == '\0')
-            return nullptr;
-        if (usable && bp[0] == id[0] && bp[1] == id[1])
-            return bp + 2;
+        if (*bp == '\0') return nullptr;
+        if (usable && bp[0] == id[0] && bp[1] == id[1]) return bp + 2;
     }
 }
 
 }  // namespace
 
-int pgetent(char* bp, const char* name)
-{
-    if (lookup_depth == 0)
-        hopcount = 0;  // each top-level lookup has its own budget of splices
+int pgetent(char* bp, const char* name) {
+    if (lookup_depth == 0) hopcount = 0;  // each top-level lookup has its own budget of splices
     tbuf = bp;
     int fd = ::open(printcap_file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
 
     char block[4096];
     std::size_t next = 0, filled = 0;
@@ -67,8 +60,7 @@ int pgetent(char* bp, const char* name)
         for (;;) {
             if (next == filled) {
                 ssize_t n;
-                do
-                    n = ::read(fd, block, sizeof block);
+                do n = ::read(fd, block, sizeof block);
                 while (n < 0 && errno == EINTR);
                 if (n <= 0) {
                     ::close(fd);
@@ -102,29 +94,23 @@ int pgetent(char* bp, const char* name)
     }
 }
 
-int pnamatch(const char* name)
-{
+int pnamatch(const char* name) {
     const char* bp = tbuf;
-    if (*bp == '#')
-        return 0;
+    if (*bp == '#') return 0;
     for (;;) {
         const char* np = name;
         while (*np != '\0' && *bp == *np) {
             bp++;
             np++;
         }
-        if (*np == '\0' && (*bp == '|' || *bp == ':' || *bp == '\0'))
-            return 1;
-        while (*bp != '\0' && *bp != ':' && *bp != '|')
-            bp++;
-        if (*bp == '\0' || *bp == ':')
-            return 0;
+        if (*np == '\0' && (*bp == '|' || *bp == ':' || *bp == '\0')) return 1;
+        while (*bp != '\0' && *bp != ':' && *bp != '|') bp++;
+        if (*bp == '\0' || *bp == ':') return 0;
         bp++;
     }
 }
 
-int pnchktc()
-{
+int pnchktc() {
     char* holdtbuf = tbuf;
     std::size_t length = std::strlen(tbuf);
 
@@ -141,8 +127,7 @@ int pnchktc()
         diagnose("Bad termcap entry\n");
         return 0;
     }
-    if (p[0] != 't' || p[1] != 'c')
-        return 1;
+    if (p[0] != 't' || p[1] != 'c') return 1;
 
     // The referenced name follows "tc=" and runs to the next ':'.
     const char* start = p[2] != '\0' ? p + 3 : p + 2;
@@ -167,8 +152,7 @@ int pnchktc()
     int found = pgetent(tcbuf, tcname);
     lookup_depth--;
     tbuf = holdtbuf;
-    if (found != 1)
-        return 0;
+    if (found != 1) return 0;
 
     // Splice the referenced capabilities (after its names and their ':') in
     // place of the "tc=" field.
@@ -185,59 +169,45 @@ int pnchktc()
     return 1;
 }
 
-char* pskip(char* bp)
-{
-    while (*bp != '\0' && *bp != ':')
-        bp++;
-    if (*bp == ':')
-        bp++;
+char* pskip(char* bp) {
+    while (*bp != '\0' && *bp != ':') bp++;
+    if (*bp == ':') bp++;
     return bp;
 }
 
-int pgetnum(const char* id)
-{
+int pgetnum(const char* id) {
     for (char* bp = tbuf; (bp = next_field_named(bp, id)) != nullptr;) {
-        if (*bp == '@')
-            return -1;
-        if (*bp != '#')
-            continue;
+        if (*bp == '@') return -1;
+        if (*bp != '#') continue;
         bp++;
         unsigned base = *bp == '0' ? 8 : 10;
         long long value = 0;
         for (; is_digit(*bp); bp++) {
             value = value * base + (*bp - '0');
-            if (value > INT_MAX)
-                value = INT_MAX;  // saturate rather than overflow
+            if (value > INT_MAX) value = INT_MAX;  // saturate rather than overflow
         }
         return static_cast<int>(value);
     }
     return -1;
 }
 
-int pgetflag(const char* id)
-{
+int pgetflag(const char* id) {
     for (char* bp = tbuf; (bp = next_field_named(bp, id)) != nullptr;) {
-        if (*bp == '\0' || *bp == ':')
-            return 1;
-        if (*bp == '@')
-            return 0;
+        if (*bp == '\0' || *bp == ':') return 1;
+        if (*bp == '@') return 0;
     }
     return 0;
 }
 
-char* pgetstr(const char* id, char** area)
-{
+char* pgetstr(const char* id, char** area) {
     for (char* bp = tbuf; (bp = next_field_named(bp, id)) != nullptr;) {
-        if (*bp == '@')
-            return nullptr;
-        if (*bp == '=')
-            return pdecode(bp + 1, area);
+        if (*bp == '@') return nullptr;
+        if (*bp == '=') return pdecode(bp + 1, area);
     }
     return nullptr;
 }
 
-char* pdecode(char* str, char** area)
-{
+char* pdecode(char* str, char** area) {
     // Pairs of (escape character, result).
     static const char escapes[] = "E\033^^\\\\::n\nr\rt\tb\bf\f";
     char* cp = *area;
@@ -245,16 +215,14 @@ char* pdecode(char* str, char** area)
         str++;
         if (c == '^' || c == '\\') {
             char e = *str;
-            if (e == '\0')
-                break;  // an escape cut off by the end of the entry yields nothing
+            if (e == '\0') break;  // an escape cut off by the end of the entry yields nothing
             str++;
             if (c == '^') {
                 c = static_cast<char>(e & 037);
             } else if (is_digit(e)) {
                 // Up to three digits, read as octal.
                 int value = e - '0';
-                for (int more = 2; more > 0 && is_digit(*str); more--)
-                    value = (value << 3) | (*str++ - '0');
+                for (int more = 2; more > 0 && is_digit(*str); more--) value = (value << 3) | (*str++ - '0');
                 c = static_cast<char>(value);
             } else {
                 c = e;
@@ -274,10 +242,8 @@ char* pdecode(char* str, char** area)
     return start;
 }
 
-int getprent(char* bp)
-{
-    if (pfp == nullptr && (pfp = std::fopen(printcap_file, "re")) == nullptr)
-        return -1;
+int getprent(char* bp) {
+    if (pfp == nullptr && (pfp = std::fopen(printcap_file, "re")) == nullptr) return -1;
     tbuf = bp;
     bool comment = false;
     for (;;) {
@@ -299,10 +265,8 @@ int getprent(char* bp)
             *bp = '\0';
             return 1;
         default:
-            if (c == '#' && bp == tbuf)
-                comment = true;
-            if (comment)
-                continue;
+            if (c == '#' && bp == tbuf) comment = true;
+            if (comment) continue;
             if (bp >= tbuf + printcap_entry_max) {
                 diagnose(too_long);
                 std::ungetc(c, pfp);  // the rest of the line starts the next entry
@@ -314,8 +278,7 @@ int getprent(char* bp)
     }
 }
 
-void endprent()
-{
+void endprent() {
     if (pfp != nullptr) {
         std::fclose(pfp);
         pfp = nullptr;

@@ -39,8 +39,8 @@ private:
     void begin_page_unless_dirty(std::string& out);
     void close_string(std::string& out, const char* op);
 
-    int page_ = 1;            // number of the next page to begin
-    bool page_dirty_ = false; // a page has begun and not ended yet
+    int page_ = 1;             // number of the next page to begin
+    bool page_dirty_ = false;  // a page has begun and not ended yet
     bool string_open_ = false;
 };
 

@@ -5,8 +5,7 @@
 #include "print/fd_writer.h"
 #include "print/txt2ps.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "qortxt2ps";
     Txt2psSettings settings;
     if (!parse_txt2ps_args(argc, argv, settings)) {

@@ -29,14 +29,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-double ms_since(Clock::time_point start)
-{
+double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-
-long resident_kb()
-{
+long resident_kb() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
@@ -51,8 +48,7 @@ struct Reading {
 
 // Reads the file into a new store in a child process, so each run starts
 // from the same memory.
-Reading read_in_child(const std::string& path)
-{
+Reading read_in_child(const std::string& path) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     pid_t child = fork();
@@ -76,8 +72,7 @@ Reading read_in_child(const std::string& path)
 }
 
 // The middle value; a failed run (-1) counts as the slowest.
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     for (double& value : values)
         if (value < 0) value = std::numeric_limits<double>::infinity();
     const double middle = bench::median(values, -1);
@@ -85,8 +80,7 @@ double median(std::vector<double> values)
 }
 
 // Spawn to the root redirection taken (and, for qorwm, its own window up).
-double start_ms(const std::vector<std::string>& argv, bool qorwm)
-{
+double start_ms(const std::vector<std::string>& argv, bool qorwm) {
     qortest::Xvfb server({1280, 1024, 24});
     auto watcher = server.open();
     qortest::TempDir home;
@@ -107,8 +101,7 @@ double start_ms(const std::vector<std::string>& argv, bool qorwm)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(atoi(argv[1]), 1) : 5;
     qortest::TempDir dir;
     std::printf("rc reading: %d-run median, %d items per menu\n", runs, qorbench::kRcItemsPerMenu);

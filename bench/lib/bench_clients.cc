@@ -7,8 +7,7 @@
 
 namespace frames_bench {
 
-Window make_client_at(Display* display, int x, int y, const std::string& name, bool map)
-{
+Window make_client_at(Display* display, int x, int y, const std::string& name, bool map) {
     const int screen = DefaultScreen(display);
     Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, 160, 100, 1,
                                         BlackPixel(display, screen), WhitePixel(display, screen));
@@ -25,8 +24,7 @@ Window make_client_at(Display* display, int x, int y, const std::string& name, b
     return window;
 }
 
-Window make_client(Display* display, int index, bool map)
-{
+Window make_client(Display* display, int index, bool map) {
     const int screen = DefaultScreen(display);
     // Every window has a position of its own, so that no manager places
     // them interactively and none has to search for room.
@@ -35,8 +33,7 @@ Window make_client(Display* display, int index, bool map)
     return make_client_at(display, x, y, "frame bench " + std::to_string(index), map);
 }
 
-bool next_event(Display* display, Clock::time_point deadline, XEvent* event)
-{
+bool next_event(Display* display, Clock::time_point deadline, XEvent* event) {
     for (;;) {
         if (XPending(display)) {
             XNextEvent(display, event);
@@ -50,8 +47,7 @@ bool next_event(Display* display, Clock::time_point deadline, XEvent* event)
 }
 
 bool wait_reparented(Display* display, std::set<Window>& pending, Clock::time_point deadline,
-                     const std::function<bool()>& nothing_more)
-{
+                     const std::function<bool()>& nothing_more) {
     const Window root = DefaultRootWindow(display);
     auto next_check = Clock::now();
     while (!pending.empty()) {
@@ -78,8 +74,7 @@ bool wait_reparented(Display* display, std::set<Window>& pending, Clock::time_po
     return true;
 }
 
-double map_until_framed(Display* display, int index, std::chrono::milliseconds deadline, Window* parent)
-{
+double map_until_framed(Display* display, int index, std::chrono::milliseconds deadline, Window* parent) {
     const Window root = DefaultRootWindow(display);
     Window window = make_client(display, index, false);
     XSync(display, False);
@@ -100,8 +95,7 @@ double map_until_framed(Display* display, int index, std::chrono::milliseconds d
     return -1;
 }
 
-Window top_level_of(Display* display, Window window)
-{
+Window top_level_of(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
     for (int depth = 0; depth < 8; ++depth) {
         Window r, parent, *children = nullptr;
@@ -114,8 +108,7 @@ Window top_level_of(Display* display, Window window)
     return None;
 }
 
-bool window_manager_served(Display* display, std::chrono::milliseconds deadline)
-{
+bool window_manager_served(Display* display, std::chrono::milliseconds deadline) {
     const int screen = DefaultScreen(display);
     Window probe = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 10, 10, 0, 0, 0);
     XSelectInput(display, probe, StructureNotifyMask);

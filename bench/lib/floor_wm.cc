@@ -27,8 +27,7 @@ namespace {
 
 bool redirect_refused = false;
 
-int note_error(Display*, XErrorEvent* error)
-{
+int note_error(Display*, XErrorEvent* error) {
     // Clients may go at any time; only a refused redirect matters.
     if (error->error_code == BadAccess && error->request_code == 2 /* ChangeWindowAttributes */)
         redirect_refused = true;
@@ -37,15 +36,16 @@ int note_error(Display*, XErrorEvent* error)
 
 constexpr int kIconWidth = 70, kIconHeight = 94, kCellWidth = 76, kCellHeight = 97, kBoxColumns = 10;
 constexpr int kRootIconSide = 64;
-constexpr int kRing = 4;   // the iconic mark's width
+constexpr int kRing = 4;  // the iconic mark's width
 
 class FloorManager {
 public:
     FloorManager(Display* display, bool box)
-        : display_(display), root_(DefaultRootWindow(display)), screen_(DefaultScreen(display)),
+        : display_(display),
+          root_(DefaultRootWindow(display)),
+          screen_(DefaultScreen(display)),
           wm_state_(XInternAtom(display, "WM_STATE", False)),
-          change_state_(XInternAtom(display, "WM_CHANGE_STATE", False))
-    {
+          change_state_(XInternAtom(display, "WM_CHANGE_STATE", False)) {
         if (!box) return;
         box_ = XCreateSimpleWindow(display_, root_, 0, 0, kBoxColumns * kCellWidth, 8 * kCellHeight, 1,
                                    BlackPixel(display_, screen_), WhitePixel(display_, screen_));
@@ -60,15 +60,10 @@ public:
         light_ = XCreateGC(display_, box_, GCForeground, &values);
     }
 
-    void handle(const XEvent& event)
-    {
+    void handle(const XEvent& event) {
         switch (event.type) {
-        case MapRequest:
-            map_request(event.xmaprequest.window);
-            break;
-        case ConfigureRequest:
-            configure(event.xconfigurerequest);
-            break;
+        case MapRequest: map_request(event.xmaprequest.window); break;
+        case ConfigureRequest: configure(event.xconfigurerequest); break;
         case ClientMessage:
             if (event.xclient.message_type == change_state_ && event.xclient.format == 32 &&
                 event.xclient.data.l[0] == IconicState)
@@ -80,11 +75,8 @@ public:
         case DestroyNotify:
             if (event.xdestroywindow.event != root_) unframe(event.xdestroywindow.window, false);
             break;
-        case ButtonPress:
-            focus(event.xbutton.window, event.xbutton.time);
-            break;
-        default:
-            break;
+        case ButtonPress: focus(event.xbutton.window, event.xbutton.time); break;
+        default: break;
         }
     }
 
@@ -93,29 +85,28 @@ private:
         Window frame = None;
         Window icon = None;
         bool iconic = false;
-        int own_unmaps = 0;   // unmaps of the client this manager made itself
+        int own_unmaps = 0;  // unmaps of the client this manager made itself
     };
 
-    void grab(Window frame)
-    {
-        XGrabButton(display_, AnyButton, AnyModifier, frame, False, ButtonPressMask, GrabModeSync, GrabModeAsync,
-                    None, None);
+    void grab(Window frame) {
+        XGrabButton(display_, AnyButton, AnyModifier, frame, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None,
+                    None);
     }
 
-    void map_request(Window client)
-    {
+    void map_request(Window client) {
         auto found = framed_.find(client);
         if (found == framed_.end()) {
             frame(client);
             XMapWindow(display_, client);
             return;
         }
-        if (found->second.iconic) deiconify(client, found->second);
-        else XMapWindow(display_, client);
+        if (found->second.iconic)
+            deiconify(client, found->second);
+        else
+            XMapWindow(display_, client);
     }
 
-    void frame(Window client)
-    {
+    void frame(Window client) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, client, &attributes)) return;
         Window frame = XCreateSimpleWindow(display_, root_, attributes.x, attributes.y,
@@ -134,14 +125,13 @@ private:
     }
 
     // A root icon (unmapped until its client is iconic) or an icon in the box.
-    Window make_icon()
-    {
+    Window make_icon() {
         const int index = icons_++;
         if (box_) {
             const int x = (index % kBoxColumns) * kCellWidth + (kCellWidth - kIconWidth) / 2;
             const int y = (index / kBoxColumns) * kCellHeight + (kCellHeight - kIconHeight) / 2;
-            Window icon = XCreateSimpleWindow(display_, box_, x, y, kIconWidth, kIconHeight, 0, 0,
-                                              WhitePixel(display_, screen_));
+            Window icon =
+                XCreateSimpleWindow(display_, box_, x, y, kIconWidth, kIconHeight, 0, 0, WhitePixel(display_, screen_));
             XMapWindow(display_, icon);
             return icon;
         }
@@ -152,15 +142,13 @@ private:
                                    WhitePixel(display_, screen_));
     }
 
-    void set_state(Window client, long state)
-    {
+    void set_state(Window client, long state) {
         const long data[2] = {state, None};
         XChangeProperty(display_, client, wm_state_, wm_state_, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data), 2);
     }
 
-    void iconify(Window client)
-    {
+    void iconify(Window client) {
         auto found = framed_.find(client);
         if (found == framed_.end() || found->second.iconic) return;
         Framed& framed = found->second;
@@ -181,19 +169,19 @@ private:
         XFlush(display_);
     }
 
-    void deiconify(Window client, Framed& framed)
-    {
+    void deiconify(Window client, Framed& framed) {
         XMapWindow(display_, client);
         XMapRaised(display_, framed.frame);
-        if (box_) XClearWindow(display_, framed.icon);
-        else XUnmapWindow(display_, framed.icon);
+        if (box_)
+            XClearWindow(display_, framed.icon);
+        else
+            XUnmapWindow(display_, framed.icon);
         set_state(client, NormalState);
         framed.iconic = false;
         XFlush(display_);
     }
 
-    void unmapped(Window client)
-    {
+    void unmapped(Window client) {
         auto found = framed_.find(client);
         if (found == framed_.end()) return;
         if (found->second.own_unmaps > 0) {
@@ -203,8 +191,7 @@ private:
         unframe(client, true);
     }
 
-    void unframe(Window client, bool give_back)
-    {
+    void unframe(Window client, bool give_back) {
         auto found = framed_.find(client);
         if (found == framed_.end()) return;
         const Window frame = found->second.frame;
@@ -216,9 +203,8 @@ private:
         framed_.erase(found);
     }
 
-    void configure(const XConfigureRequestEvent& request)
-    {
-        XWindowChanges changes{request.x, request.y, request.width, request.height, request.border_width,
+    void configure(const XConfigureRequestEvent& request) {
+        XWindowChanges changes{request.x,     request.y,     request.width, request.height, request.border_width,
                                request.above, request.detail};
         auto found = framed_.find(request.window);
         if (found == framed_.end()) {
@@ -232,8 +218,7 @@ private:
         }
     }
 
-    void focus(Window frame, Time time)
-    {
+    void focus(Window frame, Time time) {
         auto found = clients_.find(frame);
         if (found == clients_.end()) {
             XAllowEvents(display_, ReplayPointer, time);
@@ -256,15 +241,14 @@ private:
     Window box_ = None;
     GC dark_ = nullptr, light_ = nullptr;
     int icons_ = 0;
-    std::map<Window, Framed> framed_;    // by client
-    std::map<Window, Window> clients_;   // frame -> client
+    std::map<Window, Framed> framed_;   // by client
+    std::map<Window, Window> clients_;  // frame -> client
     Window focused_ = None;
 };
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const bool box = argc > 1 && std::strcmp(argv[1], "-box") == 0;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

@@ -38,9 +38,8 @@ class Requests {
 public:
     std::vector<uint8_t>& bytes() { return bytes_; }
 
-    void grab_pointer(uint32_t window, uint16_t mask, uint32_t cursor)
-    {
-        begin(26, 1);   // owner events
+    void grab_pointer(uint32_t window, uint16_t mask, uint32_t cursor) {
+        begin(26, 1);  // owner events
         u32(window);
         u16(mask);
         u8(GrabModeAsync);
@@ -50,8 +49,7 @@ public:
         u32(CurrentTime);
         end();
     }
-    void grab_keyboard(uint32_t window)
-    {
+    void grab_keyboard(uint32_t window) {
         begin(31, 0);
         u32(window);
         u32(CurrentTime);
@@ -60,14 +58,12 @@ public:
         u16(0);
         end();
     }
-    void ungrab(uint8_t opcode)
-    {
+    void ungrab(uint8_t opcode) {
         begin(opcode, 0);
         u32(CurrentTime);
         end();
     }
-    void move_and_raise(uint32_t window, int x, int y)
-    {
+    void move_and_raise(uint32_t window, int x, int y) {
         begin(12, 0);
         u32(window);
         u16(CWX | CWY | CWStackMode);
@@ -77,8 +73,7 @@ public:
         u32(Above);
         end();
     }
-    void raise(uint32_t window)
-    {
+    void raise(uint32_t window) {
         begin(12, 0);
         u32(window);
         u16(CWStackMode);
@@ -86,24 +81,21 @@ public:
         u32(Above);
         end();
     }
-    void window_only(uint8_t opcode, uint32_t window)   // MapWindow, UnmapWindow
+    void window_only(uint8_t opcode, uint32_t window)  // MapWindow, UnmapWindow
     {
         begin(opcode, 0);
         u32(window);
         end();
     }
-    void backing_store_always(uint32_t window)
-    {
+    void backing_store_always(uint32_t window) {
         begin(2, 0);
         u32(window);
         u32(CWBackingStore);
         u32(Always);
         end();
     }
-    void text(uint32_t window, uint32_t gc, int x, int y, const std::string& text)
-    {
-        if (text.empty())
-            return;
+    void text(uint32_t window, uint32_t gc, int x, int y, const std::string& text) {
+        if (text.empty()) return;
         begin(74, 0);
         u32(window);
         u32(gc);
@@ -111,12 +103,11 @@ public:
         u16(static_cast<uint16_t>(y));
         const size_t length = std::min<size_t>(text.size(), 254);
         u8(static_cast<uint8_t>(length));
-        u8(0);   // delta
+        u8(0);  // delta
         bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<long>(length));
         end();
     }
-    void fill(uint32_t window, uint32_t gc, const std::vector<XRectangle>& rectangles)
-    {
+    void fill(uint32_t window, uint32_t gc, const std::vector<XRectangle>& rectangles) {
         begin(70, 0);
         u32(window);
         u32(gc);
@@ -130,31 +121,31 @@ public:
     }
 
 private:
-    void begin(uint8_t opcode, uint8_t data)
-    {
+    void begin(uint8_t opcode, uint8_t data) {
         start_ = bytes_.size();
         u8(opcode);
         u8(data);
-        u16(0);   // length, set by end()
+        u16(0);  // length, set by end()
     }
     // Pads the request to whole words and writes its length in words.
-    void end()
-    {
-        while (bytes_.size() % 4)
-            bytes_.push_back(0);
+    void end() {
+        while (bytes_.size() % 4) bytes_.push_back(0);
         const auto words = static_cast<uint16_t>((bytes_.size() - start_) / 4);
         std::memcpy(bytes_.data() + start_ + 2, &words, 2);
     }
     void u8(uint8_t v) { bytes_.push_back(v); }
-    void u16(uint16_t v) { bytes_.insert(bytes_.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 2); }
-    void u32(uint32_t v) { bytes_.insert(bytes_.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); }
+    void u16(uint16_t v) {
+        bytes_.insert(bytes_.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 2);
+    }
+    void u32(uint32_t v) {
+        bytes_.insert(bytes_.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    }
 
     std::vector<uint8_t> bytes_;
     size_t start_ = 0;
 };
 
-XRectangle rect(int x, int y, int width, int height)
-{
+XRectangle rect(int x, int y, int width, int height) {
     return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(std::max(width, 0)),
             static_cast<unsigned short>(std::max(height, 0))};
 }
@@ -163,7 +154,7 @@ XRectangle rect(int x, int y, int width, int height)
 struct Placed {
     std::string label, right_text;
     bool separator = false, title = false;
-    int x = 0, y = 0;   // the label's left edge, the entry's top
+    int x = 0, y = 0;  // the label's left edge, the entry's top
 };
 
 // The one-column layout of a toolkit menu: entry height ascent + descent
@@ -172,24 +163,21 @@ struct Placed {
 struct Layout {
     std::vector<Placed> entries;
     int width = 0, height = 0;
-    int right_offset = 0, baseline = 0;   // baseline below an entry's y
+    int right_offset = 0, baseline = 0;  // baseline below an entry's y
 };
 
-int text_width(XFontStruct* font, const std::string& text)
-{
+int text_width(XFontStruct* font, const std::string& text) {
     return font ? XTextWidth(font, text.data(), static_cast<int>(text.size())) : 0;
 }
 
-Layout lay_out(const FloorMenu& menu, XFontStruct* font)
-{
+Layout lay_out(const FloorMenu& menu, XFontStruct* font) {
     const int a = font ? font->ascent : 0, d = font ? font->descent : 0;
     const int s = menu.shadow, m = menu.margin;
     int i = menu.indicator;
     if (i < 0) {
         int direction = 0, ascent = 0, descent = 0;
         XCharStruct overall{};
-        if (font)
-            XTextExtents(font, "M", 1, &direction, &ascent, &descent, &overall);
+        if (font) XTextExtents(font, "M", 1, &direction, &ascent, &descent, &overall);
         i = overall.ascent >= 4 ? overall.ascent : std::max(a - 1, 2);
     }
     const int h = a + d + 3 * m, pad = s + 2 * m + i + (a + d) / 2;
@@ -206,8 +194,7 @@ Layout lay_out(const FloorMenu& menu, XFontStruct* font)
         const int label = e.label.empty() ? 0 : text_width(font, e.label) + 2 * pad;
         const int right = e.right_text.empty() ? 0 : text_width(font, e.right_text) + m_width;
         width = std::max(width, 2 * m + label + right);
-        if (!e.right_text.empty())
-            right_offset = std::min(right_offset, text_width(font, e.right_text) + pad);
+        if (!e.right_text.empty()) right_offset = std::min(right_offset, text_width(font, e.right_text) + pad);
     }
     layout.width = std::max(width, 1);
     int y = s;
@@ -223,38 +210,32 @@ Layout lay_out(const FloorMenu& menu, XFontStruct* font)
 }
 
 // A groove: a dark line with a light one under it.
-void etched_line(Requests& out, uint32_t window, uint32_t light, uint32_t dark, int x, int y, int width)
-{
+void etched_line(Requests& out, uint32_t window, uint32_t light, uint32_t dark, int x, int y, int width) {
     out.fill(window, dark, {rect(x, y + 2, width, 1)});
     out.fill(window, light, {rect(x, y + 3, width, 1)});
 }
 
 // A raised frame of thickness t round the window: dark bottom and right
 // bands, then light top and left bands with the light half of the corners.
-void raised_frame(Requests& out, uint32_t window, uint32_t light, uint32_t dark, int width, int height, int t)
-{
+void raised_frame(Requests& out, uint32_t window, uint32_t light, uint32_t dark, int width, int height, int t) {
     std::vector<XRectangle> light_bands, dark_bands;
     if (!MLBorderRects(0, 0, width, height, t, &light_bands, &dark_bands)) return;
     out.fill(window, dark, dark_bands);
     out.fill(window, light, light_bands);
 }
 
-bool send_all(int fd, const std::vector<uint8_t>& bytes)
-{
+bool send_all(int fd, const std::vector<uint8_t>& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
     return true;
 }
 
-uint32_t create_gc(xcb_connection_t* c, uint32_t window, uint32_t foreground, uint32_t font)
-{
+uint32_t create_gc(xcb_connection_t* c, uint32_t window, uint32_t foreground, uint32_t font) {
     const uint32_t gc = xcb_generate_id(c);
     const uint32_t values[] = {foreground, kBackground, font};
     xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values);
@@ -263,31 +244,23 @@ uint32_t create_gc(xcb_connection_t* c, uint32_t window, uint32_t foreground, ui
 
 }  // namespace
 
-FloorClient::FloorClient(const std::string& display_name, FloorWork work, const FloorMenu& menu)
-{
-    if (!set_up(display_name, work, menu))
-        fd_ = -1;
+FloorClient::FloorClient(const std::string& display_name, FloorWork work, const FloorMenu& menu) {
+    if (!set_up(display_name, work, menu)) fd_ = -1;
 }
 
-FloorClient::~FloorClient()
-{
-    if (poster_)
-        xcb_disconnect(poster_);
-    if (resources_)
-        XCloseDisplay(resources_);
+FloorClient::~FloorClient() {
+    if (poster_) xcb_disconnect(poster_);
+    if (resources_) XCloseDisplay(resources_);
 }
 
 // The font and the cursor come through Xlib, as a menu's do; the window,
 // its GCs and the root's press selection belong to the posting connection,
 // which after one round trip is only written and read as a plain socket.
-bool FloorClient::set_up(const std::string& display_name, FloorWork work, const FloorMenu& menu)
-{
+bool FloorClient::set_up(const std::string& display_name, FloorWork work, const FloorMenu& menu) {
     resources_ = XOpenDisplay(display_name.c_str());
-    if (!resources_)
-        return false;
+    if (!resources_) return false;
     XFontStruct* font = XLoadQueryFont(resources_, menu.font.c_str());
-    if (!font)
-        return false;
+    if (!font) return false;
     const Cursor cursor = XCreateFontCursor(resources_, kMenuCursorGlyph);
     const Layout layout = lay_out(menu, font);
     const uint32_t font_id = static_cast<uint32_t>(font->fid);
@@ -295,22 +268,22 @@ bool FloorClient::set_up(const std::string& display_name, FloorWork work, const 
     XSync(resources_, False);
 
     poster_ = xcb_connect(display_name.c_str(), nullptr);
-    if (!poster_ || xcb_connection_has_error(poster_))
-        return false;
+    if (!poster_ || xcb_connection_has_error(poster_)) return false;
     xcb_connection_t* c = poster_;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const uint32_t root = screen->root;
     width_ = layout.width;
     height_ = layout.height;
     window_ = xcb_generate_id(c);
-    const uint32_t attributes[] = {kBackground, 0, XCB_BACKING_STORE_NOT_USEFUL, 1, 1,
-                                   kGrabEvents | XCB_EVENT_MASK_EXPOSURE};
-    const xcb_void_cookie_t made = xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window_, root, static_cast<int16_t>(menu.x),
-                      static_cast<int16_t>(menu.y), static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_BACKING_STORE | XCB_CW_OVERRIDE_REDIRECT |
-                          XCB_CW_SAVE_UNDER | XCB_CW_EVENT_MASK,
-                      attributes);
+    const uint32_t attributes[] = {kBackground, 0, XCB_BACKING_STORE_NOT_USEFUL,
+                                   1,           1, kGrabEvents | XCB_EVENT_MASK_EXPOSURE};
+    const xcb_void_cookie_t made = xcb_create_window_checked(
+        c, XCB_COPY_FROM_PARENT, window_, root, static_cast<int16_t>(menu.x), static_cast<int16_t>(menu.y),
+        static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT,
+        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_BACKING_STORE | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_SAVE_UNDER |
+            XCB_CW_EVENT_MASK,
+        attributes);
     if (xcb_generic_error_t* error = xcb_request_check(c, made)) {
         fprintf(stderr, "floor: window not made (error %d)\n", error->error_code);
         free(error);
@@ -320,8 +293,7 @@ bool FloorClient::set_up(const std::string& display_name, FloorWork work, const 
     const uint32_t light_gc = create_gc(c, window_, kLight, font_id);
     const uint32_t dark_gc = create_gc(c, window_, kDark, font_id);
     const uint32_t root_events[] = {XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
-    const xcb_void_cookie_t selected =
-        xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, root_events);
+    const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, root_events);
     if (xcb_generic_error_t* error = xcb_request_check(c, selected)) {
         fprintf(stderr, "floor: the root's presses are taken (error %d)\n", error->error_code);
         free(error);
@@ -330,8 +302,7 @@ bool FloorClient::set_up(const std::string& display_name, FloorWork work, const 
     // From here on the socket is read and written directly, in blocking mode.
     fd_ = xcb_get_file_descriptor(c);
     const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return false;
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) return false;
 
     Requests press, release;
     if (work == FloorWork::MapAndFill) {
@@ -365,16 +336,13 @@ bool FloorClient::set_up(const std::string& display_name, FloorWork work, const 
     return true;
 }
 
-void FloorClient::run()
-{
+void FloorClient::run() {
     std::vector<uint8_t> in;
     uint8_t buffer[4096];
     for (;;) {
         const ssize_t got = read(fd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
         in.insert(in.end(), buffer, buffer + got);
         size_t at = 0;
         while (in.size() - at >= 32) {
@@ -385,28 +353,30 @@ void FloorClient::run()
                 std::memcpy(&extra, in.data() + at + 4, 4);
                 length += 4 * static_cast<size_t>(extra);
             }
-            if (in.size() - at < length)
-                break;
+            if (in.size() - at < length) break;
             at += length;
-            if (type == XCB_BUTTON_PRESS && !send_all(fd_, press_))
-                return;
-            if (type == XCB_BUTTON_RELEASE && !send_all(fd_, release_))
-                return;
+            if (type == XCB_BUTTON_PRESS && !send_all(fd_, press_)) return;
+            if (type == XCB_BUTTON_RELEASE && !send_all(fd_, release_)) return;
         }
         in.erase(in.begin(), in.begin() + static_cast<long>(at));
     }
 }
 
-std::vector<std::string> floor_arguments(FloorWork work, const FloorMenu& menu)
-{
-    std::vector<std::string> words = {"-work", work == FloorWork::MapAndFill ? "fill" : "menu",
-                                      "-font", menu.font,
-                                      "-shadow", std::to_string(menu.shadow),
-                                      "-margin", std::to_string(menu.margin),
-                                      "-indicator", std::to_string(menu.indicator),
-                                      "-at", std::to_string(menu.x), std::to_string(menu.y)};
-    if (!menu.title.empty())
-        words.insert(words.end(), {"-title", menu.title});
+std::vector<std::string> floor_arguments(FloorWork work, const FloorMenu& menu) {
+    std::vector<std::string> words = {"-work",
+                                      work == FloorWork::MapAndFill ? "fill" : "menu",
+                                      "-font",
+                                      menu.font,
+                                      "-shadow",
+                                      std::to_string(menu.shadow),
+                                      "-margin",
+                                      std::to_string(menu.margin),
+                                      "-indicator",
+                                      std::to_string(menu.indicator),
+                                      "-at",
+                                      std::to_string(menu.x),
+                                      std::to_string(menu.y)};
+    if (!menu.title.empty()) words.insert(words.end(), {"-title", menu.title});
     for (const FloorMenu::Entry& e : menu.entries) {
         if (e.separator)
             words.push_back("-separator");
@@ -416,8 +386,7 @@ std::vector<std::string> floor_arguments(FloorWork work, const FloorMenu& menu)
     return words;
 }
 
-bool parse_floor_arguments(const std::vector<std::string>& words, FloorWork* work, FloorMenu* menu)
-try {
+bool parse_floor_arguments(const std::vector<std::string>& words, FloorWork* work, FloorMenu* menu) try {
     for (size_t i = 0; i < words.size(); i++) {
         const std::string& word = words[i];
         const bool has_value = i + 1 < words.size();
@@ -448,13 +417,12 @@ try {
         }
     }
     return true;
-} catch (const std::exception&) {   // a number that does not read as one
+} catch (const std::exception&) {  // a number that does not read as one
     return false;
 }
 
 FloorSession::FloorSession(const std::string& program, FloorWork work, const FloorMenu& menu, int press_x,
-                           int press_y)
-{
+                           int press_y) {
     qortest::SpawnOptions spawn;
     spawn.argv = {program};
     const std::vector<std::string> words = floor_arguments(work, menu);

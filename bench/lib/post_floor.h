@@ -23,16 +23,16 @@ namespace menu_timing {
 struct FloorMenu {
     struct Entry {
         std::string label;
-        std::string right_text;   // "->" on a cascade entry
+        std::string right_text;  // "->" on a cascade entry
         bool separator = false;
     };
     std::string font = "fixed";
     int shadow = 2;
     int margin = 2;
-    int indicator = 0;            // negative: the font's ascent of "M", as a menu asking for the default
-    std::string title;            // a title entry first, with a separator under it; empty: none
+    int indicator = 0;  // negative: the font's ascent of "M", as a menu asking for the default
+    std::string title;  // a title entry first, with a separator under it; empty: none
     std::vector<Entry> entries;
-    int x = 600, y = 300;         // where the menu is posted
+    int x = 600, y = 300;  // where the menu is posted
 };
 
 // What the floor client sends on a press.
@@ -70,8 +70,8 @@ public:
 private:
     bool set_up(const std::string& display_name, FloorWork work, const FloorMenu& menu);
 
-    Display* resources_ = nullptr;       // holds the font and the cursor
-    xcb_connection_t* poster_ = nullptr; // the posting connection
+    Display* resources_ = nullptr;        // holds the font and the cursor
+    xcb_connection_t* poster_ = nullptr;  // the posting connection
     int fd_ = -1;
     uint32_t window_ = 0;
     int width_ = 0, height_ = 0;

@@ -23,11 +23,9 @@ using Clock = std::chrono::steady_clock;
 using bench::median;
 using bench::ms_since;
 
-inline unsigned long pixel_at(Display* display, Window window, int x, int y)
-{
+inline unsigned long pixel_at(Display* display, Window window, int x, int y) {
     XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return ~0UL;
+    if (!image) return ~0UL;
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return pixel;
@@ -35,15 +33,13 @@ inline unsigned long pixel_at(Display* display, Window window, int x, int y)
 
 // Waits for a window to be mapped on the root: an override-redirect one, or
 // any when the window manager's menus are ordinary windows of its own.
-inline Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadline, bool any_window = false)
-{
+inline Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadline, bool any_window = false) {
     const auto end = Clock::now() + deadline;
     while (Clock::now() < end) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && (any_window || event.xmap.override_redirect))
-                return event.xmap.window;
+            if (event.type == MapNotify && (any_window || event.xmap.override_redirect)) return event.xmap.window;
         }
         XSync(display, False);
     }
@@ -53,8 +49,7 @@ inline Window wait_menu_mapped(Display* display, std::chrono::milliseconds deadl
 // One post: press at (x, y), wait until the menu window is mapped and its
 // corner pixel is drawn. Returns the ms, -1 on a timeout.
 inline double post_once(Display* watcher, qortest::XTestInput& input, int x, int y, unsigned long* reference,
-                 Window* menu_window, bool any_window = false)
-{
+                        Window* menu_window, bool any_window = false) {
     input.move_pointer(x, y);
     XSync(watcher, False);
     while (XPending(watcher)) {
@@ -64,8 +59,7 @@ inline double post_once(Display* watcher, qortest::XTestInput& input, int x, int
     const auto start = Clock::now();
     input.press_button(Button1);
     const Window menu = wait_menu_mapped(watcher, 5s, any_window);
-    if (!menu)
-        return -1;
+    if (!menu) return -1;
     *menu_window = menu;
     if (*reference == ~0UL) {
         // First post, timed to the menu mapped: once drawing has surely
@@ -78,13 +72,11 @@ inline double post_once(Display* watcher, qortest::XTestInput& input, int x, int
     }
     const auto end = Clock::now() + 5s;
     while (pixel_at(watcher, menu, 0, 0) != *reference)
-        if (Clock::now() > end)
-            return -1;
+        if (Clock::now() > end) return -1;
     return ms_since(start);
 }
 
-inline void end_post(Display* watcher, qortest::XTestInput& input, Window menu, int away_x, int away_y)
-{
+inline void end_post(Display* watcher, qortest::XTestInput& input, Window menu, int away_x, int away_y) {
     input.move_pointer(away_x, away_y);
     input.release_button(Button1);
     qortest::wait_until([&] { return !qortest::viewable(watcher, menu); }, 5s, 1ms);
@@ -97,16 +89,15 @@ struct PostSite {
     Display* watcher = nullptr;
     qortest::XTestInput* input = nullptr;
     int x = 0, y = 0, away_x = 0, away_y = 0;
-    bool any_window = false;   // the menus are ordinary windows of the window manager
+    bool any_window = false;  // the menus are ordinary windows of the window manager
     unsigned long reference = ~0UL;
-    Window menu = None;        // the menu window of the last post
+    Window menu = None;  // the menu window of the last post
     std::vector<double> posts;
-    double first_ms = -1;      // the first post, press to mapped
+    double first_ms = -1;  // the first post, press to mapped
 };
 
 inline PostSite post_site(Display* watcher, qortest::XTestInput* input, int x, int y, int away_x, int away_y,
-                          bool any_window = false)
-{
+                          bool any_window = false) {
     PostSite site;
     site.watcher = watcher;
     site.input = input;
@@ -128,8 +119,7 @@ public:
 
 protected:
     PostServer() : server_({1280, 1024, 24}), watcher_(server_.open()) {}
-    void ready_at(int x, int y, int away_x, int away_y, bool any_window = false)
-    {
+    void ready_at(int x, int y, int away_x, int away_y, bool any_window = false) {
         Display* display = watcher_.get();
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         input_ = std::make_unique<qortest::XTestInput>(server_.display_name());
@@ -151,12 +141,11 @@ private:
 // Posts on every site in turn, one untimed post each to set the drawn
 // reference and then `rounds` timed ones, so that all contenders are
 // measured in the same moments of the machine's load.
-inline void interleaved_posts(const std::vector<PostSite*>& sites, int rounds)
-{
+inline void interleaved_posts(const std::vector<PostSite*>& sites, int rounds) {
     for (int round = 0; round < rounds + 1; round++) {
         for (PostSite* site : sites) {
-            const double ms =
-                post_once(site->watcher, *site->input, site->x, site->y, &site->reference, &site->menu, site->any_window);
+            const double ms = post_once(site->watcher, *site->input, site->x, site->y, &site->reference, &site->menu,
+                                        site->any_window);
             if (round > 0 && ms >= 0)
                 site->posts.push_back(ms);
             else if (round == 0)

@@ -17,8 +17,7 @@ namespace bench {
 
 // The figure of every line of /proc/<pid>/<file> that starts with one of
 // `keys` and a colon, summed; none when no line does.
-inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys)
-{
+inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
     std::string line;
     double total = 0;
@@ -34,8 +33,7 @@ inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vec
 }
 
 // The user and system time of a process so far, in seconds.
-inline double cpu_seconds(pid_t pid)
-{
+inline double cpu_seconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     const std::size_t close = text.rfind(')');
@@ -53,9 +51,6 @@ inline double cpu_seconds(pid_t pid)
 }
 
 // The peak resident set of a process, in kB; 0 when unknown.
-inline long peak_kb(pid_t pid)
-{
-    return static_cast<long>(proc_kb(pid, "status", {"VmHWM"}).value_or(0));
-}
+inline long peak_kb(pid_t pid) { return static_cast<long>(proc_kb(pid, "status", {"VmHWM"}).value_or(0)); }
 
 }  // namespace bench

@@ -2,9 +2,8 @@
 
 namespace qorbench {
 
-std::string rc_file_text(int menus)
-{
-    constexpr int kCommands = kRcItemsPerMenu - 3;   // the title, its separator and the cascade
+std::string rc_file_text(int menus) {
+    constexpr int kCommands = kRcItemsPerMenu - 3;  // the title, its separator and the cascade
     std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu M0\n}\n";
     for (int i = 0; i < menus; ++i) {
         rc += "Menu M" + std::to_string(i) + "\n{\n \"Menu " + std::to_string(i) + "\" f.title\n";

@@ -7,8 +7,7 @@
 
 namespace frames_bench {
 
-RequestRecorder::RequestRecorder(const std::string& display_name)
-{
+RequestRecorder::RequestRecorder(const std::string& display_name) {
     control_ = XOpenDisplay(display_name.c_str());
     data_ = XOpenDisplay(display_name.c_str());
     int major = 0, minor = 0;
@@ -18,8 +17,7 @@ RequestRecorder::RequestRecorder(const std::string& display_name)
     }
 }
 
-RequestRecorder::~RequestRecorder()
-{
+RequestRecorder::~RequestRecorder() {
     if (context_ && control_) {
         XRecordDisableContext(control_, context_);
         XRecordFreeContext(control_, context_);
@@ -29,16 +27,11 @@ RequestRecorder::~RequestRecorder()
     if (control_) XCloseDisplay(control_);
 }
 
-void RequestRecorder::intercept(XPointer self, XRecordInterceptData* data)
-{
+void RequestRecorder::intercept(XPointer self, XRecordInterceptData* data) {
     auto* recorder = reinterpret_cast<RequestRecorder*>(self);
     switch (data->category) {
-    case XRecordStartOfData:
-        recorder->started_ = true;
-        break;
-    case XRecordEndOfData:
-        recorder->ended_ = true;
-        break;
+    case XRecordStartOfData: recorder->started_ = true; break;
+    case XRecordEndOfData: recorder->ended_ = true; break;
     case XRecordFromClient:
         if (data->data_len > 0) {
             ++recorder->counts_.requests;
@@ -48,14 +41,12 @@ void RequestRecorder::intercept(XPointer self, XRecordInterceptData* data)
     case XRecordFromServer:
         if (data->data_len > 0 && data->data[0] == X_Reply) ++recorder->counts_.replies;
         break;
-    default:
-        break;
+    default: break;
     }
     XRecordFreeData(data);
 }
 
-bool RequestRecorder::start(XID resource)
-{
+bool RequestRecorder::start(XID resource) {
     if (!available() || resource == None) return false;
     XRecordRange* range = XRecordAllocRange();
     if (!range) return false;
@@ -76,13 +67,11 @@ bool RequestRecorder::start(XID resource)
     return pump_until(started_);
 }
 
-void RequestRecorder::pump()
-{
+void RequestRecorder::pump() {
     if (context_) XRecordProcessReplies(data_);
 }
 
-bool RequestRecorder::pump_until(const bool& flag)
-{
+bool RequestRecorder::pump_until(const bool& flag) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         XRecordProcessReplies(data_);
@@ -94,8 +83,7 @@ bool RequestRecorder::pump_until(const bool& flag)
     }
 }
 
-RequestCounts RequestRecorder::stop()
-{
+RequestCounts RequestRecorder::stop() {
     if (!context_) return counts_;
     XRecordDisableContext(control_, context_);
     XSync(control_, False);

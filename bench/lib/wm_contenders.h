@@ -26,13 +26,12 @@ using bench::median;
 struct Contender {
     std::string name;
     std::vector<std::string> argv;
-    bool has_own_window;   // ready only once its own window is published
+    bool has_own_window;  // ready only once its own window is published
 };
 
 // qorwm, twm and mwm as they start; twm with an rc file written into `home`
 // that places windows at once and never grabs the server.
-inline std::vector<Contender> contenders(const qortest::TempDir& home)
-{
+inline std::vector<Contender> contenders(const qortest::TempDir& home) {
     const auto twmrc = home.write_file("twmrc", "RandomPlacement\nNoGrabServer\n");
     return {
         {"qorwm", {QORWM_PATH}, true},
@@ -45,9 +44,8 @@ inline std::vector<Contender> contenders(const qortest::TempDir& home)
 // loop serves a map request; *ms gets the time taken, or -1 when it never
 // got there. `env` adds to its environment.
 inline std::unique_ptr<qortest::Process> start_until_ready(const qortest::Xvfb& server, Display* display,
-                                                          const Contender& who, const std::string& home,
-                                                          double* ms, const std::vector<std::string>& env = {})
-{
+                                                           const Contender& who, const std::string& home, double* ms,
+                                                           const std::vector<std::string>& env = {}) {
     using namespace qorwm_test;
     qortest::SpawnOptions spawn;
     spawn.argv = who.argv;
@@ -63,8 +61,7 @@ inline std::unique_ptr<qortest::Process> start_until_ready(const qortest::Xvfb& 
 }
 
 // Ends the window manager and waits until the root is free again.
-inline void stop(std::unique_ptr<qortest::Process> wm, Display* display)
-{
+inline void stop(std::unique_ptr<qortest::Process> wm, Display* display) {
     wm->send_signal(SIGTERM);
     if (!wm->wait_exit(10s)) wm->send_signal(SIGKILL);
     wm->wait_exit(10s);
@@ -76,8 +73,7 @@ using bench::proc_kb;
 // The processor time a process's main thread has used so far, in
 // milliseconds (the scheduler's own count, to the nanosecond): all of it
 // for the managers and Xvfb, which run in one thread.
-inline std::optional<double> cpu_ms(pid_t pid)
-{
+inline std::optional<double> cpu_ms(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
     double ns = 0;
     if (!(in >> ns)) return std::nullopt;

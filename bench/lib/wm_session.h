@@ -24,16 +24,14 @@ struct WmSession {
 
     // A bare server: no manager at all.
     explicit WmSession(const qortest::ScreenSpec& screen)
-        : server(screen), display(server.open()), watch(server.open()), input(server.open())
-    {
+        : server(screen), display(server.open()), watch(server.open()), input(server.open()) {
         XSelectInput(watch.get(), DefaultRootWindow(watch.get()), SubstructureNotifyMask);
         XSync(watch.get(), False);
         XTestGrabControl(input.get(), True);
     }
     // `bench` names the benchmark in the message when the manager does not come up.
     WmSession(const char* bench, const Contender& who, const std::string& home, const qortest::ScreenSpec& screen)
-        : WmSession(screen)
-    {
+        : WmSession(screen) {
         double ready_ms = -1;
         wm = start_until_ready(server, display.get(), who, home, &ready_ms);
         if (ready_ms < 0) {
@@ -41,16 +39,14 @@ struct WmSession {
             stop(std::move(wm), display.get());
         }
     }
-    ~WmSession()
-    {
+    ~WmSession() {
         if (wm) stop(std::move(wm), display.get());
     }
     WmSession(const WmSession&) = delete;
     WmSession& operator=(const WmSession&) = delete;
 
     bool up() const { return wm != nullptr; }
-    bool served(std::chrono::milliseconds deadline = std::chrono::seconds(10))
-    {
+    bool served(std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
         return frames_bench::window_manager_served(display.get(), deadline);
     }
 };

@@ -20,8 +20,7 @@ double milliseconds(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3;
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s input command [arg...]\n", argv[0]);
         return 2;
@@ -46,7 +45,6 @@ int main(int argc, char* argv[])
     posix_spawn_file_actions_destroy(&files);
 
     double wall = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    std::printf("%.1f %ld %.1f\n", wall, usage.ru_maxrss,
-                milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime));
+    std::printf("%.1f %ld %.1f\n", wall, usage.ru_maxrss, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

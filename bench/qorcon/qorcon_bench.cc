@@ -33,8 +33,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::size_t env_size(const char *name, std::size_t fallback) {
-    const char *value = std::getenv(name);
+std::size_t env_size(const char* name, std::size_t fallback) {
+    const char* value = std::getenv(name);
     return value ? std::strtoull(value, nullptr, 10) : fallback;
 }
 
@@ -53,9 +53,9 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ::listen(listen_, 4);
-        ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
@@ -131,7 +131,7 @@ double push(int slave, Arrived arrived) {
 }
 
 // One-byte round trips through `slave`, appended to `us`.
-void round_trips(int slave, int count, std::vector<double> &us) {
+void round_trips(int slave, int count, std::vector<double>& us) {
     char byte = 'x';
     for (int i = 0; i < count; ++i) {
         auto start = Clock::now();
@@ -149,12 +149,12 @@ double percentile(std::vector<double> values, int percent) {
 }
 
 struct Contender {
-    const char *name;
+    const char* name;
     // Starts the relay to `port`; returns the slave path to open.
-    std::string (*start)(int port, const std::string &dir, std::unique_ptr<qortest::Process> &out);
+    std::string (*start)(int port, const std::string& dir, std::unique_ptr<qortest::Process>& out);
 };
 
-std::string start_qorcon(int port, const std::string &, std::unique_ptr<qortest::Process> &out) {
+std::string start_qorcon(int port, const std::string&, std::unique_ptr<qortest::Process>& out) {
     out = qortest::Process::start(
         {.argv = {QORCON_PATH, "-l", "none", "127.0.0.1:" + std::to_string(port), "/dev/ptmx"}});
     const std::string marker = "pty opened. Listening at ";
@@ -166,17 +166,17 @@ std::string start_qorcon(int port, const std::string &, std::unique_ptr<qortest:
     return err.substr(at, err.find('\n', at) - at);
 }
 
-std::string start_socat(int port, const std::string &dir, std::unique_ptr<qortest::Process> &out) {
+std::string start_socat(int port, const std::string& dir, std::unique_ptr<qortest::Process>& out) {
     static int runs = 0;
     std::string link = dir + "/pty" + std::to_string(++runs);
-    out = qortest::Process::start({.argv = {"socat", "PTY,link=" + link + ",raw,echo=0",
-                                            "TCP:127.0.0.1:" + std::to_string(port) + ",nodelay"}});
+    out = qortest::Process::start(
+        {.argv = {"socat", "PTY,link=" + link + ",raw,echo=0", "TCP:127.0.0.1:" + std::to_string(port) + ",nodelay"}});
     qortest::wait_until([&] { return ::access(link.c_str(), F_OK) == 0; }, 10s);
     return link;
 }
 
 // Throughput, CPU and memory of one relay.
-Result run(const Contender &c) {
+Result run(const Contender& c) {
     Result r;
     qortest::TempDir dir;
     Sink sink(false);
@@ -195,7 +195,7 @@ Result run(const Contender &c) {
 
 // Round trips through both relays at once, in alternating batches, so that
 // both see the same load on a shared machine.
-void run_round_trips(Result &q, Result &s) {
+void run_round_trips(Result& q, Result& s) {
     constexpr int kBatch = 100;
     qortest::TempDir dir;
     Sink q_sink(true), s_sink(true);
@@ -221,16 +221,16 @@ void run_round_trips(Result &q, Result &s) {
 }
 
 // Each figure's median over the rounds; the highest peak memory.
-Result median(const std::vector<Result> &runs) {
+Result median(const std::vector<Result>& runs) {
     auto middle = [&](double Result::*field) {
         std::vector<double> values;
-        for (const Result &r : runs) values.push_back(r.*field);
+        for (const Result& r : runs) values.push_back(r.*field);
         return bench::median(values);
     };
     Result m;
     m.seconds = middle(&Result::seconds);
     m.cpu_per_gib = middle(&Result::cpu_per_gib);
-    for (const Result &r : runs) m.peak_kb = std::max(m.peak_kb, r.peak_kb);
+    for (const Result& r : runs) m.peak_kb = std::max(m.peak_kb, r.peak_kb);
     return m;
 }
 
@@ -270,19 +270,19 @@ int main() {
     Result q = median(q_runs), s = median(s_runs);
     run_round_trips(q, s);
     double ceiling = bare_pty();
-    std::printf("%zu MiB into the slave (median of %zu rounds), %d one-byte round trips\n",
-                kBytes >> 20, kRounds, kRoundTrips);
+    std::printf("%zu MiB into the slave (median of %zu rounds), %d one-byte round trips\n", kBytes >> 20, kRounds,
+                kRoundTrips);
     std::printf("%-8s %10s %12s %10s %10s %10s\n", "", "MiB/s", "CPU s/GiB", "peak KiB", "p50 us", "p99 us");
     for (auto [name, r] : {std::pair{"qorcon", q}, std::pair{"socat", s}})
-        std::printf("%-8s %10.1f %12.3f %10ld %10.1f %10.1f\n", name, mib / r.seconds, r.cpu_per_gib,
-                    r.peak_kb, r.p50_us, r.p99_us);
+        std::printf("%-8s %10.1f %12.3f %10ld %10.1f %10.1f\n", name, mib / r.seconds, r.cpu_per_gib, r.peak_kb,
+                    r.p50_us, r.p99_us);
     std::printf("%-8s %10.1f   (bare pty, no TCP: the ceiling)\n", "pty", mib / ceiling);
     const double throughput = s.seconds / q.seconds, cpu = q.cpu_per_gib / s.cpu_per_gib;
     const double p50 = q.p50_us / s.p50_us, p99 = q.p99_us / s.p99_us;
-    std::printf("ratios to socat: throughput %.2f (goal >= 1.0), CPU %.2f (goal <= 0.9), "
-                "p50 %.2f (goal <= 1.0), p99 %.2f (goal <= 1.1)\n",
-                throughput, cpu, p50, p99);
-    std::printf("goals: %s\n",
-                throughput >= 1.0 && cpu <= 0.9 && p50 <= 1.0 && p99 <= 1.1 ? "met" : "NOT met");
+    std::printf(
+        "ratios to socat: throughput %.2f (goal >= 1.0), CPU %.2f (goal <= 0.9), "
+        "p50 %.2f (goal <= 1.0), p99 %.2f (goal <= 1.1)\n",
+        throughput, cpu, p50, p99);
+    std::printf("goals: %s\n", throughput >= 1.0 && cpu <= 0.9 && p50 <= 1.0 && p99 <= 1.1 ? "met" : "NOT met");
     return 0;
 }

@@ -57,7 +57,7 @@ int connect_to(int port) {
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port));
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         std::perror("connect");
         std::exit(1);
     }
@@ -66,8 +66,8 @@ int connect_to(int port) {
 
 // Runs the connections of one thread until `stop`; round trips completed
 // after `measure_from` go into `samples` (microseconds).
-void drive(std::vector<Conn> &conns, const udm::Bytes &request, std::atomic<bool> &stop,
-           Clock::time_point measure_from, std::vector<uint32_t> &samples) {
+void drive(std::vector<Conn>& conns, const udm::Bytes& request, std::atomic<bool>& stop, Clock::time_point measure_from,
+           std::vector<uint32_t>& samples) {
     int ep = ::epoll_create1(EPOLL_CLOEXEC);
     for (std::size_t i = 0; i < conns.size(); ++i) {
         epoll_event ev{};
@@ -75,8 +75,7 @@ void drive(std::vector<Conn> &conns, const udm::Bytes &request, std::atomic<bool
         ev.data.u64 = i;
         ::epoll_ctl(ep, EPOLL_CTL_ADD, conns[i].fd, &ev);
         conns[i].sent_at = Clock::now();
-        if (::send(conns[i].fd, request.data(), request.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(request.size())) {
+        if (::send(conns[i].fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
             std::perror("send");
             std::exit(1);
         }
@@ -85,7 +84,7 @@ void drive(std::vector<Conn> &conns, const udm::Bytes &request, std::atomic<bool
     while (!stop.load(std::memory_order_relaxed)) {
         int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), 100);
         for (int e = 0; e < n; ++e) {
-            Conn &c = conns[events[e].data.u64];
+            Conn& c = conns[events[e].data.u64];
             ssize_t got = ::recv(c.fd, c.buffer + c.have, sizeof c.buffer - c.have, 0);
             if (got <= 0) {
                 if (got < 0 && errno == EAGAIN) continue;
@@ -116,25 +115,32 @@ long resident_kb(int pid) {
     return -1;
 }
 
-Options parse(int argc, char **argv) {
+Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
-        const char *value = argv[i + 1];
-        if (name == "--port") o.port = std::atoi(value);
-        else if (name == "--type") o.type = std::atoi(value);
-        else if (name == "--conns") o.conns = std::atoi(value);
-        else if (name == "--seconds") o.seconds = std::atof(value);
-        else if (name == "--threads") o.threads = std::atoi(value);
-        else if (name == "--pid") o.pid = std::atoi(value);
+        const char* value = argv[i + 1];
+        if (name == "--port")
+            o.port = std::atoi(value);
+        else if (name == "--type")
+            o.type = std::atoi(value);
+        else if (name == "--conns")
+            o.conns = std::atoi(value);
+        else if (name == "--seconds")
+            o.seconds = std::atof(value);
+        else if (name == "--threads")
+            o.threads = std::atoi(value);
+        else if (name == "--pid")
+            o.pid = std::atoi(value);
         else {
             std::fprintf(stderr, "qordm_load: unknown option %s\n", argv[i]);
             std::exit(2);
         }
     }
     if (o.port <= 0 || o.conns <= 0 || o.threads <= 0) {
-        std::fprintf(stderr, "usage: qordm_load --port P --type 1|2 --conns N --seconds S "
-                             "[--threads T] [--pid PID]\n");
+        std::fprintf(stderr,
+                     "usage: qordm_load --port P --type 1|2 --conns N --seconds S "
+                     "[--threads T] [--pid PID]\n");
         std::exit(2);
     }
     o.threads = std::min(o.threads, o.conns);
@@ -143,7 +149,7 @@ Options parse(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     Options o = parse(argc, argv);
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
@@ -165,24 +171,23 @@ int main(int argc, char **argv) {
     std::vector<std::vector<uint32_t>> samples(o.threads);
     std::vector<std::thread> threads;
     for (int t = 0; t < o.threads; ++t)
-        threads.emplace_back(drive, std::ref(groups[t]), std::cref(request), std::ref(stop),
-                             measure_from, std::ref(samples[t]));
-    std::this_thread::sleep_until(measure_from +
-                                  std::chrono::microseconds(static_cast<long>(o.seconds * 1e6)));
+        threads.emplace_back(drive, std::ref(groups[t]), std::cref(request), std::ref(stop), measure_from,
+                             std::ref(samples[t]));
+    std::this_thread::sleep_until(measure_from + std::chrono::microseconds(static_cast<long>(o.seconds * 1e6)));
     stop = true;
     auto end = Clock::now();
-    for (auto &t : threads) t.join();
+    for (auto& t : threads) t.join();
     if (o.pid && rss < 0) rss = resident_kb(o.pid);
 
     std::vector<uint32_t> all;
-    for (auto &s : samples) all.insert(all.end(), s.begin(), s.end());
+    for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());
     std::sort(all.begin(), all.end());
     double elapsed = std::chrono::duration<double>(end - measure_from).count();
     auto pct = [&](double p) {
         return all.empty() ? 0u : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
     };
     std::printf("%.0f %u %u %ld\n", all.size() / elapsed, pct(0.50), pct(0.99), rss);
-    for (auto &g : groups)
-        for (Conn &c : g) ::close(c.fd);
+    for (auto& g : groups)
+        for (Conn& c : g) ::close(c.fd);
     return 0;
 }

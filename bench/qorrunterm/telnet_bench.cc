@@ -32,9 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string output_command(long lines) {
-    return "yes $(printf '%079d' 0) | head -n " + std::to_string(lines);
-}
+std::string output_command(long lines) { return "yes $(printf '%079d' 0) | head -n " + std::to_string(lines); }
 
 struct ProcFigures {
     double cpu_s = 0;
@@ -59,11 +57,14 @@ class Session {
 public:
     explicit Session(int fd) : fd_(fd) {}
 
-    void send(const std::string &s) {
+    void send(const std::string& s) {
         std::size_t off = 0;
         while (off < s.size()) {
             ssize_t n = ::send(fd_, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) { std::perror("send"); std::exit(1); }
+            if (n <= 0) {
+                std::perror("send");
+                std::exit(1);
+            }
             off += static_cast<std::size_t>(n);
         }
     }
@@ -76,11 +77,17 @@ public:
         while (!done()) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 1000) <= 0) {
-                if (Clock::now() > end) { std::fprintf(stderr, "timed out\n"); std::exit(1); }
+                if (Clock::now() > end) {
+                    std::fprintf(stderr, "timed out\n");
+                    std::exit(1);
+                }
                 continue;
             }
             ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) { std::fprintf(stderr, "connection closed\n"); std::exit(1); }
+            if (n <= 0) {
+                std::fprintf(stderr, "connection closed\n");
+                std::exit(1);
+            }
             feed(buffer, static_cast<std::size_t>(n));
         }
     }
@@ -91,9 +98,12 @@ public:
 private:
     void reply(unsigned char command, unsigned char option) {
         unsigned char answer;
-        if (command == 253) answer = 252;                                // DO -> WONT
-        else if (command == 251) answer = (option == 1 || option == 3) ? 253 : 254;  // WILL -> DO/DONT
-        else return;
+        if (command == 253)
+            answer = 252;  // DO -> WONT
+        else if (command == 251)
+            answer = (option == 1 || option == 3) ? 253 : 254;  // WILL -> DO/DONT
+        else
+            return;
         const char bytes[3] = {static_cast<char>(255), static_cast<char>(answer), static_cast<char>(option)};
         send(std::string(bytes, 3));
     }
@@ -104,18 +114,27 @@ private:
         if (tail.size() > 4096) tail.erase(0, tail.size() - 256);
     }
 
-    void feed(const unsigned char *p, std::size_t n) {
+    void feed(const unsigned char* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             unsigned char c = p[i];
             switch (state_) {
             case 0:
-                if (c == 255) state_ = 1; else data(c);
+                if (c == 255)
+                    state_ = 1;
+                else
+                    data(c);
                 break;
             case 1:
-                if (c == 255) { data(c); state_ = 0; }
-                else if (c == 250) state_ = 3;
-                else if (c >= 251) { command_ = c; state_ = 2; }
-                else state_ = 0;
+                if (c == 255) {
+                    data(c);
+                    state_ = 0;
+                } else if (c == 250)
+                    state_ = 3;
+                else if (c >= 251) {
+                    command_ = c;
+                    state_ = 2;
+                } else
+                    state_ = 0;
                 break;
             case 2:
                 reply(command_, c);
@@ -124,9 +143,7 @@ private:
             case 3:
                 if (c == 255) state_ = 4;
                 break;
-            case 4:
-                state_ = c == 240 ? 0 : 3;
-                break;
+            case 4: state_ = c == 240 ? 0 : 3; break;
             }
         }
     }
@@ -138,7 +155,10 @@ private:
 
 int session(int port, pid_t server, long lines, int rounds) {
     int fd = telnetpeer::connect_loopback(port, 0, std::chrono::seconds(20));
-    if (fd < 0) { std::perror("connect"); std::exit(1); }
+    if (fd < 0) {
+        std::perror("connect");
+        std::exit(1);
+    }
     int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Session s(fd);
@@ -167,20 +187,23 @@ int session(int port, pid_t server, long lines, int rounds) {
         if (i >= 50) rtt.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     std::sort(rtt.begin(), rtt.end());
-    std::printf("mb=%.2f seconds=%.4f mbps=%.1f cpu_s=%.3f cpu_s_per_100mb=%.3f hwm_kb=%ld syscalls_per_mb=%.1f "
-                "p50_us=%.1f p99_us=%.1f\n",
-                mb, seconds, mb / seconds, after.cpu_s - before.cpu_s, (after.cpu_s - before.cpu_s) * 100.0 / mb,
-                after.hwm_kb, static_cast<double>(after.syscalls - before.syscalls) / mb,
-                rtt[rtt.size() / 2], rtt[rtt.size() * 99 / 100]);
+    std::printf(
+        "mb=%.2f seconds=%.4f mbps=%.1f cpu_s=%.3f cpu_s_per_100mb=%.3f hwm_kb=%ld syscalls_per_mb=%.1f "
+        "p50_us=%.1f p99_us=%.1f\n",
+        mb, seconds, mb / seconds, after.cpu_s - before.cpu_s, (after.cpu_s - before.cpu_s) * 100.0 / mb, after.hwm_kb,
+        static_cast<double>(after.syscalls - before.syscalls) / mb, rtt[rtt.size() / 2], rtt[rtt.size() * 99 / 100]);
     return 0;
 }
 
 int pty_ceiling(long lines) {
     int master;
     pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (child < 0) { std::perror("forkpty"); return 1; }
+    if (child < 0) {
+        std::perror("forkpty");
+        return 1;
+    }
     if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", ("stty -echo; " + output_command(lines)).c_str(), static_cast<char *>(nullptr));
+        ::execl("/bin/sh", "sh", "-c", ("stty -echo; " + output_command(lines)).c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     char buffer[65536];
@@ -200,9 +223,10 @@ int pty_ceiling(long lines) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc == 6 && !std::strcmp(argv[1], "session"))
-        return session(std::atoi(argv[2]), static_cast<pid_t>(std::atoi(argv[3])), std::atol(argv[4]), std::atoi(argv[5]));
+        return session(std::atoi(argv[2]), static_cast<pid_t>(std::atoi(argv[3])), std::atol(argv[4]),
+                       std::atoi(argv[5]));
     if (argc == 3 && !std::strcmp(argv[1], "pty")) return pty_ceiling(std::atol(argv[2]));
     std::fprintf(stderr, "usage: telnet_bench session PORT SERVER_PID LINES ROUNDS | pty LINES\n");
     return 2;

@@ -28,14 +28,14 @@
 #include "tests/support/namespaces.h"
 #include "tests/support/sockets.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::size_t env_size(const char *name, std::size_t fallback) {
-    const char *value = std::getenv(name);
+std::size_t env_size(const char* name, std::size_t fallback) {
+    const char* value = std::getenv(name);
     return value ? std::strtoull(value, nullptr, 10) : fallback;
 }
 
@@ -70,9 +70,9 @@ struct Run {
     int status = -1;
 };
 
-Run measure(std::vector<std::string> argv, const std::string &stdin_file) {
-    std::vector<char *> args;
-    for (auto &a : argv) args.push_back(a.data());
+Run measure(std::vector<std::string> argv, const std::string& stdin_file) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -113,7 +113,7 @@ int main() {
     }
 
     struct Contender {
-        const char *name;
+        const char* name;
         std::vector<std::string> argv;
         bool decoder;
     } contenders[] = {
@@ -126,7 +126,7 @@ int main() {
     std::vector<Run> all[kContenders];
     for (std::size_t round = 0; round < kRounds; ++round) {
         for (std::size_t i = 0; i < kContenders; ++i) {
-            auto &c = contenders[i];
+            auto& c = contenders[i];
             if (c.decoder) {
                 qorpeer::VideoDecoder decoder(kDecoderScript);
                 all[i].push_back(measure(c.argv, file));
@@ -138,24 +138,26 @@ int main() {
         }
     }
     std::vector<Run> runs;
-    for (auto &each : all)  // the run of median wall time; its CPU and memory go with it
-        runs.push_back(bench::median_by(each, [](const Run &r) { return r.seconds; }));
+    for (auto& each : all)  // the run of median wall time; its CPU and memory go with it
+        runs.push_back(bench::median_by(each, [](const Run& r) { return r.seconds; }));
     ::close(plain_fd);
     ::unlink(file.c_str());
 
     const double mib = static_cast<double>(kBytes) / (1 << 20);
-    std::printf("%zu MiB from /dev/shm; qorsendvideo to a decoder granting 64 KiB chunks; "
-                "medians of %zu rounds\n",
-                kBytes >> 20, kRounds);
+    std::printf(
+        "%zu MiB from /dev/shm; qorsendvideo to a decoder granting 64 KiB chunks; "
+        "medians of %zu rounds\n",
+        kBytes >> 20, kRounds);
     std::printf("%-14s %8s %10s %10s %10s %7s\n", "", "seconds", "MiB/s", "CPU s", "peak KiB", "status");
     for (std::size_t i = 0; i < runs.size(); ++i)
-        std::printf("%-14s %8.2f %10.1f %10.2f %10ld %7d\n", contenders[i].name, runs[i].seconds,
-                    mib / runs[i].seconds, runs[i].cpu, runs[i].peak_kb, runs[i].status);
+        std::printf("%-14s %8.2f %10.1f %10.2f %10ld %7d\n", contenders[i].name, runs[i].seconds, mib / runs[i].seconds,
+                    runs[i].cpu, runs[i].peak_kb, runs[i].status);
     const double vs_nc = runs[1].seconds / runs[0].seconds;
     const double vs_socat = runs[3].seconds / runs[0].seconds;
-    std::printf("throughput ratios: to nc %.2f (goal >= 1.5), to socat 1 MiB %.2f (goal >= 0.8), "
-                "to socat 64 KiB %.2f\n",
-                vs_nc, vs_socat, runs[2].seconds / runs[0].seconds);
+    std::printf(
+        "throughput ratios: to nc %.2f (goal >= 1.5), to socat 1 MiB %.2f (goal >= 0.8), "
+        "to socat 64 KiB %.2f\n",
+        vs_nc, vs_socat, runs[2].seconds / runs[0].seconds);
     std::printf("goals: %s\n", vs_nc >= 1.5 && vs_socat >= 0.8 ? "met" : "NOT met");
     return 0;
 }

@@ -22,19 +22,17 @@
 #include "tests/peers/zqsh_file_client.h"
 #include "tests/peers/zqshd_peer.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 pid_t Spawn(std::vector<std::string> argv) {
-    std::vector<char *> p;
-    for (auto &a : argv) p.push_back(a.data());
+    std::vector<char*> p;
+    for (auto& a : argv) p.push_back(a.data());
     p.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, p[0], nullptr, nullptr, p.data(), environ) != 0) {
@@ -52,9 +50,9 @@ int Reap(pid_t pid) {
 
 // The median run: a run that the machine's other work held up does not
 // move it.
-int TimeRuns(int n, char **command) {
+int TimeRuns(int n, char** command) {
     std::vector<std::string> argv;
-    for (char **c = command; *c; ++c) argv.emplace_back(*c);
+    for (char** c = command; *c; ++c) argv.emplace_back(*c);
     std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
         auto start = Clock::now();
@@ -70,8 +68,8 @@ int TimeRuns(int n, char **command) {
     return 0;
 }
 
-int Echo(const char *display) {
-    Display *dpy = XOpenDisplay(display);
+int Echo(const char* display) {
+    Display* dpy = XOpenDisplay(display);
     if (!dpy) return 1;
     Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     std::printf("%lu\n", w);
@@ -87,8 +85,8 @@ int Echo(const char *display) {
     }
 }
 
-int PingPong(const char *display, Window echo, double seconds) {
-    Display *dpy = XOpenDisplay(display);
+int PingPong(const char* display, Window echo, double seconds) {
+    Display* dpy = XOpenDisplay(display);
     if (!dpy) return 1;
     Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     long n = 0;
@@ -116,7 +114,7 @@ struct Session {
     zqshd::Session session;
 };
 
-Session StartZqsh(zqshd::FakeDaemon &daemon, const char *zqsh, std::vector<std::string> args) {
+Session StartZqsh(zqshd::FakeDaemon& daemon, const char* zqsh, std::vector<std::string> args) {
     args.insert(args.begin(), zqsh);
     pid_t pid = Spawn(args);
     auto s = daemon.WaitForSession();
@@ -127,7 +125,7 @@ Session StartZqsh(zqshd::FakeDaemon &daemon, const char *zqsh, std::vector<std::
     return {pid, *s};
 }
 
-int Requests(const char *display, const char *zqsh, double seconds) {
+int Requests(const char* display, const char* zqsh, double seconds) {
     zqshd::FakeDaemon daemon(display);
     Session s = StartZqsh(daemon, zqsh, {"sleep", "1000"});
     if (!daemon.WaitForControl(1)) return 1;
@@ -143,7 +141,7 @@ int Requests(const char *display, const char *zqsh, double seconds) {
     return 0;
 }
 
-int FileRead(const char *display, const char *zqsh, const char *file, int count) {
+int FileRead(const char* display, const char* zqsh, const char* file, int count) {
     zqshd::FakeDaemon daemon(display);
     Session s = StartZqsh(daemon, zqsh, {"-access", "zqsh", "sleep", "1000"});
     auto client = zqshfs::Client::Connect(static_cast<uint16_t>(*s.session.port));
@@ -169,7 +167,7 @@ int FileRead(const char *display, const char *zqsh, const char *file, int count)
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "time" && argc > 3) return TimeRuns(std::atoi(argv[2]), argv + 3);
     if (mode == "echo" && argc == 3) return Echo(argv[2]);

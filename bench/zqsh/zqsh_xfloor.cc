@@ -4,15 +4,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    Display *dpy = XOpenDisplay(argv[1]);
+    Display* dpy = XOpenDisplay(argv[1]);
     if (!dpy) return 1;
     Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(dpy, w, PropertyChangeMask);
     long value = 1;
-    XChangeProperty(dpy, w, XA_INTEGER, XA_INTEGER, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&value), 1);
+    XChangeProperty(dpy, w, XA_INTEGER, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
     XEvent event;
     do {
         XNextEvent(dpy, &event);

@@ -1,7 +1,4 @@
 // qorlaunch: the launcher peer program.
 #include "launcher/peer.h"
 
-int main(int argc, char** argv)
-{
-    launcher_main(argc, argv);
-}
+int main(int argc, char** argv) { launcher_main(argc, argv); }

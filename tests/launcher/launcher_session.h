@@ -33,8 +33,7 @@ class LauncherSession {
 public:
     // Starts qorwm with `rc` as its rc file ("@DIR@" in it stands for the
     // session's directory).
-    explicit LauncherSession(const std::string& rc, std::vector<std::string> options = {})
-    {
+    explicit LauncherSession(const std::string& rc, std::vector<std::string> options = {}) {
         rc_ = temp_.write_file("rc", substitute(rc)).string();
         std::vector<std::string> all = {"-f", rc_};
         all.insert(all.end(), options.begin(), options.end());
@@ -46,8 +45,7 @@ public:
             if (child.override_redirect && child.map_state == IsViewable) own_windows_.push_back(child.id);
     }
 
-    std::string substitute(std::string text) const
-    {
+    std::string substitute(std::string text) const {
         for (size_t at; (at = text.find("@DIR@")) != std::string::npos;) text.replace(at, 5, dir());
         return text;
     }
@@ -60,8 +58,7 @@ public:
 
     // Menus up on the screen: viewable override-redirect children of the
     // root, but for the window manager's own windows that were up first.
-    std::vector<qortest::WindowNode> menus()
-    {
+    std::vector<qortest::WindowNode> menus() {
         std::vector<qortest::WindowNode> shown;
         for (const qortest::WindowNode& child : probe_->tree(1))
             if (child.override_redirect && child.map_state == IsViewable &&
@@ -69,13 +66,11 @@ public:
                 shown.push_back(child);
         return shown;
     }
-    bool wait_menus(size_t count)
-    {
+    bool wait_menus(size_t count) {
         return qortest::wait_until([&] { return menus().size() == count; }, 10s);
     }
     // The menu shown last (the top of the stack).
-    qortest::WindowNode top_menu()
-    {
+    qortest::WindowNode top_menu() {
         auto shown = menus();
         return shown.empty() ? qortest::WindowNode{} : shown.back();
     }
@@ -83,23 +78,19 @@ public:
     // Moves the pointer to the centre of a row counted from the bottom of a
     // menu (0: the last row) whose rows above it take `rows_above` entry
     // heights and `separators_above` separators.
-    void move_to_row_from_bottom(const qortest::WindowNode& menu, int from_bottom, int rows_total,
-                                 int separators)
-    {
+    void move_to_row_from_bottom(const qortest::WindowNode& menu, int from_bottom, int rows_total, int separators) {
         const int h = (menu.height - 2 * kMenuShadow - separators * kSeparatorHeight) / rows_total;
         const int y = menu.y + menu.height - kMenuShadow - from_bottom * h - h / 2;
         input_->move_pointer(menu.x + menu.width / 2, y);
     }
 
-    static std::string read_text(const std::string& path)
-    {
+    static std::string read_text(const std::string& path) {
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    bool wait_file(const std::string& path, const std::string& content)
-    {
+    bool wait_file(const std::string& path, const std::string& content) {
         return qortest::wait_until([&] { return read_text(path) == content; }, 10s);
     }
 

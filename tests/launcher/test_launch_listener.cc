@@ -36,34 +36,40 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using qortest::u16_bytes;
 
-const std::string kHandshake = "\xc7\x00\x02\x01\x00"s;   // start, version 2, restart id 256
+const std::string kHandshake = "\xc7\x00\x02\x01\x00"s;  // start, version 2, restart id 256
 
 // A menu "Peer" (id 40) with an exec item and a cascade to "Sub" (id 43),
 // button 1 posting Peer, Alt+F5 bound to an exec item.
 const std::string kPeerRecords =
-    "\x83\x00\x28\x00\x02" "Peer\0"s
-    "\x66\x00\x29" "Run\0"s
-    "\x65\x00\x2a" "More\0\x00\x2b"s
-    "\x83\x00\x2b\x00\x01" "Sub\0"s
-    "\x05\x00\x2c" "Quit\0"s
-    "\x81\x00\x01\x00\x00\x65\x00\x28" "Peer\0"s
+    "\x83\x00\x28\x00\x02"
+    "Peer\0"s
+    "\x66\x00\x29"
+    "Run\0"s
+    "\x65\x00\x2a"
+    "More\0\x00\x2b"s
+    "\x83\x00\x2b\x00\x01"
+    "Sub\0"s
+    "\x05\x00\x2c"
+    "Quit\0"s
+    "\x81\x00\x01\x00\x00\x65\x00\x28"
+    "Peer\0"s
     "\x84\xff\xc2\x00\x08\0\x66\x00\x2d"s;
 
 class Listener : public wm_in_process::WmInProcess {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WmInProcess::SetUp();
         qortest::enter_private_network();
-        rc_ = temp_.write_file("rc", "Buttons DefaultButtonBindings\n{\n  <Btn3Down> root f.menu RcMenu\n}\n"
-                                     "Menu RcMenu\n{\n  \"Here\" f.nop\n}\n")
+        rc_ = temp_
+                  .write_file("rc",
+                              "Buttons DefaultButtonBindings\n{\n  <Btn3Down> root f.menu RcMenu\n}\n"
+                              "Menu RcMenu\n{\n  \"Here\" f.nop\n}\n")
                   .string();
         wm_resources.configFile = rc_.c_str();
         ll_init(wm_conn);
         ASSERT_NE(ll_find_menu_root("RcMenu"), nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (peer_ >= 0) close(peer_);
         if (ll_sockfd >= 0) {
             MLRemoveInput(wm_conn, MLInputOfFD(wm_conn, ll_sockfd));
@@ -76,8 +82,7 @@ protected:
         WmInProcess::TearDown();
     }
 
-    void listen_now()
-    {
+    void listen_now() {
         int listening = -2, peer = -2;
         listening_ = ll_listen(&listening, &peer);
         ASSERT_GE(listening_, 0);
@@ -87,8 +92,7 @@ protected:
 
     // Connects the scripted peer and writes its bytes before the listener
     // accepts: the loopback holds them.
-    void peer_sends(const std::string& bytes, bool finished = false)
-    {
+    void peer_sends(const std::string& bytes, bool finished = false) {
         peer_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -100,21 +104,21 @@ protected:
     }
 
     // What the window manager sent the peer, within the deadline.
-    std::string peer_reads(size_t count)
-    {
+    std::string peer_reads(size_t count) {
         std::string got;
-        qortest::wait_until([&] {
-            char buffer[64];
-            ssize_t n = recv(peer_, buffer, std::min(sizeof buffer, count - got.size()), MSG_DONTWAIT);
-            if (n > 0) got.append(buffer, static_cast<size_t>(n));
-            return got.size() >= count;
-        }, 10s);
+        qortest::wait_until(
+            [&] {
+                char buffer[64];
+                ssize_t n = recv(peer_, buffer, std::min(sizeof buffer, count - got.size()), MSG_DONTWAIT);
+                if (n > 0) got.append(buffer, static_cast<size_t>(n));
+                return got.size() >= count;
+            },
+            10s);
         return got;
     }
 
     // The rc file's menu posts from a button-3 press on the root.
-    bool rc_menu_posts()
-    {
+    bool rc_menu_posts() {
         LaunchMenu* rc_menu = ll_find_menu_root("RcMenu");
         if (!rc_menu || !rc_menu->ml_menu) return false;
         XEvent press = event_on(ButtonPress, screen->root);
@@ -124,18 +128,18 @@ protected:
         return posted;
     }
 
-    bool peer_sees_end()
-    {
-        return qortest::wait_until([&] {
-            char buffer[64];
-            return recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT) == 0;
-        }, 10s);
+    bool peer_sees_end() {
+        return qortest::wait_until(
+            [&] {
+                char buffer[64];
+                return recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT) == 0;
+            },
+            10s);
     }
 
     // Every menu the peer's records made, as "name#id:items:complete[code/id/label ...]",
     // with "w" before the items of a window menu.
-    static std::string peer_menus()
-    {
+    static std::string peer_menus() {
         std::string out;
         for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
             if (!menu->name || std::string(menu->name) == "RcMenu") continue;
@@ -150,8 +154,7 @@ protected:
     }
 
     // A peer that sent kPeerRecords whole, read and given the version.
-    void read_whole_peer()
-    {
+    void read_whole_peer() {
         listen_now();
         peer_sends(kHandshake + kPeerRecords + "\xc9"s);
         ASSERT_EQ(ll_read_user_config(wm_conn, listening_), 1);
@@ -159,8 +162,7 @@ protected:
     }
 
     // The peer sends its bytes and nothing after them.
-    int read_peer(const std::string& bytes, std::string* messages)
-    {
+    int read_peer(const std::string& bytes, std::string* messages) {
         peer_sends(bytes, true);
         qortest::StderrCapture capture;
         int result = ll_read_user_config(wm_conn, listening_);
@@ -169,8 +171,7 @@ protected:
     }
 
     // Drops what the peer's stream made and reads the rc file again.
-    void back_to_the_rc_store()
-    {
+    void back_to_the_rc_store() {
         ll_cleanup();
         ll_init(wm_conn);
         if (ll_sockfd >= 0) {
@@ -189,8 +190,7 @@ protected:
     LaunchListenSettings saved_settings_ = ll_listen_settings;
 };
 
-TEST_F(Listener, ListensOnLoopbackUnlessTheSettingOpensIt)
-{
+TEST_F(Listener, ListensOnLoopbackUnlessTheSettingOpensIt) {
     struct Case {
         const char* address;
         const char* shown;
@@ -209,9 +209,10 @@ TEST_F(Listener, ListensOnLoopbackUnlessTheSettingOpensIt)
     }
 }
 
-TEST_F(Listener, StreamsAndTheirMessages)
-{
-    const std::string menu3 = "\x83\x00\x32\x00\x03" "Three\0"s;
+TEST_F(Listener, StreamsAndTheirMessages) {
+    const std::string menu3 =
+        "\x83\x00\x32\x00\x03"
+        "Three\0"s;
     struct Case {
         const char* what;
         std::string bytes;
@@ -224,31 +225,56 @@ TEST_F(Listener, StreamsAndTheirMessages)
          "Sub#43:1:1[5/44/Quit ] Peer#40:2:1[102/41/Run 101/42/More ] "},
         {"another version is served", "\xc7\x00\x03\x01\x00"s + menu3 + "\xc9"s, 1,
          "%WM-W-VERSION, protocol mismatch.  Got 3 expected 2\n", "Three#50:0:0[] "},
-        {"no start byte", "\xc6\x00\x02\x01\x00\xc9"s, -1, "%WM-E-BADCONFIG, launcher config file missing Start character\n",
-         ""},
-        {"an item before any menu", kHandshake + "\x66\x00\x29" "Run\0\xc9"s, -1,
-         "%WM-E-BADCONFIG, launcher config file unexpected data, no menu active\n", ""},
-        {"button 6", kHandshake + "\x81\x00\x06\x00\x00\x65\x00\x28" "Peer\0\xc9"s, -1,
-         "%WM-E-BADCONFIG, launcher config file illegal buttons and modifiers\n", ""},
-        {"button 0", kHandshake + "\x81\x00\x00\x00\x00\x65\x00\x28" "Peer\0\xc9"s, -1,
-         "%WM-E-BADCONFIG, launcher config file illegal buttons and modifiers\n", ""},
-        {"state 256", kHandshake + "\x81\x00\x01\x01\x00\x65\x00\x28" "Peer\0\xc9"s, -1,
-         "%WM-E-BADCONFIG, launcher config file illegal buttons and modifiers\n", ""},
-        {"operation 108 is skipped", kHandshake + "\x6c\x00\x07"s + menu3 + "\x02\x00\x33" "T\0\xc9"s, 1,
-         "%WM-W-BADCOMMAND, Unrecognized launcher function 108\n", "Three#50:1:0[2/51/T ] "},
+        {"no start byte", "\xc6\x00\x02\x01\x00\xc9"s, -1,
+         "%WM-E-BADCONFIG, launcher config file missing Start character\n", ""},
+        {"an item before any menu",
+         kHandshake + "\x66\x00\x29"
+                      "Run\0\xc9"s,
+         -1, "%WM-E-BADCONFIG, launcher config file unexpected data, no menu active\n", ""},
+        {"button 6",
+         kHandshake + "\x81\x00\x06\x00\x00\x65\x00\x28"
+                      "Peer\0\xc9"s,
+         -1, "%WM-E-BADCONFIG, launcher config file illegal buttons and modifiers\n", ""},
+        {"button 0",
+         kHandshake + "\x81\x00\x00\x00\x00\x65\x00\x28"
+                      "Peer\0\xc9"s,
+         -1, "%WM-E-BADCONFIG, launcher config file illegal buttons and modifiers\n", ""},
+        {"state 256",
+         kHandshake + "\x81\x00\x01\x01\x00\x65\x00\x28"
+                      "Peer\0\xc9"s,
+         -1, "%WM-E-BADCONFIG, launcher config file illegal buttons and modifiers\n", ""},
+        {"operation 108 is skipped",
+         kHandshake + "\x6c\x00\x07"s + menu3 +
+             "\x02\x00\x33"
+             "T\0\xc9"s,
+         1, "%WM-W-BADCOMMAND, Unrecognized launcher function 108\n", "Three#50:1:0[2/51/T ] "},
         {"complete at the announced count, extra items kept",
-         kHandshake + menu3 + "\x00\x00\x33" "a\0\x03\x00\x34\x07\x00\x35" "c\0\x06\x00\x36" "d\0\xc9"s, 1, "",
-         "Three#50:4:1[0/51/a 3/52/- 7/53/c 6/54/d ] "},
-        {"window items mark a window menu", kHandshake + menu3 + "\x6a\x00\x33" "Max\0\xc9"s, 1, "",
-         "Three#50:1:0w[106/51/Max ] "},
-        {"a long label is cut at 255", kHandshake + menu3 + "\x00\x00\x33"s + std::string(300, 'x') + "\0\xc9"s, 1,
-         "", "Three#50:1:0[0/51/" + std::string(255, 'x') + " ] "},
+         kHandshake + menu3 +
+             "\x00\x00\x33"
+             "a\0\x03\x00\x34\x07\x00\x35"
+             "c\0\x06\x00\x36"
+             "d\0\xc9"s,
+         1, "", "Three#50:4:1[0/51/a 3/52/- 7/53/c 6/54/d ] "},
+        {"window items mark a window menu",
+         kHandshake + menu3 +
+             "\x6a\x00\x33"
+             "Max\0\xc9"s,
+         1, "", "Three#50:1:0w[106/51/Max ] "},
+        {"a long label is cut at 255", kHandshake + menu3 + "\x00\x00\x33"s + std::string(300, 'x') + "\0\xc9"s, 1, "",
+         "Three#50:1:0[0/51/" + std::string(255, 'x') + " ] "},
         {"a menu named by a button before its record is the one the record fills",
-         kHandshake + "\x81\x00\x01\x00\x00\x65\x00\x3c" "Later\0\x83\x00\x3c\x00\x01" "Later\0\x00\x00\x3d" "x\0\xc9"s, 1,
-         "", "Later#60:1:1[0/61/x ] "},
+         kHandshake + "\x81\x00\x01\x00\x00\x65\x00\x3c"
+                      "Later\0\x83\x00\x3c\x00\x01"
+                      "Later\0\x00\x00\x3d"
+                      "x\0\xc9"s,
+         1, "", "Later#60:1:1[0/61/x ] "},
         {"a menu id sent again adds to that menu and keeps its name",
-         kHandshake + menu3 + "\x00\x00\x33" "a\0\x83\x00\x32\x00\x01" "Other\0\x00\x00\x34" "b\0\xc9"s, 1, "",
-         "Three#50:2:0[0/51/a 0/52/b ] "},
+         kHandshake + menu3 +
+             "\x00\x00\x33"
+             "a\0\x83\x00\x32\x00\x01"
+             "Other\0\x00\x00\x34"
+             "b\0\xc9"s,
+         1, "", "Three#50:2:0[0/51/a 0/52/b ] "},
         {"cut short", kHandshake + menu3, -1, "%WM-E-BADCONNECTION, launcher connection dropped by host\n",
          "Three#50:0:0[] "},
     };
@@ -272,8 +298,7 @@ TEST_F(Listener, StreamsAndTheirMessages)
 // every record and value can be split between two reads. Each round starts
 // from an empty store, so no menu of an earlier round or of the rc file
 // holds the ids the stream names.
-TEST_F(Listener, AStreamCutAtAnyByteReadsTheSame)
-{
+TEST_F(Listener, AStreamCutAtAnyByteReadsTheSame) {
     const std::string stream = kHandshake + kPeerRecords + "\xc9"s;
     for (size_t cut = 1; cut < stream.size(); ++cut) {
         ll_free_menus_and_keys();
@@ -283,10 +308,12 @@ TEST_F(Listener, AStreamCutAtAnyByteReadsTheSame)
         const int wm_end = ends[0], peer_end = ends[1];
         ASSERT_EQ(send(peer_end, stream.data(), cut, MSG_NOSIGNAL), static_cast<ssize_t>(cut));
         std::thread rest([&] {
-            qortest::wait_until([&] {
-                int unread = -1;
-                return ioctl(wm_end, FIONREAD, &unread) == 0 && unread == 0;
-            }, 10s);
+            qortest::wait_until(
+                [&] {
+                    int unread = -1;
+                    return ioctl(wm_end, FIONREAD, &unread) == 0 && unread == 0;
+                },
+                10s);
             (void)!send(peer_end, stream.data() + cut, stream.size() - cut, MSG_NOSIGNAL);
         });
         qortest::StderrCapture capture;
@@ -303,12 +330,23 @@ TEST_F(Listener, AStreamCutAtAnyByteReadsTheSame)
     }
 }
 
-TEST_F(Listener, PeerCascadesGetTheirSubmenusOwnFormsInEitherOrder)
-{
-    const std::string a_to_b = "\x83\x00\x28\x00\x01" "A\0\x65\x00\x29" "To B\0\x00\x2b"s;
-    const std::string b = "\x83\x00\x2b\x00\x01" "B\0\x05\x00\x2c" "Quit\0"s;
-    const std::string b_to_a = "\x83\x00\x2b\x00\x01" "B\0\x65\x00\x2c" "To A\0\x00\x28"s;
-    const std::string a_to_a = "\x83\x00\x28\x00\x01" "A\0\x65\x00\x29" "Again\0\x00\x28"s;
+TEST_F(Listener, PeerCascadesGetTheirSubmenusOwnFormsInEitherOrder) {
+    const std::string a_to_b =
+        "\x83\x00\x28\x00\x01"
+        "A\0\x65\x00\x29"
+        "To B\0\x00\x2b"s;
+    const std::string b =
+        "\x83\x00\x2b\x00\x01"
+        "B\0\x05\x00\x2c"
+        "Quit\0"s;
+    const std::string b_to_a =
+        "\x83\x00\x2b\x00\x01"
+        "B\0\x65\x00\x2c"
+        "To A\0\x00\x28"s;
+    const std::string a_to_a =
+        "\x83\x00\x28\x00\x01"
+        "A\0\x65\x00\x29"
+        "Again\0\x00\x28"s;
     struct Case {
         const char* what;
         std::string records;
@@ -343,22 +381,24 @@ TEST_F(Listener, PeerCascadesGetTheirSubmenusOwnFormsInEitherOrder)
 // Runs the window manager's side until the condition holds: the toolkit's
 // inputs and timers, a press on the root to the bindings, every other X
 // event to the toolkit.
-bool run_until(Display* display, Window root, const std::function<bool()>& condition)
-{
-    return qortest::wait_until([&] {
-        MLWaitForSomething(wm_conn, MLWaitPoll, nullptr, nullptr, nullptr, nullptr, nullptr);
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == ButtonPress && event.xany.window == root) ll_handle_event(&event);
-            else _MLDispatchEvent(wm_conn, &event);
-        }
-        return condition();
-    }, 10s);
+bool run_until(Display* display, Window root, const std::function<bool()>& condition) {
+    return qortest::wait_until(
+        [&] {
+            MLWaitForSomething(wm_conn, MLWaitPoll, nullptr, nullptr, nullptr, nullptr, nullptr);
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == ButtonPress && event.xany.window == root)
+                    ll_handle_event(&event);
+                else
+                    _MLDispatchEvent(wm_conn, &event);
+            }
+            return condition();
+        },
+        10s);
 }
 
-TEST_F(Listener, PeerCascadesFindTheirSubmenusAndKeysReportTheirIds)
-{
+TEST_F(Listener, PeerCascadesFindTheirSubmenusAndKeysReportTheirIds) {
     ASSERT_NO_FATAL_FAILURE(read_whole_peer());
     LaunchMenu* peer = ll_find_menu_root("Peer");
     LaunchMenu* sub = ll_find_menu_root("Sub");
@@ -375,8 +415,7 @@ TEST_F(Listener, PeerCascadesFindTheirSubmenusAndKeysReportTheirIds)
     EXPECT_EQ(peer_reads(2), "\x01\x00"s);
 }
 
-TEST_F(Listener, APeerMenuPostedFromTheRootReportsNoItem)
-{
+TEST_F(Listener, APeerMenuPostedFromTheRootReportsNoItem) {
     ASSERT_NO_FATAL_FAILURE(read_whole_peer());
     LaunchMenu* peer = ll_find_menu_root("Peer");
     ASSERT_TRUE(peer && peer->ml_menu);
@@ -404,8 +443,7 @@ TEST_F(Listener, APeerMenuPostedFromTheRootReportsNoItem)
     EXPECT_EQ(recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT), -1);
 }
 
-TEST_F(Listener, StalledAndFloodingPeersAreDroppedAndTheRcMenusStay)
-{
+TEST_F(Listener, StalledAndFloodingPeersAreDroppedAndTheRcMenusStay) {
     ll_listen_settings.deadline_ms = 500;
     ll_listen_settings.byte_budget = 4096;
     struct Case {
@@ -416,8 +454,14 @@ TEST_F(Listener, StalledAndFloodingPeersAreDroppedAndTheRcMenusStay)
         {"stalls after the handshake", kHandshake},
         {"stalls in the middle of a record", kHandshake + "\x83\x00"s},
         {"floods a name", kHandshake + "\x83\x00\x32\x00\x03"s + std::string(60000, 'x')},
-        {"floods records", kHandshake + "\x83\x00\x32\x00\x03" "M\0"s +
-                               [] { std::string items; for (int i = 0; i < 3000; ++i) items += "\x03\x00\x33"s; return items; }()},
+        {"floods records", kHandshake +
+                               "\x83\x00\x32\x00\x03"
+                               "M\0"s +
+                               [] {
+                                   std::string items;
+                                   for (int i = 0; i < 3000; ++i) items += "\x03\x00\x33"s;
+                                   return items;
+                               }()},
     };
     listen_now();
     for (const Case& c : cases) {
@@ -436,8 +480,7 @@ TEST_F(Listener, StalledAndFloodingPeersAreDroppedAndTheRcMenusStay)
     }
 }
 
-TEST_F(Listener, StrayBytesAreDroppedAndTheEndOfThePeerBringsBackTheRcFile)
-{
+TEST_F(Listener, StrayBytesAreDroppedAndTheEndOfThePeerBringsBackTheRcFile) {
     ASSERT_NO_FATAL_FAILURE(read_whole_peer());
     int fd = ll_sockfd;
     ASSERT_NE(MLInputOfFD(wm_conn, fd), nullptr);

@@ -24,15 +24,14 @@ const char kTearOffRc[] =
     "{\n"
     "    \"Inner\" f.exec \"true\"\n"
     "}\n";
-constexpr int kMenuRows = 3;   // the pin line and the two items
+constexpr int kMenuRows = 3;  // the pin line and the two items
 constexpr int kCopyRows = 2;
 
 struct RootRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-RootRect root_rect(qortest::Probe& probe, Window window)
-{
+RootRect root_rect(qortest::Probe& probe, Window window) {
     RootRect rect;
     Window child = None;
     XTranslateCoordinates(probe.display(), window, probe.root(), 0, 0, &rect.x, &rect.y, &child);
@@ -44,8 +43,7 @@ RootRect root_rect(qortest::Probe& probe, Window window)
 }
 
 // The top-level window (a frame, once framed) that holds `window`.
-Window top_level(qortest::Probe& probe, Window window)
-{
+Window top_level(qortest::Probe& probe, Window window) {
     for (auto parent = probe.parent(window); parent && *parent != probe.root(); parent = probe.parent(window))
         window = *parent;
     return window;
@@ -53,8 +51,7 @@ Window top_level(qortest::Probe& probe, Window window)
 
 // Posts the root menu and releases on its pin line: the copy comes up
 // framed; gives the copy's window.
-Window tear_off(LauncherSession& session)
-{
+Window tear_off(LauncherSession& session) {
     session.input().move_pointer(40, 40);
     session.input().press_button(1);
     EXPECT_TRUE(session.wait_menus(1));
@@ -73,8 +70,7 @@ Window tear_off(LauncherSession& session)
 }
 
 // The frame's title-bar widgets above the copy, left to right.
-std::vector<qortest::WindowNode> title_widgets(qortest::Probe& probe, Window frame, Window copy)
-{
+std::vector<qortest::WindowNode> title_widgets(qortest::Probe& probe, Window frame, Window copy) {
     const int copy_y = root_rect(probe, copy).y - root_rect(probe, frame).y;
     std::vector<qortest::WindowNode> widgets;
     if (auto node = probe.window(frame, 1))
@@ -89,8 +85,7 @@ std::vector<qortest::WindowNode> title_widgets(qortest::Probe& probe, Window fra
 // A session with the menu torn off: its copy and the copy's frame.
 class PinnedMenu : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         copy = tear_off(session);
         ASSERT_NE(copy, None);
         frame = top_level(probe, copy);
@@ -101,8 +96,7 @@ protected:
     Window frame = None;
 };
 
-TEST_F(PinnedMenu, CascadesOfAMovedCopyOpenBesideTheirEntries)
-{
+TEST_F(PinnedMenu, CascadesOfAMovedCopyOpenBesideTheirEntries) {
     const RootRect before = root_rect(probe, copy);
 
     // Drag the frame by its title 150 pixels right and 100 down.
@@ -114,8 +108,7 @@ TEST_F(PinnedMenu, CascadesOfAMovedCopyOpenBesideTheirEntries)
     const int grab_x = frame_rect.x + title.x + title.width / 2, grab_y = frame_rect.y + title.y + title.height / 2;
     session.input().move_pointer(grab_x, grab_y);
     session.input().press_button(1);
-    for (int step = 1; step <= 10; ++step)
-        session.input().move_pointer(grab_x + 15 * step, grab_y + 10 * step);
+    for (int step = 1; step <= 10; ++step) session.input().move_pointer(grab_x + 15 * step, grab_y + 10 * step);
     session.input().release_button(1);
     RootRect moved;
     ASSERT_TRUE(qortest::wait_until(
@@ -147,9 +140,7 @@ TEST_F(PinnedMenu, CascadesOfAMovedCopyOpenBesideTheirEntries)
     EXPECT_TRUE(qorwm_test::still_managing(probe.display()));
 }
 
-TEST_F(PinnedMenu, CloseInTheCopysWindowMenuTakesTheFrameAway)
-{
-
+TEST_F(PinnedMenu, CloseInTheCopysWindowMenuTakesTheFrameAway) {
     // The menu button is the title bar's leftmost widget; the window menu
     // of a copy holds Restore, Move, Lower, a separator and Close.
     auto widgets = title_widgets(probe, frame, copy);

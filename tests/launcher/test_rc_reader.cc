@@ -15,15 +15,11 @@ struct RcCase {
     const char* bindings;
 };
 
-void PrintTo(const RcCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
+void PrintTo(const RcCase& c, std::ostream* out) { *out << c.what; }
 
 class RcReader : public StoreTest, public testing::WithParamInterface<RcCase> {};
 
-TEST_P(RcReader, StoresAndReports)
-{
+TEST_P(RcReader, StoresAndReports) {
     const RcCase& c = GetParam();
     EXPECT_EQ(read_rc(c.rc), c.messages);
     EXPECT_EQ(menus(), c.menus);
@@ -39,8 +35,8 @@ const std::string kLongLinesRestIsNoLine = std::string(1023, 'x') + "\n" + std::
 
 const RcCase kCases[] = {
     {"brace on the Menu line", "Menu Root {\n \"a\" f.exec \"x\"\n}\n", "", "Root/0: [a|102|x]", ""},
-    {"brace on the TearOffMenu line is not seen",
-     "TearOffMenu T {\n \"a\" f.nop\n}\n{\n \"b\" f.nop\n}\n", "", "T/1: [b|0|-]", ""},
+    {"brace on the TearOffMenu line is not seen", "TearOffMenu T {\n \"a\" f.nop\n}\n{\n \"b\" f.nop\n}\n", "",
+     "T/1: [b|0|-]", ""},
     {"other button set skipped, key set name in any case",
      "Buttons MyButtons\n{\n<Btn1Down> root f.menu A\n}\n"
      "Keys defaultkeybindings\n{\nAlt<Key>F1 root f.exec \"xterm\"\n}\n",
@@ -104,8 +100,7 @@ const RcCase kCases[] = {
      "Error: line 17: illegal modifer \"super\"\n"
      "Error: line 18: Unable to find matching brace for definition of menu \"Broken\"\n",
      "Broken/0: ; Root/0: ", "1/0x0:101:Root 2/0x0:101:Root "},
-    {"a menu's brace is looked for past other lines",
-     "Menu A\nMenu B\n{\n \"b\" f.nop\n}\n", "", "A/0: [b|0|-]", ""},
+    {"a menu's brace is looked for past other lines", "Menu A\nMenu B\n{\n \"b\" f.nop\n}\n", "", "A/0: [b|0|-]", ""},
     {"mnemonics and accelerators",
      "Menu Root\n{\n \"Xterm\" _X Ctrl<Key>x f.exec \"xterm\"\n \"Other\" _O Ctrl<Key>o f.exec \"other\"\n"
      " \"Bad\" Ctrl<Kex>b f.nop\n}\n",
@@ -113,26 +108,24 @@ const RcCase kCases[] = {
      "Error: line 5: expected '<Key>' not found\n",
      "Root/0: [Xterm|102|xterm] [Other|102|other] [Bad|0|-]", ""},
     {"a label alone takes the next line's function or is dropped",
-     "Menu Root\n{\n \"Long label\"\n   f.exec \"xterm\"\n \"Dropped\"\n}\n", "",
-     "Root/0: [Long label|102|xterm]", ""},
+     "Menu Root\n{\n \"Long label\"\n   f.exec \"xterm\"\n \"Dropped\"\n}\n", "", "Root/0: [Long label|102|xterm]", ""},
     {"escapes of quoted strings",
      "Menu Root\n{\n \"tab\\there \\\"q\\\" \\x41\\101\\0x42 \\\\\" f.exec \"printf '\\\\n'\"\n}\n", "",
      "Root/0: [tab\there \"q\" AAB \\|102|printf '\\n']", ""},
     {"one-line bindings",
      "Button1 = shift|c : f.menu Root\nButton3 = m : f.exec \"xterm\"\nButton2 = : nothing here\n"
      "\"F5\" = m|s : f.exec \"xterm -ls\"\n\"F6\" = : broken\n",
-     "Error: line 3: can't find function\nError: line 5: can't find function\n", "Root/7: ",
-     "1/0x5:101:Root 2/0x0:-1: 3/0x8:102:xterm key F6/0x0:-1:- key F5/0x9:102:xterm -ls "},
+     "Error: line 3: can't find function\nError: line 5: can't find function\n",
+     "Root/7: ", "1/0x5:101:Root 2/0x0:-1: 3/0x8:102:xterm key F6/0x0:-1:- key F5/0x9:102:xterm -ls "},
     {"the bang form and a separator alone", "Menu Root\n{\n \"A\" !xterm -ls\n \"B\" !\"xterm -ls\"\n f.separator\n}\n",
      "", "Root/0: [A|102|xterm] [B|102|xterm -ls] [|3|-]", ""},
     {"a placeholder named again before its definition stays plain",
      "Button1 = : f.menu Later\nButton2 = : f.menu Later\nTearOffMenu Later\n{\n \"x\" f.nop\n}\n", "",
      "Later/0: [x|0|-]", "1/0x0:101:Later 2/0x0:101:Later "},
     {"a placeholder named once takes the definition's style",
-     "Button1 = : f.menu Later\nTearOffMenu Later\n{\n \"x\" f.nop\n}\n", "", "Later/1: [x|0|-]",
-     "1/0x0:101:Later "},
-    {"the rest of a long line is read as the next line", kLongLinesRestIsALine.c_str(), "",
-     "Root/0: [a|0|-] [b|0|-]", "1/0x0:101:Root "},
+     "Button1 = : f.menu Later\nTearOffMenu Later\n{\n \"x\" f.nop\n}\n", "", "Later/1: [x|0|-]", "1/0x0:101:Later "},
+    {"the rest of a long line is read as the next line", kLongLinesRestIsALine.c_str(), "", "Root/0: [a|0|-] [b|0|-]",
+     "1/0x0:101:Root "},
     {"the rest of a long line that is no line of the notation", kLongLinesRestIsNoLine.c_str(),
      "Error: line 7: can't find function\n", "Root/0: [a|0|-]", ""},
     {"mod5 has no short form",
@@ -148,17 +141,17 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RcReader, testing::ValuesIn(kCases), [](const
     return name;
 });
 
-TEST_F(StoreTest, HostileRcFilesAreReadSafely)
-{
+TEST_F(StoreTest, HostileRcFilesAreReadSafely) {
     std::string rc;
-    rc += std::string(10000, 'a') + "\n";                                     // a very long line
+    rc += std::string(10000, 'a') + "\n";  // a very long line
     rc += "Menu Long\n{\n \"" + std::string(900, 'x') + "\" f.exec \"" + std::string(5000, 'y') + "\"\n}\n";
     std::string binary;
     for (int byte = 255; byte > 0; --byte)
         if (byte != '\n') binary += static_cast<char>(byte);
-    rc += binary + '\0' + binary + "\n";                                       // binary bytes
-    rc += "Menu Open\n{\n \"unterminated f.exec xterm\n \"ok\" f.nop\n}\n";   // an open quote
-    for (int i = 0; i < 3000; ++i) rc += "Menu M" + std::to_string(i) + "\n{\n \"to self\" f.menu M" + std::to_string(i) + "\n}\n";
+    rc += binary + '\0' + binary + "\n";                                     // binary bytes
+    rc += "Menu Open\n{\n \"unterminated f.exec xterm\n \"ok\" f.nop\n}\n";  // an open quote
+    for (int i = 0; i < 3000; ++i)
+        rc += "Menu M" + std::to_string(i) + "\n{\n \"to self\" f.menu M" + std::to_string(i) + "\n}\n";
     rc += "Menu Last\n{\n \"x\" f.nop\n}\n";
     read_rc(rc);
     LaunchMenu* last = ll_find_menu_root("Last");
@@ -182,10 +175,9 @@ TEST_F(StoreTest, HostileRcFilesAreReadSafely)
 // wherever the file is split as it is read, each line is split the same
 // way, 1,023 characters first (the NUL and what follows it count) and the
 // rest as the next line.
-TEST_F(StoreTest, LongAndNulLinesAreSplitTheSameWhereverTheyFallInTheFile)
-{
-    const std::string long_line = " \"" + std::string(1010, 'x') + "\" f.nop    \"t\" f.exec \"" +
-                                  std::string(100, 'y') + "\"\n";
+TEST_F(StoreTest, LongAndNulLinesAreSplitTheSameWhereverTheyFallInTheFile) {
+    const std::string long_line =
+        " \"" + std::string(1010, 'x') + "\" f.nop    \"t\" f.exec \"" + std::string(100, 'y') + "\"\n";
     std::string nul_line = " \"ab\" f.exec \"cd\"";
     nul_line += '\0';
     nul_line += std::string(1005, 'z') + " \"t\" f.nop\n";
@@ -213,8 +205,7 @@ TEST_F(StoreTest, LongAndNulLinesAreSplitTheSameWhereverTheyFallInTheFile)
 // A file of several megabytes read from disk (the reader readies the heap
 // for a store that size): every menu and item is stored, and reading it
 // again after the store was freed gives the same store.
-TEST_F(StoreTest, LargeFileIsReadWholeAndAgainAfterFreeing)
-{
+TEST_F(StoreTest, LargeFileIsReadWholeAndAgainAfterFreeing) {
     std::string rc;
     for (int i = 0; i < 20000; ++i) {
         const std::string n = std::to_string(i);
@@ -231,7 +222,8 @@ TEST_F(StoreTest, LargeFileIsReadWholeAndAgainAfterFreeing)
         ParseLrc(path.c_str());
         EXPECT_EQ(capture.text(), "");
         long menus = 0, items_stored = 0;
-        for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next, ++menus) items_stored += menu->item_count;
+        for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next, ++menus)
+            items_stored += menu->item_count;
         EXPECT_EQ(menus, 20000);
         EXPECT_EQ(items_stored, 20000 * 8);
         EXPECT_EQ(items(ll_find_menu_root("M19999")),

@@ -16,28 +16,21 @@ namespace {
 using namespace std::chrono_literals;
 
 // Each file read says which it was through the one warning it gives.
-std::string rc_naming(const std::string& function)
-{
-    return "Menu M\n{\n \"x\" f." + function + "\n}\n";
-}
+std::string rc_naming(const std::string& function) { return "Menu M\n{\n \"x\" f." + function + "\n}\n"; }
 
 struct SearchCase {
     const char* what;
-    bool named;                  // -f names a file
+    bool named;  // -f names a file
     bool named_exists;
     bool home_launchrc, home_mwmrc, system_launchrc, system_mwmrc;
-    const char* expected;        // with NAMED for the -f file's path
+    const char* expected;  // with NAMED for the -f file's path
 };
 
-void PrintTo(const SearchCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.what; }
 
 class RcSearch : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(RcSearch, ReadsTheFirstFileThatOpens)
-{
+TEST_P(RcSearch, ReadsTheFirstFileThatOpens) {
     const SearchCase& c = GetParam();
     qortest::TempDir home, system;
     if (c.home_launchrc) home.write_file(".launchrc", rc_naming("beep"));

@@ -30,27 +30,24 @@ const char kRootMenuRc[] =
     "{\n"
     "    \"Inner\"      f.exec \"echo inner > '@DIR@/inner'\"\n"
     "}\n";
-constexpr int kRows = 5;         // the title and the four items
+constexpr int kRows = 5;  // the title and the four items
 constexpr int kSeparators = 2;
 
 // Presses button 1 on the bare root and holds it: the root menu comes up.
-qortest::WindowNode post_root_menu(LauncherSession& session)
-{
+qortest::WindowNode post_root_menu(LauncherSession& session) {
     session.input().move_pointer(40, 40);
     session.input().press_button(1);
     EXPECT_TRUE(session.wait_menus(1));
     return session.top_menu();
 }
 
-void choose_row(LauncherSession& session, int from_bottom)
-{
+void choose_row(LauncherSession& session, int from_bottom) {
     qortest::WindowNode menu = post_root_menu(session);
     session.move_to_row_from_bottom(menu, from_bottom, kRows, kSeparators);
     session.input().release_button(1);
 }
 
-TEST(RootMenu, PostsAtThePointerAndItsCommandRunsWithTheDisplaySet)
-{
+TEST(RootMenu, PostsAtThePointerAndItsCommandRunsWithTheDisplaySet) {
     LauncherSession session(kRootMenuRc);
     qortest::WindowNode menu = post_root_menu(session);
     // At the pointer: the press point lies inside the menu.
@@ -66,8 +63,7 @@ TEST(RootMenu, PostsAtThePointerAndItsCommandRunsWithTheDisplaySet)
     EXPECT_TRUE(qorwm_test::still_managing(session.probe().display()));
 }
 
-TEST(RootMenu, TheCascadeOpensAndItsItemRuns)
-{
+TEST(RootMenu, TheCascadeOpensAndItsItemRuns) {
     LauncherSession session(kRootMenuRc);
     qortest::WindowNode menu = post_root_menu(session);
     session.move_to_row_from_bottom(menu, 2, kRows, kSeparators);
@@ -80,8 +76,7 @@ TEST(RootMenu, TheCascadeOpensAndItsItemRuns)
     EXPECT_TRUE(session.wait_menus(0));
 }
 
-TEST(RootMenu, RestartComesBackInPlaceAndQuitLeavesClientsOnTheRoot)
-{
+TEST(RootMenu, RestartComesBackInPlaceAndQuitLeavesClientsOnTheRoot) {
     LauncherSession session(kRootMenuRc);
     qortest::SpawnOptions spawn;
     spawn.argv = {"xlogo", "-geometry", "100x80+200+150"};
@@ -117,8 +112,7 @@ TEST(RootMenu, RestartComesBackInPlaceAndQuitLeavesClientsOnTheRoot)
     EXPECT_EQ(session.probe().parent(*logo), session.probe().root());
 }
 
-TEST(RootMenu, APressOnAMenuWithoutItemsRingsTheBell)
-{
+TEST(RootMenu, APressOnAMenuWithoutItemsRingsTheBell) {
     LauncherSession session("Buttons DefaultButtonBindings\n{\n <Btn3Down> root f.menu Nowhere\n}\n");
     qortest::BellCounter bells(DisplayString(session.probe().display()));
     const int before = bells.count();
@@ -128,8 +122,7 @@ TEST(RootMenu, APressOnAMenuWithoutItemsRingsTheBell)
     EXPECT_TRUE(session.menus().empty());
 }
 
-TEST(RootKeys, BindingsFireWithExactlyTheirModifiers)
-{
+TEST(RootKeys, BindingsFireWithExactlyTheirModifiers) {
     LauncherSession session(
         "Keys DefaultKeyBindings\n"
         "{\n"
@@ -144,8 +137,7 @@ TEST(RootKeys, BindingsFireWithExactlyTheirModifiers)
         << LauncherSession::read_text(session.file("keys"));
 }
 
-TEST(RootMenu, AHostileRcFileLeavesAWorkingWindowManager)
-{
+TEST(RootMenu, AHostileRcFileLeavesAWorkingWindowManager) {
     std::string rc = std::string(20000, 'x') + "\n";
     for (int byte = 255; byte > 0; --byte)
         if (byte != '\n') rc += static_cast<char>(byte);
@@ -159,7 +151,7 @@ TEST(RootMenu, AHostileRcFileLeavesAWorkingWindowManager)
     session.input().press_button(1);
     ASSERT_TRUE(session.wait_menus(1));
     session.input().release_button(1);
-    session.input().click(1);   // a click outside any entry takes it down
+    session.input().click(1);  // a click outside any entry takes it down
     EXPECT_TRUE(session.wait_menus(0));
     EXPECT_TRUE(qorwm_test::still_managing(session.probe().display()));
 }
@@ -167,11 +159,10 @@ TEST(RootMenu, AHostileRcFileLeavesAWorkingWindowManager)
 // Menus that cascade in a loop keep their cascades: each cascade opens the
 // next menu of the loop beside the last one shown, the loop's first menu
 // among them again, and the chain ends where the next menu is up already.
-TEST(RootMenu, CascadesInALoopOpenTheLoopAgainAndEnd)
-{
+TEST(RootMenu, CascadesInALoopOpenTheLoopAgainAndEnd) {
     struct Case {
         const char* menus;
-        size_t chain;    // menus up when the chain has ended
+        size_t chain;  // menus up when the chain has ended
     };
     for (const Case& row : {Case{"Menu A\n{\n \"to b\" f.menu B\n}\nMenu B\n{\n \"to a\" f.menu A\n}\n", 4},
                             Case{"Menu B\n{\n \"to a\" f.menu A\n}\nMenu A\n{\n \"to b\" f.menu B\n}\n", 3},
@@ -187,7 +178,7 @@ TEST(RootMenu, CascadesInALoopOpenTheLoopAgainAndEnd)
             qortest::WindowNode menu = session.top_menu();
             session.input().move_pointer(menu.x + menu.width / 2, menu.y + menu.height / 2);
             ASSERT_TRUE(session.wait_menus(shown + 1));
-            EXPECT_GT(session.top_menu().x, menu.x);   // beside the entry, to its right
+            EXPECT_GT(session.top_menu().x, menu.x);  // beside the entry, to its right
         }
         // A release on the last entry would open its cascade at once: the
         // menu it names is up already, so nothing more opens.
@@ -197,7 +188,7 @@ TEST(RootMenu, CascadesInALoopOpenTheLoopAgainAndEnd)
         ASSERT_TRUE(qorwm_test::configure_request_served(session.probe().display()));
         EXPECT_EQ(session.menus().size(), row.chain);
         session.input().move_pointer(5, 400);
-        session.input().click(1);   // a click outside takes the chain down
+        session.input().click(1);  // a click outside takes the chain down
         EXPECT_TRUE(session.wait_menus(0));
         EXPECT_TRUE(qorwm_test::still_managing(session.probe().display()));
     }
@@ -205,8 +196,7 @@ TEST(RootMenu, CascadesInALoopOpenTheLoopAgainAndEnd)
 
 // More menus than the root can list children (65,535): the window manager
 // starts, manages a client and posts the menus.
-TEST(RootMenu, AnRcFileOf70000MenusStartsAndManages)
-{
+TEST(RootMenu, AnRcFileOf70000MenusStartsAndManages) {
     std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu M69999\n}\n";
     for (int i = 0; i < 70000; ++i) rc += "Menu M" + std::to_string(i) + "\n{\n \"x\" f.nop\n}\n";
     LauncherSession session(rc);

@@ -12,8 +12,7 @@ namespace {
 
 using launcher_test::StoreTest;
 
-TEST_F(StoreTest, MenusItemsAndKeysDrawIdsFromOneCounter)
-{
+TEST_F(StoreTest, MenusItemsAndKeysDrawIdsFromOneCounter) {
     LaunchMenu* first = new_root_menu("first", 0);
     LaunchMenuItem* item = add_to_menu(first, "a", nullptr, LaunchQuit, 0);
     LaunchMenu* second = new_root_menu("second", 0);
@@ -25,8 +24,7 @@ TEST_F(StoreTest, MenusItemsAndKeysDrawIdsFromOneCounter)
     EXPECT_EQ(new_id(), second->id + 2);
 }
 
-TEST_F(StoreTest, StylesOfNewMenusAndOfPlaceholdersFoundAgain)
-{
+TEST_F(StoreTest, StylesOfNewMenusAndOfPlaceholdersFoundAgain) {
     EXPECT_EQ(new_root_menu("plain", 0)->style, LaunchStylePlain);
     EXPECT_EQ(new_root_menu("tear", 1)->style, LaunchStyleTearOff);
     EXPECT_EQ(new_root_menu("later", 7)->style, LaunchStylePlaceholder);
@@ -34,13 +32,12 @@ TEST_F(StoreTest, StylesOfNewMenusAndOfPlaceholdersFoundAgain)
     EXPECT_EQ(new_root_menu("odd", 3)->style, LaunchStylePlaceholder);
     EXPECT_EQ(find_menu_root("later", 1)->style, LaunchStyleTearOff);
     EXPECT_EQ(find_menu_root("later2", 7)->style, LaunchStylePlain);
-    EXPECT_EQ(find_menu_root("later2", 1)->style, LaunchStylePlain);   // no longer a placeholder
+    EXPECT_EQ(find_menu_root("later2", 1)->style, LaunchStylePlain);  // no longer a placeholder
     EXPECT_EQ(find_menu_root("plain", 1)->style, LaunchStylePlain);
     EXPECT_EQ(new_root_menu("plain", 0)->complete, 1);
 }
 
-TEST_F(StoreTest, TheNewerOfTwoMenusOfOneNameIsFound)
-{
+TEST_F(StoreTest, TheNewerOfTwoMenusOfOneNameIsFound) {
     LaunchMenu* older = new_root_menu("Root", 0);
     LaunchMenu* newer = new_root_menu("Root", 0);
     EXPECT_EQ(ll_find_menu_root("Root"), newer);
@@ -48,7 +45,7 @@ TEST_F(StoreTest, TheNewerOfTwoMenusOfOneNameIsFound)
     EXPECT_EQ(ll_find_menu_id(older->id), older);
     ll_free_menu_root(newer);
     EXPECT_EQ(ll_find_menu_root("Root"), older);
-    EXPECT_EQ(ll_find_menu_root("root"), nullptr);   // names compare byte for byte
+    EXPECT_EQ(ll_find_menu_root("root"), nullptr);  // names compare byte for byte
     // Freeing an older one leaves the newest found.
     LaunchMenu* newest = new_root_menu("Root", 0);
     ll_free_menu_root(older);
@@ -60,8 +57,7 @@ TEST_F(StoreTest, TheNewerOfTwoMenusOfOneNameIsFound)
 // Thousands of names fill the index's runs of neighbouring slots; freeing
 // menus from the middle of them, and a duplicate name's newer menu, leaves
 // every other name found and no freed one.
-TEST_F(StoreTest, FreeingManyMenusInAnyOrderLeavesTheOthersFound)
-{
+TEST_F(StoreTest, FreeingManyMenusInAnyOrderLeavesTheOthersFound) {
     constexpr int kMenus = 3000;
     std::vector<LaunchMenu*> menus;
     for (int i = 0; i < kMenus; ++i) menus.push_back(new_root_menu(("m" + std::to_string(i)).c_str(), 0));
@@ -76,8 +72,7 @@ TEST_F(StoreTest, FreeingManyMenusInAnyOrderLeavesTheOthersFound)
     EXPECT_EQ(ll_find_menu_root("m7"), nullptr);
 }
 
-TEST_F(StoreTest, ItemByFunctionIsTheFirstWithItsPosition)
-{
+TEST_F(StoreTest, ItemByFunctionIsTheFirstWithItsPosition) {
     LaunchMenu* menu = ll_new_root_menu(nullptr, new_id());
     ll_add_item_to_menu(menu, "Restore", "Alt+F5", LaunchRestore);
     LaunchMenuItem* first_close = ll_add_item_to_menu(menu, "Close", "Alt+F4", LaunchClose);
@@ -92,8 +87,7 @@ TEST_F(StoreTest, ItemByFunctionIsTheFirstWithItsPosition)
     EXPECT_EQ(menu->item_count, 3);
 }
 
-TEST_F(StoreTest, FreeingAMenuUnlinksItAndDropsTheBindingsThatNameIt)
-{
+TEST_F(StoreTest, FreeingAMenuUnlinksItAndDropsTheBindingsThatNameIt) {
     read_rc("Buttons DefaultButtonBindings\n{\n<Btn1Down> root f.menu Gone\n<Btn2Down> root f.exec \"true\"\n}\n");
     LaunchMenu* gone = ll_find_menu_root("Gone");
     ASSERT_NE(gone, nullptr);
@@ -103,12 +97,11 @@ TEST_F(StoreTest, FreeingAMenuUnlinksItAndDropsTheBindingsThatNameIt)
     ll_free_menu_root(ll_find_menu_root("GaRbAGe"));
     EXPECT_EQ(LaunchScr->buttons[2][0].function, 0);
     EXPECT_EQ(bindings(), "");
-    LaunchMenu stranger{};   // not in the store: left alone
+    LaunchMenu stranger{};  // not in the store: left alone
     ll_free_menu_root(&stranger);
 }
 
-TEST_F(StoreTest, KeyBindingsOfOneKeysymAndStateReplaceEachOther)
-{
+TEST_F(StoreTest, KeyBindingsOfOneKeysymAndStateReplaceEachOther) {
     ASSERT_EQ(add_func_key("F1", ControlMask, LaunchExec, "first"), 1);
     ASSERT_EQ(add_func_key("F1", ControlMask, LaunchExec, "second"), 1);
     ASSERT_EQ(add_func_key("F1", 0, LaunchMenuFunction, "Root"), 1);
@@ -128,8 +121,7 @@ struct DisplayCase {
 
 class DisplayEntry : public testing::TestWithParam<DisplayCase> {};
 
-TEST_P(DisplayEntry, NamesTheStoresScreen)
-{
+TEST_P(DisplayEntry, NamesTheStoresScreen) {
     EXPECT_EQ(ll_display_entry(GetParam().name, GetParam().screen), GetParam().entry);
 }
 
@@ -138,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Names, DisplayEntry,
                                          DisplayCase{"unix:0", 0, "DISPLAY=unix:0.0"},
                                          DisplayCase{":5", 2, "DISPLAY=:5.2"},
                                          DisplayCase{"a.b.c:3.1", 0, "DISPLAY=a.b.c:3.0"},
-                                         DisplayCase{"[::1]:7", 0, "DISPLAY=[::1]:7.0"},
-                                         DisplayCase{"nocolon", 0, ""}, DisplayCase{nullptr, 0, ""}),
+                                         DisplayCase{"[::1]:7", 0, "DISPLAY=[::1]:7.0"}, DisplayCase{"nocolon", 0, ""},
+                                         DisplayCase{nullptr, 0, ""}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

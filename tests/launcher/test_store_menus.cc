@@ -25,13 +25,11 @@ using namespace std::chrono_literals;
 
 class MenuBuild : public wm_in_process::WmInProcess {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WmInProcess::SetUp();
         LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ll_free_menus_and_keys();
         std::free(LaunchScr);
         LaunchScr = Scr = nullptr;
@@ -40,22 +38,19 @@ protected:
     static void read(const std::string& text) { launcher_test::StoreTest::read_rc_for(text); }
 };
 
-const MLMenuEntry& entry(const LaunchMenu* menu, int index)
-{
-    return menu->ml_menu->entries[index];
-}
+const MLMenuEntry& entry(const LaunchMenu* menu, int index) { return menu->ml_menu->entries[index]; }
 
-TEST_F(MenuBuild, WindowFormShowsEveryKindOfItemAndMapsTheCodes)
-{
-    read("Menu Root\n{\n"
-         "  \"Root\" f.title\n"
-         "  \"Xterm\" f.exec \"xterm -ls\"\n"
-         "  \"More\" f.menu Sub\n"
-         "  \"Nowhere\" f.menu Missing\n"
-         "  f.separator\n"
-         "  \"Quit\" f.quit\n"
-         "}\n"
-         "Menu Sub\n{\n  \"Again\" f.restart\n}\n");
+TEST_F(MenuBuild, WindowFormShowsEveryKindOfItemAndMapsTheCodes) {
+    read(
+        "Menu Root\n{\n"
+        "  \"Root\" f.title\n"
+        "  \"Xterm\" f.exec \"xterm -ls\"\n"
+        "  \"More\" f.menu Sub\n"
+        "  \"Nowhere\" f.menu Missing\n"
+        "  f.separator\n"
+        "  \"Quit\" f.quit\n"
+        "}\n"
+        "Menu Sub\n{\n  \"Again\" f.restart\n}\n");
     ll_make_menus();
     LaunchMenu* root = ll_find_menu_root("Root");
     LaunchMenu* sub = ll_find_menu_root("Sub");
@@ -68,8 +63,8 @@ TEST_F(MenuBuild, WindowFormShowsEveryKindOfItemAndMapsTheCodes)
     EXPECT_STREQ(entry(root, 2).label, "Xterm");
     EXPECT_EQ(entry(root, 3).state, MLEntryCascade | MLEntrySelectable);
     EXPECT_STREQ(entry(root, 3).right_text, "->");
-    EXPECT_EQ(entry(root, 3).submenu, sub->ml_menu);   // Sub, the newer, was built first
-    EXPECT_EQ(entry(root, 4).state, MLEntryTitle);      // a cascade to no menu
+    EXPECT_EQ(entry(root, 3).submenu, sub->ml_menu);  // Sub, the newer, was built first
+    EXPECT_EQ(entry(root, 4).state, MLEntryTitle);    // a cascade to no menu
     EXPECT_STREQ(entry(root, 4).label, "Nowhere");
     EXPECT_EQ(entry(root, 5).state, MLEntrySeparator);
     EXPECT_EQ(entry(root, 6).state, MLEntrySelectable);
@@ -88,8 +83,7 @@ TEST_F(MenuBuild, WindowFormShowsEveryKindOfItemAndMapsTheCodes)
     EXPECT_EQ(position, 1);
 }
 
-TEST_F(MenuBuild, ACascadeNeededBeforeItsTurnKeepsThePlainForm)
-{
+TEST_F(MenuBuild, ACascadeNeededBeforeItsTurnKeepsThePlainForm) {
     read("Menu Sub\n{\n  \"Again\" f.restart\n}\nMenu Root\n{\n  \"More\" f.menu Sub\n}\n");
     ll_make_menus();
     LaunchMenu* root = ll_find_menu_root("Root");
@@ -101,18 +95,17 @@ TEST_F(MenuBuild, ACascadeNeededBeforeItsTurnKeepsThePlainForm)
 }
 
 // The menu a cascade entry of a form leads to.
-const LaunchMenu* cascade_menu(const MLMenu* form, int index)
-{
+const LaunchMenu* cascade_menu(const MLMenu* form, int index) {
     const MLMenu* sub = form->entries[index].submenu;
     return sub ? reinterpret_cast<const LaunchMenu*>(sub->user_data) : nullptr;
 }
 
 // Menus that cascade in a loop (through others, or to themselves) keep a
 // live cascade entry in every form made of them; no form is its own cascade.
-TEST_F(MenuBuild, MenusThatCascadeInALoopKeepTheirCascades)
-{
-    read("Menu A\n{\n \"to b\" f.menu B\n}\nMenu B\n{\n \"to c\" f.menu C\n}\nMenu C\n{\n \"to a\" f.menu A\n}\n"
-         "Menu Self\n{\n \"me\" f.menu Self\n \"ok\" f.nop\n}\n");
+TEST_F(MenuBuild, MenusThatCascadeInALoopKeepTheirCascades) {
+    read(
+        "Menu A\n{\n \"to b\" f.menu B\n}\nMenu B\n{\n \"to c\" f.menu C\n}\nMenu C\n{\n \"to a\" f.menu A\n}\n"
+        "Menu Self\n{\n \"me\" f.menu Self\n \"ok\" f.nop\n}\n");
     ll_make_menus();
     const std::map<std::string, std::string> next = {{"A", "B"}, {"B", "C"}, {"C", "A"}, {"Self", "Self"}};
     for (const auto& [name, to] : next) {
@@ -137,8 +130,7 @@ TEST_F(MenuBuild, MenusThatCascadeInALoopKeepTheirCascades)
 
 // Following a loop's cascades from a posted menu opens the loop's first
 // menu once more, as a cascade, and ends at a menu that is up already.
-TEST_F(MenuBuild, PostingALoopOpensItsMenusAgainAndEnds)
-{
+TEST_F(MenuBuild, PostingALoopOpensItsMenusAgainAndEnds) {
     read("Menu B\n{\n \"to a\" f.menu A\n}\nMenu A\n{\n \"to b\" f.menu B\n}\n");
     ll_make_menus();
     LaunchMenu* a = ll_find_menu_root("A");
@@ -147,12 +139,12 @@ TEST_F(MenuBuild, PostingALoopOpensItsMenusAgainAndEnds)
     MLMenu* innermost = a->ml_menu;
     ASSERT_NE(innermost->state & MLMenuPosted, 0);
     std::vector<std::string> opened = {"A"};
-    for (int step = 0; step < 8; ++step) {   // more steps than there are forms
+    for (int step = 0; step < 8; ++step) {  // more steps than there are forms
         ml_menu_enter_entry(innermost, 0, 1);
         MLMenu* sub = innermost->entries[0].submenu;
         if (!sub || sub->parent != innermost || !(sub->state & MLMenuPosted)) break;
         opened.push_back(reinterpret_cast<LaunchMenu*>(sub->user_data)->name);
-        EXPECT_EQ(sub->x, innermost->x + innermost->width);   // beside its entry
+        EXPECT_EQ(sub->x, innermost->x + innermost->width);  // beside its entry
         innermost = sub;
     }
     EXPECT_EQ(opened, (std::vector<std::string>{"A", "B", "A"}));
@@ -160,21 +152,19 @@ TEST_F(MenuBuild, PostingALoopOpensItsMenusAgainAndEnds)
     EXPECT_EQ(a->ml_menu->state & MLMenuPosted, 0);
 }
 
-TEST_F(MenuBuild, AnEmptyMenuHasNoWindowFormButACascadeGetsAnEmptyPlainOne)
-{
+TEST_F(MenuBuild, AnEmptyMenuHasNoWindowFormButACascadeGetsAnEmptyPlainOne) {
     read("Menu Empty\n{\n}\nMenu Root\n{\n \"e\" f.menu Empty\n}\n");
     ll_make_menus();
     LaunchMenu* empty = ll_find_menu_root("Empty");
     ASSERT_NE(empty, nullptr);
-    ASSERT_NE(empty->ml_menu, nullptr);   // made for the cascade, in plain form
+    ASSERT_NE(empty->ml_menu, nullptr);  // made for the cascade, in plain form
     EXPECT_EQ(empty->ml_menu->callback, &menu_cb);
     EXPECT_EQ(empty->ml_menu->entry_count, 0);
     EXPECT_EQ(empty->map.entry_buffer, nullptr);
     EXPECT_EQ(entry(ll_find_menu_root("Root"), 0).submenu, empty->ml_menu);
 }
 
-TEST_F(MenuBuild, TearOffMenusGetAPinnedCopyWithItsHintsAndCascadesDoNot)
-{
+TEST_F(MenuBuild, TearOffMenusGetAPinnedCopyWithItsHintsAndCascadesDoNot) {
     read("TearOffMenu Tools\n{\n \"sub\" f.menu Plain\n \"x\" f.exec \"true\"\n}\nMenu Plain\n{\n \"y\" f.nop\n}\n");
     ll_make_menus();
     LaunchMenu* tools = ll_find_menu_root("Tools");
@@ -196,8 +186,7 @@ TEST_F(MenuBuild, TearOffMenusGetAPinnedCopyWithItsHintsAndCascadesDoNot)
 
 // A tear-off menu needed as a cascade before its turn has two forms, each
 // with a pinned copy that can be torn off, framed and closed.
-TEST_F(MenuBuild, ThePinnedCopiesOfBothFormsAreFoundByTheirWindows)
-{
+TEST_F(MenuBuild, ThePinnedCopiesOfBothFormsAreFoundByTheirWindows) {
     read("TearOffMenu Tools\n{\n \"x\" f.nop\n}\nMenu Root\n{\n \"t\" f.menu Tools\n}\n");
     ll_make_menus();
     LaunchMenu* tools = ll_find_menu_root("Tools");
@@ -208,20 +197,20 @@ TEST_F(MenuBuild, ThePinnedCopiesOfBothFormsAreFoundByTheirWindows)
     }
 }
 
-TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCascadeTo)
-{
-    read("Menu Win\n{\n \"sub\" f.menu Sub\n \"x\" f.exec \"true\"\n}\n"
-         "Menu Sub\n{\n \"deeper\" f.menu Deep\n}\nMenu Deep\n{\n \"y\" f.nop\n}\n"
-         "Menu Other\n{\n \"z\" f.nop\n}\n"
-         "Keys DefaultKeyBindings\n{\nAlt<Key>F2 root f.exec \"a\"\n}\n"
-         "Buttons DefaultButtonBindings\n{\n<Btn1Down> root f.menu Win\n<Btn2Down> root f.menu Other\n"
-         "<Btn3Down> root f.exec \"b\"\n}\n");
+TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCascadeTo) {
+    read(
+        "Menu Win\n{\n \"sub\" f.menu Sub\n \"x\" f.exec \"true\"\n}\n"
+        "Menu Sub\n{\n \"deeper\" f.menu Deep\n}\nMenu Deep\n{\n \"y\" f.nop\n}\n"
+        "Menu Other\n{\n \"z\" f.nop\n}\n"
+        "Keys DefaultKeyBindings\n{\nAlt<Key>F2 root f.exec \"a\"\n}\n"
+        "Buttons DefaultButtonBindings\n{\n<Btn1Down> root f.menu Win\n<Btn2Down> root f.menu Other\n"
+        "<Btn3Down> root f.exec \"b\"\n}\n");
     ll_make_menus();
     LaunchMenu* win = ll_find_menu_root("Win");
     LaunchMenu* sub = ll_find_menu_root("Sub");
     LaunchMenu* deep = ll_find_menu_root("Deep");
     ASSERT_TRUE(win && win->ml_menu && sub && sub->ml_menu && deep && deep->ml_menu);
-    win->held = 1;   // as a frame marks the menu it takes
+    win->held = 1;  // as a frame marks the menu it takes
     MLMenu* win_form = win->ml_menu;
     ll_free_menus_and_keys();
     std::set<const LaunchMenu*> left;
@@ -248,26 +237,25 @@ TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCasca
     EXPECT_EQ(again->item_count, 1);
     EXPECT_EQ(win->ml_menu, win_form);
     EXPECT_EQ(win->item_count, 2);
-    win->held = 0;   // no frame holds it any more
+    win->held = 0;  // no frame holds it any more
 }
 
-TEST_F(MenuBuild, AnIncompleteNamedMenuIsReported)
-{
+TEST_F(MenuBuild, AnIncompleteNamedMenuIsReported) {
     char name[] = "Pending";
     LaunchMenu* pending = ll_new_root_menu(name, new_id());
     ASSERT_NE(pending, nullptr);
     qortest::StderrCapture capture;
     ll_make_menus();
     EXPECT_EQ(capture.text(), "%WM-E-NOMENU, no such menu \"Pending\"\n");
-    pending->name = nullptr;   // not ours to free
+    pending->name = nullptr;  // not ours to free
 }
 
-TEST_F(MenuBuild, ThePlainCallbackRunsTheChosenItemOnly)
-{
+TEST_F(MenuBuild, ThePlainCallbackRunsTheChosenItemOnly) {
     auto dir = std::filesystem::temp_directory_path() / ("qor-menu-cb-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string made = (dir / "made").string();
-    read("Menu Run\n{\n \"sub\" f.menu Sub\n \"touch\" f.exec \"touch '" + made + "'\"\n}\n"
+    read("Menu Run\n{\n \"sub\" f.menu Sub\n \"touch\" f.exec \"touch '" + made +
+         "'\"\n}\n"
          "Menu Sub\n{\n \"x\" f.nop\n}\n");
     LaunchMenu* run = ll_find_menu_root("Run");
     ll_make_ml_menu(run);
@@ -293,15 +281,16 @@ TEST_F(MenuBuild, ThePlainCallbackRunsTheChosenItemOnly)
 // quits, restarts and starts commands only: every other item does nothing
 // and no item id goes to a launcher peer. Quit and restart are seen acting
 // with the real window manager (test_root_bindings.cc).
-TEST_F(MenuBuild, TheRootMenuCallbackRunsOnlyCommandsAmongTheItemsTested)
-{
+TEST_F(MenuBuild, TheRootMenuCallbackRunsOnlyCommandsAmongTheItemsTested) {
     auto dir = std::filesystem::temp_directory_path() / ("qor-root-cb-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string made = (dir / "made").string();
-    read("Menu Root\n{\n"
-         " \"resize\" f.resize\n \"move\" f.move\n \"close\" f.close\n \"maximize\" f.maximize\n"
-         " \"lower\" f.lower\n \"nop\" f.nop\n \"sub\" f.menu Root\n"
-         " \"touch\" f.exec \"touch '" + made + "'\"\n}\n");
+    read(
+        "Menu Root\n{\n"
+        " \"resize\" f.resize\n \"move\" f.move\n \"close\" f.close\n \"maximize\" f.maximize\n"
+        " \"lower\" f.lower\n \"nop\" f.nop\n \"sub\" f.menu Root\n"
+        " \"touch\" f.exec \"touch '" +
+        made + "'\"\n}\n");
     ll_make_menus();
     LaunchMenu* root = ll_find_menu_root("Root");
     ASSERT_TRUE(root && root->ml_menu);

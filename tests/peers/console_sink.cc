@@ -40,14 +40,13 @@ void ConsoleSink::open_listener() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port_);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
         std::string error = std::strerror(errno);
         if (fd >= 0) ::close(fd);
         throw std::runtime_error("ConsoleSink: cannot listen: " + error);
     }
     socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     listen_fd_ = fd;
 }
@@ -154,8 +153,7 @@ bool ConsoleSink::wait_received(std::size_t bytes, std::chrono::milliseconds dea
     return wait_for([&] { return received_.size() >= bytes; }, deadline);
 }
 
-bool ConsoleSink::wait_received_text(std::string_view text,
-                                     std::chrono::milliseconds deadline) const {
+bool ConsoleSink::wait_received_text(std::string_view text, std::chrono::milliseconds deadline) const {
     return wait_for([&] { return received_.find(text) != std::string::npos; }, deadline);
 }
 

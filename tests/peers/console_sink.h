@@ -22,15 +22,15 @@ public:
     // received is also sent back.
     explicit ConsoleSink(std::uint16_t port = 0, bool echo = false);
     ~ConsoleSink();
-    ConsoleSink(const ConsoleSink &) = delete;
-    ConsoleSink &operator=(const ConsoleSink &) = delete;
+    ConsoleSink(const ConsoleSink&) = delete;
+    ConsoleSink& operator=(const ConsoleSink&) = delete;
 
     std::uint16_t port() const { return port_; }
 
     // Everything received so far, over all connections, and its length.
     std::string received() const;
     std::size_t received_size() const;
-    int connections() const;  // accepted so far
+    int connections() const;     // accepted so far
     int closed_by_peer() const;  // connections the relay closed
 
     bool wait_received(std::size_t bytes, std::chrono::milliseconds deadline = 10s) const;

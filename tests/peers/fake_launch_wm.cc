@@ -17,48 +17,41 @@ namespace qortest {
 
 using Clock = std::chrono::steady_clock;
 
-std::string u16_bytes(uint16_t value)
-{
+std::string u16_bytes(uint16_t value) {
     return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xff)};
 }
 
-FakeLaunchWm::FakeLaunchWm()
-{
+FakeLaunchWm::FakeLaunchWm() {
     listening_ = listen_on(12345, 5);
     if (listening_ < 0) throw std::runtime_error(std::string("fake window manager: ") + std::strerror(errno));
 }
 
-FakeLaunchWm::~FakeLaunchWm()
-{
+FakeLaunchWm::~FakeLaunchWm() {
     close_peer();
     if (listening_ >= 0) close(listening_);
 }
 
-bool FakeLaunchWm::accept(std::chrono::milliseconds deadline)
-{
+bool FakeLaunchWm::accept(std::chrono::milliseconds deadline) {
     close_peer();
     if (!wait_readable(listening_, Clock::now() + deadline)) return false;
     peer_ = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
     return peer_ >= 0;
 }
 
-bool FakeLaunchWm::read_exact(std::string& out, size_t count)
-{
+bool FakeLaunchWm::read_exact(std::string& out, size_t count) {
     const size_t had = out.size();
     out.resize(had + count);
     return qortest::read_exact(peer_, out.data() + had, count, deadline_);
 }
 
-bool FakeLaunchWm::read_string(std::string& out)
-{
+bool FakeLaunchWm::read_string(std::string& out) {
     for (;;) {
         if (!read_exact(out, 1)) return false;
         if (out.back() == '\0') return true;
     }
 }
 
-std::string FakeLaunchWm::handshake(uint16_t version, std::chrono::milliseconds deadline)
-{
+std::string FakeLaunchWm::handshake(uint16_t version, std::chrono::milliseconds deadline) {
     deadline_ = Clock::now() + deadline;
     std::string bytes;
     if (!read_exact(bytes, 3)) return {};
@@ -66,11 +59,10 @@ std::string FakeLaunchWm::handshake(uint16_t version, std::chrono::milliseconds 
     return bytes;
 }
 
-std::string FakeLaunchWm::records(std::chrono::milliseconds deadline)
-{
+std::string FakeLaunchWm::records(std::chrono::milliseconds deadline) {
     deadline_ = Clock::now() + deadline;
     std::string bytes;
-    if (!read_exact(bytes, 2)) return {};   // the restart id
+    if (!read_exact(bytes, 2)) return {};  // the restart id
     for (;;) {
         if (!read_exact(bytes, 1)) return {};
         auto operation = static_cast<uint8_t>(bytes.back());
@@ -96,14 +88,12 @@ std::string FakeLaunchWm::records(std::chrono::milliseconds deadline)
     }
 }
 
-void FakeLaunchWm::send_id(uint16_t id)
-{
+void FakeLaunchWm::send_id(uint16_t id) {
     std::string bytes = u16_bytes(id);
     (void)!send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
-bool FakeLaunchWm::peer_closed(std::chrono::milliseconds deadline)
-{
+bool FakeLaunchWm::peer_closed(std::chrono::milliseconds deadline) {
     auto until = Clock::now() + deadline;
     for (char buffer[256];;) {
         if (!wait_readable(peer_, until)) return false;
@@ -112,8 +102,7 @@ bool FakeLaunchWm::peer_closed(std::chrono::milliseconds deadline)
     }
 }
 
-void FakeLaunchWm::close_peer()
-{
+void FakeLaunchWm::close_peer() {
     if (peer_ >= 0) close(peer_);
     peer_ = -1;
 }

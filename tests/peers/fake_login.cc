@@ -6,16 +6,16 @@
 
 #include <fstream>
 
-extern char **environ;
+extern char** environ;
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     {
         std::ofstream out("/tmp/fake_login.out");
         out << "argc " << argc << "\n";
         for (int i = 0; i < argc; ++i) out << "arg " << argv[i] << "\n";
-        for (char **e = environ; *e; ++e) out << "env " << *e << "\n";
+        for (char** e = environ; *e; ++e) out << "env " << *e << "\n";
         out << "end\n";
     }
-    ::execl("/bin/sh", "sh", static_cast<char *>(nullptr));
+    ::execl("/bin/sh", "sh", static_cast<char*>(nullptr));
     return 127;
 }

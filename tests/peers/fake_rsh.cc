@@ -30,12 +30,12 @@
 
 namespace {
 
-std::string env(const char *name, const char *fallback) {
-    const char *value = std::getenv(name);
+std::string env(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
     return value && *value ? value : fallback;
 }
 
-bool write_all(int fd, const char *p, size_t n) {
+bool write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
@@ -48,7 +48,7 @@ bool write_all(int fd, const char *p, size_t n) {
 
 // True once a socket listens on the port in this network namespace.
 bool port_listens(int port) {
-    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         std::ifstream in(table);
         std::string line;
         std::getline(in, line);
@@ -66,14 +66,14 @@ bool port_listens(int port) {
 
 // The socket is bound under a passing name and renamed into place once it
 // listens: a test that sees the path can connect at once.
-int listen_unix(const std::string &path) {
+int listen_unix(const std::string& path) {
     int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::string passing = path + ".new";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", passing.c_str());
     ::unlink(passing.c_str());
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(s, 1) != 0 ||
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, 1) != 0 ||
         ::rename(passing.c_str(), path.c_str()) != 0) {
         std::perror("fake rsh: term.sock");
         std::exit(3);
@@ -112,7 +112,7 @@ void relay(int master, int listener) {
     }
 }
 
-void start_telnet(const std::string &dir, const std::string &host, const std::string &port) {
+void start_telnet(const std::string& dir, const std::string& host, const std::string& port) {
     int listener = listen_unix(dir + "/term.sock");
     pid_t relay_pid = ::fork();
     if (relay_pid != 0) return;  // the remote shell itself ends at once
@@ -122,7 +122,7 @@ void start_telnet(const std::string &dir, const std::string &host, const std::st
         if (std::chrono::steady_clock::now() > deadline) std::_Exit(4);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    struct winsize size{};
+    struct winsize size {};
     size.ws_row = static_cast<unsigned short>(std::atoi(env("QOR_FAKE_RSH_ROWS", "24").c_str()));
     size.ws_col = static_cast<unsigned short>(std::atoi(env("QOR_FAKE_RSH_COLS", "80").c_str()));
     int master = -1;
@@ -130,7 +130,7 @@ void start_telnet(const std::string &dir, const std::string &host, const std::st
     if (client < 0) std::_Exit(5);
     if (client == 0) {
         ::setenv("TERM", env("QOR_FAKE_RSH_TERM", "vt100").c_str(), 1);
-        ::execlp("telnet", "telnet", host.c_str(), port.c_str(), static_cast<char *>(nullptr));
+        ::execlp("telnet", "telnet", host.c_str(), port.c_str(), static_cast<char*>(nullptr));
         std::_Exit(127);
     }
     relay(master, listener);
@@ -142,7 +142,7 @@ void start_telnet(const std::string &dir, const std::string &host, const std::st
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     std::string dir = env("QOR_FAKE_RSH_DIR", ".");
     {
         // Written aside and renamed, so a test that sees "argv" sees all of it.

@@ -27,8 +27,8 @@ public:
         script_path_ = dir_.write_file("script", "").string();
         log_path_ = (dir_.path() / "log").string();
         SpawnOptions options;
-        options.argv = {QOR_SETUP_PEER_PATH, "--upstream", upstream.display_name(), "--script", script_path_,
-                        "--log", log_path_};
+        options.argv = {
+            QOR_SETUP_PEER_PATH, "--upstream", upstream.display_name(), "--script", script_path_, "--log", log_path_};
         process_ = Process::start(options);
         if (!process_->wait_output_contains("\n", Stream::Stdout, deadline))
             throw std::runtime_error("qor_setup_peer did not start: " + process_->stderr_text());

@@ -148,9 +148,8 @@ bool pump_out(int fd, std::string& pending) {
 int serve(const Options& options, Display& display, int signal_fd, int log_fd) {
     std::list<Connection> connections;
     for (;;) {
-        std::vector<pollfd> fds = {{signal_fd, POLLIN, 0},
-                                   {display.listeners[0], POLLIN, 0},
-                                   {display.listeners[1], POLLIN, 0}};
+        std::vector<pollfd> fds = {
+            {signal_fd, POLLIN, 0}, {display.listeners[0], POLLIN, 0}, {display.listeners[1], POLLIN, 0}};
         for (Connection& c : connections) {
             fds.push_back({c.client, static_cast<short>(POLLIN | (c.relay.to_client().empty() ? 0 : POLLOUT)), 0});
             fds.push_back({c.server, static_cast<short>(POLLIN | (c.relay.to_server().empty() ? 0 : POLLOUT)), 0});
@@ -179,7 +178,8 @@ int serve(const Options& options, Display& display, int signal_fd, int log_fd) {
             bool alive = true;
             if (client_events & (POLLIN | POLLHUP | POLLERR)) alive = pump_in(it->client, *it, true);
             if (alive && (server_events & (POLLIN | POLLHUP | POLLERR))) alive = pump_in(it->server, *it, false);
-            if (alive) alive = pump_out(it->server, it->relay.to_server()) && pump_out(it->client, it->relay.to_client());
+            if (alive)
+                alive = pump_out(it->server, it->relay.to_server()) && pump_out(it->client, it->relay.to_client());
             it = alive ? std::next(it) : connections.erase(it);
         }
     }

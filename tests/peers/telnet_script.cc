@@ -22,7 +22,8 @@ int connect_loopback(int port, pid_t netns_pid, std::chrono::milliseconds deadli
         if (netns_pid) {
             // The namespace is the process's own once its link differs from
             // ours: a process that is still creating it shows the old one.
-            struct stat own{}, theirs{};
+            struct stat own {
+            }, theirs{};
             std::string path = "/proc/" + std::to_string(netns_pid) + "/ns/net";
             ::stat("/proc/self/ns/net", &own);
             while (::stat(path.c_str(), &theirs) != 0 || theirs.st_ino == own.st_ino) {
@@ -42,7 +43,7 @@ int connect_loopback(int port, pid_t netns_pid, std::chrono::milliseconds deadli
             address.sin_family = AF_INET;
             address.sin_port = htons(static_cast<uint16_t>(port));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                 result = s;
                 return;
             }
@@ -67,8 +68,8 @@ Client::~Client() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool Client::send(const Bytes &bytes) {
-    const char *p = bytes.data();
+bool Client::send(const Bytes& bytes) {
+    const char* p = bytes.data();
     std::size_t n = bytes.size();
     while (n > 0) {
         ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL);
@@ -84,7 +85,7 @@ bool Client::send_option(unsigned char command, unsigned char option) {
     return send(Bytes{static_cast<char>(IAC), static_cast<char>(command), static_cast<char>(option)});
 }
 
-bool Client::send_sub(const Bytes &payload) {
+bool Client::send_sub(const Bytes& payload) {
     Bytes out{static_cast<char>(IAC), static_cast<char>(SB)};
     for (char c : payload) {
         out.push_back(c);
@@ -103,7 +104,7 @@ void Client::set_answers(std::vector<unsigned char> will, std::vector<unsigned c
 
 void Client::answer(unsigned char command, unsigned char option) {
     if (!auto_answer_) return;
-    auto listed = [](const std::vector<unsigned char> &list, unsigned char o) {
+    auto listed = [](const std::vector<unsigned char>& list, unsigned char o) {
         return std::find(list.begin(), list.end(), o) != list.end();
     };
     if (listed(silent_, option)) return;
@@ -111,7 +112,7 @@ void Client::answer(unsigned char command, unsigned char option) {
     if (command == WILL) send_option(listed(do_, option) ? DO : DONT, option);
 }
 
-void Client::feed(const unsigned char *p, std::size_t n) {
+void Client::feed(const unsigned char* p, std::size_t n) {
     enum { Data, Iac, Opt, InSub, SubIac };
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char c = p[i];
@@ -146,7 +147,10 @@ void Client::feed(const unsigned char *p, std::size_t n) {
             answer(pending_, c);
             break;
         case InSub:
-            if (c == IAC) state_ = SubIac; else sub_.push_back(static_cast<char>(c));
+            if (c == IAC)
+                state_ = SubIac;
+            else
+                sub_.push_back(static_cast<char>(c));
             break;
         case SubIac:
             if (c == IAC) {
@@ -178,7 +182,7 @@ bool Client::read_some(std::chrono::milliseconds timeout) {
     return true;
 }
 
-bool Client::wait_for(const std::function<bool(const std::vector<Event> &)> &done, std::chrono::milliseconds deadline) {
+bool Client::wait_for(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds deadline) {
     auto end = std::chrono::steady_clock::now() + deadline;
     while (!done(events_)) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -189,17 +193,17 @@ bool Client::wait_for(const std::function<bool(const std::vector<Event> &)> &don
 }
 
 bool Client::wait_option(unsigned char command, unsigned char option, std::chrono::milliseconds deadline) {
-    return wait_for([&](const std::vector<Event> &) { return count_options(command, option) > 0; }, deadline);
+    return wait_for([&](const std::vector<Event>&) { return count_options(command, option) > 0; }, deadline);
 }
 
-bool Client::wait_data(const std::string &needle, std::chrono::milliseconds deadline) {
-    return wait_for([&](const std::vector<Event> &) { return data().find(needle) != std::string::npos; }, deadline);
+bool Client::wait_data(const std::string& needle, std::chrono::milliseconds deadline) {
+    return wait_for([&](const std::vector<Event>&) { return data().find(needle) != std::string::npos; }, deadline);
 }
 
-bool Client::wait_sub(const Bytes &payload, std::chrono::milliseconds deadline) {
+bool Client::wait_sub(const Bytes& payload, std::chrono::milliseconds deadline) {
     return wait_for(
-        [&](const std::vector<Event> &events) {
-            for (const Event &e : events)
+        [&](const std::vector<Event>& events) {
+            for (const Event& e : events)
                 if (e.kind == Event::Sub && e.bytes == payload) return true;
             return false;
         },
@@ -207,18 +211,18 @@ bool Client::wait_sub(const Bytes &payload, std::chrono::milliseconds deadline) 
 }
 
 bool Client::wait_closed(std::chrono::milliseconds deadline) {
-    return wait_for([&](const std::vector<Event> &) { return closed_; }, deadline);
+    return wait_for([&](const std::vector<Event>&) { return closed_; }, deadline);
 }
 
 std::string Client::data() const {
     std::string all;
-    for (const Event &e : events_)
+    for (const Event& e : events_)
         if (e.kind == Event::Data) all += e.bytes;
     return all;
 }
 
 std::size_t Client::count_options(unsigned char command, unsigned char option) const {
-    return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(), [&](const Event &e) {
+    return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(), [&](const Event& e) {
         return e.kind == Event::Option && e.command == command && e.option == option;
     }));
 }

@@ -17,8 +17,7 @@ namespace telnetpeer {
 using Bytes = std::string;
 using namespace std::chrono_literals;
 
-inline constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
-                               SE = 240, DM = 242;
+inline constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240, DM = 242;
 
 struct Event {
     enum Kind { Data, Command, Option, Sub } kind;
@@ -36,22 +35,21 @@ class Client {
 public:
     explicit Client(int fd);
     ~Client();
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
-    bool send(const Bytes &bytes);
+    bool send(const Bytes& bytes);
     // IAC cmd option
     bool send_option(unsigned char command, unsigned char option);
     // IAC SB payload IAC SE (IAC inside the payload doubled)
-    bool send_sub(const Bytes &payload);
+    bool send_sub(const Bytes& payload);
 
     // Reads until `done` holds over the decoded events or the deadline
     // passes (or the server closes). True when it holds.
-    bool wait_for(const std::function<bool(const std::vector<Event> &)> &done,
-                  std::chrono::milliseconds deadline = 10s);
+    bool wait_for(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds deadline = 10s);
     bool wait_option(unsigned char command, unsigned char option, std::chrono::milliseconds deadline = 10s);
-    bool wait_data(const std::string &needle, std::chrono::milliseconds deadline = 10s);
-    bool wait_sub(const Bytes &payload, std::chrono::milliseconds deadline = 10s);
+    bool wait_data(const std::string& needle, std::chrono::milliseconds deadline = 10s);
+    bool wait_sub(const Bytes& payload, std::chrono::milliseconds deadline = 10s);
     bool wait_closed(std::chrono::milliseconds deadline = 10s);
 
     // Answers every DO with WONT and every WILL with DONT, except those in
@@ -62,7 +60,7 @@ public:
     // Requests for these options get no answer at all.
     void set_silent(std::vector<unsigned char> options) { silent_ = std::move(options); }
 
-    const std::vector<Event> &events() const { return events_; }
+    const std::vector<Event>& events() const { return events_; }
     std::string data() const;  // all data received so far
     bool urgent_seen() const { return urgent_; }
     bool closed() const { return closed_; }
@@ -71,7 +69,7 @@ public:
     std::size_t count_options(unsigned char command, unsigned char option) const;
 
 private:
-    void feed(const unsigned char *p, std::size_t n);
+    void feed(const unsigned char* p, std::size_t n);
     void answer(unsigned char command, unsigned char option);
     bool read_some(std::chrono::milliseconds timeout);
 

@@ -14,21 +14,19 @@ namespace udm {
 namespace {
 
 int millisLeft(std::chrono::steady_clock::time_point until) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
 }  // namespace
 
 Bytes request(uint8_t type, int16_t units, std::size_t body_bytes) {
-    Bytes bytes{type, 0, static_cast<uint8_t>(static_cast<uint16_t>(units) >> 8),
-                static_cast<uint8_t>(units)};
+    Bytes bytes{type, 0, static_cast<uint8_t>(static_cast<uint16_t>(units) >> 8), static_cast<uint8_t>(units)};
     bytes.resize(4 + body_bytes, 0);
     return bytes;
 }
 
-std::optional<std::vector<Attribute>> attributes(const Bytes &reply) {
+std::optional<std::vector<Attribute>> attributes(const Bytes& reply) {
     std::vector<Attribute> list;
     std::size_t at = 4;
     while (at < reply.size()) {
@@ -42,7 +40,7 @@ std::optional<std::vector<Attribute>> attributes(const Bytes &reply) {
     return list;
 }
 
-std::vector<std::string> nul_strings(const std::string &data) {
+std::vector<std::string> nul_strings(const std::string& data) {
     std::vector<std::string> strings;
     std::size_t at = 0;
     while (at < data.size()) {
@@ -54,8 +52,7 @@ std::vector<std::string> nul_strings(const std::string &data) {
     return strings;
 }
 
-std::unique_ptr<Client> Client::connect(uint16_t port, const std::string &source,
-                                        int buffer_bytes) {
+std::unique_ptr<Client> Client::connect(uint16_t port, const std::string& source, int buffer_bytes) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     int one = 1;
@@ -68,7 +65,7 @@ std::unique_ptr<Client> Client::connect(uint16_t port, const std::string &source
         sockaddr_in local{};
         local.sin_family = AF_INET;
         if (::inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
-            ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
             ::close(fd);
             return nullptr;
         }
@@ -77,7 +74,7 @@ std::unique_ptr<Client> Client::connect(uint16_t port, const std::string &source
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -87,7 +84,7 @@ std::unique_ptr<Client> Client::connect(uint16_t port, const std::string &source
 
 Client::~Client() { ::close(fd_); }
 
-bool Client::send(const Bytes &bytes, std::chrono::milliseconds deadline) {
+bool Client::send(const Bytes& bytes, std::chrono::milliseconds deadline) {
     auto until = std::chrono::steady_clock::now() + deadline;
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -129,7 +126,7 @@ bool Client::fill(std::size_t want, std::chrono::steady_clock::time_point until)
 std::optional<Bytes> Client::read_reply(std::chrono::milliseconds deadline) {
     auto until = std::chrono::steady_clock::now() + deadline;
     if (!fill(4, until)) return std::nullopt;
-    const uint8_t *header = pending_.data() + taken_;
+    const uint8_t* header = pending_.data() + taken_;
     std::size_t length = 4 * static_cast<std::size_t>(header[2] << 8 | header[3]);
     if (length < 4) length = 4;
     if (!fill(length, until)) return std::nullopt;

@@ -29,26 +29,25 @@ struct Attribute {
 
 // The attributes behind a user-information reply's header; nullopt when
 // the reply is malformed (lengths running past its end).
-std::optional<std::vector<Attribute>> attributes(const Bytes &reply);
+std::optional<std::vector<Attribute>> attributes(const Bytes& reply);
 
 // The NUL-terminated strings of an NFS location attribute.
-std::vector<std::string> nul_strings(const std::string &data);
+std::vector<std::string> nul_strings(const std::string& data);
 
 class Client {
 public:
     // Connects to 127.0.0.1:port, from `source` (an address on the loopback
     // net) when given, with socket buffers of `buffer_bytes` when not 0.
     // Null when the connection is refused.
-    static std::unique_ptr<Client> connect(uint16_t port, const std::string &source = "",
-                                           int buffer_bytes = 0);
+    static std::unique_ptr<Client> connect(uint16_t port, const std::string& source = "", int buffer_bytes = 0);
     ~Client();
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
     int fd() const { return fd_; }
 
     // Sends all bytes within the deadline; false on error or timeout.
-    bool send(const Bytes &bytes, std::chrono::milliseconds deadline = 5s);
+    bool send(const Bytes& bytes, std::chrono::milliseconds deadline = 5s);
 
     // One whole reply (header plus the length it states), or nullopt when
     // the connection ends or the deadline passes first.
@@ -65,7 +64,7 @@ private:
     std::size_t available() const { return pending_.size() - taken_; }
 
     int fd_;
-    Bytes pending_;          // received bytes; those before taken_ are consumed
+    Bytes pending_;  // received bytes; those before taken_ are consumed
     std::size_t taken_ = 0;
     bool closed_ = false;
 };

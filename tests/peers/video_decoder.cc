@@ -28,7 +28,7 @@ int listen_or_throw(int port) {
     return fd;
 }
 
-void send_all(int fd, const std::string &bytes) {
+void send_all(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -45,7 +45,7 @@ std::string read_argument_message(int fd) {
     if (!read_exact(fd, head, sizeof head)) return "";
     std::string args(be32_at(head + 1), '\0');
     if (!read_exact(fd, args.data(), args.size())) return "";
-    return std::string(reinterpret_cast<char *>(head), sizeof head) + args;
+    return std::string(reinterpret_cast<char*>(head), sizeof head) + args;
 }
 
 std::string result(std::uint16_t value) {
@@ -73,16 +73,15 @@ VideoDecoder::~VideoDecoder() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        for (int fd : {player_fd_, data_listen_fd_, control_fd_, data_fd_, control_conn_fd_,
-                       player_conn_fd_})
+        for (int fd : {player_fd_, data_listen_fd_, control_fd_, data_fd_, control_conn_fd_, player_conn_fd_})
             if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     }
-    for (auto &thread : threads_) thread.join();
+    for (auto& thread : threads_) thread.join();
     for (int fd : {player_fd_, data_listen_fd_, control_fd_})
         if (fd >= 0) ::close(fd);
 }
 
-int VideoDecoder::accept_into(int listen_fd, int &connection) {
+int VideoDecoder::accept_into(int listen_fd, int& connection) {
     int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return -1;
     std::lock_guard lock(mutex_);
@@ -111,7 +110,7 @@ void VideoDecoder::serve_player() {
     }
 }
 
-bool VideoDecoder::read_message(int fd, DecoderMessage &message, bool data) {
+bool VideoDecoder::read_message(int fd, DecoderMessage& message, bool data) {
     unsigned char head[8];
     if (!read_exact(fd, head, sizeof head)) return false;
     message.kind = head[0];
@@ -145,8 +144,7 @@ void VideoDecoder::serve_data() {
         while (read_message(fd, message, true)) {
             std::lock_guard lock(mutex_);
             if (message.kind == 1 && message.op == 4) {
-                announcement_ = std::string("\x01\x04\0\0", 4) + be32(message.length) +
-                                message.payload;
+                announcement_ = std::string("\x01\x04\0\0", 4) + be32(message.length) + message.payload;
             } else if (message.kind == 2) {
                 chunks_.push_back(message.length);
                 if (script_.keep_movie) movie_ += message.payload;
@@ -200,14 +198,38 @@ bool VideoDecoder::wait_for(Pred pred, std::chrono::milliseconds deadline) const
     return changed_.wait_for(lock, deadline, pred);
 }
 
-std::string VideoDecoder::player_message() const { std::lock_guard l(mutex_); return player_message_; }
-std::string VideoDecoder::handshake() const { std::lock_guard l(mutex_); return handshake_; }
-std::string VideoDecoder::announcement() const { std::lock_guard l(mutex_); return announcement_; }
-std::string VideoDecoder::movie() const { std::lock_guard l(mutex_); return movie_; }
-std::vector<std::uint32_t> VideoDecoder::chunk_lengths() const { std::lock_guard l(mutex_); return chunks_; }
-int VideoDecoder::end_chunks() const { std::lock_guard l(mutex_); return end_chunks_; }
-int VideoDecoder::stats_requests() const { std::lock_guard l(mutex_); return stats_requests_; }
-bool VideoDecoder::data_closed() const { std::lock_guard l(mutex_); return data_closed_; }
+std::string VideoDecoder::player_message() const {
+    std::lock_guard l(mutex_);
+    return player_message_;
+}
+std::string VideoDecoder::handshake() const {
+    std::lock_guard l(mutex_);
+    return handshake_;
+}
+std::string VideoDecoder::announcement() const {
+    std::lock_guard l(mutex_);
+    return announcement_;
+}
+std::string VideoDecoder::movie() const {
+    std::lock_guard l(mutex_);
+    return movie_;
+}
+std::vector<std::uint32_t> VideoDecoder::chunk_lengths() const {
+    std::lock_guard l(mutex_);
+    return chunks_;
+}
+int VideoDecoder::end_chunks() const {
+    std::lock_guard l(mutex_);
+    return end_chunks_;
+}
+int VideoDecoder::stats_requests() const {
+    std::lock_guard l(mutex_);
+    return stats_requests_;
+}
+bool VideoDecoder::data_closed() const {
+    std::lock_guard l(mutex_);
+    return data_closed_;
+}
 std::vector<DecoderMessage> VideoDecoder::control_messages() const {
     std::lock_guard l(mutex_);
     return control_messages_;
@@ -233,7 +255,7 @@ void VideoDecoder::send_event(std::int32_t code, std::uint32_t argument) {
     send_data_bytes(be32(static_cast<std::uint32_t>(code)) + be32(argument));
 }
 
-void VideoDecoder::send_data_bytes(const std::string &bytes) {
+void VideoDecoder::send_data_bytes(const std::string& bytes) {
     // Under the lock, so the connection cannot close (and its number be
     // reused) meanwhile.
     std::lock_guard lock(mutex_);

@@ -31,9 +31,9 @@ struct DecoderScript {
     std::uint32_t chunk = 65536;
     Answer control = Answer::Reply;
     std::uint16_t control_result = 1;
-    std::string stats_reply;  // sent after a statistics request (either connection)
+    std::string stats_reply;            // sent after a statistics request (either connection)
     std::size_t read_buffer = 1 << 20;  // the data connection's receive buffer
-    bool keep_movie = true;  // false: take the movie's bytes and keep none (a benchmark's gigabytes)
+    bool keep_movie = true;             // false: take the movie's bytes and keep none (a benchmark's gigabytes)
     bool end_event = false;  // answer the empty chunk that ends the movie at once: event 1, played to its end
 };
 
@@ -50,8 +50,8 @@ class VideoDecoder {
 public:
     explicit VideoDecoder(DecoderScript script = {});
     ~VideoDecoder();
-    VideoDecoder(const VideoDecoder &) = delete;
-    VideoDecoder &operator=(const VideoDecoder &) = delete;
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
 
     // The player connection's argument message as received, whole.
     std::string player_message() const;
@@ -61,9 +61,9 @@ public:
     std::string announcement() const;
     std::string movie() const;
     std::vector<std::uint32_t> chunk_lengths() const;
-    int end_chunks() const;     // empty chunks received
+    int end_chunks() const;  // empty chunks received
     int stats_requests() const;
-    bool data_closed() const;   // the host closed the data connection
+    bool data_closed() const;  // the host closed the data connection
     std::vector<DecoderMessage> control_messages() const;
 
     bool wait_movie(std::size_t bytes, std::chrono::milliseconds deadline = 20s) const;
@@ -74,7 +74,7 @@ public:
 
     // Sends an event (or any bytes) on the data connection.
     void send_event(std::int32_t code, std::uint32_t argument);
-    void send_data_bytes(const std::string &bytes);
+    void send_data_bytes(const std::string& bytes);
     // Closes the data connection from the decoder's side.
     void close_data();
 
@@ -84,8 +84,8 @@ private:
     void serve_control();
     // Accepts one connection on `listen_fd` and records it in `connection`;
     // -1 when accepting failed or the decoder is stopping.
-    int accept_into(int listen_fd, int &connection);
-    bool read_message(int fd, DecoderMessage &message, bool data);
+    int accept_into(int listen_fd, int& connection);
+    bool read_message(int fd, DecoderMessage& message, bool data);
     template <class Pred>
     bool wait_for(Pred pred, std::chrono::milliseconds deadline) const;
 

@@ -12,17 +12,17 @@
 
 namespace zqshfs {
 
-uint32_t Le32(const uint8_t *p) {
+uint32_t Le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 namespace {
-void PutLe32(Bytes &out, uint32_t v) {
+void PutLe32(Bytes& out, uint32_t v) {
     for (int shift : {0, 8, 16, 24}) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 }  // namespace
 
-std::optional<Client> Client::Connect(uint16_t port, const std::string &source, int rcvbuf) {
+std::optional<Client> Client::Connect(uint16_t port, const std::string& source, int rcvbuf) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     timeval timeout{20, 0};
@@ -33,7 +33,7 @@ std::optional<Client> Client::Connect(uint16_t port, const std::string &source, 
         sockaddr_in from{};
         from.sin_family = AF_INET;
         inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        if (bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+        if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
             close(fd);
             return std::nullopt;
         }
@@ -42,15 +42,15 @@ std::optional<Client> Client::Connect(uint16_t port, const std::string &source, 
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         close(fd);
         return std::nullopt;
     }
     return Client(fd);
 }
 
-Client::Client(Client &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-Client &Client::operator=(Client &&other) noexcept {
+Client::Client(Client&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+Client& Client::operator=(Client&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         fd_ = other.fd_;
@@ -62,8 +62,8 @@ Client::~Client() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool Client::SendRaw(const void *data, std::size_t n) {
-    const char *p = static_cast<const char *>(data);
+bool Client::SendRaw(const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t s = send(fd_, p, n, MSG_NOSIGNAL);
         if (s < 0 && errno == EINTR) continue;
@@ -119,7 +119,7 @@ bool Client::Readable(std::chrono::milliseconds deadline) {
     }
 }
 
-std::optional<OpenReply> Client::Open(const std::string &path, uint32_t flags) {
+std::optional<OpenReply> Client::Open(const std::string& path, uint32_t flags) {
     if (!SendRequest(1, static_cast<int32_t>(path.size()))) return std::nullopt;
     Bytes body;
     PutLe32(body, flags);
@@ -143,15 +143,14 @@ std::optional<OpenReply> Client::Open(const std::string &path, uint32_t flags) {
     return reply;
 }
 
-std::optional<Bytes> Client::Read(uint32_t handle, int32_t count, int32_t *error) {
+std::optional<Bytes> Client::Read(uint32_t handle, int32_t count, int32_t* error) {
     Bytes reply;
     auto n = ReadInto(handle, count, reply, error);
     if (!n) return std::nullopt;
     return Bytes(reply.begin() + 8, reply.begin() + 8 + static_cast<std::ptrdiff_t>(*n));
 }
 
-std::optional<std::size_t> Client::ReadInto(uint32_t handle, int32_t count, Bytes &reply,
-                                            int32_t *error) {
+std::optional<std::size_t> Client::ReadInto(uint32_t handle, int32_t count, Bytes& reply, int32_t* error) {
     if (!SendRequest(3, count, handle)) return std::nullopt;
     // One request is in flight, so the stream holds this reply and nothing
     // after it: the first receives may ask for the header and all the data
@@ -180,13 +179,13 @@ std::optional<std::size_t> Client::ReadInto(uint32_t handle, int32_t count, Byte
     return total - 8;
 }
 
-std::optional<int32_t> Client::Write(uint32_t handle, const Bytes &data) {
+std::optional<int32_t> Client::Write(uint32_t handle, const Bytes& data) {
     if (!SendRequest(4, static_cast<int32_t>(data.size()), handle)) return std::nullopt;
     if (!SendRaw(data.data(), data.size())) return std::nullopt;
     return Result();
 }
 
-std::optional<std::string> Client::NextEntry(int32_t *error) {
+std::optional<std::string> Client::NextEntry(int32_t* error) {
     if (!SendRequest(12, 0)) return std::nullopt;
     auto result = Result();
     if (!result) return std::nullopt;

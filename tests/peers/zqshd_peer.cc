@@ -10,41 +10,41 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char **environ;
+extern char** environ;
 
 namespace zqshd {
 
 namespace {
 
-std::optional<std::string> ReadString(Display *dpy, Window w, Atom property) {
+std::optional<std::string> ReadString(Display* dpy, Window w, Atom property) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(dpy, w, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
-                           &items, &after, &data) != Success ||
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 1 << 20, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) != Success ||
         type == None) {
         if (data) XFree(data);
         return std::nullopt;
     }
     std::string out;
-    if (format == 8) out.assign(reinterpret_cast<char *>(data), items);
+    if (format == 8) out.assign(reinterpret_cast<char*>(data), items);
     XFree(data);
     return out;
 }
 
-std::optional<long> ReadInteger(Display *dpy, Window w, Atom property) {
+std::optional<long> ReadInteger(Display* dpy, Window w, Atom property) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(dpy, w, property, 0, 16, False, XA_INTEGER, &type, &format, &items,
-                           &after, &data) != Success ||
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 16, False, XA_INTEGER, &type, &format, &items, &after, &data) !=
+            Success ||
         type != XA_INTEGER || format != 32 || items < 1) {
         if (data) XFree(data);
         return std::nullopt;
     }
-    long value = reinterpret_cast<long *>(data)[0];
+    long value = reinterpret_cast<long*>(data)[0];
     XFree(data);
     return value;
 }
@@ -55,35 +55,35 @@ std::optional<long> ReadInteger(Display *dpy, Window w, Atom property) {
 // property is missing.
 class PropertyBatch {
 public:
-    PropertyBatch(Display *dpy, Window w) : connection_(XGetXCBConnection(dpy)), window_(w) {}
+    PropertyBatch(Display* dpy, Window w) : connection_(XGetXCBConnection(dpy)), window_(w) {}
 
     // Returns the index of the answer.
     std::size_t Ask(Atom property, Atom type, uint32_t long_length) {
         cookies_.push_back(xcb_get_property(connection_, 0, static_cast<xcb_window_t>(window_),
-                                            static_cast<xcb_atom_t>(property),
-                                            static_cast<xcb_atom_t>(type), 0, long_length));
+                                            static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(type), 0,
+                                            long_length));
         return cookies_.size() - 1;
     }
 
     void Collect() {
         for (xcb_get_property_cookie_t cookie : cookies_) {
-            xcb_generic_error_t *error = nullptr;
+            xcb_generic_error_t* error = nullptr;
             replies_.emplace_back(xcb_get_property_reply(connection_, cookie, &error), &std::free);
             std::free(error);
         }
     }
 
     std::optional<std::string> String(std::size_t i) const {
-        const xcb_get_property_reply_t *r = replies_[i].get();
+        const xcb_get_property_reply_t* r = replies_[i].get();
         if (!r || r->type == XCB_NONE) return std::nullopt;
         if (r->format != 8) return std::string();
-        return std::string(static_cast<const char *>(xcb_get_property_value(r)),
+        return std::string(static_cast<const char*>(xcb_get_property_value(r)),
                            static_cast<std::size_t>(xcb_get_property_value_length(r)));
     }
 
     // A 32-bit INTEGER's first item, sign-extended as Xlib gives it.
     std::optional<long> Integer(std::size_t i) const {
-        const xcb_get_property_reply_t *r = replies_[i].get();
+        const xcb_get_property_reply_t* r = replies_[i].get();
         if (!r || r->type != XA_INTEGER || r->format != 32 || r->value_len < 1) return std::nullopt;
         int32_t value;
         std::memcpy(&value, xcb_get_property_value(r), sizeof value);
@@ -91,26 +91,24 @@ public:
     }
 
 private:
-    xcb_connection_t *connection_;
+    xcb_connection_t* connection_;
     Window window_;
     std::vector<xcb_get_property_cookie_t> cookies_;
-    std::vector<std::unique_ptr<xcb_get_property_reply_t, void (*)(void *)>> replies_;
+    std::vector<std::unique_ptr<xcb_get_property_reply_t, void (*)(void*)>> replies_;
 };
 
-uint32_t Be32(const uint8_t *p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
+uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
-std::vector<char *> Pointers(std::vector<std::string> &words) {
-    std::vector<char *> out;
-    for (auto &w : words) out.push_back(w.data());
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> out;
+    for (auto& w : words) out.push_back(w.data());
     out.push_back(nullptr);
     return out;
 }
 
 }  // namespace
 
-std::vector<std::string> SplitNuls(const std::string &bytes) {
+std::vector<std::string> SplitNuls(const std::string& bytes) {
     std::vector<std::string> list;
     std::string current;
     for (char c : bytes) {
@@ -128,15 +126,15 @@ std::vector<std::string> SplitNuls(const std::string &bytes) {
 std::vector<std::string> Session::EnvList() const { return SplitNuls(env); }
 std::vector<std::string> Session::ArgList() const { return SplitNuls(arg); }
 
-std::optional<std::string> Session::Env(const std::string &name) const {
-    for (const std::string &e : EnvList())
+std::optional<std::string> Session::Env(const std::string& name) const {
+    for (const std::string& e : EnvList())
         if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
     return std::nullopt;
 }
 
-FakeDaemon::FakeDaemon(const std::string &display_name, DaemonOptions options)
+FakeDaemon::FakeDaemon(const std::string& display_name, DaemonOptions options)
     : dpy_(qortest::open_display(display_name)), options_(std::move(options)) {
-    Display *dpy = dpy_.get();
+    Display* dpy = dpy_.get();
     trap_ = std::make_unique<qortest::ErrorTrap>(dpy);
     root_ = DefaultRootWindow(dpy);
     window_ = XCreateSimpleWindow(dpy, root_, 0, 0, 1, 1, 0, 0, 0);
@@ -144,36 +142,36 @@ FakeDaemon::FakeDaemon(const std::string &display_name, DaemonOptions options)
         service_ = XCreateSimpleWindow(dpy, root_, 0, 0, 1, 1, 0, 0, 0);
         long id = static_cast<long>(service_);
         XChangeProperty(dpy, window_, atom("_VRN_REXD_WID"), XA_INTEGER, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(&id), 1);
+                        reinterpret_cast<unsigned char*>(&id), 1);
     }
     if (options_.szq_address) {
         XChangeProperty(dpy, root_, atom("_VRN_SZQ_ADDRESS"), XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(options_.szq_address->data()),
+                        reinterpret_cast<const unsigned char*>(options_.szq_address->data()),
                         static_cast<int>(options_.szq_address->size()));
     }
     if (options_.publish) {
         long id = static_cast<long>(window_);
         XChangeProperty(dpy, root_, atom("_VRN_ZQSHD_WID"), XA_INTEGER, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(&id), 1);
+                        reinterpret_cast<unsigned char*>(&id), 1);
     }
     XSync(dpy, False);
 }
 
 FakeDaemon::~FakeDaemon() {
-    Display *dpy = dpy_.get();
+    Display* dpy = dpy_.get();
     if (options_.publish) XDeleteProperty(dpy, root_, atom("_VRN_ZQSHD_WID"));
     if (options_.szq_address) XDeleteProperty(dpy, root_, atom("_VRN_SZQ_ADDRESS"));
     XSync(dpy, False);
     trap_.reset();
 }
 
-Atom FakeDaemon::atom(const char *name) { return XInternAtom(dpy_.get(), name, False); }
+Atom FakeDaemon::atom(const char* name) { return XInternAtom(dpy_.get(), name, False); }
 
 void FakeDaemon::Sync() { XSync(dpy_.get(), False); }
 
-void FakeDaemon::Take(const XEvent &event) {
+void FakeDaemon::Take(const XEvent& event) {
     if (event.type == ClientMessage) {
-        const XClientMessageEvent &m = event.xclient;
+        const XClientMessageEvent& m = event.xclient;
         if (m.window == window_ && m.message_type == atom("_VRN_ZQSH_WID")) {
             wid_messages_.push_back(static_cast<Window>(m.data.l[0] & 0xFFFFFFFFL));
         } else if (m.window == service_ && m.message_type == XA_CUT_BUFFER0) {
@@ -184,8 +182,8 @@ void FakeDaemon::Take(const XEvent &event) {
     }
 }
 
-bool FakeDaemon::Pump(const std::function<bool()> &done, std::chrono::milliseconds deadline) {
-    Display *dpy = dpy_.get();
+bool FakeDaemon::Pump(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    Display* dpy = dpy_.get();
     auto until = std::chrono::steady_clock::now() + deadline;
     while (true) {
         while (XPending(dpy) > 0) {
@@ -197,14 +195,16 @@ bool FakeDaemon::Pump(const std::function<bool()> &done, std::chrono::millisecon
         auto now = std::chrono::steady_clock::now();
         if (now >= until) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-        struct pollfd entry {ConnectionNumber(dpy), POLLIN, 0};
+        struct pollfd entry {
+            ConnectionNumber(dpy), POLLIN, 0
+        };
         poll(&entry, 1, static_cast<int>(std::min<long>(left, 5)));
     }
 }
 
 std::optional<Session> FakeDaemon::WaitForSession(std::chrono::milliseconds deadline) {
     if (!Pump([&] { return !wid_messages_.empty(); }, deadline)) return std::nullopt;
-    Display *dpy = dpy_.get();
+    Display* dpy = dpy_.get();
     Session s;
     s.window = wid_messages_.front();
     wid_messages_.pop_front();
@@ -227,13 +227,12 @@ std::optional<Session> FakeDaemon::WaitForSession(std::chrono::milliseconds dead
     return s;
 }
 
-int FakeDaemon::RunCommand(const Session &session) const {
+int FakeDaemon::RunCommand(const Session& session) const {
     std::vector<std::string> argv = session.ArgList(), env = session.EnvList();
     if (argv.empty()) return 127;
     auto argp = Pointers(argv), envp = Pointers(env);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0)
-        return 127;
+    if (posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0) return 127;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
@@ -251,12 +250,10 @@ void FakeDaemon::SendExit(Window zqsh, long status) {
     XFlush(dpy_.get());
 }
 
-std::optional<long> FakeDaemon::WaitForSignal(Window zqsh, std::chrono::milliseconds deadline,
-                                              bool keep) {
+std::optional<long> FakeDaemon::WaitForSignal(Window zqsh, std::chrono::milliseconds deadline, bool keep) {
     std::optional<long> value;
     Atom sig = atom("_VRN_ZQSH_SIG");
-    if (!Pump([&] { return (value = ReadInteger(dpy_.get(), zqsh, sig)).has_value(); }, deadline))
-        return std::nullopt;
+    if (!Pump([&] { return (value = ReadInteger(dpy_.get(), zqsh, sig)).has_value(); }, deadline)) return std::nullopt;
     if (!keep) DeleteSignal(zqsh);
     return value;
 }
@@ -266,15 +263,14 @@ void FakeDaemon::DeleteSignal(Window zqsh) {
     XFlush(dpy_.get());
 }
 
-void FakeDaemon::RequestHostCommand(Window zqsh, const std::vector<std::string> &henv,
-                                    const std::vector<std::string> &harg, const std::string &hcmd) {
-    Display *dpy = dpy_.get();
-    auto put = [&](const char *name, const std::vector<std::string> &list) {
+void FakeDaemon::RequestHostCommand(Window zqsh, const std::vector<std::string>& henv,
+                                    const std::vector<std::string>& harg, const std::string& hcmd) {
+    Display* dpy = dpy_.get();
+    auto put = [&](const char* name, const std::vector<std::string>& list) {
         std::string bytes;
-        for (const auto &s : list) bytes += s + '\0';
+        for (const auto& s : list) bytes += s + '\0';
         XChangeProperty(dpy, zqsh, atom(name), XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(bytes.data()),
-                        static_cast<int>(bytes.size()));
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     };
     put("_VRN_ZQSH_HENV", henv);
     put("_VRN_ZQSH_HARG", harg);
@@ -287,7 +283,7 @@ bool FakeDaemon::HostLockPresent(Window zqsh) {
     return ReadString(dpy_.get(), zqsh, atom("_VRN_ZQSH_HLCK")).has_value();
 }
 
-void FakeDaemon::SendFrame(Window zqsh, const Frame &frame, int format) {
+void FakeDaemon::SendFrame(Window zqsh, const Frame& frame, int format) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = zqsh;
@@ -298,8 +294,7 @@ void FakeDaemon::SendFrame(Window zqsh, const Frame &frame, int format) {
     XFlush(dpy_.get());
 }
 
-void FakeDaemon::SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes &request,
-                             Framing framing) {
+void FakeDaemon::SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes& request, Framing framing) {
     std::size_t length = request.size();
     if (framing == Framing::BySize) framing = length > 64 ? Framing::Property : Framing::Frames;
     if (framing == Framing::Frames && length <= 16) {
@@ -329,8 +324,7 @@ void FakeDaemon::SendRequest(Window zqsh, uint8_t id, uint8_t sequence, const By
     }
 }
 
-void FakeDaemon::SendPropertyRequest(Window zqsh, uint8_t id, uint8_t sequence,
-                                     const Bytes &request) {
+void FakeDaemon::SendPropertyRequest(Window zqsh, uint8_t id, uint8_t sequence, const Bytes& request) {
     Bytes data(8, 0);
     data[0] = 32;
     data[1] = id;
@@ -341,8 +335,8 @@ void FakeDaemon::SendPropertyRequest(Window zqsh, uint8_t id, uint8_t sequence,
     data[6] = static_cast<uint8_t>(n >> 8);
     data[7] = static_cast<uint8_t>(n);
     data.insert(data.end(), request.begin(), request.end());
-    XChangeProperty(dpy_.get(), zqsh, atom("_VRN_REXD_REQ_DATA"), XA_STRING, 8, PropModeReplace,
-                    data.data(), static_cast<int>(data.size()));
+    XChangeProperty(dpy_.get(), zqsh, atom("_VRN_REXD_REQ_DATA"), XA_STRING, 8, PropModeReplace, data.data(),
+                    static_cast<int>(data.size()));
     XFlush(dpy_.get());
 }
 
@@ -356,7 +350,7 @@ std::optional<Frame> FakeDaemon::WaitForFrame(std::chrono::milliseconds deadline
 
 std::optional<Frame> FakeDaemon::WaitForControl(uint8_t word, std::chrono::milliseconds deadline) {
     auto found = [&] {
-        return std::find_if(controls_.begin(), controls_.end(), [&](const Frame &f) { return f[1] == word; });
+        return std::find_if(controls_.begin(), controls_.end(), [&](const Frame& f) { return f[1] == word; });
     };
     auto until = std::chrono::steady_clock::now() + deadline;
     while (found() == controls_.end()) {
@@ -381,14 +375,14 @@ std::optional<Reply> FakeDaemon::WaitForReply(std::chrono::milliseconds deadline
         if (left.count() < 0) return std::nullopt;
         auto frame = WaitForFrame(left);
         if (!frame) return std::nullopt;
-        const Frame &f = *frame;
+        const Frame& f = *frame;
         reply.frames.push_back(f);
         int length = static_cast<int8_t>(f[2]);
         if (f[0] == 2 && f[1] == 7) {
             // The long reply waits in the property.
             auto data = ReadString(dpy_.get(), Be32(&f[4]), atom("_VRN_REXD_REP_DATA"));
             if (!data || data->size() < 8) return std::nullopt;
-            const auto *p = reinterpret_cast<const uint8_t *>(data->data());
+            const auto* p = reinterpret_cast<const uint8_t*>(data->data());
             reply.id = p[1];
             reply.sequence = p[2];
             std::size_t n = std::min<std::size_t>(Be32(p + 4), data->size() - 8);
@@ -426,8 +420,8 @@ std::optional<Reply> FakeDaemon::WaitForReply(std::chrono::milliseconds deadline
     }
 }
 
-std::optional<Reply> FakeDaemon::Call(Window zqsh, uint8_t id, const Bytes &request,
-                                      Framing framing, std::chrono::milliseconds deadline) {
+std::optional<Reply> FakeDaemon::Call(Window zqsh, uint8_t id, const Bytes& request, Framing framing,
+                                      std::chrono::milliseconds deadline) {
     SendRequest(zqsh, id, expected_, request, framing);
     return WaitForReply(deadline);
 }

@@ -6,7 +6,7 @@
 
 #include "tests/peers/zqshd_peer.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s display\n", argv[0]);
         return 2;

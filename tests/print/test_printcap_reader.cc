@@ -18,23 +18,19 @@ const std::string fixture = QOR_SOURCE_DIR "/tests/print/data/printcap/printcap"
 class PrintcapReader : public ::testing::Test {
 protected:
     void SetUp() override { use_file(fixture); }
-    void TearDown() override
-    {
+    void TearDown() override {
         endprent();
         printcap_file = saved_;
     }
-    void use_file(const std::string& path)
-    {
+    void use_file(const std::string& path) {
         path_ = path;
         printcap_file = path_.c_str();
     }
     // The decoded string capability, or nullopt when pgetstr gives null.
-    std::optional<std::string> string_of(const char* id)
-    {
+    std::optional<std::string> string_of(const char* id) {
         char* area = area_;
         char* value = pgetstr(id, &area);
-        if (value == nullptr)
-            return std::nullopt;
+        if (value == nullptr) return std::nullopt;
         EXPECT_EQ(area, value + std::string(value).size() + 1) << "area must move past the terminator";
         return std::string(value);
     }
@@ -53,8 +49,7 @@ struct StringCase {
     std::optional<std::string> value;
 };
 
-TEST_F(PrintcapReader, FindsEntriesByAnyNameAndReadsStrings)
-{
+TEST_F(PrintcapReader, FindsEntriesByAnyNameAndReadsStrings) {
     const std::vector<StringCase> cases = {
         {"lp", "sd", "/var/spool/lpd"},
         {"main printer", "sd", "/var/spool/lpd"},  // an alias with a blank
@@ -70,8 +65,8 @@ TEST_F(PrintcapReader, FindsEntriesByAnyNameAndReadsStrings)
         {"color", "sd", std::nullopt},             // cancelled, base's is hidden
         {"dup", "sd", "/var/spool/dup"},           // the first occurrence wins
         {"dup", "lf", "/var/log/base"},
-        {"tcdeep", "af", "/var/acct/base"},        // two splices in a chain
-        {"tcdeep", "sd", std::nullopt},            // the cancel travels along
+        {"tcdeep", "af", "/var/acct/base"},  // two splices in a chain
+        {"tcdeep", "sd", std::nullopt},      // the cancel travels along
         {"tcdeep", "lf", "/var/log/color"},
         {"exact15", "sd", "/var/spool/cut-name"},  // the longest "tc=" name followed
     };
@@ -83,11 +78,11 @@ TEST_F(PrintcapReader, FindsEntriesByAnyNameAndReadsStrings)
     }
 }
 
-TEST_F(PrintcapReader, SplicedEntryReplacesTheReference)
-{
+TEST_F(PrintcapReader, SplicedEntryReplacesTheReference) {
     ASSERT_EQ(pgetent(entry_, "color"), 1);
-    EXPECT_STREQ(entry_, "color|cl:lf=/var/log/color:sd@:sh@:sd=/var/spool/base:lf=/var/log/base:"
-                         "mx#1000:sh:af=/var/acct/base:");
+    EXPECT_STREQ(entry_,
+                 "color|cl:lf=/var/log/color:sd@:sh@:sd=/var/spool/base:lf=/var/log/base:"
+                 "mx#1000:sh:af=/var/acct/base:");
     ASSERT_EQ(pgetent(entry_, "draft"), 1);
     EXPECT_STREQ(entry_, "draft|dr:\t:sd=/var/spool/draft:\t:lp=/dev/lp0:sh:");
 }
@@ -97,14 +92,13 @@ struct MissCase {
     std::string diagnostic;
 };
 
-TEST_F(PrintcapReader, ReportsPrintersItCannotUse)
-{
+TEST_F(PrintcapReader, ReportsPrintersItCannotUse) {
     const std::vector<MissCase> cases = {
         {"lp9", ""},
-        {"old", ""},             // only in a comment
-        {"main", ""},            // a prefix of an alias is not the alias
-        {"lpx", ""},             // nor is a longer name
-        {"nobase", ""},          // its tc= names no entry
+        {"old", ""},     // only in a comment
+        {"main", ""},    // a prefix of an alias is not the alias
+        {"lpx", ""},     // nor is a longer name
+        {"nobase", ""},  // its tc= names no entry
         {"loopa", "Infinite tc= loop\n"},
         // A 16-character reference is refused, not cut to the 15-character
         // entry abcdefghijklmno.
@@ -118,8 +112,7 @@ TEST_F(PrintcapReader, ReportsPrintersItCannotUse)
     }
 }
 
-TEST_F(PrintcapReader, EverySpliceLookupHasItsOwnHopBudget)
-{
+TEST_F(PrintcapReader, EverySpliceLookupHasItsOwnHopBudget) {
     // A long-lived caller looks entries up again and again; earlier
     // lookups must not use up the limit that catches loops.
     for (int i = 0; i < 50; i++) {
@@ -131,8 +124,7 @@ TEST_F(PrintcapReader, EverySpliceLookupHasItsOwnHopBudget)
     EXPECT_EQ(pgetent(entry_, "color"), 1);
 }
 
-TEST_F(PrintcapReader, ReadsNumbersAndFlags)
-{
+TEST_F(PrintcapReader, ReadsNumbersAndFlags) {
     struct NumberCase {
         const char* printer;
         const char* id;
@@ -140,18 +132,13 @@ TEST_F(PrintcapReader, ReadsNumbersAndFlags)
         int flag;
     };
     const std::vector<NumberCase> cases = {
-        {"lp", "mx", 0, 0},
-        {"lp", "pw", 132, 0},
-        {"lp", "pl", 066, 0},      // a leading 0 reads octal
-        {"lp", "sh", -1, 1},
-        {"lp", "rw", -1, 0},       // cancelled flag
-        {"lp", "sd", -1, 0},       // a string is neither
-        {"lp", "zz", -1, 0},
-        {"lp", "m", -1, 0},        // one letter matches nothing
-        {"base", "mx", 1000, 0},
-        {"color", "mx", 1000, 0},  // spliced in
-        {"color", "sh", -1, 0},    // cancelled before base's flag
-        {"dup", "sh", -1, 1},      // base's flag, spliced in
+        {"lp", "mx", 0, 0},      {"lp", "pw", 132, 0},     {"lp", "pl", 066, 0},  // a leading 0 reads octal
+        {"lp", "sh", -1, 1},     {"lp", "rw", -1, 0},                             // cancelled flag
+        {"lp", "sd", -1, 0},                                                      // a string is neither
+        {"lp", "zz", -1, 0},     {"lp", "m", -1, 0},                              // one letter matches nothing
+        {"base", "mx", 1000, 0}, {"color", "mx", 1000, 0},                        // spliced in
+        {"color", "sh", -1, 0},                                                   // cancelled before base's flag
+        {"dup", "sh", -1, 1},                                                     // base's flag, spliced in
         {"dup", "pw", 80, 0},
     };
     for (const auto& c : cases) {
@@ -162,13 +149,10 @@ TEST_F(PrintcapReader, ReadsNumbersAndFlags)
     }
 }
 
-TEST_F(PrintcapReader, DecodesEveryEscape)
-{
+TEST_F(PrintcapReader, DecodesEveryEscape) {
     const std::vector<std::pair<const char*, std::string>> cases = {
-        {"bo", "\033[1m"}, {"bl", "\a"},   {"co", ":"},   {"nl", "\n"},
-        {"cr", "\r"},      {"ht", "\t"},   {"bs", "\b"},  {"ff", "\f"},
-        {"ca", "^"},       {"bk", "\\"},   {"cn", ":"},   {"oc", "A0x"},
-        {"ot", "q"},       {"cz", "\033"},
+        {"bo", "\033[1m"}, {"bl", "\a"}, {"co", ":"},  {"nl", "\n"}, {"cr", "\r"},  {"ht", "\t"}, {"bs", "\b"},
+        {"ff", "\f"},      {"ca", "^"},  {"bk", "\\"}, {"cn", ":"},  {"oc", "A0x"}, {"ot", "q"},  {"cz", "\033"},
     };
     ASSERT_EQ(pgetent(entry_, "esc"), 1);
     for (const auto& [id, value] : cases) {
@@ -177,21 +161,18 @@ TEST_F(PrintcapReader, DecodesEveryEscape)
     }
 }
 
-TEST(PrintcapDecode, StopsAtTheEndOfTheValue)
-{
+TEST(PrintcapDecode, StopsAtTheEndOfTheValue) {
     struct DecodeCase {
         std::string text;  // the value as written, with whatever follows it
         std::string decoded;
     };
     const std::vector<DecodeCase> cases = {
-        {"abc:next=x", "abc"},
-        {"\\1x", std::string("\001x")},       // one octal digit
-        {"\\1234", "S4"},                     // at most three digits: 0123
-        {"\\18", "\b"},                      // decimal digits are read, or-ed in: 1<<3 | 8
-        {"^a^@", "\001"},                    // ^@ is a NUL, which ends the C string
-        {"ab^", "ab"},                        // a cut-off escape yields nothing
-        {"ab\\", "ab"},
-        {"^:", "\032"},                       // '^' takes the next character, even ':'
+        {"abc:next=x", "abc"}, {"\\1x", std::string("\001x")},  // one octal digit
+        {"\\1234", "S4"},                                       // at most three digits: 0123
+        {"\\18", "\b"},                                         // decimal digits are read, or-ed in: 1<<3 | 8
+        {"^a^@", "\001"},                                       // ^@ is a NUL, which ends the C string
+        {"ab^", "ab"},                                          // a cut-off escape yields nothing
+        {"ab\\", "ab"},        {"^:", "\032"},                  // '^' takes the next character, even ':'
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -205,8 +186,7 @@ TEST(PrintcapDecode, StopsAtTheEndOfTheValue)
     }
 }
 
-TEST(PrintcapDecode, AppendsOneStringAfterAnother)
-{
+TEST(PrintcapDecode, AppendsOneStringAfterAnother) {
     char first[] = "one:";
     char second[] = "two";
     char area[16];
@@ -219,33 +199,40 @@ TEST(PrintcapDecode, AppendsOneStringAfterAnother)
     EXPECT_EQ(next, area + 8);
 }
 
-TEST_F(PrintcapReader, ReadsEntriesInOrderSkippingComments)
-{
+TEST_F(PrintcapReader, ReadsEntriesInOrderSkippingComments) {
     std::vector<std::string> names;
     for (int got; (got = getprent(entry_)) == 1;) {
         EXPECT_EQ(tbuf, entry_);
         std::string entry = entry_;
         names.push_back(entry.substr(0, entry.find(':')));
     }
-    const std::vector<std::string> expected = {
-        "lp|main printer|ps", "draft|dr", "base|common settings", "color|cl", "dup", "tcdeep",
-        "nobase", "loopa", "loopb", "abcdefghijklmno", "longtc", "exact15", "esc"};
+    const std::vector<std::string> expected = {"lp|main printer|ps",
+                                               "draft|dr",
+                                               "base|common settings",
+                                               "color|cl",
+                                               "dup",
+                                               "tcdeep",
+                                               "nobase",
+                                               "loopa",
+                                               "loopb",
+                                               "abcdefghijklmno",
+                                               "longtc",
+                                               "exact15",
+                                               "esc"};
     EXPECT_EQ(names, expected);
     // At the end the file is closed; the next call starts over.
     ASSERT_EQ(getprent(entry_), 1);
     EXPECT_EQ(std::string(entry_).substr(0, 2), "lp");
 }
 
-TEST_F(PrintcapReader, MissingFileIsReported)
-{
+TEST_F(PrintcapReader, MissingFileIsReported) {
     qortest::TempDir dir;
     use_file((dir.path() / "absent").string());
     EXPECT_EQ(pgetent(entry_, "lp"), -1);
     EXPECT_EQ(getprent(entry_), -1);
 }
 
-TEST_F(PrintcapReader, CutsEntriesThatAreTooLong)
-{
+TEST_F(PrintcapReader, CutsEntriesThatAreTooLong) {
     qortest::TempDir dir;
     // 4096 characters of entry, then "xy:" that no longer fits.
     std::string head = "big:sd=/var/spool/big:";
@@ -266,25 +253,22 @@ TEST_F(PrintcapReader, CutsEntriesThatAreTooLong)
         qortest::StderrCapture errors;
         EXPECT_EQ(pgetent(entry_, "xy"), 0);  // "xy:" has no capability field
         ASSERT_EQ(pgetent(entry_, "after"), 1);
-        EXPECT_EQ(errors.text(),
-                  "Termcap entry too long\nBad termcap entry\nTermcap entry too long\n");
+        EXPECT_EQ(errors.text(), "Termcap entry too long\nBad termcap entry\nTermcap entry too long\n");
     }
     {
         qortest::StderrCapture errors;
         std::vector<std::string> entries;
-        while (getprent(entry_) == 1)
-            entries.push_back(entry_);
+        while (getprent(entry_) == 1) entries.push_back(entry_);
         EXPECT_EQ(errors.text(), "Termcap entry too long\n");
         EXPECT_EQ(entries, (std::vector<std::string>{head + filler, "xy:", "after:sd=/after:"}));
     }
 }
 
-TEST_F(PrintcapReader, CutsSplicesThatAreTooLong)
-{
+TEST_F(PrintcapReader, CutsSplicesThatAreTooLong) {
     qortest::TempDir dir;
     std::string caps = "sd=/var/spool/huge:" + std::string(4000, 'h') + ":";
-    use_file(dir.write_file("printcap", "small:lf=/var/log/small:" + std::string(200, 's') +
-                                            ":tc=huge:\nhuge:" + caps + "\n")
+    use_file(dir.write_file("printcap",
+                            "small:lf=/var/log/small:" + std::string(200, 's') + ":tc=huge:\nhuge:" + caps + "\n")
                  .string());
     qortest::StderrCapture errors;
     ASSERT_EQ(pgetent(entry_, "small"), 1);

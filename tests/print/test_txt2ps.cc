@@ -17,25 +17,22 @@ struct ArgsCase {
     int lines = 64;
 };
 
-bool parse(const std::vector<std::string>& args, Txt2psSettings& settings)
-{
+bool parse(const std::vector<std::string>& args, Txt2psSettings& settings) {
     std::vector<std::string> words = {"qortxt2ps"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
+    for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     return parse_txt2ps_args(static_cast<int>(words.size()), argv.data(), settings);
 }
 
-TEST(Txt2psArgs, ReadsOptionsLikeGetopt)
-{
+TEST(Txt2psArgs, ReadsOptionsLikeGetopt) {
     const std::vector<ArgsCase> cases = {
         {{}, true},
         {{"-f", "Helvetica"}, true, "Helvetica"},
         {{"-fTimes-Roman"}, true, "Times-Roman"},  // argument attached
         {{"-l"}, true, "Courier", 1},
-        {{"-l", "-l"}, true, "Courier", 2},       // still landscape
+        {{"-l", "-l"}, true, "Courier", 2},  // still landscape
         {{"-l", "-p"}, true, "Courier", 0},
         {{"-p", "-l"}, true, "Courier", 1},
         {{"-lpl"}, true, "Courier", 1},           // clustered letters
@@ -43,44 +40,39 @@ TEST(Txt2psArgs, ReadsOptionsLikeGetopt)
         {{"-n", "66"}, true, "Courier", 0, 66},
         {{"-n66lines"}, true, "Courier", 0, 66},  // the leading digits count
         {{"-n", "2147483647"}, true, "Courier", 0, 2147483647},
-        {{"--", "-ignored"}, false},              // an operand after "--"
+        {{"--", "-ignored"}, false},  // an operand after "--"
         {{"--"}, true},
-        {{"-n", "abc"}, false},                   // 0 lines per page cannot be set
+        {{"-n", "abc"}, false},  // 0 lines per page cannot be set
         {{"-n", "0"}, false},
         {{"-n", "-5"}, false},
-        {{"-n", "2147483648"}, false},            // does not fit
-        {{"-n"}, false},                          // missing argument
+        {{"-n", "2147483648"}, false},  // does not fit
+        {{"-n"}, false},                // missing argument
         {{"-f"}, false},
         {{"-x"}, false},
         {{"-l", "-:"}, false},
-        {{"file.txt"}, false},                    // the filter reads standard input only
+        {{"file.txt"}, false},  // the filter reads standard input only
         {{"-"}, false},
         {{"-l", "file.txt"}, false},
         {{"file.txt", "-l"}, false},
     };
     for (const auto& c : cases) {
         std::string shown;
-        for (const auto& a : c.args)
-            shown += " " + a;
+        for (const auto& a : c.args) shown += " " + a;
         SCOPED_TRACE("args:" + shown);
         Txt2psSettings settings;
         ASSERT_EQ(parse(c.args, settings), c.accepted);
-        if (!c.accepted)
-            continue;
+        if (!c.accepted) continue;
         EXPECT_EQ(settings.font, c.font);
         EXPECT_EQ(settings.landscape, c.landscape);
         EXPECT_EQ(settings.lines, c.lines);
     }
 }
 
-TEST(Txt2psArgs, UsageLineNamesTheProgramTwice)
-{
-    EXPECT_EQ(txt2ps_usage("./qortxt2ps"),
-              "./qortxt2ps: Usage: ./qortxt2ps [-f font] [-l] [-n length] [-p]\n");
+TEST(Txt2psArgs, UsageLineNamesTheProgramTwice) {
+    EXPECT_EQ(txt2ps_usage("./qortxt2ps"), "./qortxt2ps: Usage: ./qortxt2ps [-f font] [-l] [-n length] [-p]\n");
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
+std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -89,8 +81,7 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-TEST(Txt2psPrologue, GeometryFollowsOrientation)
-{
+TEST(Txt2psPrologue, GeometryFollowsOrientation) {
     std::string portrait, landscape;
     Prologue(portrait, 0, "Courier", 64);
     Prologue(landscape, 3, "Helvetica-Bold", 50);
@@ -117,8 +108,7 @@ TEST(Txt2psPrologue, GeometryFollowsOrientation)
         EXPECT_EQ(p[i], l[i]) << "line " << i + 1 << " does not depend on the settings";
 }
 
-TEST(Txt2psTrailer, GivesThePageCount)
-{
+TEST(Txt2psTrailer, GivesThePageCount) {
     std::string out;
     Trailer(out, 12);
     EXPECT_EQ(out, "%%Trailer\n%%Pages: 12\ngrestore\n");
@@ -131,10 +121,7 @@ struct BodyCase {
     int pages;
 };
 
-std::string page(int n)
-{
-    return "%%Page: " + std::to_string(n) + " " + std::to_string(n) + "\nTOP\n";
-}
+std::string page(int n) { return "%%Page: " + std::to_string(n) + " " + std::to_string(n) + "\nTOP\n"; }
 
 const std::vector<BodyCase> body_cases = {
     {"empty", "", "", 0},
@@ -149,13 +136,11 @@ const std::vector<BodyCase> body_cases = {
     {"form feed closes the string", "a\fb\n", page(1) + "(a)s\nBOP\n" + page(2) + "(b)n\nBOP\n", 2},
     {"two form feeds", "x\n\f\f", page(1) + "(x)n\nBOP\n" + page(2) + "BOP\n", 2},
     {"leading form feed", "\f", page(1) + "BOP\n", 1},
-    {"tabs and high bytes copied", "\t\x01\xe9\x7f\n",
-     page(1) + "(\t\x01\xe9\x7f)n\nBOP\n", 1},
+    {"tabs and high bytes copied", "\t\x01\xe9\x7f\n", page(1) + "(\t\x01\xe9\x7f)n\nBOP\n", 1},
     {"NUL copied", std::string("a\0b\n", 4), page(1) + std::string("(a\0b)n\nBOP\n", 11), 1},
 };
 
-TEST(Txt2psBody, ConvertsBytesToOperators)
-{
+TEST(Txt2psBody, ConvertsBytesToOperators) {
     for (const auto& c : body_cases) {
         SCOPED_TRACE(c.name);
         Txt2psBody body;
@@ -166,22 +151,19 @@ TEST(Txt2psBody, ConvertsBytesToOperators)
     }
 }
 
-TEST(Txt2psBody, StateCarriesAcrossBlocks)
-{
+TEST(Txt2psBody, StateCarriesAcrossBlocks) {
     // The filter reads in blocks: any split of the input gives the same text.
     for (const auto& c : body_cases) {
         SCOPED_TRACE(c.name);
         Txt2psBody body;
         std::string out;
-        for (char byte : c.input)
-            body.feed(&byte, 1, out);
+        for (char byte : c.input) body.feed(&byte, 1, out);
         EXPECT_EQ(body.finish(out), c.pages);
         EXPECT_EQ(out, c.body);
     }
 }
 
-TEST(Txt2psBody, FindsSpecialBytesAtAnyOffsetOfALongLine)
-{
+TEST(Txt2psBody, FindsSpecialBytesAtAnyOffsetOfALongLine) {
     // Long runs of plain text are scanned many bytes at a time; a special
     // byte must be seen wherever it falls in the run.
     for (char special : std::string("\n\f\r()\\")) {
@@ -191,13 +173,11 @@ TEST(Txt2psBody, FindsSpecialBytesAtAnyOffsetOfALongLine)
             std::string whole, bytewise;
             Txt2psBody a, b;
             a.feed(input.data(), input.size(), whole);
-            for (char byte : input)
-                b.feed(&byte, 1, bytewise);
+            for (char byte : input) b.feed(&byte, 1, bytewise);
             EXPECT_EQ(a.finish(whole), b.finish(bytewise));
             EXPECT_EQ(whole, bytewise);
             if (special == '(') {
-                EXPECT_EQ(whole, page(1) + "(" + std::string(offset, 'x') + "\\(" +
-                                     std::string(37, 'y') + ")n\nBOP\n");
+                EXPECT_EQ(whole, page(1) + "(" + std::string(offset, 'x') + "\\(" + std::string(37, 'y') + ")n\nBOP\n");
             }
         }
     }

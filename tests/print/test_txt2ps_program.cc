@@ -50,23 +50,19 @@ const std::vector<DocumentCase> documents = {
     {"form_feeds", {}, "page one\n\f\fpage three", "pageonepagethree", 3, Orientation::portrait},
     {"no_final_newline", {}, long_line + "tail", long_line + "tail", 1, Orientation::portrait},
     {"landscape_then_portrait", {"-l", "-p"}, long_line, long_line, 1, Orientation::portrait},
-    {"landscape_twice", {"-l", "-l"}, long_line + long_line, long_line + long_line, 1,
-     Orientation::landscape},
+    {"landscape_twice", {"-l", "-l"}, long_line + long_line, long_line + long_line, 1, Orientation::landscape},
     {"lines_66", {"-n", "66"}, long_line, long_line, 1, Orientation::portrait},
     {"font", {"-f", "Helvetica"}, long_line, long_line, 1, Orientation::portrait},
 };
 
-std::string without_space(const std::string& text)
-{
+std::string without_space(const std::string& text) {
     std::string kept;
     for (unsigned char c : text)
-        if (!std::isspace(c))
-            kept += static_cast<char>(c);
+        if (!std::isspace(c)) kept += static_cast<char>(c);
     return kept;
 }
 
-RunResult run_filter(const std::vector<std::string>& options, const std::string& input)
-{
+RunResult run_filter(const std::vector<std::string>& options, const std::string& input) {
     SpawnOptions spawn;
     spawn.argv = {program};
     spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
@@ -74,11 +70,9 @@ RunResult run_filter(const std::vector<std::string>& options, const std::string&
     return qortest::run(spawn);
 }
 
-RunResult run_gs(const std::string& device, const std::string& document)
-{
+RunResult run_gs(const std::string& device, const std::string& document) {
     SpawnOptions spawn;
-    spawn.argv = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=" + device,
-                  "-sOutputFile=-", "-"};
+    spawn.argv = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=" + device, "-sOutputFile=-", "-"};
     spawn.stdin_data = document;
     return qortest::run(spawn);
 }
@@ -87,21 +81,18 @@ struct Box {
     int llx, lly, urx, ury;
 };
 
-std::vector<Box> page_boxes(const std::string& bbox_output)
-{
+std::vector<Box> page_boxes(const std::string& bbox_output) {
     std::vector<Box> boxes;
     std::istringstream lines(bbox_output);
     for (std::string line; std::getline(lines, line);) {
         Box b;
-        if (std::sscanf(line.c_str(), "%%%%BoundingBox: %d %d %d %d", &b.llx, &b.lly, &b.urx,
-                        &b.ury) == 4)
+        if (std::sscanf(line.c_str(), "%%%%BoundingBox: %d %d %d %d", &b.llx, &b.lly, &b.urx, &b.ury) == 4)
             boxes.push_back(b);
     }
     return boxes;
 }
 
-TEST(Txt2psProgram, MatchesGoldenDocuments)
-{
+TEST(Txt2psProgram, MatchesGoldenDocuments) {
     for (const auto& c : documents) {
         SCOPED_TRACE(c.name);
         RunResult result = run_filter(c.options, c.input);
@@ -114,8 +105,7 @@ TEST(Txt2psProgram, MatchesGoldenDocuments)
 
 // A golden document rendered by gs on `device`, which must take it
 // without a PostScript error.
-RunResult rendered(const DocumentCase& c, const std::string& device)
-{
+RunResult rendered(const DocumentCase& c, const std::string& device) {
     RunResult gs = run_gs(device, qortest::read_file(golden_dir + c.name + ".ps"));
     EXPECT_FALSE(gs.timed_out);
     EXPECT_EQ(gs.exit_status, 0) << gs.stderr_text;
@@ -123,8 +113,7 @@ RunResult rendered(const DocumentCase& c, const std::string& device)
     return gs;
 }
 
-TEST(Txt2psProgram, GhostscriptReadsTheTextBack)
-{
+TEST(Txt2psProgram, GhostscriptReadsTheTextBack) {
     for (const auto& c : documents) {
         SCOPED_TRACE(c.name);
         RunResult gs = rendered(c, "txtwrite");
@@ -133,15 +122,13 @@ TEST(Txt2psProgram, GhostscriptReadsTheTextBack)
     }
 }
 
-TEST(Txt2psProgram, GhostscriptCountsPagesAndOrientation)
-{
+TEST(Txt2psProgram, GhostscriptCountsPagesAndOrientation) {
     for (const auto& c : documents) {
         SCOPED_TRACE(c.name);
         RunResult gs = rendered(c, "bbox");
         std::vector<Box> boxes = page_boxes(gs.stderr_text + gs.stdout_text);
         ASSERT_EQ(static_cast<int>(boxes.size()), c.pages);
-        if (c.orientation == Orientation::none)
-            continue;
+        if (c.orientation == Orientation::none) continue;
         // The first page's text: across a tall page near its top in
         // portrait, up the page from its bottom edge in landscape.
         const Box& b = boxes.front();
@@ -160,8 +147,7 @@ TEST(Txt2psProgram, GhostscriptCountsPagesAndOrientation)
     }
 }
 
-TEST(Txt2psProgram, EmptyPagesAreStillPages)
-{
+TEST(Txt2psProgram, EmptyPagesAreStillPages) {
     RunResult filter = run_filter({}, "\f\f\f");
     ASSERT_EQ(filter.exit_status, 0);
     RunResult gs = run_gs("bbox", filter.stdout_text);
@@ -169,8 +155,7 @@ TEST(Txt2psProgram, EmptyPagesAreStillPages)
     EXPECT_EQ(page_boxes(gs.stderr_text).size(), 3u);
 }
 
-TEST(Txt2psProgram, LargeInputMatchesTheConverter)
-{
+TEST(Txt2psProgram, LargeInputMatchesTheConverter) {
     // Many blocks of input, with lines, form feeds and escapes falling on
     // block boundaries.
     std::string input;
@@ -193,15 +178,11 @@ struct UsageCase {
     std::vector<std::string> options;
 };
 
-TEST(Txt2psProgram, RefusesBadCommandLines)
-{
+TEST(Txt2psProgram, RefusesBadCommandLines) {
     const std::vector<UsageCase> cases = {
-        {{"notes.txt"}},     // operands: the filter reads standard input only
-        {{"-l", "notes.txt"}},
-        {{"-x"}},
-        {{"-n"}},
-        {{"-f"}},
-        {{"-n", "abc"}},     // 0 lines per page would fail on every printer
+        {{"notes.txt"}},  // operands: the filter reads standard input only
+        {{"-l", "notes.txt"}}, {{"-x"}}, {{"-n"}}, {{"-f"}},
+        {{"-n", "abc"}},  // 0 lines per page would fail on every printer
         {{"-n", "0"}},
     };
     const std::string usage = program + ": Usage: " + program + " [-f font] [-l] [-n length] [-p]\n";
@@ -214,20 +195,17 @@ TEST(Txt2psProgram, RefusesBadCommandLines)
     }
 }
 
-TEST(Txt2psProgram, WriteErrorIsReportedAndFails)
-{
+TEST(Txt2psProgram, WriteErrorIsReportedAndFails) {
     SpawnOptions spawn;
     // The shell only redirects; the filter is its $0.
     spawn.argv = {"/bin/sh", "-c", "exec \"$0\" >/dev/full", program};
     spawn.stdin_data = "hi\n";
     RunResult result = qortest::run(spawn);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.stderr_text,
-              program + ": write error on standard output: No space left on device\n");
+    EXPECT_EQ(result.stderr_text, program + ": write error on standard output: No space left on device\n");
 }
 
-TEST(Txt2psProgram, UnreadableInputEndsLikeEmptyInput)
-{
+TEST(Txt2psProgram, UnreadableInputEndsLikeEmptyInput) {
     // Reading a directory fails at once: the document is still complete.
     SpawnOptions spawn;
     spawn.argv = {"/bin/sh", "-c", "exec \"$0\" </", program};
@@ -237,8 +215,7 @@ TEST(Txt2psProgram, UnreadableInputEndsLikeEmptyInput)
     EXPECT_EQ(result.stdout_text, qortest::read_file(golden_dir + "empty.ps"));
 }
 
-TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing)
-{
+TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing) {
     // Standard input and output handed over non-blocking: the filter must
     // wait on them, never take "try again" for an end or a write error.
     std::signal(SIGPIPE, SIG_IGN);  // a filter that quits early must fail the test, not kill it
@@ -257,8 +234,7 @@ TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing)
     ::close(out[1]);
 
     std::string input;
-    for (int i = 0; input.size() < 300 * 1024; i++)
-        input += "line " + std::to_string(i) + "\n";
+    for (int i = 0; input.size() < 300 * 1024; i++) input += "line " + std::to_string(i) + "\n";
     std::string expected;
     Prologue(expected, 0, "Courier", 64);
     Txt2psBody body;
@@ -272,8 +248,7 @@ TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing)
     auto deadline = std::chrono::steady_clock::now() + 30s;
     while (out[0] >= 0 && std::chrono::steady_clock::now() < deadline) {
         pollfd fds[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-        if (::poll(fds, in[1] >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR)
-            break;
+        if (::poll(fds, in[1] >= 0 ? 2 : 1, 1000) < 0 && errno != EINTR) break;
         if (fds[0].revents != 0) {
             char chunk[4096];
             ssize_t n = ::read(out[0], chunk, sizeof chunk);
@@ -285,10 +260,8 @@ TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing)
         if (in[1] >= 0 && fds[1].revents != 0) {
             std::size_t piece = std::min<std::size_t>(1000, input.size() - sent);
             ssize_t n = ::write(in[1], input.data() + sent, piece);
-            if (n > 0)
-                sent += static_cast<std::size_t>(n);
-            if (sent == input.size() || (n < 0 && errno != EAGAIN))
-                in[1] = (::close(in[1]), -1);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            if (sent == input.size() || (n < 0 && errno != EAGAIN)) in[1] = (::close(in[1]), -1);
         }
     }
     bool finished = out[0] < 0;
@@ -296,8 +269,7 @@ TEST(Txt2psProgram, NonBlockingDescriptorsLoseNothing)
         ::kill(pid, SIGKILL);
         ::close(out[0]);
     }
-    if (in[1] >= 0)
-        ::close(in[1]);
+    if (in[1] >= 0) ::close(in[1]);
     int status = -1;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(finished) << "the filter did not finish within the deadline";

@@ -24,33 +24,31 @@ protected:
     // and a pid file; returns once the daemon has taken a SIGUSR1, so it
     // is in its relay loop.
     void start_daemon(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{program_link(dir_, "qorcond", QORCON_QUICK_IDLE_PATH), "-l",
-                                      "none", "-d", "-p", pid_file_.string()};
+        std::vector<std::string> argv{
+            program_link(dir_, "qorcond", QORCON_QUICK_IDLE_PATH), "-l", "none", "-d", "-p", pid_file_.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back("127.0.0.1:" + std::to_string(sink_.port()));
         argv.push_back(spool_);
         auto parent = start(argv);
         ASSERT_TRUE(parent->wait_exit(10s));
         ASSERT_EQ(parent->exit_status(), 0) << parent->stderr_text();
-        ASSERT_TRUE(qortest::wait_until(
-            [&] { return read_file(pid_file_).find('\n') != std::string::npos; }, 10s));
+        ASSERT_TRUE(qortest::wait_until([&] { return read_file(pid_file_).find('\n') != std::string::npos; }, 10s));
         pid_ = std::stoi(read_file(pid_file_));
         sandbox_.adopt(pid_);
         EXPECT_NE(pid_, parent->pid());
         EXPECT_EQ(::getsid(pid_), pid_);  // leads a session of its own
         ::kill(pid_, SIGUSR1);
-        ASSERT_TRUE(qortest::wait_until(
-            [] { return std::filesystem::exists("/var/tmp/qorcon.run"); }, 10s));
+        ASSERT_TRUE(qortest::wait_until([] { return std::filesystem::exists("/var/tmp/qorcon.run"); }, 10s));
         ::kill(pid_, SIGUSR1);  // INFO: the level line itself reaches the file
         ASSERT_TRUE(qortest::wait_until(
             [] {
-                return read_file("/var/tmp/qorcon.run")
-                           .find("Current file logging level is now: INFO") != std::string::npos;
+                return read_file("/var/tmp/qorcon.run").find("Current file logging level is now: INFO") !=
+                       std::string::npos;
             },
             10s));
     }
 
-    void write_spool(const std::string &text) {
+    void write_spool(const std::string& text) {
         int fd = open_raw(spool_);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(write_bytes(fd, text));
@@ -93,14 +91,10 @@ TEST_F(Daemon, RetriesWhileThePortIsDownWithoutLosingData) {
     sink_.stop_listening();
     write_spool("written while down;");
     ASSERT_TRUE(qortest::wait_until(
-        [] {
-            return read_file("/var/tmp/qorcon.run").find("Connection refused") != std::string::npos;
-        },
-        10s));
+        [] { return read_file("/var/tmp/qorcon.run").find("Connection refused") != std::string::npos; }, 10s));
     write_spool("and more;");
     sink_.listen_again();
-    ASSERT_TRUE(sink_.wait_received_text("written while down;and more;", 15s))
-        << sink_.received();
+    ASSERT_TRUE(sink_.wait_received_text("written while down;and more;", 15s)) << sink_.received();
     EXPECT_EQ(sink_.connections(), 1);
 }
 

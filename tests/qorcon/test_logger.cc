@@ -17,19 +17,18 @@ namespace {
 using qortest::TempDir;
 using namespace qorcon_test;
 
-const char *kRunFile = "/var/tmp/qorcon.run";
+const char* kRunFile = "/var/tmp/qorcon.run";
 
-bool file_has(const std::string &text) {
-    return qortest::wait_until([&] { return read_file(kRunFile).find(text) != std::string::npos; },
-                               10s);
+bool file_has(const std::string& text) {
+    return qortest::wait_until([&] { return read_file(kRunFile).find(text) != std::string::npos; }, 10s);
 }
 
 // Priorities on the wire: facility LOCAL1 (17 * 8) plus the level.
 TEST(RelaySyslog, DebugLevelTakesEveryLineUnderLocal1) {
     SpoolRelay r({"-l", "DeBuG"}, true, "lp%s%n");
-    const Sandbox &sandbox = r.sandbox;
-    const std::string &spool = r.spool;
-    auto &relay = r.relay;
+    const Sandbox& sandbox = r.sandbox;
+    const std::string& spool = r.spool;
+    auto& relay = r.relay;
     const std::string tag = "qorcon[" + std::to_string(relay->pid()) + "]: ";
     EXPECT_TRUE(sandbox.wait_syslog("<141>"));
     EXPECT_TRUE(sandbox.wait_syslog(tag + "NOTICE: Version: @(#)Orvane version 5.1.140.1 qorcon  "
@@ -41,8 +40,7 @@ TEST(RelaySyslog, DebugLevelTakesEveryLineUnderLocal1) {
     EXPECT_TRUE(sandbox.wait_syslog(tag + "DEBUG: Opts: b:0 4096 d:1 h:0 l:1 DeBuG p:0  r:0 0"));
     // Standard error has the same line without its level name, the '%'
     // signs of the path unchanged.
-    EXPECT_NE(relay->stderr_text().find("pty opened. Listening at " + spool + "\n"),
-              std::string::npos);
+    EXPECT_NE(relay->stderr_text().find("pty opened. Listening at " + spool + "\n"), std::string::npos);
     relay->send_signal(SIGTERM);
     ASSERT_TRUE(relay->wait_exit(10s));
     EXPECT_TRUE(sandbox.wait_syslog(tag + "INFO: Syslogging terminated for: qorcon"));
@@ -80,12 +78,13 @@ TEST(RelaySyslog, NoneStartsNoSystemLog) {
 // to DEBUG; SIGUSR2 stops it and sets NOTICE again.
 TEST(RelayFileLog, UserSignalsSteerTheFileLog) {
     SpoolRelay r;
-    const std::string &spool = r.spool;
-    auto &relay = r.relay;
-    auto &sink = r.sink;
+    const std::string& spool = r.spool;
+    auto& relay = r.relay;
+    auto& sink = r.sink;
     relay->send_signal(SIGUSR1);
-    ASSERT_TRUE(file_has("NOTICE: Logging for qorcon @(#)Orvane version 5.1.140.1 qorcon  "
-                         "started by: root to file: /var/tmp/qorcon.run\n"));
+    ASSERT_TRUE(
+        file_has("NOTICE: Logging for qorcon @(#)Orvane version 5.1.140.1 qorcon  "
+                 "started by: root to file: /var/tmp/qorcon.run\n"));
     relay->send_signal(SIGUSR1);
     ASSERT_TRUE(file_has("INFO: Current file logging level is now: INFO\n"));
     {
@@ -103,8 +102,7 @@ TEST(RelayFileLog, UserSignalsSteerTheFileLog) {
         [] {
             std::string log = read_file(kRunFile);
             std::size_t first = log.find("is now: DEBUG\n");
-            return first != std::string::npos &&
-                   log.find("is now: DEBUG\n", first + 1) != std::string::npos;
+            return first != std::string::npos && log.find("is now: DEBUG\n", first + 1) != std::string::npos;
         },
         10s));
     {
@@ -120,8 +118,7 @@ TEST(RelayFileLog, UserSignalsSteerTheFileLog) {
     ASSERT_TRUE(qortest::wait_until(
         [] {
             std::string log = read_file(kRunFile);
-            return log.rfind("NOTICE: Logging for qorcon", 0) == 0 &&
-                   log.find("terminated") == std::string::npos;
+            return log.rfind("NOTICE: Logging for qorcon", 0) == 0 && log.find("terminated") == std::string::npos;
         },
         10s));
     relay->send_signal(SIGTERM);
@@ -143,8 +140,8 @@ TEST(RelayFileLog, RunFileLinkIsRefused) {
     ASSERT_TRUE(sink.wait_connections(1));
     relay->send_signal(SIGUSR1);
     EXPECT_TRUE(relay->wait_output_contains(
-        "Open failed for log file: /var/tmp/qorcon.run: Too many levels of symbolic links\n",
-        qortest::Stream::Stderr, 10s));
+        "Open failed for log file: /var/tmp/qorcon.run: Too many levels of symbolic links\n", qortest::Stream::Stderr,
+        10s));
     relay->send_signal(SIGTERM);
     ASSERT_TRUE(relay->wait_exit(10s));
     EXPECT_EQ(read_file(target), "untouched\n");

@@ -31,29 +31,28 @@ const std::string kUsageTail =
     "          Xterminal:port  Remote device and port to open TCP connection to \n"
     "          pty             Path to local pty device or \"-\" for stdin \n\n";
 
-std::string usage(const std::string &program, bool daemon) {
+std::string usage(const std::string& program, bool daemon) {
     return "\nUsage: " + program +
-           (daemon ? " [opts] Xterminal[:port] pty \n\n" : " [opts] Xterminal[:port] [pty] \n\n") +
-           kUsageTail;
+           (daemon ? " [opts] Xterminal[:port] pty \n\n" : " [opts] Xterminal[:port] [pty] \n\n") + kUsageTail;
 }
 
 struct Case {
-    const char *name;
-    const char *program;  // the name it is started under
+    const char* name;
+    const char* program;  // the name it is started under
     std::vector<std::string> args;
     int status;
     std::string out;  // standard output, exactly
     std::string err;  // standard error, exactly
 };
 
-void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class CommandLine : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLine, PrintsItsTextsAndEnds) {
     Sandbox sandbox;
     TempDir dir;
-    const Case &c = GetParam();
+    const Case& c = GetParam();
     std::vector<std::string> argv{program_link(dir, c.program)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     auto result = qortest::run({.argv = argv}, 20s);
@@ -68,36 +67,64 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Help", "qorcon", {"-h"}, 0, usage("qorcon", false), ""},
         Case{"HelpDaemon", "qorcond", {"-h"}, 0, usage("qorcond", true), ""},
-        Case{"Version", "qorcon", {"-v"}, 0,
-             "qorcon: version @(#)Orvane version 5.1.140.1 qorcon \n", ""},
-        Case{"UnknownOption", "qorcon", {"-x", "term5"}, 1, usage("qorcon", false),
+        Case{"Version", "qorcon", {"-v"}, 0, "qorcon: version @(#)Orvane version 5.1.140.1 qorcon \n", ""},
+        Case{"UnknownOption",
+             "qorcon",
+             {"-x", "term5"},
+             1,
+             usage("qorcon", false),
              "Option unknown or requires argument: -x\n"},
-        Case{"MissingValue", "qorcon", {"term5", "-l"}, 1, usage("qorcon", false),
+        Case{"MissingValue",
+             "qorcon",
+             {"term5", "-l"},
+             1,
+             usage("qorcon", false),
              "Option unknown or requires argument: -l\n"},
-        Case{"NoHost", "qorcon", {"-l", "none"}, 1, usage("qorcon", false),
+        Case{"NoHost",
+             "qorcon",
+             {"-l", "none"},
+             1,
+             usage("qorcon", false),
              "\nMust specify a host on the command line\n"},
-        Case{"DaemonWithoutPty", "qorcond", {"-l", "none", "term5"}, 1, usage("qorcond", true),
+        Case{"DaemonWithoutPty",
+             "qorcond",
+             {"-l", "none", "term5"},
+             1,
+             usage("qorcond", true),
              "\nMust specify a pty in daemon mode\n"},
-        Case{"DaemonWithStdin", "qorcond", {"-l", "none", "term5", "-"}, 1,
-             usage("qorcond", true), "\nMust specify a pty in daemon mode\n"},
-        Case{"UnknownLevel", "qorcon", {"-l", "loud", "127.0.0.1"}, 1, "",
-             "Unknown syslog level: loud\n"},
-        Case{"PortTooLarge", "qorcon", {"-l", "none", "127.0.0.1:65536"}, 1, "",
-             "Unknown service/port: 65536\n"},
-        Case{"PortFarTooLarge", "qorcon", {"-l", "NoNe", "127.0.0.1:99999999999999999999"}, 1, "",
+        Case{"DaemonWithStdin",
+             "qorcond",
+             {"-l", "none", "term5", "-"},
+             1,
+             usage("qorcond", true),
+             "\nMust specify a pty in daemon mode\n"},
+        Case{"UnknownLevel", "qorcon", {"-l", "loud", "127.0.0.1"}, 1, "", "Unknown syslog level: loud\n"},
+        Case{"PortTooLarge", "qorcon", {"-l", "none", "127.0.0.1:65536"}, 1, "", "Unknown service/port: 65536\n"},
+        Case{"PortFarTooLarge",
+             "qorcon",
+             {"-l", "NoNe", "127.0.0.1:99999999999999999999"},
+             1,
+             "",
              "Unknown service/port: 99999999999999999999\n"},
-        Case{"Unresolvable", "qorcon", {"-l", "none", "no-such-terminal.invalid"}, 1, "",
+        Case{"Unresolvable",
+             "qorcon",
+             {"-l", "none", "no-such-terminal.invalid"},
+             1,
+             "",
              "Unable to resolve: no-such-terminal.invalid:\n"},
-        Case{"ConnectionRefused", "qorcon", {"-l", "none", "127.0.0.1:9"}, 1, "",
+        Case{"ConnectionRefused",
+             "qorcon",
+             {"-l", "none", "127.0.0.1:9"},
+             1,
+             "",
              "Connect to 127.0.0.1 (127.0.0.1) port 9 failed: Connection refused\n"
              "Connect to 127.0.0.1 port 9 failed after 0 retries\n"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Retries with their wait: -r 2 makes three attempts in all.
 TEST(RelayConnect, RetriesAsManyTimesAsAskedThenFails) {
     Sandbox sandbox;
-    auto result = qortest::run(
-        {.argv = {QORCON_PATH, "-l", "none", "-r", "2", "-w", "0", "127.0.0.1:9"}}, 20s);
+    auto result = qortest::run({.argv = {QORCON_PATH, "-l", "none", "-r", "2", "-w", "0", "127.0.0.1:9"}}, 20s);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.stderr_text,
               "Connect to 127.0.0.1 (127.0.0.1) port 9 failed: Connection refused\n"
@@ -112,8 +139,7 @@ TEST(RelayConnect, ServiceNameGivesTheTcpPort) {
     qorpeer::ConsoleSink sink;
     const std::string port = std::to_string(sink.port());
     auto services = dir.write_file("services", "qorconsole " + port + "/tcp\nqorlog " + port + "/udp\n");
-    ASSERT_EQ(::mount(services.c_str(), "/etc/services", nullptr, MS_BIND, nullptr), 0)
-        << std::strerror(errno);
+    ASSERT_EQ(::mount(services.c_str(), "/etc/services", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
 
     const std::string input = "by service name";
     auto relay = start({QORCON_PATH, "-l", "none", "127.0.0.1:qorconsole"}, &input);
@@ -122,9 +148,8 @@ TEST(RelayConnect, ServiceNameGivesTheTcpPort) {
     EXPECT_EQ(relay->exit_status(), 0);
     EXPECT_EQ(sink.received(), input);
 
-    for (const char *name : {"qorlog", "nosuchservice"}) {
-        auto result = qortest::run(
-            {.argv = {QORCON_PATH, "-l", "none", std::string("127.0.0.1:") + name}}, 20s);
+    for (const char* name : {"qorlog", "nosuchservice"}) {
+        auto result = qortest::run({.argv = {QORCON_PATH, "-l", "none", std::string("127.0.0.1:") + name}}, 20s);
         EXPECT_EQ(result.exit_status, 1) << name;
         EXPECT_EQ(result.stderr_text, std::string("Unknown service/port: ") + name + "\n");
     }
@@ -145,11 +170,11 @@ TEST(RelayLog, LongLineIsCutAndEndsWithALineEnd) {
 }
 
 struct PidCase {
-    const char *name;
+    const char* name;
     std::string existing;  // the file's content before, or "link" for a link elsewhere
 };
 
-void PrintTo(const PidCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PidCase& c, std::ostream* out) { *out << c.name; }
 
 class PidFile : public ::testing::TestWithParam<PidCase> {};
 
@@ -159,7 +184,7 @@ TEST_P(PidFile, RefusedAndUntouched) {
     Sandbox sandbox;
     qorpeer::ConsoleSink sink;
     TempDir dir;
-    const PidCase &c = GetParam();
+    const PidCase& c = GetParam();
     auto target = dir.write_file("other", "precious content of another file\n");
     std::filesystem::path pid = dir.path() / "relay.pid";
     std::string expected;
@@ -171,9 +196,8 @@ TEST_P(PidFile, RefusedAndUntouched) {
         expected = "File: " + pid.string() + " larger than 12 bytes. PID not written.\n";
     }
     std::string input = "data\n";
-    auto relay = start({QORCON_PATH, "-l", "none", "-p", pid.string(),
-                        "127.0.0.1:" + std::to_string(sink.port())},
-                       &input);
+    auto relay =
+        start({QORCON_PATH, "-l", "none", "-p", pid.string(), "127.0.0.1:" + std::to_string(sink.port())}, &input);
     ASSERT_TRUE(relay->wait_exit(10s));
     EXPECT_EQ(relay->exit_status(), 0);
     EXPECT_EQ(relay->stderr_text(), expected);
@@ -187,7 +211,7 @@ TEST_P(PidFile, RefusedAndUntouched) {
 INSTANTIATE_TEST_SUITE_P(Relay, PidFile,
                          ::testing::Values(PidCase{"LinkToAnotherFile", "link"},
                                            PidCase{"LargerThanTwelveBytes", "1234567890123\n"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A pid file of ours is written with our process id and removed at the end.
 TEST(RelayPidFile, WrittenWhileRunningAndRemovedAtTheEnd) {
@@ -196,11 +220,10 @@ TEST(RelayPidFile, WrittenWhileRunningAndRemovedAtTheEnd) {
     TempDir dir;
     std::filesystem::path pid = dir.path() / "relay.pid";
     dir.write_file("relay.pid", "99\n");
-    auto relay = start({QORCON_PATH, "-l", "none", "-p", pid.string(),
-                        "127.0.0.1:" + std::to_string(sink.port()), "/dev/ptmx"});
+    auto relay =
+        start({QORCON_PATH, "-l", "none", "-p", pid.string(), "127.0.0.1:" + std::to_string(sink.port()), "/dev/ptmx"});
     ASSERT_TRUE(sink.wait_connections(1));
-    ASSERT_TRUE(qortest::wait_until(
-        [&] { return read_file(pid) == std::to_string(relay->pid()) + "\n"; }, 10s));
+    ASSERT_TRUE(qortest::wait_until([&] { return read_file(pid) == std::to_string(relay->pid()) + "\n"; }, 10s));
     relay->send_signal(SIGTERM);
     ASSERT_TRUE(relay->wait_exit(10s));
     EXPECT_EQ(relay->exit_status(), 0);

@@ -69,8 +69,7 @@ TEST(Relay, PortClosingEndsTheRelay) {
     sink.close_connection();
     ASSERT_TRUE(relay->wait_exit(10s));
     EXPECT_EQ(relay->exit_status(), 0);
-    EXPECT_NE(relay->stderr_text().find("Connection to 127.0.0.1 closed after 0 retries\n"),
-              std::string::npos)
+    EXPECT_NE(relay->stderr_text().find("Connection to 127.0.0.1 closed after 0 retries\n"), std::string::npos)
         << relay->stderr_text();
     EXPECT_EQ(sink.connections(), 1);
 }
@@ -79,8 +78,7 @@ TEST(Relay, PortClosingEndsTheRelay) {
 TEST(Relay, ReconnectsWithinItsRetries) {
     Sandbox sandbox;
     qorpeer::ConsoleSink sink;
-    auto relay = start({QORCON_PATH, "-l", "none", "-r", "1", "-w", "0", terminal(sink),
-                        "/dev/ptmx"});
+    auto relay = start({QORCON_PATH, "-l", "none", "-r", "1", "-w", "0", terminal(sink), "/dev/ptmx"});
     std::string slave = slave_of(*relay);
     ASSERT_TRUE(sink.wait_connections(1));
     sink.close_connection();
@@ -133,13 +131,12 @@ TEST(Relay, ExistingSpoolPathIsRefusedAndKept) {
     qorpeer::ConsoleSink sink;
     TempDir dir;
     auto existing = dir.write_file("printer", "kept\n");
-    auto result = qortest::run(
-        {.argv = {QORCON_PATH, "-l", "none", "-d", terminal(sink), existing.string()}}, 20s);
+    auto result = qortest::run({.argv = {QORCON_PATH, "-l", "none", "-d", terminal(sink), existing.string()}}, 20s);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.stderr_text,
-              "Open failed for spool file: " + existing.string() +
-                  ": File exists \n        Try a directory you have write permission.\n"
-                  "Could not open pseudo device " + existing.string() + ": File exists\n");
+    EXPECT_EQ(result.stderr_text, "Open failed for spool file: " + existing.string() +
+                                      ": File exists \n        Try a directory you have write permission.\n"
+                                      "Could not open pseudo device " +
+                                      existing.string() + ": File exists\n");
     EXPECT_EQ(read_file(existing), "kept\n");
     EXPECT_EQ(sink.connections(), 0);
 }
@@ -166,8 +163,7 @@ TEST(Relay, SttyArgumentsApplyToTheRelayedLine) {
     termios before;
     ASSERT_EQ(::tcgetattr(master, &before), 0);
     ASSERT_TRUE(before.c_lflag & ECHO);
-    auto relay = start({"/bin/sh", "-c",
-                        "exec \"$0\" -l none -s '-echo -icanon' \"$1\" < \"$2\"", QORCON_PATH,
+    auto relay = start({"/bin/sh", "-c", "exec \"$0\" -l none -s '-echo -icanon' \"$1\" < \"$2\"", QORCON_PATH,
                         terminal(sink), slave});
     ASSERT_TRUE(qortest::wait_until(
         [&] {
@@ -188,13 +184,11 @@ TEST(Relay, BadSttyArgumentsAreReportedAndTheRelayGoesOn) {
     Sandbox sandbox;
     qorpeer::ConsoleSink sink;
     std::string input = "text\n";
-    auto relay = start({QORCON_PATH, "-l", "none", "-s", "no-such-setting", terminal(sink)},
-                       &input);
+    auto relay = start({QORCON_PATH, "-l", "none", "-s", "no-such-setting", terminal(sink)}, &input);
     ASSERT_TRUE(relay->wait_exit(10s));
     EXPECT_EQ(relay->exit_status(), 0);
     EXPECT_TRUE(sink.wait_received_text("text\n"));
-    EXPECT_NE(relay->stderr_text().find("Stty failed: /bin/stty no-such-setting: "),
-              std::string::npos)
+    EXPECT_NE(relay->stderr_text().find("Stty failed: /bin/stty no-such-setting: "), std::string::npos)
         << relay->stderr_text();
     EXPECT_NE(relay->stderr_text().find("Stty child exit error: "), std::string::npos);
 }
@@ -203,8 +197,8 @@ TEST(Relay, SttyArgumentsWithAPtyAreIgnored) {
     Sandbox sandbox;
     qorpeer::ConsoleSink sink;
     auto relay = start({QORCON_PATH, "-l", "none", "-s", "raw", terminal(sink), "/dev/ptmx"});
-    ASSERT_TRUE(relay->wait_output_contains("Stty args ignored: cannot be applied to a pty\n",
-                                            qortest::Stream::Stderr, 10s));
+    ASSERT_TRUE(
+        relay->wait_output_contains("Stty args ignored: cannot be applied to a pty\n", qortest::Stream::Stderr, 10s));
     ASSERT_TRUE(sink.wait_connections(1));
     relay->send_signal(SIGHUP);
     ASSERT_TRUE(relay->wait_exit(10s));

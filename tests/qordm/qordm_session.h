@@ -29,14 +29,14 @@ inline uint16_t free_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);
 }
 
-inline std::string fixture(const std::string &name) {
+inline std::string fixture(const std::string& name) {
     return std::string(QOR_SOURCE_DIR) + "/tests/qordm/data/" + name;
 }
 
@@ -57,7 +57,7 @@ struct Daemon {
     uint16_t port = 0;
     std::string log() const { return process->stderr_text(); }
     std::string trace() const { return process->stdout_text(); }
-    std::unique_ptr<udm::Client> connect(const std::string &source = "") const {
+    std::unique_ptr<udm::Client> connect(const std::string& source = "") const {
         return udm::Client::connect(port, source);
     }
 };
@@ -65,7 +65,7 @@ struct Daemon {
 // Runs the daemon on the options' port, or a free one, with -logdir
 // `logdir` and waits until it accepts connections.  A free port taken
 // meanwhile by someone else is retried.
-inline Daemon start_daemon(const std::string &logdir, const DaemonOptions &options = {}) {
+inline Daemon start_daemon(const std::string& logdir, const DaemonOptions& options = {}) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         Daemon daemon;
         daemon.port = options.port ? options.port : free_port();
@@ -73,24 +73,21 @@ inline Daemon start_daemon(const std::string &logdir, const DaemonOptions &optio
         spawn.argv = options.prefix;
         spawn.argv.push_back(QORDM_PATH);
         spawn.argv.insert(spawn.argv.end(), options.args.begin(), options.args.end());
-        spawn.argv.insert(spawn.argv.end(),
-                          {"-port", std::to_string(daemon.port), "-logdir", logdir});
+        spawn.argv.insert(spawn.argv.end(), {"-port", std::to_string(daemon.port), "-logdir", logdir});
         spawn.bind_mounts = options.bind_mounts;
         daemon.process = qortest::Process::start(spawn);
-        bool up = qortest::wait_until(
-            [&] { return !daemon.process->running() || daemon.connect() != nullptr; }, 10s);
+        bool up = qortest::wait_until([&] { return !daemon.process->running() || daemon.connect() != nullptr; }, 10s);
         if (up && daemon.process->running()) return daemon;
-        if (options.port || daemon.log().find("error binding socket address") == std::string::npos)
-            break;
+        if (options.port || daemon.log().find("error binding socket address") == std::string::npos) break;
     }
     throw std::runtime_error("qordm did not start");
 }
 
 // The bytes of a user-information reply with these attributes, built
 // straight from the wire format.
-inline udm::Bytes user_info_reply(const std::vector<std::pair<uint16_t, std::string>> &attrs) {
+inline udm::Bytes user_info_reply(const std::vector<std::pair<uint16_t, std::string>>& attrs) {
     udm::Bytes body;
-    for (const auto &[tag, data] : attrs) {
+    for (const auto& [tag, data] : attrs) {
         body.push_back(static_cast<uint8_t>(tag >> 8));
         body.push_back(static_cast<uint8_t>(tag));
         body.push_back(static_cast<uint8_t>(data.size() >> 8));
@@ -107,30 +104,27 @@ inline udm::Bytes user_info_reply(const std::vector<std::pair<uint16_t, std::str
     return reply;
 }
 
-inline std::size_t count_of(const std::string &text, const std::string &needle) {
+inline std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos;
-         at = text.find(needle, at + 1))
-        ++count;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
     return count;
 }
 
 // True once the daemon's end of `client`'s connection holds no unread byte
 // (the receive queue the kernel reports for it in /proc/net/tcp is empty).
-inline bool daemon_has_read_all(const Daemon &daemon, const udm::Client &client) {
+inline bool daemon_has_read_all(const Daemon& daemon, const udm::Client& client) {
     sockaddr_in mine{};
     socklen_t length = sizeof mine;
-    if (::getsockname(client.fd(), reinterpret_cast<sockaddr *>(&mine), &length) != 0) return false;
+    if (::getsockname(client.fd(), reinterpret_cast<sockaddr*>(&mine), &length) != 0) return false;
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // column titles
     while (std::getline(table, line)) {
         unsigned local_addr, local_port, remote_addr, remote_port, state, tx, rx;
-        if (std::sscanf(line.c_str(), " %*d: %8X:%4X %8X:%4X %2X %8X:%8X", &local_addr,
-                        &local_port, &remote_addr, &remote_port, &state, &tx, &rx) != 7)
+        if (std::sscanf(line.c_str(), " %*d: %8X:%4X %8X:%4X %2X %8X:%8X", &local_addr, &local_port, &remote_addr,
+                        &remote_port, &state, &tx, &rx) != 7)
             continue;
-        if (local_port == daemon.port && remote_port == ntohs(mine.sin_port) &&
-            remote_addr == mine.sin_addr.s_addr)
+        if (local_port == daemon.port && remote_port == ntohs(mine.sin_port) && remote_addr == mine.sin_addr.s_addr)
             return rx == 0;
     }
     return false;

@@ -27,7 +27,7 @@ long resident_kb(pid_t pid) {
     return -1;
 }
 
-void expect_served(const Daemon &daemon, std::chrono::milliseconds deadline = 5s) {
+void expect_served(const Daemon& daemon, std::chrono::milliseconds deadline = 5s) {
     auto other = daemon.connect();
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->send(udm::request(udm::kVersion)));
@@ -44,8 +44,8 @@ constexpr bool kMeasuresMemory = true;
 
 struct ShortLength {
     int16_t units;
-    const char *log;
-    friend void PrintTo(const ShortLength &c, std::ostream *out) { *out << c.units; }
+    const char* log;
+    friend void PrintTo(const ShortLength& c, std::ostream* out) { *out << c.units; }
 };
 
 class BelowHeader : public ::testing::TestWithParam<ShortLength> {};
@@ -77,8 +77,8 @@ TEST(Hostile, HugeLengthIsAwaitedWhileOthersAreServed) {
     ASSERT_TRUE(client);
     Bytes huge = udm::request(udm::kVersion, 32767, 32767 * 4 - 4);
     ASSERT_TRUE(client->send(Bytes(huge.begin(), huge.begin() + 1000)));
-    EXPECT_TRUE(daemon.process->wait_output_contains("error: Invalid message length 131068\n",
-                                                     qortest::Stream::Stderr, 5s));
+    EXPECT_TRUE(
+        daemon.process->wait_output_contains("error: Invalid message length 131068\n", qortest::Stream::Stderr, 5s));
     expect_served(daemon);
     ASSERT_TRUE(client->send(Bytes(huge.begin() + 1000, huge.end())));
     EXPECT_EQ(client->read_reply(), kVersionReply);
@@ -94,11 +94,9 @@ TEST(Hostile, PeerClosingMidRequestIsDropped) {
         auto half_body = daemon.connect();
         ASSERT_TRUE(half_body);
         ASSERT_TRUE(half_body->send({1, 0, 0, 4, 0, 0}));
-        ASSERT_TRUE(daemon.process->wait_output_contains("client localhost now readable",
-                                                         qortest::Stream::Stdout, 5s));
+        ASSERT_TRUE(daemon.process->wait_output_contains("client localhost now readable", qortest::Stream::Stdout, 5s));
     }
-    EXPECT_TRUE(qortest::wait_until(
-        [&] { return count_of(daemon.trace(), "EOF from client localhost\n") >= 2; }, 5s));
+    EXPECT_TRUE(qortest::wait_until([&] { return count_of(daemon.trace(), "EOF from client localhost\n") >= 2; }, 5s));
     expect_served(daemon);
 }
 
@@ -138,10 +136,10 @@ TEST(Hostile, FloodWithoutReadingIsHeldBackAndAnsweredInFull) {
     DaemonOptions options;
     options.args = {"-nodaemon", "-debug", "-1", "-nomount"};  // no trace per request
     Daemon daemon = start_daemon(dir.path(), options);
-    const passwd *pw = getpwnam("root");
+    const passwd* pw = getpwnam("root");
     ASSERT_NE(pw, nullptr);
-    const Bytes info_reply = user_info_reply(
-        {{1, pw->pw_name}, {2, pw->pw_dir}, {4, be32(pw->pw_uid)}, {5, be32(pw->pw_gid)}});
+    const Bytes info_reply =
+        user_info_reply({{1, pw->pw_name}, {2, pw->pw_dir}, {4, be32(pw->pw_uid)}, {5, be32(pw->pw_gid)}});
     long rss_before = resident_kb(daemon.process->pid());
 
     // Each flooder first sends the longest request there is, so that its
@@ -224,9 +222,9 @@ TEST(Hostile, ManySimultaneousConnectionsAreAllServed) {
         ASSERT_TRUE(client) << "connection " << i;
         clients.push_back(std::move(client));
     }
-    for (auto &client : clients) ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
+    for (auto& client : clients) ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
     int answered = 0;
-    for (auto &client : clients) answered += client->read_reply(10s) == kVersionReply;
+    for (auto& client : clients) answered += client->read_reply(10s) == kVersionReply;
     EXPECT_EQ(answered, kConnections);
     // The newest connections again, after all the others were served.
     ASSERT_TRUE(clients.back()->send(udm::request(udm::kUserInfo)));
@@ -250,10 +248,7 @@ TEST(Hostile, DescriptorExhaustionPausesAccepting) {
         ASSERT_TRUE(client->send(udm::request(udm::kVersion)));
         std::optional<Bytes> reply;
         ASSERT_TRUE(qortest::wait_until(
-            [&] {
-                return (reply = client->read_reply(50ms)) ||
-                       daemon.log().find(exhausted) != std::string::npos;
-            },
+            [&] { return (reply = client->read_reply(50ms)) || daemon.log().find(exhausted) != std::string::npos; },
             10s));
         if (reply) {
             EXPECT_EQ(reply, kVersionReply);

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string expand(std::string text, const std::string &dir) {
+std::string expand(std::string text, const std::string& dir) {
     for (std::size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, dir);
     return text;
 }
@@ -35,7 +35,7 @@ protected:
         fs::create_symlink("a", dir.path() / "link21");
     }
 
-    std::optional<std::string> resolve(const std::string &path) {
+    std::optional<std::string> resolve(const std::string& path) {
         char out[qordm::kPathMax + 1];
         if (qordm::AbsolutePath(expand(path, t).c_str(), out) != 0) return std::nullopt;
         return std::string(out);
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(Paths, Resolved) {
-    const std::pair<const char *, const char *> cases[] = {
+    const std::pair<const char*, const char*> cases[] = {
         {"/", "/"},
         {"{T}/a/b", "{T}/a/b"},
         {"{T}/a/./b/.", "{T}/a/b"},
@@ -60,19 +60,15 @@ TEST_F(Paths, Resolved) {
         {"{T}/rel/../b", "{T}/a/b"},
         {"{T}/link2", "{T}/a"},  // 20 links: the most one path may pass
     };
-    for (const auto &[in, out] : cases) EXPECT_EQ(resolve(in), expand(out, t)) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(resolve(in), expand(out, t)) << in;
 }
 
 TEST_F(Paths, Refused) {
-    const char *cases[] = {
-        "relative/path",
-        "",
-        "/..",
-        "{T}/missing/x",
-        "{T}/loop",
+    const char* cases[] = {
+        "relative/path", "", "/..", "{T}/missing/x", "{T}/loop",
         "{T}/link1",  // 21 links
     };
-    for (const char *in : cases) EXPECT_EQ(resolve(in), std::nullopt) << in;
+    for (const char* in : cases) EXPECT_EQ(resolve(in), std::nullopt) << in;
     EXPECT_EQ(resolve("/" + std::string(1024, 'x')), std::nullopt);
 }
 
@@ -95,14 +91,14 @@ TEST(Variables, FirstMatchingLineWins) {
         {"JUNK=" + std::string(1018, 'j') + "USER=dave\n", "dave"},
     };
     qortest::TempDir dir;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         auto path = dir.write_file("term", c.content);
-        FILE *file = std::fopen(path.c_str(), "r");
+        FILE* file = std::fopen(path.c_str(), "r");
         ASSERT_NE(file, nullptr);
-        const char *value = qordm::getVariable(file, "USER");
+        const char* value = qordm::getVariable(file, "USER");
         EXPECT_EQ(value ? std::optional<std::string>(value) : std::nullopt, c.value) << c.content;
         // The file is read from its start on every call.
-        const char *again = qordm::getVariable(file, "USER");
+        const char* again = qordm::getVariable(file, "USER");
         EXPECT_EQ(again ? std::optional<std::string>(again) : std::nullopt, c.value);
         std::fclose(file);
     }
@@ -116,7 +112,7 @@ protected:
     }
     void TearDown() override { qordm::mount_table = saved; }
 
-    int lookup(const std::string &table, const std::string &home) {
+    int lookup(const std::string& table, const std::string& home) {
         table_path = dir.write_file("mounts", expand(table, t)).string();
         qordm::mount_table = table_path.c_str();
         return qordm::getNfsMountInfo(expand(home, t).c_str(), host, path);
@@ -124,7 +120,7 @@ protected:
 
     qortest::TempDir dir;
     std::string t, table_path;
-    const char *saved = qordm::mount_table;
+    const char* saved = qordm::mount_table;
     char host[257] = "";
     char path[qordm::kPathMax + 1] = "";
 };
@@ -141,9 +137,7 @@ TEST_F(MountTable, ServerPathTooLongForTheRestOfHome) {
     EXPECT_EQ(lookup("srv:/" + exported + " {T}/home nfs rw 0 0\n", "{T}/home"), 0);
 }
 
-TEST_F(MountTable, RelativeHomeHasNone) {
-    EXPECT_EQ(lookup("srv:/export {T}/home nfs rw 0 0\n", "home/u1"), -1);
-}
+TEST_F(MountTable, RelativeHomeHasNone) { EXPECT_EQ(lookup("srv:/export {T}/home nfs rw 0 0\n", "home/u1"), -1); }
 
 TEST_F(MountTable, UnreadableTable) {
     qordm::mount_table = "/nonexistent/mounts";

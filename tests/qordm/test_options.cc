@@ -22,7 +22,7 @@ const char kUsage[] =
 struct UsageCase {
     std::vector<std::string> args;
     std::string message;
-    friend void PrintTo(const UsageCase &c, std::ostream *out) { *out << c.message; }
+    friend void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.message; }
 };
 
 class Usage : public ::testing::TestWithParam<UsageCase> {};
@@ -37,24 +37,21 @@ TEST_P(Usage, PrintsMessageAndUsageAndExits1) {
     EXPECT_EQ(result.stdout_text, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, Usage,
-    ::testing::Values(
-        UsageCase{{"foo"}, "Unknown argument: foo\n"},
-        UsageCase{{"-nodaemon", "-bogus"}, "Unknown argument: -bogus\n"},
-        UsageCase{{"-Debug", "1"}, "Unknown argument: -Debug\n"},
-        UsageCase{{"--port", "1"}, "Unknown argument: --port\n"},
-        UsageCase{{"-"}, "Unknown argument: -\n"},
-        UsageCase{{"-port"}, "Missing value for -port\n"},
-        UsageCase{{"-nomount", "-logdir"}, "Missing value for -logdir\n"},
-        UsageCase{{"-error"}, "Missing value for -error\n"},
-        UsageCase{{"-debug", "1", "-maxidle"}, "Missing value for -maxidle\n"},
-        UsageCase{{"-rsize"}, "Missing value for -rsize\n"},
-        UsageCase{{"-wsize"}, "Missing value for -wsize\n"},
-        UsageCase{{"-debug"}, "Missing value for -debug\n"}));
+INSTANTIATE_TEST_SUITE_P(Options, Usage,
+                         ::testing::Values(UsageCase{{"foo"}, "Unknown argument: foo\n"},
+                                           UsageCase{{"-nodaemon", "-bogus"}, "Unknown argument: -bogus\n"},
+                                           UsageCase{{"-Debug", "1"}, "Unknown argument: -Debug\n"},
+                                           UsageCase{{"--port", "1"}, "Unknown argument: --port\n"},
+                                           UsageCase{{"-"}, "Unknown argument: -\n"},
+                                           UsageCase{{"-port"}, "Missing value for -port\n"},
+                                           UsageCase{{"-nomount", "-logdir"}, "Missing value for -logdir\n"},
+                                           UsageCase{{"-error"}, "Missing value for -error\n"},
+                                           UsageCase{{"-debug", "1", "-maxidle"}, "Missing value for -maxidle\n"},
+                                           UsageCase{{"-rsize"}, "Missing value for -rsize\n"},
+                                           UsageCase{{"-wsize"}, "Missing value for -wsize\n"},
+                                           UsageCase{{"-debug"}, "Missing value for -debug\n"}));
 
-const std::vector<std::string> kUnprivileged = {"setpriv", "--reuid=65534", "--regid=65534",
-                                                "--clear-groups"};
+const std::vector<std::string> kUnprivileged = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 
 TEST(Start, NonRootWithoutDebugIsRefused) {
     qortest::SpawnOptions spawn;
@@ -79,9 +76,9 @@ TEST(Start, NegativeDebugRunsInForegroundForAnyUserWithoutTraces) {
 }
 
 struct PortCase {
-    const char *port;
-    const char *log;
-    friend void PrintTo(const PortCase &c, std::ostream *out) { *out << c.port; }
+    const char* port;
+    const char* log;
+    friend void PrintTo(const PortCase& c, std::ostream* out) { *out << c.port; }
 };
 
 class BadPort : public ::testing::TestWithParam<PortCase> {};
@@ -91,17 +88,15 @@ TEST_P(BadPort, EndsWithStatus1) {
     spawn.argv = {QORDM_PATH, "-nodaemon", "-debug", "-1", "-port", GetParam().port};
     qortest::RunResult result = qortest::run(spawn, 10s);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.stderr_text,
-              std::string(GetParam().log) + "error: Unable to create request port - terminating\n");
+    EXPECT_EQ(result.stderr_text, std::string(GetParam().log) + "error: Unable to create request port - terminating\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, BadPort,
-    ::testing::Values(PortCase{"0", "error: invalid TCP port given 0\n"},
-                      PortCase{"none", "error: invalid TCP port given 0\n"},
-                      PortCase{"-5", "error: invalid TCP port given -5\n"},
-                      // would wrap to another port when cut to 16 bits
-                      PortCase{"65613", "error: invalid TCP port given 65613\n"}));
+INSTANTIATE_TEST_SUITE_P(Options, BadPort,
+                         ::testing::Values(PortCase{"0", "error: invalid TCP port given 0\n"},
+                                           PortCase{"none", "error: invalid TCP port given 0\n"},
+                                           PortCase{"-5", "error: invalid TCP port given -5\n"},
+                                           // would wrap to another port when cut to 16 bits
+                                           PortCase{"65613", "error: invalid TCP port given 65613\n"}));
 
 TEST(Start, PortInUseEndsWithStatus1) {
     qortest::TempDir dir;
@@ -178,8 +173,8 @@ TEST(ErrorLog, LinkIsNotFollowed) {
     DaemonOptions options;
     options.args = {"-nodaemon", "-debug", "-1", "-error", log.string()};
     Daemon daemon = start_daemon(dir.path(), options);
-    EXPECT_TRUE(daemon.process->wait_output_contains(
-        "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
+    EXPECT_TRUE(daemon.process->wait_output_contains("error: Cannot open errorLogFile " + log.string() + "\n",
+                                                     qortest::Stream::Stderr, 5s));
     EXPECT_EQ(qortest::read_file(target), "keep me\n");
 }
 
@@ -190,8 +185,8 @@ TEST(ErrorLog, FileOfAnotherUserIsNotTaken) {
     DaemonOptions options;
     options.args = {"-nodaemon", "-debug", "-1", "-error", log.string()};
     Daemon daemon = start_daemon(dir.path(), options);
-    EXPECT_TRUE(daemon.process->wait_output_contains(
-        "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
+    EXPECT_TRUE(daemon.process->wait_output_contains("error: Cannot open errorLogFile " + log.string() + "\n",
+                                                     qortest::Stream::Stderr, 5s));
     EXPECT_EQ(qortest::read_file(log), "someone else's\n");
 }
 
@@ -211,7 +206,7 @@ TEST(ErrorLog, CharacterDeviceIsTaken) {
     EXPECT_EQ(daemon.log(), "");
 }
 
-class ErrorLogRefused : public ::testing::TestWithParam<const char *> {};
+class ErrorLogRefused : public ::testing::TestWithParam<const char*> {};
 
 // Other kinds of file than a regular one or a character device are refused.
 TEST_P(ErrorLogRefused, IsReported) {
@@ -229,8 +224,8 @@ TEST_P(ErrorLogRefused, IsReported) {
     DaemonOptions options;
     options.args = {"-nodaemon", "-debug", "-1", "-error", log.string()};
     Daemon daemon = start_daemon(dir.path(), options);
-    EXPECT_TRUE(daemon.process->wait_output_contains(
-        "error: Cannot open errorLogFile " + log.string() + "\n", qortest::Stream::Stderr, 5s));
+    EXPECT_TRUE(daemon.process->wait_output_contains("error: Cannot open errorLogFile " + log.string() + "\n",
+                                                     qortest::Stream::Stderr, 5s));
     if (reader >= 0) {
         char byte;
         EXPECT_LE(read(reader, &byte, 1), 0);
@@ -246,13 +241,12 @@ pid_t find_daemon(uint16_t port) {
     std::string wanted = std::string(QORDM_PATH) + '\0';
     std::string port_word = std::string("-port") + '\0' + std::to_string(port) + '\0';
     pid_t found = -1;
-    DIR *proc = opendir("/proc");
-    while (dirent *entry = readdir(proc)) {
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
         pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
         std::string cmdline = qortest::read_file(std::string("/proc/") + entry->d_name + "/cmdline");
-        if (cmdline.rfind(wanted, 0) == 0 && cmdline.find(port_word) != std::string::npos)
-            found = pid;
+        if (cmdline.rfind(wanted, 0) == 0 && cmdline.find(port_word) != std::string::npos) found = pid;
     }
     closedir(proc);
     return found;
@@ -273,7 +267,7 @@ TEST(Start, RootWithoutDebugDetaches) {
     pid_t daemon = find_daemon(port);
     ASSERT_GT(daemon, 0);
     // Nothing else ends it: no test leaves a daemon behind.
-    std::unique_ptr<pid_t, void (*)(pid_t *)> reaper(&daemon, [](pid_t *pid) { kill(*pid, SIGKILL); });
+    std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&daemon, [](pid_t* pid) { kill(*pid, SIGKILL); });
     EXPECT_EQ(getsid(daemon), daemon);
     ASSERT_TRUE(client->send(udm::request(udm::kUserInfo)));
     auto reply = client->read_reply();
@@ -292,8 +286,8 @@ TEST(Idle, SilentClientIsClosedAtIdleCheck) {
     ASSERT_TRUE(client);
     // Idle checks run every 30 seconds.
     EXPECT_TRUE(client->wait_closed(45s));
-    EXPECT_TRUE(daemon.process->wait_output_contains("info: Terminating idle client localhost",
-                                                     qortest::Stream::Stderr, 5s));
+    EXPECT_TRUE(
+        daemon.process->wait_output_contains("info: Terminating idle client localhost", qortest::Stream::Stderr, 5s));
 }
 
 }  // namespace

@@ -51,16 +51,16 @@ public:
         fs::permissions(dir_.path() / "tmp", fs::perms::all | fs::perms::sticky_bit);
     }
 
-    const fs::path &dir() const { return dir_.path(); }
+    const fs::path& dir() const { return dir_.path(); }
     fs::path tmp() const { return dir_.path() / "tmp"; }
     fs::path rsh_dir() const { return tmp() / "rsh"; }
     fs::path utmp() const { return dir_.path() / "run" / "utmp"; }
 
     // The namespace set-up, then `command`; the shell reports the command's
     // exit status as "exit N" and keeps the namespace until the test ends.
-    void start(const std::vector<std::string> &command, bool report_exit = true) {
+    void start(const std::vector<std::string>& command, bool report_exit = true) {
         using qortest::shell_quoted;
-        const fs::path &d = dir_.path();
+        const fs::path& d = dir_.path();
         const std::string rsh_dir = fs::path(QOR_RSH_PATH).parent_path().string();
         std::ostringstream script;
         script << "set -e\n"
@@ -68,13 +68,15 @@ public:
                << "mount -t overlay overlay -o " << shell_quoted("lowerdir=" + (d / "fakebin").string() + ":" + rsh_dir)
                << " " << shell_quoted(rsh_dir) << "\n"
                << "mount --bind " << shell_quoted(d / "run") << " /run\n";
-        if (setup_.fake_login) script << "mount --bind " << shell_quoted(FAKE_LOGIN_PATH) << " " << shell_quoted(QOR_LOGIN_PATH) << "\n";
+        if (setup_.fake_login)
+            script << "mount --bind " << shell_quoted(FAKE_LOGIN_PATH) << " " << shell_quoted(QOR_LOGIN_PATH) << "\n";
         // The private /tmp is made whole before it is laid over /tmp: the
         // visible folders under /tmp are bound into it first, and carried
         // along by the recursive bind.
-        for (const fs::path &relative : qortest::paths_inside("/tmp", setup_.visible)) {
+        for (const fs::path& relative : qortest::paths_inside("/tmp", setup_.visible)) {
             script << "mkdir -p " << shell_quoted(tmp() / relative) << "\n"
-                   << "mount --rbind " << shell_quoted("/tmp" / relative) << " " << shell_quoted(tmp() / relative) << "\n";
+                   << "mount --rbind " << shell_quoted("/tmp" / relative) << " " << shell_quoted(tmp() / relative)
+                   << "\n";
         }
         script << "mount --rbind " << shell_quoted(tmp()) << " /tmp\n"
                << "hostname " << shell_quoted(setup_.host_name) << "\n"
@@ -85,9 +87,9 @@ public:
         else
             script << "exec \"$@\"\n";
         qortest::SpawnOptions options;
-        options.argv = {"unshare", "--mount", "--net", "--uts", "--pid", "--fork", "--kill-child",
-                        "--mount-proc", "--propagation", "private", "/bin/sh", "-c", script.str(), "sh"};
-        for (const auto &word : command) options.argv.push_back(word);
+        options.argv = {"unshare",      "--mount",       "--net",   "--uts",   "--pid", "--fork",     "--kill-child",
+                        "--mount-proc", "--propagation", "private", "/bin/sh", "-c",    script.str(), "sh"};
+        for (const auto& word : command) options.argv.push_back(word);
         options.env = setup_.env;
         options.env.push_back("QOR_FAKE_RSH_DIR=/tmp/rsh");
         options.unset_env = {"DISPLAY", "USER"};
@@ -97,13 +99,13 @@ public:
     // telrund with `options`, started by socat on a connection accepted on
     // port 23. Through the shell, with the path quoted: socat's EXEC splits
     // its command at every space, the checkout's path's own too.
-    void start_telrund(const std::vector<std::string> &options) {
+    void start_telrund(const std::vector<std::string>& options) {
         std::string command = "exec " + qortest::shell_quoted(TELRUND_PATH);
-        for (const auto &o : options) command += " " + qortest::shell_quoted(o);
+        for (const auto& o : options) command += " " + qortest::shell_quoted(o);
         start({"socat", "TCP-LISTEN:23,reuseaddr", "SYSTEM:\"" + command + "\",nofork"}, false);
     }
 
-    qortest::Process &process() { return *process_; }
+    qortest::Process& process() { return *process_; }
 
     // The exit status the namespace's shell reported, or -1.
     int wait_exit_status(std::chrono::milliseconds deadline = 30s) {
@@ -123,7 +125,7 @@ public:
         return words;
     }
 
-    std::string read_file(const fs::path &path) const {
+    std::string read_file(const fs::path& path) const {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -144,13 +146,13 @@ private:
 // The client's terminal, relayed by the fake remote shell to a Unix socket.
 class Terminal {
 public:
-    explicit Terminal(const fs::path &socket_path, std::chrono::milliseconds deadline = 20s) {
+    explicit Terminal(const fs::path& socket_path, std::chrono::milliseconds deadline = 20s) {
         qortest::wait_until([&] { return fs::exists(socket_path); }, deadline);
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-        if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -159,8 +161,10 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
-    bool type(const std::string &text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size()); }
-    bool wait_output(const std::string &needle, std::chrono::milliseconds deadline = 20s) {
+    bool type(const std::string& text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    bool wait_output(const std::string& needle, std::chrono::milliseconds deadline = 20s) {
         auto end = std::chrono::steady_clock::now() + deadline;
         while (output_.find(needle) == std::string::npos) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -174,7 +178,7 @@ public:
         }
         return true;
     }
-    const std::string &output() const { return output_; }
+    const std::string& output() const { return output_; }
 
 private:
     int fd_ = -1;

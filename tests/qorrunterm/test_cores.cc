@@ -32,17 +32,17 @@ std::string b(std::initializer_list<int> bytes) {
 class Receive : public ::testing::Test {
 protected:
     Connection conn;
-    std::string feed(const std::string &bytes) {
+    std::string feed(const std::string& bytes) {
         std::memcpy(conn.netibuf, bytes.data(), bytes.size());
         conn.netip = conn.netibuf;
         conn.ncc = static_cast<int>(bytes.size());
         telrcv(conn);
-        std::string out(reinterpret_cast<char *>(conn.pbackp), static_cast<std::size_t>(conn.pfrontp - conn.pbackp));
+        std::string out(reinterpret_cast<char*>(conn.pbackp), static_cast<std::size_t>(conn.pfrontp - conn.pbackp));
         conn.pfrontp = conn.pbackp = conn.ptyobuf;
         return out;
     }
     std::string net_output() const {
-        return std::string(reinterpret_cast<const char *>(conn.nbackp),
+        return std::string(reinterpret_cast<const char*>(conn.nbackp),
                            static_cast<std::size_t>(conn.nfrontp - conn.nbackp));
     }
 };
@@ -108,8 +108,8 @@ TEST_F(Receive, TerminalSpeedsSaturateAndTerminalTypesAreChecked) {
 TEST_F(Receive, NewEnvironSetsAndRemovesAllowedNamesOnly) {
     ::setenv("PRINTER", "old", 1);
     ::unsetenv("LD_PRELOAD");
-    feed(b({255, 250, 39, 0, 0}) + "USER" + b({1}) + "alice" + b({0}) + "PRINTER" + b({0}) + "LD_PRELOAD" +
-         b({1}) + "/x.so" + b({255, 240}));
+    feed(b({255, 250, 39, 0, 0}) + "USER" + b({1}) + "alice" + b({0}) + "PRINTER" + b({0}) + "LD_PRELOAD" + b({1}) +
+         "/x.so" + b({255, 240}));
     EXPECT_STREQ(std::getenv("USER"), "alice");
     EXPECT_EQ(std::getenv("PRINTER"), nullptr);
     EXPECT_EQ(std::getenv("LD_PRELOAD"), nullptr);
@@ -141,7 +141,8 @@ TEST(Trace, Formats) {
     const unsigned char naws[] = {31, 0, 80, 0, 24, 255, 240};
     EXPECT_EQ(format_sub('>', naws, 7), "td: send suboption NAWS 0 80 (80) 0 24 (24)\r\n");
     const unsigned char cut[] = {32, 1, 255, 251};
-    EXPECT_EQ(format_sub('<', cut, 4), "td: recv suboption (terminated by IAC WILL, not IAC SE!) TERMINAL-SPEED SEND\r\n");
+    EXPECT_EQ(format_sub('<', cut, 4),
+              "td: recv suboption (terminated by IAC WILL, not IAC SE!) TERMINAL-SPEED SEND\r\n");
     const unsigned char env[] = {39, 0, 0, 'U', 1, 'a', '"', 255, 240};
     EXPECT_EQ(format_sub('<', env, 9), "td: recv suboption NEW-ENVIRON IS VAR \"U\" VALUE \"a\" 042 \r\n");
 }
@@ -163,7 +164,7 @@ TEST(Modes, SpeedTableAndDefaults) {
     EXPECT_EQ(speed_code(100), B110);
     EXPECT_EQ(speed_code(0), B0);
     EXPECT_EQ(speed_code(INT32_MAX), B9600);
-    struct termios t{};
+    struct termios t {};
     EXPECT_EQ(ttyinsane(t), 1);
     ttysane(t);
     EXPECT_EQ(ttyinsane(t), 0);
@@ -178,7 +179,7 @@ TEST(Modes, SpeedTableAndDefaults) {
     EXPECT_EQ(t.c_cflag, 0x05a0u);
     EXPECT_EQ(t.c_lflag, 0x8a3bu);
     // A speed already in the record stays.
-    struct termios fast{};
+    struct termios fast {};
     ::cfsetispeed(&fast, B38400);
     ::cfsetospeed(&fast, B38400);
     ttysane(fast);
@@ -188,9 +189,9 @@ TEST(Modes, SpeedTableAndDefaults) {
 }
 
 TEST(Policy, NamesAndValues) {
-    for (const char *name : {"USER", "DISPLAY", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "PRINTER"})
+    for (const char* name : {"USER", "DISPLAY", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "PRINTER"})
         EXPECT_TRUE(env_name_allowed(name)) << name;
-    for (const char *name : {"LD_PRELOAD", "LD_LIBRARY_PATH", "TERMINFO", "TERMCAP", "HOME", "IFS", "PATH", "ENV",
+    for (const char* name : {"LD_PRELOAD", "LD_LIBRARY_PATH", "TERMINFO", "TERMCAP", "HOME", "IFS", "PATH", "ENV",
                              "BASH_ENV", "SHELLOPTS", "LC_", "LC_x", "TERM", "MAIL"})
         EXPECT_FALSE(env_name_allowed(name)) << name;
     EXPECT_FALSE(env_value_allowed("TZ", "/etc/shadow"));

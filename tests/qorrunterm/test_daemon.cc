@@ -21,9 +21,9 @@ std::string sub(std::initializer_list<int> bytes) {
     return s;
 }
 
-void start_daemon(Namespace &ns, std::vector<std::string> options = {}) { ns.start_telrund(options); }
+void start_daemon(Namespace& ns, std::vector<std::string> options = {}) { ns.start_telrund(options); }
 
-std::vector<std::string> login_record(Namespace &ns) {
+std::vector<std::string> login_record(Namespace& ns) {
     fs::path out = ns.tmp() / "fake_login.out";
     std::vector<std::string> lines;
     if (!qortest::wait_until([&] { return ns.read_file(out).find("end\n") != std::string::npos; }, 20s)) return lines;
@@ -33,7 +33,7 @@ std::vector<std::string> login_record(Namespace &ns) {
     return lines;
 }
 
-bool has(const std::vector<std::string> &lines, const std::string &line) {
+bool has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
@@ -74,7 +74,7 @@ TEST(Daemon, UserFromTheClientFollowsDoubleDashAndLeavesTheEnvironment) {
     EXPECT_TRUE(has(lines, "arg DISPLAY=term1:0"));
     EXPECT_TRUE(has(lines, "env TERM=network"));
     EXPECT_FALSE(has(lines, "env USER=alice"));
-    for (const auto &line : lines) EXPECT_EQ(line.find("LD_PRELOAD"), std::string::npos) << line;
+    for (const auto& line : lines) EXPECT_EQ(line.find("LD_PRELOAD"), std::string::npos) << line;
     EXPECT_EQ(client->data().find("UNIX(r)"), std::string::npos);  // -h: no banner
 }
 
@@ -89,7 +89,7 @@ TEST(Daemon, UserNameThatReadsAsAnOptionIsNotPassed) {
     auto lines = login_record(ns);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "argc 3");
-    for (const auto &line : lines) EXPECT_EQ(line.find("-froot"), std::string::npos) << line;
+    for (const auto& line : lines) EXPECT_EQ(line.find("-froot"), std::string::npos) << line;
 }
 
 TEST(Daemon, RealLoginPromptsWithTheHostName) {
@@ -109,18 +109,18 @@ TEST(Daemon, RealLoginPromptsWithTheHostName) {
 // the limit and leads back to the peer's address; -U refuses a peer without
 // such a name. A name that is itself another address never counts.
 struct PeerNameCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> options;
     std::string hosts;
     std::string login_host;  // empty: refused before login
 };
 
-void PrintTo(const PeerNameCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PeerNameCase& c, std::ostream* out) { *out << c.name; }
 
 class PeerName : public ::testing::TestWithParam<PeerNameCase> {};
 
 TEST_P(PeerName, ShownToLoginOrRefused) {
-    const PeerNameCase &c = GetParam();
+    const PeerNameCase& c = GetParam();
     NsSetup setup;
     setup.hosts = c.hosts;
     Namespace ns(setup);
@@ -128,8 +128,9 @@ TEST_P(PeerName, ShownToLoginOrRefused) {
     auto client = ns.connect(23);
     ASSERT_TRUE(client);
     if (c.login_host.empty()) {
-        EXPECT_TRUE(client->wait_data("telrund: Couldn't resolve your address into a host name.\r\n"
-                                      "         Please contact your net administrator.\r\n"))
+        EXPECT_TRUE(
+            client->wait_data("telrund: Couldn't resolve your address into a host name.\r\n"
+                              "         Please contact your net administrator.\r\n"))
             << client->data();
         EXPECT_TRUE(client->wait_closed());
         EXPECT_FALSE(fs::exists(ns.tmp() / "fake_login.out"));
@@ -155,13 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PeerNameCase{"NameWithinTheLimit", {"-u", "16"}, kNamedPeer, "term1"},
                       PeerNameCase{"NameLongerThanTheLimit", {"-u", "4"}, kNamedPeer, "127.0.0.1"},
                       PeerNameCase{"NoLimitGivesTheAddress", {}, kNamedPeer, "127.0.0.1"},
-                      PeerNameCase{"NameNotLeadingBack", {"-u", "16"}, kPeerNamedAsAnotherAddress,
-                                   "127.0.0.1"},
+                      PeerNameCase{"NameNotLeadingBack", {"-u", "16"}, kPeerNamedAsAnotherAddress, "127.0.0.1"},
                       PeerNameCase{"RegisteredOnlyWithAName", {"-U", "-u", "16"}, kNamedPeer, "term1"},
                       PeerNameCase{"RegisteredOnlyWithoutAName", {"-U"}, kUnnamedPeer, ""},
-                      PeerNameCase{"RegisteredOnlyNameNotLeadingBack", {"-U"},
-                                   kPeerNamedAsAnotherAddress, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+                      PeerNameCase{"RegisteredOnlyNameNotLeadingBack", {"-U"}, kPeerNamedAsAnotherAddress, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Daemon, UsageErrors) {
     auto result = qortest::run({.argv = {TELRUND_PATH, "-x"}});

@@ -20,13 +20,15 @@ constexpr bool kMeasuresMemory = true;
 constexpr long kMemoryBoundKb = 16 * 1024;
 
 // The namespace's first process (socat, then telrund in its place).
-pid_t server_pid(Namespace &ns) {
+pid_t server_pid(Namespace& ns) {
     pid_t pid = 0;
-    qortest::wait_until([&] {
-        std::ifstream children("/proc/" + std::to_string(ns.process().pid()) + "/task/" +
-                               std::to_string(ns.process().pid()) + "/children");
-        return static_cast<bool>(children >> pid);
-    }, 10s);
+    qortest::wait_until(
+        [&] {
+            std::ifstream children("/proc/" + std::to_string(ns.process().pid()) + "/task/" +
+                                   std::to_string(ns.process().pid()) + "/children");
+            return static_cast<bool>(children >> pid);
+        },
+        10s);
     return pid;
 }
 
@@ -39,13 +41,15 @@ long peak_kb(pid_t pid) {
 }
 
 // Sends everything while reading whatever the server sends meanwhile.
-bool send_while_reading(telnetpeer::Client &client, const std::string &payload) {
+bool send_while_reading(telnetpeer::Client& client, const std::string& payload) {
     std::size_t sent = 0;
     while (sent < payload.size()) {
         ssize_t n = ::send(client.fd(), payload.data() + sent, payload.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) sent += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-        client.wait_for([](const auto &) { return false; }, 1ms);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        client.wait_for([](const auto&) { return false; }, 1ms);
     }
     return true;
 }
@@ -99,11 +103,13 @@ TEST_F(Hostile, StalledReaderLosesNothingAndMemoryStaysBounded) {
     ASSERT_TRUE(shell_ready(*client));
     ASSERT_TRUE(client->send("head -c 20000000 /dev/zero | tr '\\0' x; echo END$((1+1))\r"));
     // Not reading until a good part is queued towards the client.
-    ASSERT_TRUE(qortest::wait_until([&] {
-        int queued = 0;
-        ::ioctl(client->fd(), FIONREAD, &queued);
-        return queued >= 16 * 1024;
-    }, 20s));
+    ASSERT_TRUE(qortest::wait_until(
+        [&] {
+            int queued = 0;
+            ::ioctl(client->fd(), FIONREAD, &queued);
+            return queued >= 16 * 1024;
+        },
+        20s));
     std::size_t as = 0;
     std::string tail, head;
     char buffer[65536];
@@ -132,7 +138,7 @@ TEST_F(Hostile, VanishedClientEndsTheServerAndItsLoginRecord) {
     ASSERT_EQ(::utmpxname(ns.utmp().c_str()), 0);
     ::setutxent();
     int dead = 0, live = 0;
-    while (struct utmpx *u = ::getutxent()) {
+    while (struct utmpx* u = ::getutxent()) {
         if (std::string(u->ut_line).rfind("pts/", 0) != 0) continue;
         (u->ut_type == DEAD_PROCESS ? dead : live)++;
     }

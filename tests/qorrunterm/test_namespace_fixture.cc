@@ -16,10 +16,10 @@ namespace {
 using namespace runtermtest;
 
 struct Checkout {
-    const char *name;
-    const char *base;    // where the checkout is made
-    const char *build;   // the build folder inside it
-    friend void PrintTo(const Checkout &c, std::ostream *out) { *out << c.name; }
+    const char* name;
+    const char* base;   // where the checkout is made
+    const char* build;  // the build folder inside it
+    friend void PrintTo(const Checkout& c, std::ostream* out) { *out << c.name; }
 };
 
 class FixtureSetUp : public ::testing::TestWithParam<Checkout> {
@@ -29,7 +29,7 @@ protected:
         if (!root_.empty()) fs::remove_all(root_, ignored);
     }
     // A checkout folder under `base` with a program in its build folder.
-    fs::path make_program(const Checkout &c) {
+    fs::path make_program(const Checkout& c) {
         std::string pattern = std::string(c.base) + "/qor fixture-XXXXXX";
         if (!::mkdtemp(pattern.data())) return {};
         root_ = pattern;
@@ -54,12 +54,11 @@ TEST_P(FixtureSetUp, ProgramsInTheKeptFoldersStayVisible) {
     EXPECT_EQ(ns.read_file(ns.tmp() / "seen"), program.string() + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FixtureSetUp,
-    ::testing::Values(Checkout{"under_tmp", "/tmp", "build/normal"},
-                      Checkout{"under_tmp_with_space", "/tmp", "check out/build normal"},
-                      Checkout{"under_var_tmp", "/var/tmp", "build/normal"},
-                      Checkout{"under_var_tmp_with_space", "/var/tmp", "check out/build normal"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FixtureSetUp,
+                         ::testing::Values(Checkout{"under_tmp", "/tmp", "build/normal"},
+                                           Checkout{"under_tmp_with_space", "/tmp", "check out/build normal"},
+                                           Checkout{"under_var_tmp", "/var/tmp", "build/normal"},
+                                           Checkout{"under_var_tmp_with_space", "/var/tmp", "check out/build normal"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

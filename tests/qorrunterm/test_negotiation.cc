@@ -30,10 +30,10 @@ TEST(Negotiation, OpeningRequestsInOrderAndNoLoopsWithARefusingClient) {
 }
 
 struct Exchange {
-    const char *name;
+    const char* name;
     std::vector<Reply> send;      // commands sent in turn
     std::vector<Reply> expected;  // the server's answers to them, in order
-    friend void PrintTo(const Exchange &e, std::ostream *out) { *out << e.name; }
+    friend void PrintTo(const Exchange& e, std::ostream* out) { *out << e.name; }
 };
 
 class Replies : public ::testing::TestWithParam<Exchange> {};
@@ -58,9 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Exchange{"timing_mark_every_time", {{DO, kTm}, {DO, kTm}}, {{WILL, kTm}, {WILL, kTm}}},
         Exchange{"will_timing_mark_unanswered", {{WILL, kTm}}, {}},
-        Exchange{"linemode_refused_both_ways", {{DO, kLinemode}, {DONT, kLinemode}, {WILL, kLinemode}, {WONT, kLinemode}},
+        Exchange{"linemode_refused_both_ways",
+                 {{DO, kLinemode}, {DONT, kLinemode}, {WILL, kLinemode}, {WONT, kLinemode}},
                  {{WONT, kLinemode}, {DONT, kLinemode}}},
-        Exchange{"unknown_option_refused", {{DO, 200}, {DONT, 200}, {WILL, 200}, {WONT, 200}}, {{WONT, 200}, {DONT, 200}}},
+        Exchange{
+            "unknown_option_refused", {{DO, 200}, {DONT, 200}, {WILL, 200}, {WONT, 200}}, {{WONT, 200}, {DONT, 200}}},
         Exchange{"authentication_and_encryption_refused", {{DO, 37}, {DO, 38}}, {{WONT, 37}, {WONT, 38}}},
         Exchange{"binary_output_on_and_off", {{DO, kBinary}, {DONT, kBinary}}, {{WILL, kBinary}, {WONT, kBinary}}},
         Exchange{"binary_input_on_and_off", {{WILL, kBinary}, {WONT, kBinary}}, {{DO, kBinary}, {DONT, kBinary}}},
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"confirmations_are_not_answered", {{DO, kSga}, {DO, kStatus}, {WILL, kNaws}}, {}},
         Exchange{"sga_withdrawn_offered_again", {{DONT, kSga}}, {{WONT, kSga}, {WILL, kSga}}},
         Exchange{"terminal_type_offer_accepted", {{WILL, kTtype}}, {{DO, kTtype}, {DONT, kTtype}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Negotiation, LogoutEndsTheConnectionAfterWillLogout) {
     Namespace ns;
@@ -89,8 +91,8 @@ TEST(Negotiation, StatusReportsTheWishesAndFlowControl) {
     ASSERT_TRUE(client->wait_option(WILL, kEcho));
     ASSERT_TRUE(barrier(*client));
     ASSERT_TRUE(client->send_sub(bytes({kStatus, 1})));
-    EXPECT_TRUE(client->wait_sub(bytes({kStatus, 0, WILL, kEcho, WILL, kSga, WILL, kStatus, DO, kNaws, DO, kLflow,
-                                        250, kLflow, 1, 240, 250, kLflow, 3, 240})))
+    EXPECT_TRUE(client->wait_sub(bytes({kStatus, 0,      WILL, kEcho,  WILL, kSga, WILL, kStatus, DO, kNaws,
+                                        DO,      kLflow, 250,  kLflow, 1,    240,  250,  kLflow,  3,  240})))
         << "got " << client->events().size() << " events";
 }
 
@@ -133,18 +135,27 @@ TEST(Negotiation, EnvironmentPassesOnlyAllowedNames) {
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->wait_sub(bytes({kNewEnviron, 1})));
     std::string env = bytes({kNewEnviron, 0});
-    for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"LANG", "C.UTF-8"}, {"LD_PRELOAD", "/tmp/x.so"}, {"LD_LIBRARY_PATH", "/tmp"}, {"TERMINFO", "/tmp"},
-             {"TERMCAP", "x"}, {"HOME", "/evil"}, {"IFS", "x"}, {"PATH", "/evil"}, {"ENV", "/tmp/e"},
-             {"BASH_ENV", "/tmp/e"}, {"SHELLOPTS", "xtrace"}, {"PRINTER", "lp1"}})
+    for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{{"LANG", "C.UTF-8"},
+                                                                               {"LD_PRELOAD", "/tmp/x.so"},
+                                                                               {"LD_LIBRARY_PATH", "/tmp"},
+                                                                               {"TERMINFO", "/tmp"},
+                                                                               {"TERMCAP", "x"},
+                                                                               {"HOME", "/evil"},
+                                                                               {"IFS", "x"},
+                                                                               {"PATH", "/evil"},
+                                                                               {"ENV", "/tmp/e"},
+                                                                               {"BASH_ENV", "/tmp/e"},
+                                                                               {"SHELLOPTS", "xtrace"},
+                                                                               {"PRINTER", "lp1"}})
         env += bytes({0}) + name + bytes({1}) + value;
     env += bytes({3}) + "DISPLAY" + bytes({1}) + "term1:0";
     ASSERT_TRUE(client->send_sub(env));
     ASSERT_TRUE(client->wait_option(DO, kNaws));
     ASSERT_TRUE(client->send_sub(bytes({kNaws, 0, 80, 0, 24})));
     ASSERT_TRUE(shell_ready(*client));
-    ASSERT_TRUE(client->send("echo \"L=$LANG P=$PRINTER D=$DISPLAY H=$HOME\"; "
-                             "env | grep -c -E '^(LD_|TERMINFO|TERMCAP|IFS|ENV|BASH_ENV|SHELLOPTS)=|=/evil'\r"));
+    ASSERT_TRUE(
+        client->send("echo \"L=$LANG P=$PRINTER D=$DISPLAY H=$HOME\"; "
+                     "env | grep -c -E '^(LD_|TERMINFO|TERMCAP|IFS|ENV|BASH_ENV|SHELLOPTS)=|=/evil'\r"));
     EXPECT_TRUE(client->wait_data("L=C.UTF-8 P=lp1 D=term1:0 H=")) << client->data();
     EXPECT_TRUE(client->wait_data("\r\n0\r\n")) << client->data();
     EXPECT_EQ(client->data().find("H=/evil"), std::string::npos);

@@ -14,10 +14,10 @@ using namespace runtermtest;
 using Words = std::vector<std::string>;
 
 struct Translation {
-    const char *name;
+    const char* name;
     Words command_line;
     Words after_port;  // words 5 on
-    friend void PrintTo(const Translation &t, std::ostream *out) { *out << t.name; }
+    friend void PrintTo(const Translation& t, std::ostream* out) { *out << t.name; }
 };
 
 class RunnerWords : public ::testing::TestWithParam<Translation> {};
@@ -31,7 +31,7 @@ NsSetup failing_rsh() {
 TEST_P(RunnerWords, RemoteCommandIsTheTranslatedLine) {
     Namespace ns(failing_rsh());
     Words command{QORRUNTERM_PATH, "-nofork"};
-    for (const auto &w : GetParam().command_line) command.push_back(w);
+    for (const auto& w : GetParam().command_line) command.push_back(w);
     ns.start(command);
     EXPECT_EQ(ns.wait_exit_status(), 1);
     Words words = ns.rsh_words();
@@ -58,22 +58,28 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"translated_and_unknown_words",
                     {"-display", "term1:0", "-w", "3", "-cb", "+cn", "-cc", "33:48", "-mc", "250", "+aw", "-err",
                      "file", "-bgx", "-Tx", "-xrm", "a.b:c"},
-                    {"-xrm", "QORterm.exitOnDisconnect:true", "-bw", "3", "-xrm", "QORterm.cutNewline:false", "-xrm",
-                     "QORterm.cutNewline:true", "-xrm", "QORterm.charClass:33:48", "-xrm",
-                     "QORterm.multiClockTime:250", "-xrm", "QORterm.autoWrap:false", "-err", "file", "-bgx", "-Tx",
+                    {"-xrm", "QORterm.exitOnDisconnect:true",
+                     "-bw",  "3",
+                     "-xrm", "QORterm.cutNewline:false",
+                     "-xrm", "QORterm.cutNewline:true",
+                     "-xrm", "QORterm.charClass:33:48",
+                     "-xrm", "QORterm.multiClockTime:250",
+                     "-xrm", "QORterm.autoWrap:false",
+                     "-err", "file",
+                     "-bgx", "-Tx",
                      "-xrm", "a.b:c"}},
-        Translation{"runner_options_consumed",
-                    {"-display", "term1", "+ah", "-si", "-sk", "-ls", "-ut", "-tn", "vt100", "-D", "options", "-fg",
-                     "red"},
-                    {"-xrm", "QORterm.exitOnDisconnect:true", "-fg", "red"}},
+        Translation{
+            "runner_options_consumed",
+            {"-display", "term1", "+ah", "-si", "-sk", "-ls", "-ut", "-tn", "vt100", "-D", "options", "-fg", "red"},
+            {"-xrm", "QORterm.exitOnDisconnect:true", "-fg", "red"}},
         Translation{"name_QORterm_leaves_resources",
                     {"-display", "term1:0", "-name", "QORterm", "-sl", "5"},
                     {"-xrm", "QORterm.exitOnDisconnect:true", "-name", "QORterm", "-xrm", "QORterm.saveLines:5"}},
         Translation{"words_quoted_for_the_remote_shell",
                     {"-display", "term1:0", "-title", "two words", "-fn", "it's;rm -rf /", "-geometry", "80x24+0+0"},
-                    {"-xrm", "QORterm.exitOnDisconnect:true", "-title", "'two words'", "-fn",
-                     "'it'\\''s;rm -rf /'", "-geometry", "80x24+0+0"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+                    {"-xrm", "QORterm.exitOnDisconnect:true", "-title", "'two words'", "-fn", "'it'\\''s;rm -rf /'",
+                     "-geometry", "80x24+0+0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Quoted words come back whole from the remote side's shell.
 TEST(RunnerWordsQuoting, RemoteShellSeesTheOriginalWords) {
@@ -89,11 +95,11 @@ TEST(RunnerWordsQuoting, RemoteShellSeesTheOriginalWords) {
 }
 
 struct Refusal {
-    const char *name;
+    const char* name;
     Words command_line;
-    const char *message;
+    const char* message;
     int status;
-    friend void PrintTo(const Refusal &r, std::ostream *out) { *out << r.name; }
+    friend void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 };
 
 class RunnerRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -101,7 +107,7 @@ class RunnerRefuses : public ::testing::TestWithParam<Refusal> {};
 TEST_P(RunnerRefuses, WithTheMessage) {
     Namespace ns(failing_rsh());
     Words command{QORRUNTERM_PATH, "-nofork"};
-    for (const auto &w : GetParam().command_line) command.push_back(w);
+    for (const auto& w : GetParam().command_line) command.push_back(w);
     ns.start(command);
     EXPECT_EQ(ns.wait_exit_status(), GetParam().status);
     EXPECT_NE(ns.process().stderr_text().find(GetParam().message), std::string::npos) << ns.process().stderr_text();
@@ -113,8 +119,10 @@ const char kHelpTail[] = "\t\t\t           +/-l, -lf, -S, +/-sf, +/-t, +/-wf\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, RunnerRefuses,
     ::testing::Values(
-        Refusal{"space_in_resource", {"-display", "term1:0", "-sl", "5 0"},
-                "qorrunterm: the -sl operand may contain whitespace\n", 1},
+        Refusal{"space_in_resource",
+                {"-display", "term1:0", "-sl", "5 0"},
+                "qorrunterm: the -sl operand may contain whitespace\n",
+                1},
         Refusal{"no_display", {"-T", "x"}, "qorrunterm: -display not given and $DISPLAY not set\n", 1},
         Refusal{"defaulted_display", {"-display", ":0"}, "qorrunterm: display cannot be defaulted\n", 1},
         Refusal{"display_host_as_option", {"-display", "-l:0"}, "qorrunterm: display host may not begin with '-'", 1},
@@ -122,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"S_prefix", {"-display", "term1:0", "-Sxy"}, "qorrunterm: -Sxy is not meaningful\n", 1},
         Refusal{"not_implemented", {"-display", "term1:0", "+sk"}, "qorrunterm: +sk is not implemented (yet)\n", 1},
         Refusal{"fb_needs_argument", {"-display", "term1:0", "-fb"}, "qorrunterm: missing -fb arg\n", 1},
-        Refusal{"tm_argument_then_refused", {"-display", "term1:0", "-tm", "x"},
-                "qorrunterm: -tm is not implemented (yet)\n", 1},
+        Refusal{"tm_argument_then_refused",
+                {"-display", "term1:0", "-tm", "x"},
+                "qorrunterm: -tm is not implemented (yet)\n",
+                1},
         Refusal{"missing_argument", {"-display", "term1:0", "-bg"}, "qorrunterm: missing -bg arg\n", 1},
         Refusal{"missing_e_words", {"-display", "term1:0", "-e"}, "qorrunterm: missing -e args\n", 1},
         Refusal{"debug_word", {"-debug"}, "qorrunterm: use -dbg name instead of -debug\n", 1},
@@ -132,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"dbg_with_slash", {"-dbg", "a/b"}, "qorrunterm: -dbg file must not have a / in it\n", 1},
         Refusal{"dbg_too_long", {"-dbg", std::string(60, 'x')}, "qorrunterm: -dbg file is too long\n", 1},
         Refusal{"help", {"-help"}, kHelpTail, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunnerStart, VersionOnStandardOutput) {
     Namespace ns;

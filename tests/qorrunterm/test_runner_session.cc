@@ -19,11 +19,11 @@ NsSetup session_setup() {
 }
 
 // The pid of the pts login record of the given type, or -1.
-pid_t login_record_of(Namespace &ns, short type) {
+pid_t login_record_of(Namespace& ns, short type) {
     pid_t pid = -1;
     if (::utmpxname(ns.utmp().c_str()) != 0) return -1;
     ::setutxent();
-    while (struct utmpx *u = ::getutxent())
+    while (struct utmpx* u = ::getutxent())
         if (u->ut_type == type && std::string(u->ut_line).rfind("pts/", 0) == 0) {
             pid = u->ut_pid;
             if (type == USER_PROCESS) {
@@ -96,7 +96,7 @@ TEST(RunnerSession, UnansweredWindowSizeGivesTheFallbackSize) {
     auto client = start_runner_session(ns, {}, {kSga, kEcho});
     ASSERT_TRUE(client);
     client->set_silent({kNaws});  // the DO NAWS stays open
-    telnetpeer::Client &c = *client;
+    telnetpeer::Client& c = *client;
     ASSERT_TRUE(c.wait_option(DO, kNaws));
     ASSERT_TRUE(shell_ready(c, 40s));  // the runner first waits 10 s for the size
     ASSERT_TRUE(c.send("stty size\r"));

@@ -8,8 +8,8 @@ namespace {
 
 using namespace runtermtest;
 
-bool has_command(const telnetpeer::Client &client, unsigned char command, std::size_t from = 0) {
-    const auto &events = client.events();
+bool has_command(const telnetpeer::Client& client, unsigned char command, std::size_t from = 0) {
+    const auto& events = client.events();
     for (std::size_t i = from; i < events.size(); ++i)
         if (events[i].kind == telnetpeer::Event::Command && events[i].command == command) return true;
     return false;
@@ -27,7 +27,7 @@ TEST(TerminalControl, InterruptStopsTheCommandAndSendsTheSynch) {
     ASSERT_TRUE(client->wait_data("STARTED3"));
     std::size_t from = client->events().size();
     ASSERT_TRUE(client->send(bytes({255, kIp})));
-    EXPECT_TRUE(client->wait_for([&](const auto &) { return has_command(*client, kDm, from); }));
+    EXPECT_TRUE(client->wait_for([&](const auto&) { return has_command(*client, kDm, from); }));
     EXPECT_TRUE(client->urgent_seen());
     // The interrupt flushes the terminal's input, and a line typed while the
     // shell is still taking the signal can go with it: type it again until
@@ -48,7 +48,7 @@ TEST(TerminalControl, AbortOutputSendsTheSynchAndAytIsAnswered) {
     ASSERT_TRUE(shell_ready(*client));
     std::size_t from = client->events().size();
     ASSERT_TRUE(client->send(bytes({255, kAo})));
-    EXPECT_TRUE(client->wait_for([&](const auto &) { return has_command(*client, kDm, from); }));
+    EXPECT_TRUE(client->wait_for([&](const auto&) { return has_command(*client, kDm, from); }));
     EXPECT_TRUE(client->urgent_seen());
     ASSERT_TRUE(client->send(bytes({255, kAyt})));
     EXPECT_TRUE(client->wait_data("\r\n[Yes]\r\n"));
@@ -67,7 +67,7 @@ TEST(TerminalControl, FlowControlChangesAreReportedOnce) {
     ASSERT_TRUE(client->wait_data("AGAIN2"));
     ASSERT_TRUE(barrier(*client));
     std::size_t offs = 0;
-    for (const auto &e : client->events()) offs += e.kind == telnetpeer::Event::Sub && e.bytes == off;
+    for (const auto& e : client->events()) offs += e.kind == telnetpeer::Event::Sub && e.bytes == off;
     EXPECT_EQ(offs, 1u);
     ASSERT_TRUE(client->send("stty ixon\r"));
     EXPECT_TRUE(client->wait_sub(on));

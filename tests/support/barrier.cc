@@ -4,8 +4,7 @@
 
 namespace qortest {
 
-bool sync_barrier(Display* input, Display* client, const std::function<bool()>& drain_client,
-                  int max_rounds) {
+bool sync_barrier(Display* input, Display* client, const std::function<bool()>& drain_client, int max_rounds) {
     if (input && input != client) XSync(input, False);
     for (int round = 0; round < max_rounds; ++round) {
         // After the reply to XSync every event that the server's handling
@@ -16,18 +15,20 @@ bool sync_barrier(Display* input, Display* client, const std::function<bool()>& 
     return false;
 }
 
-bool sync_barrier(Display* input, Display* client, const std::function<void(XEvent&)>& dispatch,
-                  int max_rounds) {
-    return sync_barrier(input, client, [&] {
-        bool any = false;
-        while (XEventsQueued(client, QueuedAlready) > 0) {
-            XEvent event;
-            XNextEvent(client, &event);
-            dispatch(event);
-            any = true;
-        }
-        return any;
-    }, max_rounds);
+bool sync_barrier(Display* input, Display* client, const std::function<void(XEvent&)>& dispatch, int max_rounds) {
+    return sync_barrier(
+        input, client,
+        [&] {
+            bool any = false;
+            while (XEventsQueued(client, QueuedAlready) > 0) {
+                XEvent event;
+                XNextEvent(client, &event);
+                dispatch(event);
+                any = true;
+            }
+            return any;
+        },
+        max_rounds);
 }
 
 }  // namespace qortest

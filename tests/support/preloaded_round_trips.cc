@@ -12,8 +12,7 @@
 
 namespace qortest {
 
-PreloadedRoundTrips::PreloadedRoundTrips()
-{
+PreloadedRoundTrips::PreloadedRoundTrips() {
     char dir[] = "/tmp/qor-round-trips-XXXXXX";
     if (!mkdtemp(dir)) throw std::runtime_error("no round-trip counter folder");
     dir_ = dir;
@@ -37,28 +36,21 @@ PreloadedRoundTrips::PreloadedRoundTrips()
     counts_ = static_cast<const SharedCounts*>(mapped);
 }
 
-PreloadedRoundTrips::~PreloadedRoundTrips()
-{
+PreloadedRoundTrips::~PreloadedRoundTrips() {
     munmap(const_cast<round_trip_hooks::SharedCounts*>(counts_), sizeof(round_trip_hooks::SharedCounts));
     remove_files();
 }
 
-std::string PreloadedRoundTrips::library() const
-{
-    return dir_ + "/counter.so";
-}
+std::string PreloadedRoundTrips::library() const { return dir_ + "/counter.so"; }
 
-void PreloadedRoundTrips::remove_files() const
-{
+void PreloadedRoundTrips::remove_files() const {
     unlink(path_.c_str());
     unlink(library().c_str());
     rmdir(dir_.c_str());
 }
 
-std::vector<std::string> PreloadedRoundTrips::env() const
-{
-    std::vector<std::string> entries{"LD_PRELOAD=" + library(),
-                                     "QOR_ROUND_TRIPS_FILE=" + path_};
+std::vector<std::string> PreloadedRoundTrips::env() const {
+    std::vector<std::string> entries{"LD_PRELOAD=" + library(), "QOR_ROUND_TRIPS_FILE=" + path_};
 #if defined(__SANITIZE_ADDRESS__)
     // A sanitized program refuses a preloaded library ahead of its runtime.
     const char* options = std::getenv("ASAN_OPTIONS");
@@ -67,14 +59,8 @@ std::vector<std::string> PreloadedRoundTrips::env() const
     return entries;
 }
 
-long PreloadedRoundTrips::count() const
-{
-    return counts_->round_trips.load();
-}
+long PreloadedRoundTrips::count() const { return counts_->round_trips.load(); }
 
-long PreloadedRoundTrips::writes() const
-{
-    return counts_->writes.load();
-}
+long PreloadedRoundTrips::writes() const { return counts_->writes.load(); }
 
 }  // namespace qortest

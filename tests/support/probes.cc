@@ -59,9 +59,7 @@ std::vector<WindowNode> Probe::tree(int depth) {
     return root ? std::move(root->children) : std::vector<WindowNode>{};
 }
 
-std::optional<WindowNode> Probe::window(Window id, int depth) {
-    return describe(id, depth);
-}
+std::optional<WindowNode> Probe::window(Window id, int depth) { return describe(id, depth); }
 
 std::optional<Window> Probe::find_named(const std::string& name, int depth) {
     std::deque<std::pair<Window, int>> pending{{root_, 0}};
@@ -81,9 +79,7 @@ std::optional<Window> Probe::find_named(const std::string& name, int depth) {
     return std::nullopt;
 }
 
-std::optional<Window> Probe::parent(Window id) {
-    return parent_of(display(), id);
-}
+std::optional<Window> Probe::parent(Window id) { return parent_of(display(), id); }
 
 std::ostream& operator<<(std::ostream& out, const Box& box) {
     return out << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
@@ -126,8 +122,8 @@ std::optional<PropertyValue> Probe::property(Window id, const std::string& name)
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    int status = XGetWindowProperty(display(), id, property, 0, 1L << 24, False, AnyPropertyType,
-                                    &type, &format, &count, &after, &data);
+    int status = XGetWindowProperty(display(), id, property, 0, 1L << 24, False, AnyPropertyType, &type, &format,
+                                    &count, &after, &data);
     if (status != Success || trap.sync() != 0 || type == None) {
         if (data) XFree(data);
         return std::nullopt;
@@ -177,9 +173,7 @@ bool Probe::substructure_redirect_held() {
     return false;
 }
 
-Atom Probe::atom(const std::string& name) {
-    return XInternAtom(display(), name.c_str(), False);
-}
+Atom Probe::atom(const std::string& name) { return XInternAtom(display(), name.c_str(), False); }
 
 std::string Probe::atom_name(Atom atom) {
     if (atom == None) return "None";
@@ -204,9 +198,7 @@ bool BellCounter::drain() {
     while (XPending(display_.get())) {
         XEvent event;
         XNextEvent(display_.get(), &event);
-        if (event.type == xkb_event_ &&
-            reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify)
-            ++count_;
+        if (event.type == xkb_event_ && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify) ++count_;
         any = true;
     }
     return any;
@@ -227,8 +219,7 @@ bool BellCounter::wait_for(int at_least, std::chrono::milliseconds deadline) {
     for (;;) {
         drain();
         if (count_ >= at_least) return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left <= 0ms) return false;
         pollfd fd{ConnectionNumber(display_.get()), POLLIN, 0};
         ::poll(&fd, 1, static_cast<int>(left.count()) + 1);

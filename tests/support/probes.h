@@ -29,7 +29,7 @@ bool viewable(Display* display, Window window);
 struct WindowNode {
     Window id = 0;
     Window parent = 0;
-    std::string name;  // WM_NAME, empty when unset
+    std::string name;   // WM_NAME, empty when unset
     int map_state = 0;  // IsUnmapped, IsUnviewable, IsViewable
     bool override_redirect = false;
     int x = 0, y = 0, width = 0, height = 0, border = 0;

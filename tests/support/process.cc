@@ -75,16 +75,21 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    int release() { int fd = fd_; fd_ = -1; return fd; }
-    void reset(int fd = -1) { if (fd_ >= 0) ::close(fd_); fd_ = fd; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
 };
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 // A close-on-exec pipe whose ends stay clear of 0-2, so the child's dup2
 // onto the standard descriptors always makes a fresh, inheritable copy.
@@ -108,9 +113,7 @@ void set_nonblocking(int fd) {
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) fail("fcntl(O_NONBLOCK)");
 }
 
-std::string env_name(const std::string& entry) {
-    return entry.substr(0, entry.find('='));
-}
+std::string env_name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 std::vector<std::string> build_environment(const SpawnOptions& options) {
     auto dropped = [&](const std::string& name) {
@@ -145,8 +148,7 @@ std::string resolve_program(const std::string& name, const std::vector<std::stri
         std::string dir = search.substr(begin, end == std::string::npos ? end : end - begin);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
         struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         if (end == std::string::npos) break;
         begin = end + 1;
@@ -200,8 +202,7 @@ struct ChildSetup {
     const SpawnOptions& options = *setup.options;
     // Dies with the test process; a parent that died before the signal was
     // armed shows as a changed parent id.
-    if (::prctl(PR_SET_PDEATHSIG, options.parent_death_signal) != 0)
-        child_fail(setup.report_fd, kStepParentDeath);
+    if (::prctl(PR_SET_PDEATHSIG, options.parent_death_signal) != 0) child_fail(setup.report_fd, kStepParentDeath);
     if (::getppid() != setup.parent) child_fail(setup.report_fd, kStepParentGone);
     if (::setsid() < 0) child_fail(setup.report_fd, kStepSession);
 
@@ -237,8 +238,7 @@ struct ChildSetup {
         ::dup2(options.merge_stderr ? setup.stdout_fd : setup.stderr_fd, 2) < 0)
         child_fail(setup.report_fd, kStepStdio);
 
-    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)
-        child_fail(setup.report_fd, kStepChdir);
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) child_fail(setup.report_fd, kStepChdir);
 
     // Everything the test process had open beyond 0-2 closes at exec.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
@@ -264,9 +264,8 @@ std::unique_ptr<Process> Process::start(const SpawnOptions& options) {
     Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (wake.get() < 0) fail("eventfd");
 
-    ChildSetup setup{&options, program.c_str(), argv.data(), envp.data(),
-                     in_read.get(), out_write.get(), err_write.get(), report_write.get(),
-                     ::getpid()};
+    ChildSetup setup{&options,        program.c_str(), argv.data(),        envp.data(), in_read.get(),
+                     out_write.get(), err_write.get(), report_write.get(), ::getpid()};
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
     if (pid == 0) run_child(setup);
@@ -315,7 +314,10 @@ void Process::io_loop() {
     ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);  // a closed stdin gives EPIPE
 
     std::size_t written = 0;
-    if (in_fd_ >= 0 && stdin_data_.empty()) { ::close(in_fd_); in_fd_ = -1; }
+    if (in_fd_ >= 0 && stdin_data_.empty()) {
+        ::close(in_fd_);
+        in_fd_ = -1;
+    }
     char buffer[65536];
 
     auto drain = [&](int& fd, std::string& sink) {
@@ -369,7 +371,10 @@ void Process::io_loop() {
         if (stopping_.load() || (drained_ && in_fd_ < 0)) break;
     }
     std::lock_guard lock(mutex_);
-    if (in_fd_ >= 0) { ::close(in_fd_); in_fd_ = -1; }
+    if (in_fd_ >= 0) {
+        ::close(in_fd_);
+        in_fd_ = -1;
+    }
     reader_done_ = true;
     changed_.notify_all();
 }
@@ -405,8 +410,7 @@ bool Process::reap(bool block) {
 bool Process::wait_exit(std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!reap(false)) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left <= 0ms) return false;
         pollfd fd{pidfd_, POLLIN, 0};
         ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
@@ -421,9 +425,7 @@ bool Process::wait_exit(std::chrono::milliseconds deadline) {
     return true;
 }
 
-bool Process::running() {
-    return !reap(false);
-}
+bool Process::running() { return !reap(false); }
 
 int Process::exit_status() const {
     if (!exited_) throw std::logic_error("Process " + std::to_string(pid_) + " has not exited");
@@ -435,13 +437,9 @@ int Process::term_signal() const {
     return signal_;
 }
 
-void Process::send_signal(int signal) const {
-    ::kill(pid_, signal);
-}
+void Process::send_signal(int signal) const { ::kill(pid_, signal); }
 
-void Process::signal_group(int signal) const {
-    ::kill(-pid_, signal);
-}
+void Process::signal_group(int signal) const { ::kill(-pid_, signal); }
 
 std::string Process::stdout_text() const {
     std::lock_guard lock(mutex_);
@@ -453,13 +451,12 @@ std::string Process::stderr_text() const {
     return err_;
 }
 
-bool Process::wait_output_contains(std::string_view needle, Stream stream,
-                                   std::chrono::milliseconds deadline, std::size_t from) const {
+bool Process::wait_output_contains(std::string_view needle, Stream stream, std::chrono::milliseconds deadline,
+                                   std::size_t from) const {
     const std::string& text = stream == Stream::Stdout ? out_ : err_;
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, deadline, [&] {
-        return from <= text.size() && text.find(needle, from) != std::string::npos;
-    });
+    return changed_.wait_for(lock, deadline,
+                             [&] { return from <= text.size() && text.find(needle, from) != std::string::npos; });
 }
 
 Process::~Process() {

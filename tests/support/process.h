@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 struct SpawnOptions {
     std::vector<std::string> argv{};  // argv[0] is searched on PATH when it has no '/'
-    std::vector<std::string> env{};  // "NAME=value", set or overridden
+    std::vector<std::string> env{};   // "NAME=value", set or overridden
     std::vector<std::string> unset_env{};
     std::optional<std::string> stdin_data{};  // else stdin is /dev/null
     std::string cwd{};
@@ -77,8 +77,7 @@ public:
     std::string stdout_text() const;
     std::string stderr_text() const;
     // Waits until the stream holds `needle` at or after byte `from`.
-    bool wait_output_contains(std::string_view needle, Stream stream,
-                              std::chrono::milliseconds deadline,
+    bool wait_output_contains(std::string_view needle, Stream stream, std::chrono::milliseconds deadline,
                               std::size_t from = 0) const;
 
 private:
@@ -100,7 +99,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::string out_, err_;
-    bool drained_ = false;       // both output pipes reached end of file
+    bool drained_ = false;  // both output pipes reached end of file
     bool reader_done_ = false;
     std::uint64_t flushed_ = 0;  // last drain request the reader completed
     std::atomic<std::uint64_t> flush_requested_{0};

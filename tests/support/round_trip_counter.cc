@@ -12,8 +12,7 @@
 
 namespace {
 
-__attribute__((constructor)) void start_counting()
-{
+__attribute__((constructor)) void start_counting() {
     const char* path = std::getenv("QOR_ROUND_TRIPS_FILE");
     if (!path) return;
     const int fd = open(path, O_RDWR | O_CLOEXEC);

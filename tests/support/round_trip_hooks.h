@@ -16,7 +16,7 @@ namespace qortest::round_trip_hooks {
 // What the preloaded counter shares with the program that reads it.
 struct SharedCounts {
     std::atomic<long> round_trips;
-    std::atomic<long> writes;   // times the X library wrote its buffer out
+    std::atomic<long> writes;  // times the X library wrote its buffer out
 };
 
 // Adds each counted wait to *counter, and each write of the X library's

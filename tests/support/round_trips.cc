@@ -6,21 +6,14 @@
 
 namespace qortest {
 
-RoundTrips::RoundTrips(Display* display)
-{
+RoundTrips::RoundTrips(Display* display) {
     XFlush(display);
     // What the X library has issued so far; everything before counts as out.
     round_trip_hooks::count_into(&trips_, XGetXCBConnection(display), NextRequest(display) - 1);
 }
 
-RoundTrips::~RoundTrips()
-{
-    round_trip_hooks::count_into(nullptr);
-}
+RoundTrips::~RoundTrips() { round_trip_hooks::count_into(nullptr); }
 
-long RoundTrips::count() const
-{
-    return trips_.load();
-}
+long RoundTrips::count() const { return trips_.load(); }
 
 }  // namespace qortest

@@ -20,8 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int listen_at(int fd, const sockaddr* address, socklen_t length, int backlog)
-{
+int listen_at(int fd, const sockaddr* address, socklen_t length, int backlog) {
     if (fd < 0) return -1;
     if (bind(fd, address, length) == 0 && listen(fd, backlog) == 0) return fd;
     int error = errno;
@@ -30,8 +29,7 @@ int listen_at(int fd, const sockaddr* address, socklen_t length, int backlog)
     return -1;
 }
 
-bool read_all(int fd, void* buffer, std::size_t length, std::optional<Clock::time_point> deadline)
-{
+bool read_all(int fd, void* buffer, std::size_t length, std::optional<Clock::time_point> deadline) {
     char* at = static_cast<char*>(buffer);
     while (length > 0) {
         if (deadline && !wait_readable(fd, *deadline)) return false;
@@ -46,8 +44,7 @@ bool read_all(int fd, void* buffer, std::size_t length, std::optional<Clock::tim
 
 }  // namespace
 
-bool wait_readable(int fd, Clock::time_point deadline)
-{
+bool wait_readable(int fd, Clock::time_point deadline) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd entry{fd, POLLIN, 0};
@@ -57,8 +54,7 @@ bool wait_readable(int fd, Clock::time_point deadline)
     }
 }
 
-int listen_on(int port, int backlog)
-{
+int listen_on(int port, int backlog) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -69,8 +65,7 @@ int listen_on(int port, int backlog)
     return listen_at(fd, reinterpret_cast<sockaddr*>(&address), sizeof address, backlog);
 }
 
-int listen_on(const std::string& path, bool abstract, int backlog)
-{
+int listen_on(const std::string& path, bool abstract, int backlog) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::size_t skip = abstract ? 1 : 0;
@@ -84,13 +79,9 @@ int listen_on(const std::string& path, bool abstract, int backlog)
                      reinterpret_cast<sockaddr*>(&address), length, backlog);
 }
 
-bool read_exact(int fd, void* buffer, std::size_t length)
-{
-    return read_all(fd, buffer, length, std::nullopt);
-}
+bool read_exact(int fd, void* buffer, std::size_t length) { return read_all(fd, buffer, length, std::nullopt); }
 
-bool read_exact(int fd, void* buffer, std::size_t length, Clock::time_point deadline)
-{
+bool read_exact(int fd, void* buffer, std::size_t length, Clock::time_point deadline) {
     return read_all(fd, buffer, length, deadline);
 }
 

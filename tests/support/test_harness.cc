@@ -150,11 +150,13 @@ TEST(Process, ChildDiesWithATestProcessThatSkipsItsTearDown) {
     GTEST_FLAG_SET(death_test_style, "fast");
     TempDir dir;
     const std::filesystem::path pid_file = dir.path() / "pid";
-    EXPECT_EXIT({
-        auto process = Process::start(SpawnOptions{.argv = {"sleep", "300"}});
-        std::ofstream(pid_file) << process->pid() << "\n";
-        ::_exit(0);
-    }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            auto process = Process::start(SpawnOptions{.argv = {"sleep", "300"}});
+            std::ofstream(pid_file) << process->pid() << "\n";
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     std::ifstream in(pid_file);
     pid_t orphan = 0;
     ASSERT_TRUE(in >> orphan);
@@ -168,7 +170,7 @@ TEST(NoSurvivors, PassesOnTheCommandsStatusWhenNothingIsLeft) {
     } cases[] = {
         {"exit 0", 0},
         {"exit 3", 3},
-        {"sleep 300 & kill $!; wait", 0},   // a child ended before the command
+        {"sleep 300 & kill $!; wait", 0},  // a child ended before the command
         {"kill -TERM $$", 128 + SIGTERM},
     };
     for (const Case& c : cases) {
@@ -191,8 +193,8 @@ TEST(NoSurvivors, ListsKillsAndFailsOnAProcessLeftBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunResult result = run(SpawnOptions{.argv = {QOR_NO_SURVIVORS_PATH, "--grace-ms", "200",
-                                                     "sh", "-c", c.script}}, 20s);
+        RunResult result =
+            run(SpawnOptions{.argv = {QOR_NO_SURVIVORS_PATH, "--grace-ms", "200", "sh", "-c", c.script}}, 20s);
         EXPECT_EQ(result.exit_status, c.status) << result.stderr_text;
         const pid_t survivor = std::stoi(result.stdout_text);
         EXPECT_NE(result.stderr_text.find("outlived"), std::string::npos) << result.stderr_text;
@@ -302,11 +304,9 @@ struct ClientOnServer {
 TEST(Client, PropertiesAndHintsReachTheServer) {
     TempDir dir;
     auto spec = dir.write_file("client.spec", "# hints from a file\n--normal-hints min=10x20,gravity=South\n");
-    ClientOnServer setup({"--name", "harness client", "--class", "probe,Probe",
-                          "--geometry", "120x80+30+40", "--hints", "input=0,state=iconic",
-                          "--prop", "QOR_BEFORE:STRING:8:one\\0two",
-                          "--prop-after", "QOR_AFTER:ATOM:32:WM_DELETE_WINDOW,self,-7",
-                          "--spec", spec.string()});
+    ClientOnServer setup({"--name", "harness client", "--class", "probe,Probe", "--geometry", "120x80+30+40", "--hints",
+                          "input=0,state=iconic", "--prop", "QOR_BEFORE:STRING:8:one\\0two", "--prop-after",
+                          "QOR_AFTER:ATOM:32:WM_DELETE_WINDOW,self,-7", "--spec", spec.string()});
     Probe& probe = setup.probe;
     ASSERT_EQ(probe.find_named("harness client"), setup.window);
 
@@ -354,12 +354,8 @@ TEST(Client, PropertiesAndHintsReachTheServer) {
 
 TEST(Client, BadOptionsAreRefused) {
     const std::vector<std::string> bad[] = {
-        {"--prop", "NAME:STRING:8"},
-        {"--prop", "NAME:STRING:12:x"},
-        {"--hints", "colour=1"},
-        {"--normal-hints", "min=10"},
-        {"--spec", "/nonexistent/spec"},
-        {"--frobnicate"},
+        {"--prop", "NAME:STRING:8"},  {"--prop", "NAME:STRING:12:x"},  {"--hints", "colour=1"},
+        {"--normal-hints", "min=10"}, {"--spec", "/nonexistent/spec"}, {"--frobnicate"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.back());

@@ -4,8 +4,7 @@
 
 namespace qortest {
 
-bool wait_until(const std::function<bool()>& condition,
-                std::chrono::milliseconds deadline,
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline,
                 std::chrono::milliseconds poll) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     if (poll <= 0ms) poll = 1ms;

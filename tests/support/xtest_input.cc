@@ -116,8 +116,7 @@ KeyCode XTestInput::keycode(KeySym keysym) const {
     KeyCode code = XKeysymToKeycode(display(), keysym);
     if (code == 0) {
         const char* name = XKeysymToString(keysym);
-        throw std::runtime_error(std::string("no keycode for keysym ") + (name ? name : "?") +
-                                 "; map it first");
+        throw std::runtime_error(std::string("no keycode for keysym ") + (name ? name : "?") + "; map it first");
     }
     return code;
 }
@@ -126,8 +125,7 @@ KeyCode XTestInput::map_keysym(KeySym keysym) {
     if (KeyCode code = XKeysymToKeycode(display(), keysym)) return code;
     int min_code, max_code, per_code;
     XDisplayKeycodes(display(), &min_code, &max_code);
-    KeySym* map = XGetKeyboardMapping(display(), static_cast<KeyCode>(min_code),
-                                      max_code - min_code + 1, &per_code);
+    KeySym* map = XGetKeyboardMapping(display(), static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
     int free_code = 0;
     // From the top: the high keycodes are the ones a PC keymap leaves empty.
     for (int code = max_code; code >= min_code && !free_code; --code) {
@@ -143,15 +141,12 @@ KeyCode XTestInput::map_keysym(KeySym keysym) {
     XSync(display(), False);
     // Our own keymap cache learns of the change like any client's does.
     XEvent event;
-    while (XCheckTypedEvent(display(), MappingNotify, &event))
-        XRefreshKeyboardMapping(&event.xmapping);
+    while (XCheckTypedEvent(display(), MappingNotify, &event)) XRefreshKeyboardMapping(&event.xmapping);
     return static_cast<KeyCode>(free_code);
 }
 
 void XTestInput::key(KeySym keysym, bool press) {
-    deliver([&](Display* display) {
-        XTestFakeKeyEvent(display, keycode(keysym), press ? True : False, CurrentTime);
-    });
+    deliver([&](Display* display) { XTestFakeKeyEvent(display, keycode(keysym), press ? True : False, CurrentTime); });
 }
 
 void XTestInput::press_key(KeySym keysym) { key(keysym, true); }

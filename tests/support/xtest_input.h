@@ -68,8 +68,8 @@ private:
     void key(KeySym keysym, bool press);
     void clear_locks();
 
-    std::vector<Link> links_;     // the first is in use, the others are spares
-    std::vector<Link> parked_;    // left unserved; closed once served again
+    std::vector<Link> links_;   // the first is in use, the others are spares
+    std::vector<Link> parked_;  // left unserved; closed once served again
     Atom marker_atom_ = 0;
 };
 

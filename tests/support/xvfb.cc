@@ -8,23 +8,26 @@
 
 namespace qortest {
 
-Xvfb::Xvfb(ScreenSpec screen, std::vector<std::string> extra_args,
-           std::chrono::milliseconds deadline)
+Xvfb::Xvfb(ScreenSpec screen, std::vector<std::string> extra_args, std::chrono::milliseconds deadline)
     : screen_(screen) {
     SpawnOptions options;
     // The server writes its display number, then a newline, on stdout.
-    options.argv = {"Xvfb", "-displayfd", "1",
-                    "-screen", "0",
-                    std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" +
-                        std::to_string(screen.depth),
-                    "-nolisten", "tcp", "-noreset"};
+    options.argv = {
+        "Xvfb",
+        "-displayfd",
+        "1",
+        "-screen",
+        "0",
+        std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x" + std::to_string(screen.depth),
+        "-nolisten",
+        "tcp",
+        "-noreset"};
     options.argv.insert(options.argv.end(), extra_args.begin(), extra_args.end());
     // On SIGTERM the server removes its lock file and socket before it exits.
     options.parent_death_signal = SIGTERM;
     process_ = Process::start(options);
     if (!process_->wait_output_contains("\n", Stream::Stdout, deadline)) {
-        std::string why = process_->running() ? "no display number within the deadline"
-                                              : "the server exited";
+        std::string why = process_->running() ? "no display number within the deadline" : "the server exited";
         throw std::runtime_error("Xvfb did not start (" + why + "): " + process_->stderr_text());
     }
     number_ = std::stoi(process_->stdout_text());

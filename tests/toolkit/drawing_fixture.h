@@ -40,13 +40,11 @@ struct Pixels {
     unsigned long at(int x, int y) const { return values[static_cast<size_t>(y * width + x)]; }
 };
 
-inline Pixels read_pixels(Display* display, Drawable drawable, int x, int y, int width, int height)
-{
+inline Pixels read_pixels(Display* display, Drawable drawable, int x, int y, int width, int height) {
     Pixels pixels{width, height, {}};
     XImage* image = XGetImage(display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);
-    if (!image)
-        return pixels;
+    if (!image) return pixels;
     for (int row = 0; row < height; row++)
         for (int column = 0; column < width; column++)
             pixels.values.push_back(XGetPixel(image, column, row) & 0xffffff);
@@ -57,19 +55,16 @@ inline Pixels read_pixels(Display* display, Drawable drawable, int x, int y, int
 class DrawingServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { start(24); }
-    static void start(int depth)
-    {
+    static void start(int depth) {
         unsetenv("XENVIRONMENT");
         unsetenv("XAPPLRESDIR");
         server = new qortest::Xvfb(qortest::ScreenSpec{640, 480, depth});
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete server;
         server = nullptr;
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         ml_forced_colour_screen = -1;
         const char* lines[] = {"qortest.font: fixed", "qortest.shadowWidth: 2", nullptr};
         conn.reset(MLCreateConnection(server->display_name().c_str(), nullptr, "qortest", "QORtest", lines));
@@ -79,18 +74,14 @@ protected:
         ASSERT_NE(conn->common.font, nullptr);
         font = conn->common.font->font;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ml_forced_colour_screen = -1;
         // Objects still alive go before their connection: its window table
         // runs their destroy operations but never frees their records.
-        while (!objects.empty())
-            destroy(objects.back());
-        for (MLGCRec* gc : gcs)
-            MLFreeGC(gc);
+        while (!objects.empty()) destroy(objects.back());
+        for (MLGCRec* gc : gcs) MLFreeGC(gc);
         gcs.clear();
-        if (pixmap)
-            XFreePixmap(display(), pixmap);
+        if (pixmap) XFreePixmap(display(), pixmap);
         pixmap = 0;
         conn.reset();
     }
@@ -100,22 +91,18 @@ protected:
     // Objects the test made, destroyed with the test unless it destroys
     // them itself through destroy() or forgets them.
     template <typename T>
-    T* keep(T* object)
-    {
-        if (object)
-            objects.push_back(object);
+    T* keep(T* object) {
+        if (object) objects.push_back(object);
         return object;
     }
     void forget(MLObject* object) { std::erase(objects, object); }
-    void destroy(MLObject* object)
-    {
+    void destroy(MLObject* object) {
         forget(object);
         _MLDestroyObject(object, 1);
     }
 
     // A private GC drawing in one colour.
-    MLGCRec* colour_gc(unsigned long pixel)
-    {
+    MLGCRec* colour_gc(unsigned long pixel) {
         XGCValues values{};
         values.foreground = pixel;
         MLGCRec* gc = MLCreateGC(conn.get(), conn->private_window, GCForeground, &values, MLGCPrivate);
@@ -124,16 +111,14 @@ protected:
     }
 
     // The colour a GC draws in.
-    unsigned long foreground_of(const MLGCRec* gc)
-    {
+    unsigned long foreground_of(const MLGCRec* gc) {
         XGCValues values{};
         XGetGCValues(display(), gc->gc, GCForeground, &values);
         return values.foreground & 0xffffff;
     }
 
     // A pixmap of the connection's depth filled with one colour.
-    Drawable canvas(int width, int height, unsigned long background = kWhite)
-    {
+    Drawable canvas(int width, int height, unsigned long background = kWhite) {
         pixmap = XCreatePixmap(display(), conn->private_window, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), static_cast<unsigned>(conn->depth));
         XGCValues values{};
@@ -144,16 +129,14 @@ protected:
         return pixmap;
     }
 
-    Pixels pixels(Drawable drawable, int x, int y, int width, int height)
-    {
+    Pixels pixels(Drawable drawable, int x, int y, int width, int height) {
         XSync(display(), False);
         return read_pixels(display(), drawable, x, y, width, height);
     }
 
     // Hands every queued event to the toolkit's dispatcher until the
     // condition holds or the deadline passes.
-    bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s)
-    {
+    bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
         return qortest::wait_until(
             [&] {
                 XSync(display(), False);
@@ -166,13 +149,11 @@ protected:
     // Returns once the server has handled what `input` sent and the toolkit
     // has handled every event that followed from it and from its own
     // drawing: nothing more is on its way.
-    void settle(Display* input = nullptr)
-    {
+    void settle(Display* input = nullptr) {
         ASSERT_TRUE(qortest::sync_barrier(input, display(), [&] { return dispatch_queued(); }));
     }
 
-    bool dispatch_queued()
-    {
+    bool dispatch_queued() {
         bool any = false;
         while (XEventsQueued(display(), QueuedAlready) > 0) {
             XEvent event;
@@ -195,15 +176,11 @@ inline qortest::Xvfb* DrawingServer::server = nullptr;
 // Which of the two GCs of a bevel owns a pixel of a w x h rectangle with
 // thickness t (already fitted): 1 top-left, 2 bottom-right, 0 inside. The
 // corners are split along the diagonal, the upper-left triangle top-left.
-inline int bevel_side(int px, int py, int w, int h, int t)
-{
+inline int bevel_side(int px, int py, int w, int h, int t) {
     const bool left = px < t, top = py < t, right = px >= w - t, bottom = py >= h - t;
-    if (!left && !top && !right && !bottom)
-        return 0;
-    if (top && right)
-        return px - (w - t) < t - 1 - py ? 1 : 2;
-    if (bottom && left)
-        return px < t - 1 - (py - (h - t)) ? 1 : 2;
+    if (!left && !top && !right && !bottom) return 0;
+    if (top && right) return px - (w - t) < t - 1 - py ? 1 : 2;
+    if (bottom && left) return px < t - 1 - (py - (h - t)) ? 1 : 2;
     return top || left ? 1 : 2;
 }
 

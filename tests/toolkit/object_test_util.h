@@ -22,9 +22,9 @@ namespace objtest {
 // Everything the core did to the test objects, in order.
 struct Call {
     const MLObject* object;
-    std::string what;    // "destroy", "init", "set", "event", "child"
-    long detail;         // destroy flag, map flag, child code, event type, pair count
-    uint16_t flags;      // the object's flags at the time
+    std::string what;  // "destroy", "init", "set", "event", "child"
+    long detail;       // destroy flag, map flag, child code, event type, pair count
+    uint16_t flags;    // the object's flags at the time
     bool operator==(const Call&) const = default;
 };
 
@@ -88,10 +88,12 @@ inline MLClassRec plain_class{nullptr, create_plain, prepare, test_destroy, test
 inline MLClassRec plain_subclass{&plain_class, create_plain, prepare, test_destroy, test_init, test_set, test_event};
 inline MLCompositeClassRec box_class{
     {&MLCompositeMetaClassRec, create_box, prepare, test_destroy, test_init, test_set, test_event},
-    recording_child_handler, nullptr};
+    recording_child_handler,
+    nullptr};
 inline MLCompositeClassRec vetoing_box_class{
     {&MLCompositeMetaClassRec, create_box, prepare, test_destroy, test_init, test_set, test_event},
-    vetoing_child_handler, nullptr};
+    vetoing_child_handler,
+    nullptr};
 
 // The create operation every toolkit class has: zeroed record, base part,
 // the class's prepare with the caller's pairs, then child code 2.

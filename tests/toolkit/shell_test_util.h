@@ -40,8 +40,8 @@ protected:
     MLShell* create(std::vector<MLArg> args = {}, MLObject* parent = nullptr) {
         args.push_back({MLArgWidth, 100});
         args.push_back({MLArgHeight, 80});
-        auto* shell = static_cast<MLShell*>(
-            MLCreateShell(conn.get(), parent, args.data(), static_cast<int>(args.size())));
+        auto* shell =
+            static_cast<MLShell*>(MLCreateShell(conn.get(), parent, args.data(), static_cast<int>(args.size())));
         if (shell && !parent) made.push_back(shell);
         return shell;
     }
@@ -93,7 +93,7 @@ protected:
     }
 
     std::optional<qortest::Probe> probe;
-    std::vector<MLObject*> made;   // top-level shells
+    std::vector<MLObject*> made;  // top-level shells
 };
 
 }  // namespace shelltest

@@ -34,32 +34,27 @@ const Row kRows[] = {
     {"loginchooser", 48, 48, true, 0, 0}, {"terminalchooser", 48, 48, true, 0, 0},
 };
 
-bool bit(const unsigned char* bits, int width, int x, int y)
-{
+bool bit(const unsigned char* bits, int width, int x, int y) {
     return bits[y * ((width + 7) / 8) + x / 8] & (1u << (x % 8));
 }
 
 class Bitmaps : public DrawingServer {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         UseOEMMode = 0;
         DrawingServer::TearDown();
     }
     // The size and depth the server gives a pixmap; 0x0 when it is not one.
-    std::string geometry_of(Drawable drawable)
-    {
+    std::string geometry_of(Drawable drawable) {
         qortest::ErrorTrap trap(display());
         Window root;
         int x, y;
         unsigned w = 0, h = 0, border, depth = 0;
-        if (!XGetGeometry(display(), drawable, &root, &x, &y, &w, &h, &border, &depth) || trap.sync())
-            return "0x0";
+        if (!XGetGeometry(display(), drawable, &root, &x, &y, &w, &h, &border, &depth) || trap.sync()) return "0x0";
         return std::to_string(w) + "x" + std::to_string(h) + "/" + std::to_string(depth);
     }
     // Whether the server still knows the cursor: using it fails once freed.
-    bool cursor_exists(Cursor cursor)
-    {
+    bool cursor_exists(Cursor cursor) {
         Window window = XCreateSimpleWindow(display(), RootWindow(display(), 0), 0, 0, 1, 1, 0, 0, 0);
         qortest::ErrorTrap trap(display());
         XDefineCursor(display(), window, cursor);
@@ -69,8 +64,7 @@ protected:
     }
 };
 
-TEST_F(Bitmaps, EveryBitmapHasItsSizeMaskAndHotSpot)
-{
+TEST_F(Bitmaps, EveryBitmapHasItsSizeMaskAndHotSpot) {
     ASSERT_EQ(std::size(kRows), static_cast<size_t>(MLBuiltinBitmapCount));
     for (int i = 0; i < MLBuiltinBitmapCount; i++) {
         const Row& row = kRows[i];
@@ -104,10 +98,8 @@ TEST_F(Bitmaps, EveryBitmapHasItsSizeMaskAndHotSpot)
     }
 }
 
-TEST_F(Bitmaps, SlotsAreMadeOnceAndIndexesOutsideTheTableHaveNone)
-{
-    for (int index : {-1, 14, 1000})
-        EXPECT_EQ(MLGetBuiltinBitmap(conn.get(), index), nullptr) << index;
+TEST_F(Bitmaps, SlotsAreMadeOnceAndIndexesOutsideTheTableHaveNone) {
+    for (int index : {-1, 14, 1000}) EXPECT_EQ(MLGetBuiltinBitmap(conn.get(), index), nullptr) << index;
     EXPECT_EQ(MLGetBuiltinBitmap(nullptr, 2), nullptr);
     MLBitmapSlot* first = MLGetBuiltinBitmap(conn.get(), MLBitmapWarning);
     ASSERT_NE(first, nullptr);
@@ -118,15 +110,13 @@ TEST_F(Bitmaps, SlotsAreMadeOnceAndIndexesOutsideTheTableHaveNone)
     EXPECT_EQ(again->mask, mask);
 }
 
-TEST_F(Bitmaps, OemModeServesTheInformationSymbolForTheLogo)
-{
+TEST_F(Bitmaps, OemModeServesTheInformationSymbolForTheLogo) {
     UseOEMMode = 1;
     EXPECT_EQ(MLGetBuiltinBitmap(conn.get(), MLBitmapQorLogo), MLGetBuiltinBitmap(conn.get(), MLBitmapInfo));
     EXPECT_EQ(conn->bitmaps[MLBitmapQorLogo].bitmap, 0u);
 }
 
-TEST_F(Bitmaps, CursorsAreMadeOnceWithTheHotSpot)
-{
+TEST_F(Bitmaps, CursorsAreMadeOnceWithTheHotSpot) {
     EXPECT_EQ(MLGetBuiltinBitmapCursor(conn.get(), 14), 0u);
     EXPECT_EQ(MLGetBuiltinBitmapCursor(conn.get(), -1), 0u);
     for (int index : {MLBitmapXLogo, MLBitmapSmallNoEntry}) {
@@ -139,8 +129,7 @@ TEST_F(Bitmaps, CursorsAreMadeOnceWithTheHotSpot)
     }
 }
 
-TEST_F(Bitmaps, NamedDataIsACopyFoundWithoutRegardToCase)
-{
+TEST_F(Bitmaps, NamedDataIsACopyFoundWithoutRegardToCase) {
     struct Case {
         const char* name;
         int row;
@@ -162,8 +151,7 @@ TEST_F(Bitmaps, NamedDataIsACopyFoundWithoutRegardToCase)
     }
 }
 
-TEST_F(Bitmaps, NamedDataRefusals)
-{
+TEST_F(Bitmaps, NamedDataRefusals) {
     unsigned char* data = nullptr;
     int width = 0, height = 0;
     struct Case {
@@ -191,8 +179,7 @@ TEST_F(Bitmaps, NamedDataRefusals)
     }
 }
 
-TEST_F(Bitmaps, ImagesAreDrawnThroughTheirMask)
-{
+TEST_F(Bitmaps, ImagesAreDrawnThroughTheirMask) {
     for (int index : {MLBitmapWarning, MLBitmapXLogo}) {
         SCOPED_TRACE(index);
         MLBitmapSlot* slot = MLGetBuiltinBitmap(conn.get(), index);
@@ -223,8 +210,7 @@ TEST_F(Bitmaps, ImagesAreDrawnThroughTheirMask)
     EXPECT_EQ(MLDrawImageFromBitmaps(conn.get(), conn->private_window, nullptr, 0, 0, 1), conn.get());
 }
 
-TEST_F(Bitmaps, PixmapsAndCursorsGoWithTheConnection)
-{
+TEST_F(Bitmaps, PixmapsAndCursorsGoWithTheConnection) {
     MLBitmapSlot* slot = MLGetBuiltinBitmap(conn.get(), MLBitmapLock);
     ASSERT_NE(slot, nullptr);
     const Pixmap bitmap = slot->bitmap, mask = slot->mask;
@@ -251,14 +237,18 @@ TEST_F(Bitmaps, PixmapsAndCursorsGoWithTheConnection)
 
 // ---- default cursors ----------------------------------------------------------
 
-TEST_F(Bitmaps, DefaultCursorIsTheFirstSelectedOne)
-{
+TEST_F(Bitmaps, DefaultCursorIsTheFirstSelectedOne) {
     struct Case {
         unsigned bits;
         int slot;
-    } cases[] = {{MLCursorRightPtr, 0}, {MLCursorLeftPtr, 1},          {MLCursorX, 2},
-                 {MLCursorXterm, 3},   {MLCursorWatch, 4},             {MLCursorLeftPtr | MLCursorWatch, 1},
-                 {0x1f, 0},            {MLCursorXterm | MLCursorX, 2}};
+    } cases[] = {{MLCursorRightPtr, 0},
+                 {MLCursorLeftPtr, 1},
+                 {MLCursorX, 2},
+                 {MLCursorXterm, 3},
+                 {MLCursorWatch, 4},
+                 {MLCursorLeftPtr | MLCursorWatch, 1},
+                 {0x1f, 0},
+                 {MLCursorXterm | MLCursorX, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
         unsigned long mask = CWBackPixel;
@@ -269,29 +259,26 @@ TEST_F(Bitmaps, DefaultCursorIsTheFirstSelectedOne)
         EXPECT_NE(attributes.cursor, 0u);
     }
     EXPECT_TRUE(conn->cursors_created);
-    for (Cursor cursor : conn->cursors)
-        EXPECT_TRUE(cursor_exists(cursor));
+    for (Cursor cursor : conn->cursors) EXPECT_TRUE(cursor_exists(cursor));
 }
 
-TEST_F(Bitmaps, ACursorAlreadyInTheMaskIsKept)
-{
+TEST_F(Bitmaps, ACursorAlreadyInTheMaskIsKept) {
     unsigned long mask = CWCursor;
     XSetWindowAttributes attributes{};
     attributes.cursor = 12345;
     EXPECT_EQ(MLGetDefaultCursor(conn.get(), MLCursorLeftPtr, &mask, &attributes), 1);
     EXPECT_EQ(attributes.cursor, 12345u);
-    EXPECT_FALSE(conn->cursors_created);   // nothing made for it
+    EXPECT_FALSE(conn->cursors_created);  // nothing made for it
     mask = 0;
-    EXPECT_EQ(MLGetDefaultCursor(conn.get(), 0, &mask, &attributes), 0);   // none selected
+    EXPECT_EQ(MLGetDefaultCursor(conn.get(), 0, &mask, &attributes), 0);  // none selected
     EXPECT_EQ(mask, 0u);
 }
 
-TEST_F(Bitmaps, DestroyedDefaultCursorsAreFreedAndNotMadeAgain)
-{
+TEST_F(Bitmaps, DestroyedDefaultCursorsAreFreedAndNotMadeAgain) {
     MLCreateDefaultCursors(conn.get());
     Cursor made[5];
     std::copy(std::begin(conn->cursors), std::end(conn->cursors), made);
-    MLCreateDefaultCursors(conn.get());   // made once
+    MLCreateDefaultCursors(conn.get());  // made once
     EXPECT_TRUE(std::equal(std::begin(made), std::end(made), std::begin(conn->cursors)));
 
     MLDestroyDefaultCursors(conn.get());
@@ -308,8 +295,7 @@ TEST_F(Bitmaps, DestroyedDefaultCursorsAreFreedAndNotMadeAgain)
 // A server whose font path holds no cursor font: every font cursor fails.
 // The failure is absorbed, nothing is left half made, and later windows
 // simply get no cursor.
-TEST_F(Bitmaps, AMissingCursorFontLeavesNoCursors)
-{
+TEST_F(Bitmaps, AMissingCursorFontLeavesNoCursors) {
     int count = 0;
     char** saved = XGetFontPath(display(), &count);
     ASSERT_NE(saved, nullptr);
@@ -331,8 +317,7 @@ TEST_F(Bitmaps, AMissingCursorFontLeavesNoCursors)
     std::filesystem::remove_all(dir);
 
     EXPECT_TRUE(conn->cursors_created);
-    for (Cursor cursor : conn->cursors)
-        EXPECT_EQ(cursor, 0u);
+    for (Cursor cursor : conn->cursors) EXPECT_EQ(cursor, 0u);
     unsigned long mask = 0;
     XSetWindowAttributes attributes{};
     EXPECT_EQ(MLGetDefaultCursor(conn.get(), MLCursorLeftPtr, &mask, &attributes), 0);

@@ -16,21 +16,18 @@ int callbacks = 0;
 MLObject* callback_button = nullptr;
 bool destroy_in_callback = false;
 
-MLObject* count_callback(MLObject* button, XEvent* event, intptr_t reason)
-{
+MLObject* count_callback(MLObject* button, XEvent* event, intptr_t reason) {
     ++callbacks;
     callback_button = button;
     EXPECT_NE(event, nullptr);
     EXPECT_EQ(reason, 0);
-    if (destroy_in_callback)
-        _MLDestroyObject(button, 1);
+    if (destroy_in_callback) _MLDestroyObject(button, 1);
     return button;
 }
 
 class Buttons : public DrawingServer {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DrawingServer::SetUp();
         callbacks = 0;
         callback_button = nullptr;
@@ -38,15 +35,13 @@ protected:
         input = std::make_unique<qortest::XTestInput>(server->display_name());
         input->move_pointer(600, 460);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         input.reset();
         DrawingServer::TearDown();
     }
 
     // A managed, exposed top-level button at (kX, kY) in its natural size.
-    MLButton* make(const char* text, std::vector<MLArg> extra = {})
-    {
+    MLButton* make(const char* text, std::vector<MLArg> extra = {}) {
         std::vector<MLArg> args = {{MLArgX, kX},
                                    {MLArgY, kY},
                                    {MLArgWidth, 0},
@@ -59,7 +54,7 @@ protected:
         EXPECT_NE(button, nullptr);
         _MLManageObject(button, 1);
         EXPECT_TRUE(pump_until([&] { return (button->flags & MLObjectExposed) != 0; }));
-        settle();   // the first draw is done
+        settle();  // the first draw is done
         return button;
     }
 
@@ -68,9 +63,8 @@ protected:
     // The bevel and the inside of a button as drawn: the border in the
     // given GC colours, the inside in `inside` except for text in
     // `text_colour` within the text's box, and some text at all.
-    void expect_look(const MLButton* button, unsigned long top_left, unsigned long bottom_right,
-                     unsigned long inside, unsigned long text_colour)
-    {
+    void expect_look(const MLButton* button, unsigned long top_left, unsigned long bottom_right, unsigned long inside,
+                     unsigned long text_colour) {
         const Pixels got = look(button);
         const int t = button->shadow_width;
         const int text_left = button->label_x, text_right = button->label_x + button->text_width;
@@ -93,8 +87,7 @@ protected:
         EXPECT_GT(text_pixels, 0);
     }
 
-    unsigned long window_background()
-    {
+    unsigned long window_background() {
         // The colour the server clears toolkit windows to.
         Window probe = XCreateWindow(display(), RootWindow(display(), conn->screen), 0, 0, 4, 4, 0,
                                      static_cast<int>(conn->depth), InputOutput, conn->visual,
@@ -116,8 +109,7 @@ protected:
     std::unique_ptr<qortest::XTestInput> input;
 };
 
-TEST_F(Buttons, NaturalSizeAndTextPlacementFollowTheFont)
-{
+TEST_F(Buttons, NaturalSizeAndTextPlacementFollowTheFont) {
     // "fixed": 6 pixels a character, ascent 11, descent 2. A bevel t adds
     // one character and 2t across, the descent and 4t down.
     struct Case {
@@ -145,15 +137,13 @@ TEST_F(Buttons, NaturalSizeAndTextPlacementFollowTheFont)
     }
 }
 
-TEST_F(Buttons, BestHeightIsAnEmptyButtonWithAOnePixelBevel)
-{
-    EXPECT_EQ(MLButtonBestHeight(conn.get()), 19);   // "fixed": ascent 11, two descents of 2, 4
+TEST_F(Buttons, BestHeightIsAnEmptyButtonWithAOnePixelBevel) {
+    EXPECT_EQ(MLButtonBestHeight(conn.get()), 19);  // "fixed": ascent 11, two descents of 2, 4
     EXPECT_EQ(conn->button_best_height, MLButtonBestHeight(conn.get()));
     EXPECT_EQ(MLButtonBestHeight(nullptr), 0);
 }
 
-void Buttons::check_looks()
-{
+void Buttons::check_looks() {
     MLButton* button = make("Apply");
     const unsigned long top = foreground_of(conn->select_gc), bottom = foreground_of(conn->bottom_shadow_gc);
     const unsigned long text = foreground_of(conn->text_gc);
@@ -193,14 +183,12 @@ protected:
     static void SetUpTestSuite() { start(8); }
 };
 
-TEST_F(Buttons8, RaisedArmedAndInsensitiveLooks)
-{
+TEST_F(Buttons8, RaisedArmedAndInsensitiveLooks) {
     ASSERT_EQ(conn->depth, 8);
     check_looks();
 }
 
-TEST_F(Buttons, MonochromeArmedLookFillsWithTheBackgroundFill)
-{
+TEST_F(Buttons, MonochromeArmedLookFillsWithTheBackgroundFill) {
     ml_forced_colour_screen = 0;
     MLButton* button = make("Mono");
     at(4, 4);
@@ -214,8 +202,7 @@ TEST_F(Buttons, MonochromeArmedLookFillsWithTheBackgroundFill)
     input->release_button(1);
 }
 
-TEST_F(Buttons, LeavingShowsReleasedAndReenteringPressedThenOneCallback)
-{
+TEST_F(Buttons, LeavingShowsReleasedAndReenteringPressedThenOneCallback) {
     MLButton* button = make("Go");
     at(3, 3);
     input->press_button(1);
@@ -226,11 +213,11 @@ TEST_F(Buttons, LeavingShowsReleasedAndReenteringPressedThenOneCallback)
     ASSERT_TRUE(pump_until([&] { return !(button->button_flags & MLButtonPressed); }));
     EXPECT_TRUE(button->button_flags & MLButtonArmed);
     const unsigned long top = foreground_of(conn->select_gc);
-    EXPECT_EQ(look(button).at(0, 0), top);   // raised again
+    EXPECT_EQ(look(button).at(0, 0), top);  // raised again
 
     at(4, 4);
     ASSERT_TRUE(pump_until([&] { return (button->button_flags & MLButtonPressed) != 0; }));
-    EXPECT_EQ(look(button).at(0, 0), foreground_of(conn->bottom_shadow_gc));   // sunken
+    EXPECT_EQ(look(button).at(0, 0), foreground_of(conn->bottom_shadow_gc));  // sunken
 
     input->release_button(1);
     ASSERT_TRUE(pump_until([&] { return callbacks > 0; }));
@@ -241,10 +228,9 @@ TEST_F(Buttons, LeavingShowsReleasedAndReenteringPressedThenOneCallback)
     EXPECT_EQ(look(button).at(0, 0), top);
 }
 
-TEST_F(Buttons, AReleaseOnTheRightEdgeCountsOnePixelBeyondDoesNot)
-{
+TEST_F(Buttons, AReleaseOnTheRightEdgeCountsOnePixelBeyondDoesNot) {
     struct Case {
-        int beyond;   // release x = width + beyond
+        int beyond;  // release x = width + beyond
         int callbacks;
     } cases[] = {{-1, 1}, {0, 1}, {1, 0}, {30, 0}};
     MLButton* button = make("Edge");
@@ -261,8 +247,7 @@ TEST_F(Buttons, AReleaseOnTheRightEdgeCountsOnePixelBeyondDoesNot)
     }
 }
 
-TEST_F(Buttons, AnInsensitiveButtonIgnoresPressAndRelease)
-{
+TEST_F(Buttons, AnInsensitiveButtonIgnoresPressAndRelease) {
     MLButton* button = make("Off", {{MLArgSensitive, 0}});
     const Pixels before = look(button);
     at(4, 4);
@@ -276,17 +261,16 @@ TEST_F(Buttons, AnInsensitiveButtonIgnoresPressAndRelease)
 
     XEvent press{};
     press.type = ButtonPress;
-    EXPECT_EQ(MLButtonEventHandler(button, &press), 1);   // consumed all the same
+    EXPECT_EQ(MLButtonEventHandler(button, &press), 1);  // consumed all the same
     XEvent key{};
     key.type = KeyPress;
     EXPECT_EQ(MLButtonEventHandler(button, &key), 0);
 }
 
-TEST_F(Buttons, ACallbackMayDestroyItsButton)
-{
+TEST_F(Buttons, ACallbackMayDestroyItsButton) {
     destroy_in_callback = true;
     MLButton* button = make("Close");
-    forget(button);   // it goes in its own callback
+    forget(button);  // it goes in its own callback
     const Window window = button->window;
     at(3, 3);
     input->click(1);
@@ -296,26 +280,24 @@ TEST_F(Buttons, ACallbackMayDestroyItsButton)
     qortest::ErrorTrap trap(display());
     XWindowAttributes attributes;
     XGetWindowAttributes(display(), window, &attributes);
-    EXPECT_NE(trap.sync(), 0);   // the window went with the button
+    EXPECT_NE(trap.sync(), 0);  // the window went with the button
 }
 
-TEST_F(Buttons, OpaqueLabelsArePaddedWithTwoBlanks)
-{
+TEST_F(Buttons, OpaqueLabelsArePaddedWithTwoBlanks) {
     MLButton* plain = make("OK");
     EXPECT_STREQ(plain->label, "OK");
     EXPECT_EQ(plain->label_length, 2);
     MLButton* opaque = make("OK", {{MLArgOpaque, 1}});
     EXPECT_STREQ(opaque->label, "  OK  ");
     EXPECT_EQ(opaque->label_length, 6);
-    EXPECT_EQ(opaque->width - plain->width, 24);   // four blanks of "fixed"
+    EXPECT_EQ(opaque->width - plain->width, 24);  // four blanks of "fixed"
     MLArg none[] = {{MLArgLabel, reinterpret_cast<intptr_t>("")}};
     MLSetButton(opaque, none, 1);
-    EXPECT_EQ(opaque->label, nullptr);   // an empty text is no text
+    EXPECT_EQ(opaque->label, nullptr);  // an empty text is no text
     EXPECT_EQ(opaque->label_length, 0);
 }
 
-TEST_F(Buttons, NoExposeSelectsNoExposeAndDrawsAtOnce)
-{
+TEST_F(Buttons, NoExposeSelectsNoExposeAndDrawsAtOnce) {
     MLButton* button = make("Now", {{MLArgNoExpose, 1}});
     EXPECT_TRUE(button->flags & MLObjectExposed);
     XWindowAttributes attributes;
@@ -329,12 +311,10 @@ TEST_F(Buttons, NoExposeSelectsNoExposeAndDrawsAtOnce)
     EXPECT_FALSE(button->button_flags & MLButtonNoExpose);
 }
 
-TEST_F(Buttons, BorderGCsAndFontAreCountedReferencesGivenBack)
-{
+TEST_F(Buttons, BorderGCsAndFontAreCountedReferencesGivenBack) {
     MLGCRec* shared[] = {conn->text_gc, conn->insensitive_text_gc, conn->bottom_shadow_gc, conn->select_gc};
     int before[4];
-    for (int i = 0; i < 4; i++)
-        before[i] = shared[i]->refcount;
+    for (int i = 0; i < 4; i++) before[i] = shared[i]->refcount;
     const int font_before = conn->common.font->refcount;
     MLGCRec* red = colour_gc(kRed);
     MLButton* button = make("Refs", {{MLArgButtonTopGC, reinterpret_cast<intptr_t>(red)}});
@@ -346,8 +326,7 @@ TEST_F(Buttons, BorderGCsAndFontAreCountedReferencesGivenBack)
     EXPECT_EQ(button->top_gc, conn->select_gc);
     EXPECT_EQ(red->refcount, 1);
     destroy(button);
-    for (int i = 0; i < 4; i++)
-        EXPECT_EQ(shared[i]->refcount, before[i]) << "shared GC " << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(shared[i]->refcount, before[i]) << "shared GC " << i;
     EXPECT_EQ(conn->common.font->refcount, font_before);
 }
 

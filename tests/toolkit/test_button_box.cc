@@ -82,7 +82,7 @@ TEST_F(ButtonBoxTest, FindsButtonsByIndex) {
     ASSERT_NE(box, nullptr);
     struct Case {
         int index;
-        int expected_width;   // 0: none
+        int expected_width;  // 0: none
     };
     for (const Case c : {Case{0, 60}, Case{2, 80}, Case{3, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.index);

@@ -26,11 +26,10 @@ protected:
 TEST_F(CharClass, DefaultTable) {
     struct Case {
         int code, cls;
-    } cases[] = {{0, 32},   {9, 32},   {32, 32},  {1, 1},     {8, 1},     {10, 1},    {31, 1},
-                 {127, 1},  {159, 1},  {33, 33},  {47, 47},   {58, 58},   {64, 64},   {91, 91},
-                 {94, 94},  {96, 96},  {123, 123}, {126, 126}, {160, 160}, {191, 191}, {'0', 48},
-                 {'9', 48}, {'A', 48}, {'z', 48}, {'_', 48},  {192, 48},  {255, 48},  {215, 216},
-                 {247, 248}};
+    } cases[] = {{0, 32},    {9, 32},    {32, 32},   {1, 1},     {8, 1},    {10, 1},   {31, 1},   {127, 1},
+                 {159, 1},   {33, 33},   {47, 47},   {58, 58},   {64, 64},  {91, 91},  {94, 94},  {96, 96},
+                 {123, 123}, {126, 126}, {160, 160}, {191, 191}, {'0', 48}, {'9', 48}, {'A', 48}, {'z', 48},
+                 {'_', 48},  {192, 48},  {255, 48},  {215, 216}, {247, 248}};
     for (const Case& c : cases) EXPECT_EQ(cls(c.code), c.cls) << "code " << c.code;
 }
 
@@ -43,7 +42,7 @@ TEST_F(CharClass, RangesApplyAndLeaveTheRestAlone) {
     EXPECT_EQ(apply(nullptr), 0);
     EXPECT_EQ(cls('!'), 33);
     EXPECT_EQ(apply("126:1"), 0);
-    EXPECT_EQ(apply(""), 0);   // empty text restores the defaults too
+    EXPECT_EQ(apply(""), 0);  // empty text restores the defaults too
     EXPECT_EQ(cls('~'), 126);
 }
 

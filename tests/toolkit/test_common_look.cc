@@ -28,15 +28,13 @@ struct BlurCase {
     Rgb bottom, select, top;
 };
 
-void PrintTo(const BlurCase& c, std::ostream* out)
-{
+void PrintTo(const BlurCase& c, std::ostream* out) {
     *out << "rgb " << c.base.r << ' ' << c.base.g << ' ' << c.base.b << (c.lighter ? " lighter" : "");
 }
 
 class BlurTargets : public testing::TestWithParam<BlurCase> {};
 
-TEST_P(BlurTargets, HueSaturationValueRules)
-{
+TEST_P(BlurTargets, HueSaturationValueRules) {
     const BlurCase& c = GetParam();
     XColor base{};
     base.red = c.base.r, base.green = c.base.g, base.blue = c.base.b;
@@ -68,14 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         BlurCase{{0, 0xb8b8, 0xa8a8}, 0, {11822, 23644, 22616}, {1501, 31525, 28915}, {42152, 62914, 61108}},
         BlurCase{{0, 0xb8b8, 0xa8a8}, 1, {11822, 23644, 22616}, {1501, 31525, 28915}, {36254, 54381, 52805}}));
 
-TEST(BlurTargetsOutputs, EachOutputIsOptional)
-{
+TEST(BlurTargetsOutputs, EachOutputIsOptional) {
     XColor base{};
     base.red = base.green = base.blue = 65535;
     XColor top{};
     ml_blur_targets(&base, nullptr, 0, nullptr, &top);
     EXPECT_EQ(top.red, 62914);
-    ml_blur_targets(nullptr, nullptr, 0, nullptr, &top);   // nothing to derive from
+    ml_blur_targets(nullptr, nullptr, 0, nullptr, &top);  // nothing to derive from
     MLBlurColors(nullptr, 0, &base, nullptr, 0, nullptr, nullptr);
 }
 
@@ -86,42 +83,36 @@ protected:
     static void start(int depth) { server_ = std::make_unique<qortest::Xvfb>(qortest::ScreenSpec{640, 480, depth}); }
     static void TearDownTestSuite() { server_.reset(); }
 
-    restest::ConnectionPtr connect(const std::vector<std::string>& lines = {})
-    {
+    restest::ConnectionPtr connect(const std::vector<std::string>& lines = {}) {
         restest::ConnectionPtr conn = restest::connect(*server_, lines);
         EXPECT_NE(conn, nullptr);
         return conn;
     }
 
     // The pixel the connection's colormap gives for an exact colour.
-    static unsigned long pixel_of(MLConnection* conn, XColor color)
-    {
+    static unsigned long pixel_of(MLConnection* conn, XColor color) {
         color.flags = DoRed | DoGreen | DoBlue;
         EXPECT_TRUE(XAllocColor(conn->display, conn->colormap, &color));
         return color.pixel;
     }
 
-    static unsigned long pixel_of(MLConnection* conn, const char* name)
-    {
+    static unsigned long pixel_of(MLConnection* conn, const char* name) {
         XColor color{};
         EXPECT_TRUE(XParseColor(conn->display, conn->colormap, name, &color)) << name;
         return pixel_of(conn, color);
     }
 
-    static unsigned long pixmap_pixel(MLConnection* conn, Pixmap pixmap, int x, int y)
-    {
+    static unsigned long pixmap_pixel(MLConnection* conn, Pixmap pixmap, int x, int y) {
         XImage* image = XGetImage(conn->display, pixmap, x, y, 1, 1, AllPlanes, ZPixmap);
         EXPECT_NE(image, nullptr);
-        if (!image)
-            return ~0UL;
+        if (!image) return ~0UL;
         unsigned long pixel = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return pixel;
     }
 
     // Checks a colour set derived from a colour that allocated.
-    static void expect_derived(MLConnection* conn, const MLColorSet& set, const char* name)
-    {
+    static void expect_derived(MLConnection* conn, const MLColorSet& set, const char* name) {
         SCOPED_TRACE(name);
         XColor base{};
         ASSERT_TRUE(XParseColor(conn->display, conn->colormap, name, &base));
@@ -157,8 +148,7 @@ struct NumberCase {
     int expected;
 };
 
-TEST_F(Look24, NumberFixes)
-{
+TEST_F(Look24, NumberFixes) {
     const NumberCase cases[] = {
         {{"qortest.scrollbarWidth: 3"}, &MLCommonResources::scrollbarWidth, 5},
         {{"qortest.scrollbarWidth: 0"}, &MLCommonResources::scrollbarWidth, 15},
@@ -171,7 +161,7 @@ TEST_F(Look24, NumberFixes)
         {{"qortest.shadowWidth: 1"}, &MLCommonResources::highlightWidth, 2},
         {{"qortest.shadowWidth: 3"}, &MLCommonResources::highlightWidth, 3},
         {{"qortest.shadowWidth: 3", "qortest.highlightWidth: 7"}, &MLCommonResources::highlightWidth, 7},
-        {{"*ShadowWidth: 4"}, &MLCommonResources::highlightWidth, 4},   // both rows share the class
+        {{"*ShadowWidth: 4"}, &MLCommonResources::highlightWidth, 4},  // both rows share the class
         {{"qortest.menuDelay: 0"}, &MLCommonResources::menuDelay, 0},
         {{"qortest.menuDelay: -1"}, &MLCommonResources::menuDelay, 100},
         {{"qortest.menuDelay: 250"}, &MLCommonResources::menuDelay, 250},
@@ -193,20 +183,18 @@ TEST_F(Look24, NumberFixes)
     }
 }
 
-TEST_F(Look24, ColourNamesAndTheirDefaults)
-{
+TEST_F(Look24, ColourNamesAndTheirDefaults) {
     restest::ConnectionPtr conn = connect({"qortest.geometry: 100x200", "qortest.stringSelections: PRIMARY"});
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(MLGetCommonResources(conn.get(), 0, nullptr, 0), 1);
     EXPECT_STREQ(conn->common.background, "#cccccc");
     EXPECT_EQ(conn->common.foreground, nullptr);
-    EXPECT_STREQ(conn->common.highlightColor, "#00b8a8");   // a colour visual
+    EXPECT_STREQ(conn->common.highlightColor, "#00b8a8");  // a colour visual
     EXPECT_STREQ(conn->common.geometry, "100x200");
     EXPECT_STREQ(conn->common.stringSelections, "PRIMARY");
 }
 
-TEST_F(Look24, RefusesWhatItCannotRead)
-{
+TEST_F(Look24, RefusesWhatItCannotRead) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(MLGetCommonResources(nullptr, 0, nullptr, 0), 0);
@@ -215,22 +203,18 @@ TEST_F(Look24, RefusesWhatItCannotRead)
     EXPECT_EQ(MLGetCommonResources(conn.get(), 0, nullptr, 0), 0);
 }
 
-bool fixed_width(const MLFontRec* font)
-{
+bool fixed_width(const MLFontRec* font) {
     return font && font->font && font->font->min_bounds.width == font->font->max_bounds.width;
 }
 
-bool in_default_table(const MLFontRec* font, bool fixed)
-{
+bool in_default_table(const MLFontRec* font, bool fixed) {
     for (const MLDefaultFont& row : ml_default_fonts)
-        if (font && font->name && strcmp(font->name, row.name) == 0 && (row.fixed != 0) == fixed)
-            return true;
+        if (font && font->name && strcmp(font->name, row.name) == 0 && (row.fixed != 0) == fixed) return true;
     return false;
 }
 
-TEST_F(Look24, FontsWithoutWantedBitsAreTheFallback)
-{
-    restest::ConnectionPtr conn = connect({"qortest.font: fixed"});   // no row asks for it
+TEST_F(Look24, FontsWithoutWantedBitsAreTheFallback) {
+    restest::ConnectionPtr conn = connect({"qortest.font: fixed"});  // no row asks for it
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(MLGetCommonResources(conn.get(), 0, nullptr, 0), 1);
     EXPECT_EQ(conn->common.font, conn->default_font);
@@ -238,8 +222,7 @@ TEST_F(Look24, FontsWithoutWantedBitsAreTheFallback)
     EXPECT_EQ(conn->common.menuFont, conn->default_font);
 }
 
-TEST_F(Look24, WantedFontsComeFromResourcesOrTheResolutionDefaults)
-{
+TEST_F(Look24, WantedFontsComeFromResourcesOrTheResolutionDefaults) {
     restest::ConnectionPtr conn = connect({"qortest.textFont: " + std::string(mlsi_largeLabelFont)});
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(MLGetCommonResources(conn.get(), 0, nullptr, MLCommonFont | MLCommonTextFont | MLCommonMenuFont), 1);
@@ -247,11 +230,10 @@ TEST_F(Look24, WantedFontsComeFromResourcesOrTheResolutionDefaults)
     // The proportional text font is refused for a fixed-width default.
     EXPECT_TRUE(fixed_width(conn->common.textFont));
     EXPECT_TRUE(in_default_table(conn->common.textFont, true)) << conn->common.textFont->name;
-    EXPECT_STREQ(conn->common.menuFont->name, mlsi_largeLabelFont);   // the row's default
+    EXPECT_STREQ(conn->common.menuFont->name, mlsi_largeLabelFont);  // the row's default
 }
 
-TEST_F(Look24, MissingMenuFontFollowsTheWantedBits)
-{
+TEST_F(Look24, MissingMenuFontFollowsTheWantedBits) {
     const char* overrides[MLCommonResourceCount] = {};
     overrides[2] = "-no-such-font-*";
     struct {
@@ -265,7 +247,7 @@ TEST_F(Look24, MissingMenuFontFollowsTheWantedBits)
         ASSERT_EQ(MLGetCommonResources(conn.get(), MLCommonMenuFont, overrides, c.wanted), 1);
         if (c.wanted & MLCommonFont) {
             EXPECT_STREQ(conn->common.font->name, "fixed");
-            EXPECT_EQ(conn->common.menuFont, conn->common.font);   // a second reference
+            EXPECT_EQ(conn->common.menuFont, conn->common.font);  // a second reference
             EXPECT_GE(conn->common.font->refcount, 2);
         } else if (c.wanted) {
             EXPECT_TRUE(in_default_table(conn->common.menuFont, false));
@@ -275,8 +257,7 @@ TEST_F(Look24, MissingMenuFontFollowsTheWantedBits)
     }
 }
 
-TEST_F(Look24, WindowManagerDefaultsAndSecondReading)
-{
+TEST_F(Look24, WindowManagerDefaultsAndSecondReading) {
     const char* overrides[MLCommonResourceCount] = {};
     EXPECT_EQ(MLSetWMCommonDefaults(nullptr, nullptr), 0u);
     unsigned long mask = MLSetWMCommonDefaults(nullptr, overrides);
@@ -308,8 +289,7 @@ TEST_F(Look24, WindowManagerDefaultsAndSecondReading)
     }
 }
 
-TEST_F(Look24, ColourSetsDerivedFromTheLook)
-{
+TEST_F(Look24, ColourSetsDerivedFromTheLook) {
     restest::ConnectionPtr conn = connect({"qortest.foreground: red"});
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(MLGetCommonResources(conn.get(), 0, nullptr, 0), 1);
@@ -323,8 +303,7 @@ TEST_F(Look24, ColourSetsDerivedFromTheLook)
 }
 
 // Colours that do not allocate leave the black-and-white patterns.
-TEST_F(Look24, UnknownColoursFallBackToPatterns)
-{
+TEST_F(Look24, UnknownColoursFallBackToPatterns) {
     restest::ConnectionPtr conn =
         connect({"qortest.highlightColor: no-such-colour", "qortest.background: no-such-colour"});
     ASSERT_NE(conn, nullptr);
@@ -360,8 +339,7 @@ TEST_F(Look24, UnknownColoursFallBackToPatterns)
 }
 
 // A screen of two colours allocates nothing; both sets share one weave.
-TEST_F(Look24, MonochromeDepthAllocatesNothing)
-{
+TEST_F(Look24, MonochromeDepthAllocatesNothing) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(MLGetCommonResources(conn.get(), 0, nullptr, 0), 1);
@@ -381,8 +359,7 @@ TEST_F(Look24, MonochromeDepthAllocatesNothing)
     conn->depth = depth;
 }
 
-TEST_F(Look24, SetupCarriesTheLookToTheConnection)
-{
+TEST_F(Look24, SetupCarriesTheLookToTheConnection) {
     struct {
         bool window_manager;
         const char* label;
@@ -415,8 +392,7 @@ TEST_F(Look24, SetupCarriesTheLookToTheConnection)
     }
 }
 
-TEST_F(Look24, CallersPairsComeLast)
-{
+TEST_F(Look24, CallersPairsComeLast) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(MLGetCommonResources(conn.get(), 0, nullptr, 0), 1);
@@ -426,12 +402,11 @@ TEST_F(Look24, CallersPairsComeLast)
     EXPECT_EQ(conn->common.doubleClickTime, 321);
 }
 
-TEST_F(Look24, ParseAtoms)
-{
+TEST_F(Look24, ParseAtoms) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     Display* display = conn->display;
-    const std::string too_long = std::string(256, 'A') + " PRIMARY";   // the long name is skipped
+    const std::string too_long = std::string(256, 'A') + " PRIMARY";  // the long name is skipped
     struct {
         const char* text;
         int capacity;
@@ -451,13 +426,11 @@ TEST_F(Look24, ParseAtoms)
         Atom atoms[5] = {};
         int stored = MLParseAtoms(conn.get(), c.text, atoms, c.capacity, c.only_if_exists);
         ASSERT_EQ(stored, static_cast<int>(c.expected.size())) << (c.text ? c.text : "(null)");
-        for (int i = 0; i < stored; i++)
-            EXPECT_EQ(atoms[i], c.expected[i]) << (c.text ? c.text : "(null)");
+        for (int i = 0; i < stored; i++) EXPECT_EQ(atoms[i], c.expected[i]) << (c.text ? c.text : "(null)");
     }
 }
 
-TEST_F(Look8, ColourSetsInTheToolkitColormap)
-{
+TEST_F(Look8, ColourSetsInTheToolkitColormap) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     ASSERT_EQ(conn->depth, 8);
@@ -475,8 +448,7 @@ TEST_F(Look8, ColourSetsInTheToolkitColormap)
     EXPECT_EQ(conn->highlight_pixel, conn->normal_colors.base);
 }
 
-TEST_F(Look8, AllocColor)
-{
+TEST_F(Look8, AllocColor) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     XColor color{};

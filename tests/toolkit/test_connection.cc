@@ -25,8 +25,8 @@ Colormap toolkit_colormap_property(Display* display) {
     unsigned long items, after;
     unsigned char* data = nullptr;
     Colormap colormap = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, AnyPropertyType, &type,
-                           &format, &items, &after, &data) == Success &&
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, AnyPropertyType, &type, &format,
+                           &items, &after, &data) == Success &&
         type == XA_COLORMAP && items == 1)
         colormap = static_cast<Colormap>(reinterpret_cast<long*>(data)[0]);
     if (data) XFree(data);
@@ -77,7 +77,7 @@ TEST_F(DeepScreen, CreationFillsTheRecord) {
     EXPECT_EQ(conn->dispatch_hook, _MLDispatchEvent);
 
     // Defaults.
-    EXPECT_EQ(conn->resolution, 100);   // 480 pixels on the server's 122 mm
+    EXPECT_EQ(conn->resolution, 100);  // 480 pixels on the server's 122 mm
     EXPECT_EQ(conn->common.shadowWidth, 2);
     EXPECT_EQ(conn->common.highlightWidth, 2);
     EXPECT_EQ(conn->common.menuDelay, 100);
@@ -170,15 +170,29 @@ TEST_F(DeepScreen, ChangeBuildsTheSharedGCsAndChangesThemInPlace) {
     ASSERT_NE(conn, nullptr);
     Display* display = conn->display;
     int user_data = 0;
-    MLArg first[] = {{MLArgForeground, 0x123456}, {MLArgBackground, 0x00ff00}, {MLArgHighlightPixel, 0x0000ff},
-                     {MLArgSolidBackground, 0xabcdef}, {MLArgShadowWidth, 3}, {MLArgUserData, reinterpret_cast<intptr_t>(&user_data)},
-                     {MLArgDoubleClickTime, 250}, {MLArgMenuBackingStore, 0}, {999, 5}};
+    MLArg first[] = {{MLArgForeground, 0x123456},
+                     {MLArgBackground, 0x00ff00},
+                     {MLArgHighlightPixel, 0x0000ff},
+                     {MLArgSolidBackground, 0xabcdef},
+                     {MLArgShadowWidth, 3},
+                     {MLArgUserData, reinterpret_cast<intptr_t>(&user_data)},
+                     {MLArgDoubleClickTime, 250},
+                     {MLArgMenuBackingStore, 0},
+                     {999, 5}};
     ErrorTrap trap(display);
     MLChangeConnection(conn.get(), first, static_cast<int>(std::size(first)));
     EXPECT_EQ(trap.caught(), 0);
-    MLGCRec* gcs[] = {conn->text_gc, conn->insensitive_text_gc, conn->fixed_text_gc, conn->fixed_inverse_gc,
-                      conn->highlight_text_gc, conn->menu_text_gc, conn->insensitive_menu_text_gc,
-                      conn->bottom_shadow_gc, conn->select_gc, conn->top_shadow_gc, conn->armed_fill_gc,
+    MLGCRec* gcs[] = {conn->text_gc,
+                      conn->insensitive_text_gc,
+                      conn->fixed_text_gc,
+                      conn->fixed_inverse_gc,
+                      conn->highlight_text_gc,
+                      conn->menu_text_gc,
+                      conn->insensitive_menu_text_gc,
+                      conn->bottom_shadow_gc,
+                      conn->select_gc,
+                      conn->top_shadow_gc,
+                      conn->armed_fill_gc,
                       conn->background_fill_gc};
     for (MLGCRec* gc : gcs) {
         ASSERT_NE(gc, nullptr);
@@ -211,12 +225,22 @@ TEST_F(DeepScreen, ChangeBuildsTheSharedGCsAndChangesThemInPlace) {
     // A second change: same records, new values; the foreground falls back
     // to black when not given again, and a tile given once does not stick.
     Pixmap tile = XCreatePixmap(display, conn->private_window, 2, 2, 24);
-    MLArg tiled[] = {{MLArgForegroundTile, static_cast<intptr_t>(tile)}, {MLArgInsensitivePixel, 0x777777},
-                     {MLArgBackgroundFillPixel, 0x111111}, {MLArgBottomShadowPixel, 0x222222}};
+    MLArg tiled[] = {{MLArgForegroundTile, static_cast<intptr_t>(tile)},
+                     {MLArgInsensitivePixel, 0x777777},
+                     {MLArgBackgroundFillPixel, 0x111111},
+                     {MLArgBottomShadowPixel, 0x222222}};
     MLChangeConnection(conn.get(), tiled, static_cast<int>(std::size(tiled)));
-    MLGCRec* again[] = {conn->text_gc, conn->insensitive_text_gc, conn->fixed_text_gc, conn->fixed_inverse_gc,
-                        conn->highlight_text_gc, conn->menu_text_gc, conn->insensitive_menu_text_gc,
-                        conn->bottom_shadow_gc, conn->select_gc, conn->top_shadow_gc, conn->armed_fill_gc,
+    MLGCRec* again[] = {conn->text_gc,
+                        conn->insensitive_text_gc,
+                        conn->fixed_text_gc,
+                        conn->fixed_inverse_gc,
+                        conn->highlight_text_gc,
+                        conn->menu_text_gc,
+                        conn->insensitive_menu_text_gc,
+                        conn->bottom_shadow_gc,
+                        conn->select_gc,
+                        conn->top_shadow_gc,
+                        conn->armed_fill_gc,
                         conn->background_fill_gc};
     for (size_t i = 0; i < std::size(gcs); ++i) EXPECT_EQ(gcs[i], again[i]) << i;
     EXPECT_EQ(values_of(conn.get(), conn->text_gc).fill_style, FillTiled);
@@ -226,7 +250,7 @@ TEST_F(DeepScreen, ChangeBuildsTheSharedGCsAndChangesThemInPlace) {
     EXPECT_EQ(insensitive.foreground, 0x777777u);
     EXPECT_EQ(values_of(conn.get(), conn->background_fill_gc).foreground, 0x111111u);
     EXPECT_EQ(values_of(conn.get(), conn->bottom_shadow_gc).foreground, 0x222222u);
-    EXPECT_EQ(conn->foreground_pixel, 0x123456u);   // stored by the first call, untouched
+    EXPECT_EQ(conn->foreground_pixel, 0x123456u);  // stored by the first call, untouched
 
     MLArg plain[] = {{MLArgSelectPixel, 0x333333}};
     MLChangeConnection(conn.get(), plain, 1);
@@ -246,7 +270,7 @@ TEST_F(DeepScreen, ChangeTakesFontReferences) {
     MLArg args[] = {{MLArgFont, reinterpret_cast<intptr_t>(font)}, {MLArgTextFont, reinterpret_cast<intptr_t>(font)}};
     MLChangeConnection(conn.get(), args, 2);
     EXPECT_EQ(font->refcount, 3);
-    MLChangeConnection(conn.get(), args, 2);   // the same record again: no new reference
+    MLChangeConnection(conn.get(), args, 2);  // the same record again: no new reference
     EXPECT_EQ(font->refcount, 3);
     EXPECT_EQ(values_of(conn.get(), conn->text_gc).font, font->font->fid);
     MLArg clear[] = {{MLArgFont, 0}};

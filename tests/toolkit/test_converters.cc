@@ -4,7 +4,6 @@
 #include "resource_test_util.h"
 #include "toolkit/resources/toolkit_strings.h"
 
-
 #include <cstddef>
 #include <cstring>
 
@@ -15,13 +14,12 @@ constexpr long kUntouched = 0x5a5a;
 struct LongCase {
     const char* text;
     int ok;
-    long value;   // stored value; kUntouched when the slot must stay as it was
+    long value;  // stored value; kUntouched when the slot must stay as it was
 };
 
 using LongConverter = int (*)(MLConnection*, const char*, void*);
 
-void check_long_cases(LongConverter converter, std::initializer_list<LongCase> cases)
-{
+void check_long_cases(LongConverter converter, std::initializer_list<LongCase> cases) {
     for (const LongCase& c : cases) {
         long slot = kUntouched;
         EXPECT_EQ(converter(nullptr, c.text, &slot) != 0, c.ok != 0) << (c.text ? c.text : "(null)");
@@ -29,31 +27,44 @@ void check_long_cases(LongConverter converter, std::initializer_list<LongCase> c
     }
 }
 
-TEST(Converters, Int)
-{
-    check_long_cases(MLCvtInt, {{"42", 1, 42}, {"-7", 1, -7}, {"  15", 1, 15}, {"12abc", 1, 12}, {"abc", 1, 0},
-                                {"", 1, 0}, {nullptr, 0, 0}});
+TEST(Converters, Int) {
+    check_long_cases(
+        MLCvtInt,
+        {{"42", 1, 42}, {"-7", 1, -7}, {"  15", 1, 15}, {"12abc", 1, 12}, {"abc", 1, 0}, {"", 1, 0}, {nullptr, 0, 0}});
 }
 
-TEST(Converters, Boolean)
-{
-    check_long_cases(MLCvtBool, {{"yes", 1, 1}, {"True", 1, 1}, {"on", 1, 1}, {"yesterday", 1, 1},
-                                 {"no", 1, 0}, {"FALSE", 1, 0}, {"off", 1, 0}, {"offset", 1, 0},
-                                 {"of", 0, kUntouched}, {"o", 0, kUntouched}, {"1", 0, kUntouched},
-                                 {"", 0, kUntouched}, {nullptr, 0, kUntouched}});
+TEST(Converters, Boolean) {
+    check_long_cases(MLCvtBool, {{"yes", 1, 1},
+                                 {"True", 1, 1},
+                                 {"on", 1, 1},
+                                 {"yesterday", 1, 1},
+                                 {"no", 1, 0},
+                                 {"FALSE", 1, 0},
+                                 {"off", 1, 0},
+                                 {"offset", 1, 0},
+                                 {"of", 0, kUntouched},
+                                 {"o", 0, kUntouched},
+                                 {"1", 0, kUntouched},
+                                 {"", 0, kUntouched},
+                                 {nullptr, 0, kUntouched}});
 }
 
-TEST(Converters, Cursor)
-{
-    check_long_cases(MLCvtStringToCursor,
-                     {{"watch", 1, 150}, {"WATCH", 1, 150}, {"X_cursor", 1, 0}, {"xterm", 1, 152},
-                      {"left_ptr", 1, 68}, {"iron_cross", 1, 66}, {"iron_cros", 1, 66}, {"iron_cro", 0, kUntouched},
-                      {"watc", 0, kUntouched}, {"no_such_cursor", 0, kUntouched}, {"", 0, kUntouched},
-                      {nullptr, 0, kUntouched}});
+TEST(Converters, Cursor) {
+    check_long_cases(MLCvtStringToCursor, {{"watch", 1, 150},
+                                           {"WATCH", 1, 150},
+                                           {"X_cursor", 1, 0},
+                                           {"xterm", 1, 152},
+                                           {"left_ptr", 1, 68},
+                                           {"iron_cross", 1, 66},
+                                           {"iron_cros", 1, 66},
+                                           {"iron_cro", 0, kUntouched},
+                                           {"watc", 0, kUntouched},
+                                           {"no_such_cursor", 0, kUntouched},
+                                           {"", 0, kUntouched},
+                                           {nullptr, 0, kUntouched}});
 }
 
-TEST(Converters, StringStoresThePointerItself)
-{
+TEST(Converters, StringStoresThePointerItself) {
     const char* text = "#00b8a8";
     const char* slot = "old";
     EXPECT_TRUE(MLCvtString(nullptr, text, &slot));
@@ -67,26 +78,22 @@ protected:
     static void SetUpTestSuite() { server_ = std::make_unique<qortest::Xvfb>(); }
     static void TearDownTestSuite() { server_.reset(); }
 
-    restest::ConnectionPtr connect(const std::vector<std::string>& lines = {})
-    {
+    restest::ConnectionPtr connect(const std::vector<std::string>& lines = {}) {
         restest::ConnectionPtr conn = restest::connect(*server_, lines);
         EXPECT_NE(conn, nullptr);
         return conn;
     }
 
-    static bool cached(MLConnection* conn, const char* name)
-    {
+    static bool cached(MLConnection* conn, const char* name) {
         for (MLFontRec* font = conn->fonts; font; font = font->next)
-            if (font->name && strcmp(font->name, name) == 0)
-                return true;
+            if (font->name && strcmp(font->name, name) == 0) return true;
         return false;
     }
 
     static inline std::unique_ptr<qortest::Xvfb> server_;
 };
 
-TEST_F(XConverters, FontLoadsThroughTheCache)
-{
+TEST_F(XConverters, FontLoadsThroughTheCache) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     MLFontRec* font = reinterpret_cast<MLFontRec*>(0x1);
@@ -106,8 +113,7 @@ TEST_F(XConverters, FontLoadsThroughTheCache)
     EXPECT_EQ(font, nullptr);
 }
 
-TEST_F(XConverters, TextFontTakesOnlyFixedWidthFonts)
-{
+TEST_F(XConverters, TextFontTakesOnlyFixedWidthFonts) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     MLFontRec* font = nullptr;
@@ -133,8 +139,7 @@ struct Settings {
 };
 
 // Values from the database where they convert, else the row's default.
-TEST_F(XConverters, RowReadersFallBackToTheDefault)
-{
+TEST_F(XConverters, RowReadersFallBackToTheDefault) {
     restest::ConnectionPtr conn =
         connect({"qortest.number: 12", "qortest.flag: of", "qortest.text: hello", "*cursor: no_such_cursor"});
     ASSERT_NE(conn, nullptr);
@@ -145,9 +150,9 @@ TEST_F(XConverters, RowReadersFallBackToTheDefault)
     };
     const MLResourceRow rows[] = {
         s_row("number", "Number", MLCvtInt, offsetof(Settings, number), "3"),
-        s_row("flag", "Flag", MLCvtBool, offsetof(Settings, flag), "on"),   // "of" fails: default
+        s_row("flag", "Flag", MLCvtBool, offsetof(Settings, flag), "on"),  // "of" fails: default
         s_row("text", "Text", MLCvtString, offsetof(Settings, text), nullptr),
-        s_row("cursor", "Cursor", MLCvtStringToCursor, offsetof(Settings, cursor), "bogus"),   // both fail
+        s_row("cursor", "Cursor", MLCvtStringToCursor, offsetof(Settings, cursor), "bogus"),  // both fail
     };
     Settings settings{0, 0, nullptr, kUntouched};
     XrmQuark names[] = {conn->name_quark, NULLQUARK, NULLQUARK};
@@ -173,8 +178,7 @@ TEST_F(XConverters, RowReadersFallBackToTheDefault)
 }
 
 // Per-client lookups go two levels deep: application, then client.
-TEST_F(XConverters, RowsAtDepthTwoUnderAClient)
-{
+TEST_F(XConverters, RowsAtDepthTwoUnderAClient) {
     restest::ConnectionPtr conn = connect({"qortest.xterm.number: 5", "QORtest.XTerm.Number: 6", "*number: 1"});
     ASSERT_NE(conn, nullptr);
     const MLResourceRow row{static_cast<intptr_t>(XrmStringToQuark("number")),
@@ -191,8 +195,7 @@ TEST_F(XConverters, RowsAtDepthTwoUnderAClient)
 
 // Only String values are converted; a value stored under another
 // representation counts as absent.
-TEST_F(XConverters, ValuesOfAnotherTypeAreIgnored)
-{
+TEST_F(XConverters, ValuesOfAnotherTypeAreIgnored) {
     restest::ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
     XrmDatabase database = XrmGetDatabase(conn->display);

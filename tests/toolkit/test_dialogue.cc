@@ -49,10 +49,10 @@ protected:
 
     MLDialogue* build(const MLLabelSet& labels, int bitmap = -1, int flags = 0, MLObject* transient_for = nullptr,
                       MLDialoguePreShowProc pre_show = nullptr, int close_index = 7) {
-        auto* dialogue = static_cast<MLDialogue*>(MLCreateSimpleDialogue(
-            conn.get(), transient_for, bitmap, flags, "dialogue", "Dialogue", "Question", "question",
-            labels.labels, labels.count, 0, close_index, MLDialogueInsertLabel, "Really shut down?", pre_show,
-            nullptr, record_done, &done));
+        auto* dialogue = static_cast<MLDialogue*>(
+            MLCreateSimpleDialogue(conn.get(), transient_for, bitmap, flags, "dialogue", "Dialogue", "Question",
+                                   "question", labels.labels, labels.count, 0, close_index, MLDialogueInsertLabel,
+                                   "Really shut down?", pre_show, nullptr, record_done, &done));
         if (dialogue) dialogues.push_back(dialogue);
         XSync(display(), False);
         return dialogue;
@@ -158,7 +158,7 @@ TEST_F(DialogueTest, WindowManagerSeesAFixedSizeTransientDialogue) {
     ASSERT_TRUE(motif);
     ASSERT_GE(motif->items.size(), 2u);
     EXPECT_TRUE(motif->items[0] & MLMotifFunctionsValid);
-    EXPECT_EQ(motif->items[1], 0x13);   // everything but resize and maximize
+    EXPECT_EQ(motif->items[1], 0x13);  // everything but resize and maximize
 
     Window owner_window = 0;
     ASSERT_TRUE(XGetTransientForHint(peer.get(), dialogue->window, &owner_window));
@@ -181,8 +181,8 @@ TEST_F(DialogueTest, MapRaisedAtOnceWhenAsked) {
 }
 
 TEST_F(DialogueTest, BuildFailsWithoutALabel) {
-    EXPECT_EQ(MLCreateSimpleDialogue(conn.get(), nullptr, -1, 0, "d", "D", "t", "i", mlsa_OK.labels, 1, 0, 0,
-                                     nullptr, "m", nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(MLCreateSimpleDialogue(conn.get(), nullptr, -1, 0, "d", "D", "t", "i", mlsa_OK.labels, 1, 0, 0, nullptr,
+                                     "m", nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(MLCreateSimpleDialogue(conn.get(), nullptr, -1, 0, "d", "D", "t", "i", mlsa_OK.labels, -1, 0, 0,
                                      MLDialogueInsertLabel, "m", nullptr, nullptr, nullptr, nullptr),
@@ -190,7 +190,7 @@ TEST_F(DialogueTest, BuildFailsWithoutALabel) {
     EXPECT_EQ(MLCreateSimpleDialogue(conn.get(), nullptr, -1, 0, "d", "D", "t", "i", mlsa_OK.labels, 1, 0, 0,
                                      null_label, "m", nullptr, nullptr, nullptr, nullptr),
               nullptr);
-    EXPECT_EQ(conn->first_shell, nullptr);   // the partly built dialogue is gone
+    EXPECT_EQ(conn->first_shell, nullptr);  // the partly built dialogue is gone
 }
 
 TEST_F(DialogueTest, CentresOnTheScreenBeforeItIsPlaced) {
@@ -211,14 +211,13 @@ TEST_F(DialogueTest, CentresOnTheScreenBeforeItIsPlaced) {
 }
 
 TEST_F(DialogueTest, CentresOnAnObjectWithoutMovingTheWindow) {
-    MLShell* owner = managed({{MLArgX, 100}, {MLArgY, 50}}, 0);   // 100 x 80
+    MLShell* owner = managed({{MLArgX, 100}, {MLArgY, 50}}, 0);  // 100 x 80
     MLDialogue* dialogue = build(mlsa_OK);
     ASSERT_NE(dialogue, nullptr);
     MLCenterDialogue(dialogue, owner);
-    int owner_x = 0, owner_y = 0;   // inside its border
+    int owner_x = 0, owner_y = 0;  // inside its border
     Window child = 0;
-    XTranslateCoordinates(peer.get(), owner->window, DefaultRootWindow(peer.get()), 0, 0, &owner_x, &owner_y,
-                          &child);
+    XTranslateCoordinates(peer.get(), owner->window, DefaultRootWindow(peer.get()), 0, 0, &owner_x, &owner_y, &child);
     EXPECT_EQ(dialogue->x, owner_x + (100 - dialogue->width) / 2);
     EXPECT_EQ(dialogue->y, owner_y + (80 - dialogue->height) / 2);
     XWindowAttributes attributes{};
@@ -282,14 +281,15 @@ TEST_F(DialogueTest, DoneEventFromAStrangerChangesNothing) {
     ASSERT_NE(dialogue, nullptr);
     MLShell* other = managed();
     MLArg pairs[] = {{MLArgLabel, reinterpret_cast<intptr_t>("Stray")}};
-    MLObject* stray = MLCreateButton(conn.get(), dialogue, pairs, 1);   // in the dialogue, not in its box
+    MLObject* stray = MLCreateButton(conn.get(), dialogue, pairs, 1);  // in the dialogue, not in its box
     ASSERT_NE(stray, nullptr);
     qortest::StderrCapture capture;
     EXPECT_EQ(MLDialogueDoDoneEvent(other, nullptr, 0), nullptr);
     EXPECT_EQ(MLDialogueDoDoneEvent(nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(MLDialogueDoDoneEvent(stray, nullptr, 0), dialogue);
-    EXPECT_EQ(capture.text(), "MLDialogue:  unknown obj in callback\nMLDialogue:  unknown obj in callback\n"
-                              "MLDialogue: unknown button invoked\n");
+    EXPECT_EQ(capture.text(),
+              "MLDialogue:  unknown obj in callback\nMLDialogue:  unknown obj in callback\n"
+              "MLDialogue: unknown button invoked\n");
     EXPECT_TRUE(done.indexes.empty());
     EXPECT_FALSE(dialogue->done);
 }
@@ -388,7 +388,7 @@ TEST_F(ModalDialogueTest, DestroyAskedByTheCallbackAndTheLoopHappensOnce) {
     MLAddTimer(conn.get(), &press, 20, press_later);
     EXPECT_EQ(MLDoModalDialogue(dialogue, 1, 0), 0);
     dialogues.clear();
-    settle();   // lets a queued destroy run, if one were left
+    settle();  // lets a queued destroy run, if one were left
     EXPECT_FALSE(exists(window));
     EXPECT_EQ(conn->first_shell, nullptr);
 }
@@ -398,7 +398,7 @@ TEST_F(ModalDialogueTest, RefusedWithoutADialogueOrWhileAnotherHoldsTheGrab) {
     MLShell* other = managed();
     MLDialogue* dialogue = build(mlsa_OK);
     ASSERT_NE(dialogue, nullptr);
-    EXPECT_EQ(MLDoModalDialogue(other, 0, 0), -1);   // not a dialogue
+    EXPECT_EQ(MLDoModalDialogue(other, 0, 0), -1);  // not a dialogue
     ASSERT_TRUE(_MLGrabEvents(other));
     EXPECT_EQ(MLDoModalDialogue(dialogue, 0, 0), -1);
     EXPECT_EQ(conn->grab_object, other);
@@ -419,7 +419,7 @@ TEST_F(DialogueTest, UnderItsGrabOtherObjectsGetNoInput) {
         bool consumed_for_other_object;
     };
     const Case cases[] = {
-        {KeyPress, true},    {ButtonPress, true}, {KeyRelease, true},   {ButtonRelease, true},
+        {KeyPress, true},    {ButtonPress, true}, {KeyRelease, true},    {ButtonRelease, true},
         {EnterNotify, true}, {LeaveNotify, true}, {MotionNotify, false}, {Expose, false},
     };
     for (const Case& c : cases) {
@@ -499,7 +499,7 @@ TEST_F(DialogueStackingTest, ClicksRaiseOrPutItJustAboveItsOwner) {
     MLShell* owner = managed({}, 1);
     MLDialogue* dialogue = build(mlsa_OK, -1, MLDialogueMapRaised, owner);
     ASSERT_NE(dialogue, nullptr);
-    MLShell* other = managed({}, 1);   // on top of both
+    MLShell* other = managed({}, 1);  // on top of both
     ASSERT_GT(stacking_index(other->window), stacking_index(dialogue->window));
 
     EXPECT_EQ(press(dialogue, Button3), 1);

@@ -77,7 +77,7 @@ TEST_F(Dispatch, GrabObjectSeesEveryEventFirst) {
     EXPECT_EQ(_MLDispatchEvent(conn.get(), &e), 1);
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].first, &grab);
-    handler_result = 0;   // not consumed by the grab: the window's object gets it
+    handler_result = 0;  // not consumed by the grab: the window's object gets it
     handled.clear();
     _MLDispatchEvent(conn.get(), &e);
     ASSERT_EQ(handled.size(), 2u);
@@ -129,13 +129,35 @@ TEST_F(Dispatch, WindowOfEvent) {
         int type;
         Window expected;
     } cases[] = {
-        {KeyPress, w}, {MotionNotify, w}, {EnterNotify, w}, {FocusOut, w}, {KeymapNotify, w}, {Expose, w},
-        {GraphicsExpose, w}, {NoExpose, w}, {VisibilityNotify, w}, {ResizeRequest, w}, {PropertyNotify, w},
-        {SelectionClear, w}, {SelectionNotify, w}, {ColormapNotify, w}, {ClientMessage, w},
-        {CreateNotify, second}, {DestroyNotify, second}, {UnmapNotify, second}, {MapNotify, second},
-        {MapRequest, second}, {ReparentNotify, second}, {ConfigureNotify, second}, {ConfigureRequest, second},
-        {GravityNotify, second}, {CirculateNotify, second}, {CirculateRequest, second},
-        {SelectionRequest, second}, {MappingNotify, 0}, {LASTEvent + 20, 0},
+        {KeyPress, w},
+        {MotionNotify, w},
+        {EnterNotify, w},
+        {FocusOut, w},
+        {KeymapNotify, w},
+        {Expose, w},
+        {GraphicsExpose, w},
+        {NoExpose, w},
+        {VisibilityNotify, w},
+        {ResizeRequest, w},
+        {PropertyNotify, w},
+        {SelectionClear, w},
+        {SelectionNotify, w},
+        {ColormapNotify, w},
+        {ClientMessage, w},
+        {CreateNotify, second},
+        {DestroyNotify, second},
+        {UnmapNotify, second},
+        {MapNotify, second},
+        {MapRequest, second},
+        {ReparentNotify, second},
+        {ConfigureNotify, second},
+        {ConfigureRequest, second},
+        {GravityNotify, second},
+        {CirculateNotify, second},
+        {CirculateRequest, second},
+        {SelectionRequest, second},
+        {MappingNotify, 0},
+        {LASTEvent + 20, 0},
     };
     for (const Case& c : cases) {
         XEvent e{};
@@ -167,8 +189,7 @@ namespace {
 
 class QueuedEvents : public ToolkitServer<24> {};
 
-XEvent sent_event(Display* display, int type, Window window)
-{
+XEvent sent_event(Display* display, int type, Window window) {
     XEvent event{};
     event.type = type;
     event.xany.window = window;
@@ -177,8 +198,7 @@ XEvent sent_event(Display* display, int type, Window window)
     return event;
 }
 
-TEST_F(QueuedEvents, TakesOnlyThatWindowsEventsOfThatTypeWithoutFlushingOrReading)
-{
+TEST_F(QueuedEvents, TakesOnlyThatWindowsEventsOfThatTypeWithoutFlushingOrReading) {
     auto display = qortest::open_display(server->display_name());
     auto other = qortest::open_display(server->display_name());
     Display* d = display.get();
@@ -191,7 +211,7 @@ TEST_F(QueuedEvents, TakesOnlyThatWindowsEventsOfThatTypeWithoutFlushingOrReadin
     sent_event(d, ConfigureNotify, first);
     sent_event(d, Expose, second);
     sent_event(d, Expose, first);
-    XSync(d, False);   // all four are read and queued now
+    XSync(d, False);  // all four are read and queued now
     ASSERT_EQ(XEventsQueued(d, QueuedAlready), 4);
 
     // A request left in the output buffer: it reaches the server only
@@ -214,7 +234,7 @@ TEST_F(QueuedEvents, TakesOnlyThatWindowsEventsOfThatTypeWithoutFlushingOrReadin
     XNextEvent(d, &event);
     EXPECT_EQ(event.type, Expose);
     EXPECT_EQ(event.xany.window, second);
-    EXPECT_EQ(MLTakeQueuedEvents(d, first, Expose), 0);   // an empty queue
+    EXPECT_EQ(MLTakeQueuedEvents(d, first, Expose), 0);  // an empty queue
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ protected:
     // Every pixel of the area around the rectangle (a margin of 3) is the
     // background, the top-left colour or the bottom-right colour as the
     // bevel of thickness t says.
-    void expect_bevel(const Pixels& got, int margin, int w, int h, int t, unsigned long inside = kWhite)
-    {
+    void expect_bevel(const Pixels& got, int margin, int w, int h, int t, unsigned long inside = kWhite) {
         for (int py = 0; py < got.height; py++) {
             for (int px = 0; px < got.width; px++) {
                 const int x = px - margin, y = py - margin;
@@ -30,20 +29,19 @@ protected:
     }
 };
 
-TEST_F(Bevels, ThicknessIsHalvedUntilItFitsAndCornersAreMitred)
-{
+TEST_F(Bevels, ThicknessIsHalvedUntilItFitsAndCornersAreMitred) {
     struct Case {
         int w, h, asked, drawn;
     } cases[] = {
-        {40, 30, 3, 3},   // fits as asked
-        {6, 20, 4, 2},    // too thick for the width: halved once
-        {20, 6, 4, 2},    // ... for the height
-        {5, 5, 4, 2},     // 2t may equal neither side: 4 -> 2
-        {3, 9, 5, 1},     // 5 -> 2 -> 1
-        {2, 2, 1, 1},     // the smallest bevel: one pixel of each
-        {1, 1, 4, 0},     // nothing fits
-        {30, 30, 0, 0},   // no thickness, nothing drawn
-        {12, 12, 6, 6},   // bands meet in the middle
+        {40, 30, 3, 3},  // fits as asked
+        {6, 20, 4, 2},   // too thick for the width: halved once
+        {20, 6, 4, 2},   // ... for the height
+        {5, 5, 4, 2},    // 2t may equal neither side: 4 -> 2
+        {3, 9, 5, 1},    // 5 -> 2 -> 1
+        {2, 2, 1, 1},    // the smallest bevel: one pixel of each
+        {1, 1, 4, 0},    // nothing fits
+        {30, 30, 0, 0},  // no thickness, nothing drawn
+        {12, 12, 6, 6},  // bands meet in the middle
     };
     const int margin = 3;
     for (const Case& c : cases) {
@@ -56,8 +54,7 @@ TEST_F(Bevels, ThicknessIsHalvedUntilItFitsAndCornersAreMitred)
     }
 }
 
-TEST_F(Bevels, NullGCsAreTheConnectionsShadows)
-{
+TEST_F(Bevels, NullGCsAreTheConnectionsShadows) {
     const unsigned long top = foreground_of(conn->top_shadow_gc), bottom = foreground_of(conn->bottom_shadow_gc);
     ASSERT_NE(top, bottom);
     Drawable d = canvas(10, 10);
@@ -68,8 +65,7 @@ TEST_F(Bevels, NullGCsAreTheConnectionsShadows)
     EXPECT_EQ(got.at(5, 5), kWhite);
 }
 
-TEST_F(Bevels, DoubleBorderIsAnOuterHalfAndASwappedInnerRest)
-{
+TEST_F(Bevels, DoubleBorderIsAnOuterHalfAndASwappedInnerRest) {
     struct Case {
         int thickness, outer, inner;
     } cases[] = {{3, 1, 2}, {4, 2, 2}, {1, 0, 1}};
@@ -97,8 +93,7 @@ TEST_F(Bevels, DoubleBorderIsAnOuterHalfAndASwappedInnerRest)
     }
 }
 
-TEST_F(Bevels, NullGCsOfADoubleBorderSwapTheShadowsInside)
-{
+TEST_F(Bevels, NullGCsOfADoubleBorderSwapTheShadowsInside) {
     const unsigned long top = foreground_of(conn->top_shadow_gc), bottom = foreground_of(conn->bottom_shadow_gc);
     Drawable d = canvas(12, 12);
     MLDrawDoubleBorder(conn.get(), d, 0, 0, 12, 12, 2, nullptr, nullptr);
@@ -111,35 +106,32 @@ TEST_F(Bevels, NullGCsOfADoubleBorderSwapTheShadowsInside)
 // An object with a window to draw lines and extra borders on.
 class ObjectCanvas : public Bevels {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Bevels::SetUp();
         object.connection = conn.get();
         object.width = 20;
         object.height = 12;
         XSetWindowAttributes attributes{};
         attributes.background_pixel = kWhite;
-        object.window = XCreateWindow(display(), RootWindow(display(), conn->screen), 0, 0, 20, 12, 0,
-                                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        object.window = XCreateWindow(display(), RootWindow(display(), conn->screen), 0, 0, 20, 12, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWBackPixel, &attributes);
         XSelectInput(display(), object.window, ExposureMask);
         XMapWindow(display(), object.window);
         XEvent event;
         ASSERT_TRUE(qortest::wait_until(
             [&] { return XCheckWindowEvent(display(), object.window, ExposureMask, &event) == True; }, 5s));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         XDestroyWindow(display(), object.window);
         Bevels::TearDown();
     }
     MLObject object{};
 };
 
-TEST_F(ObjectCanvas, EtchedLinesSplitTheAreaInHalves)
-{
+TEST_F(ObjectCanvas, EtchedLinesSplitTheAreaInHalves) {
     struct Case {
         int horizontal, w, h;
-        int first_w, first_h;   // the part in the first GC, at the area's origin
+        int first_w, first_h;  // the part in the first GC, at the area's origin
     } cases[] = {{1, 10, 2, 10, 1}, {1, 10, 3, 10, 1}, {0, 5, 8, 2, 8}, {0, 1, 8, 0, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE("horizontal " + std::to_string(c.horizontal) + " " + std::to_string(c.w) + "x" +
@@ -151,15 +143,13 @@ TEST_F(ObjectCanvas, EtchedLinesSplitTheAreaInHalves)
             for (int x = 0; x < 20; x++) {
                 const int ax = x - 2, ay = y - 2;
                 unsigned long want = kWhite;
-                if (ax >= 0 && ay >= 0 && ax < c.w && ay < c.h)
-                    want = ax < c.first_w && ay < c.first_h ? kRed : kBlue;
+                if (ax >= 0 && ay >= 0 && ax < c.w && ay < c.h) want = ax < c.first_w && ay < c.first_h ? kRed : kBlue;
                 ASSERT_EQ(got.at(x, y), want) << "pixel " << x << "," << y;
             }
     }
 }
 
-TEST_F(ObjectCanvas, ExtraBorderIsEtchedOnlyForDoubleBorderObjects)
-{
+TEST_F(ObjectCanvas, ExtraBorderIsEtchedOnlyForDoubleBorderObjects) {
     for (bool double_border : {false, true}) {
         SCOPED_TRACE(double_border ? "double" : "single");
         XClearWindow(display(), object.window);

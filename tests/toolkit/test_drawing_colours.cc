@@ -12,8 +12,7 @@ using namespace drawtest;
 
 using Colours = DrawingServer;
 
-unsigned long pixel_for(MLConnection* conn, unsigned short red, unsigned short green, unsigned short blue)
-{
+unsigned long pixel_for(MLConnection* conn, unsigned short red, unsigned short green, unsigned short blue) {
     XColor colour{};
     colour.red = red;
     colour.green = green;
@@ -23,8 +22,7 @@ unsigned long pixel_for(MLConnection* conn, unsigned short red, unsigned short g
     return colour.pixel;
 }
 
-TEST_F(Colours, DerivedShadesAreAllocated)
-{
+TEST_F(Colours, DerivedShadesAreAllocated) {
     struct Case {
         const char* label;
         XColor base;
@@ -32,8 +30,7 @@ TEST_F(Colours, DerivedShadesAreAllocated)
         unsigned long select, bottom, top;
     } cases[] = {
         {"white", {0, 65535, 65535, 65535, 0, 0}, 0, 0xaaaaaa, 0x808080, 0xf5f5f5},
-        {"white, lighter top shadow clamped to white", {0, 65535, 65535, 65535, 0, 0}, 1, 0xaaaaaa, 0x808080,
-         0xffffff},
+        {"white, lighter top shadow clamped to white", {0, 65535, 65535, 65535, 0, 0}, 1, 0xaaaaaa, 0x808080, 0xffffff},
         {"black", {0, 0, 0, 0, 0, 0}, 0, 0x000000, 0x000000, 0xf5f5f5},
     };
     for (const Case& c : cases) {
@@ -52,8 +49,7 @@ TEST_F(Colours, DerivedShadesAreAllocated)
     }
 }
 
-TEST_F(Colours, OnlyAskedAndAllocatedOutputsAreWritten)
-{
+TEST_F(Colours, OnlyAskedAndAllocatedOutputsAreWritten) {
     XColor white{0, 65535, 65535, 65535, 0, 0};
     unsigned long top = 7;
     MLBlurColors(conn.get(), conn->colormap, &white, nullptr, 0, nullptr, &top);

@@ -8,12 +8,11 @@ namespace {
 
 using namespace drawtest;
 
-constexpr unsigned long kPaper = 0x123456;   // the window's own background
+constexpr unsigned long kPaper = 0x123456;  // the window's own background
 
 class Indicators : public DrawingServer {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DrawingServer::SetUp();
         XSetWindowAttributes attributes{};
         attributes.background_pixel = kPaper;
@@ -25,14 +24,12 @@ protected:
         ASSERT_TRUE(qortest::wait_until(
             [&] { return XCheckWindowEvent(display(), window, ExposureMask, &event) == True; }, 5s));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         XDestroyWindow(display(), window);
         DrawingServer::TearDown();
     }
     // Paints the window over so that the indicator's own clearing shows.
-    void scribble()
-    {
+    void scribble() {
         XGCValues values{};
         values.foreground = kBlack;
         GC gc = XCreateGC(display(), window, GCForeground, &values);
@@ -46,11 +43,10 @@ struct ToggleCase {
     const char* label;
     int set, colour, w, h, t;
     bool fill_is_dark;
-    int drawn_t;   // after shrinking; 0: the box is too small for a bevel
+    int drawn_t;  // after shrinking; 0: the box is too small for a bevel
 };
 
-TEST_F(Indicators, ToggleBoxesRaisedUnsetAndPressedSet)
-{
+TEST_F(Indicators, ToggleBoxesRaisedUnsetAndPressedSet) {
     const ToggleCase cases[] = {
         {"unset colour", 0, 1, 14, 14, 2, false, 2},
         {"unset monochrome fills inside", 0, 0, 14, 14, 2, false, 2},
@@ -76,7 +72,7 @@ TEST_F(Indicators, ToggleBoxesRaisedUnsetAndPressedSet)
         for (int py = 0; py < 40; py++)
             for (int px = 0; px < 40; px++) {
                 const int x = px - ox, y = py - oy;
-                unsigned long want = kBlack;   // outside the box: untouched
+                unsigned long want = kBlack;  // outside the box: untouched
                 if (x >= 0 && y >= 0 && x < c.w && y < c.h) {
                     if (t == 0) {
                         const bool edge = x == 0 || y == 0 || x == c.w - 1 || y == c.h - 1;
@@ -84,8 +80,7 @@ TEST_F(Indicators, ToggleBoxesRaisedUnsetAndPressedSet)
                     } else if (int side = bevel_side(x, y, c.w, c.h, t)) {
                         want = (side == 1) == (c.set != 0) ? kBlue : kRed;
                     } else if (c.set) {
-                        const bool core =
-                            x >= t + gap && y >= t + gap && x < c.w - t - gap && y < c.h - t - gap;
+                        const bool core = x >= t + gap && y >= t + gap && x < c.w - t - gap && y < c.h - t - gap;
                         want = core ? fill : kPaper;
                     } else {
                         want = c.colour ? kPaper : fill;
@@ -96,12 +91,11 @@ TEST_F(Indicators, ToggleBoxesRaisedUnsetAndPressedSet)
     }
 }
 
-TEST_F(Indicators, ToggleDefaultsComeFromTheConnection)
-{
+TEST_F(Indicators, ToggleDefaultsComeFromTheConnection) {
     struct Case {
         int set, colour;
         MLGCRec* MLConnection::*dark;
-        MLGCRec* MLConnection::*inside;   // null: the inside is the window's own
+        MLGCRec* MLConnection::*inside;  // null: the inside is the window's own
     } cases[] = {
         {0, 1, &MLConnection::bottom_shadow_gc, nullptr},
         {0, 0, &MLConnection::bottom_shadow_gc, &MLConnection::fixed_inverse_gc},
@@ -120,8 +114,7 @@ TEST_F(Indicators, ToggleDefaultsComeFromTheConnection)
     }
 }
 
-TEST_F(Indicators, RadioDiamondsRaisedUnsetAndSunkenSetWithAnInnerFill)
-{
+TEST_F(Indicators, RadioDiamondsRaisedUnsetAndSunkenSetWithAnInnerFill) {
     const int x = 4, y = 4, size = 16, half = size / 2;
     struct Case {
         int set, select, colour, thickness;
@@ -135,31 +128,29 @@ TEST_F(Indicators, RadioDiamondsRaisedUnsetAndSunkenSetWithAnInnerFill)
         const Pixels got = pixels(window, 0, 0, 40, 40);
         unsigned long light = foreground_of(c.select ? conn->select_gc : conn->top_shadow_gc);
         unsigned long dark = foreground_of(c.colour && c.set ? conn->menu_text_gc : conn->bottom_shadow_gc);
-        if (c.set)
-            std::swap(light, dark);
+        if (c.set) std::swap(light, dark);
         // Near the top vertex: the upper band; near the bottom vertex: the
         // lower band. Two pixels in: inside the band only because a
         // thickness below 3 is raised to 3.
         EXPECT_EQ(got.at(x + half, y + 2), light);
         EXPECT_EQ(got.at(x + half, y + size - 2), dark);
-        EXPECT_EQ(got.at(x + half, y + half + 1),
-                  c.set ? foreground_of(conn->bottom_shadow_gc)
-                        : c.colour ? kBlack : foreground_of(conn->fixed_inverse_gc));
-        EXPECT_EQ(got.at(0, 0), kBlack);   // outside
+        EXPECT_EQ(got.at(x + half, y + half + 1), c.set      ? foreground_of(conn->bottom_shadow_gc)
+                                                  : c.colour ? kBlack
+                                                             : foreground_of(conn->fixed_inverse_gc));
+        EXPECT_EQ(got.at(0, 0), kBlack);  // outside
     }
 }
 
-TEST_F(Indicators, RadioClearsItsSquareOfTheMenuFirst)
-{
+TEST_F(Indicators, RadioClearsItsSquareOfTheMenuFirst) {
     MLObject menu{};
     menu.connection = conn.get();
     menu.window = window;
     scribble();
     MLDrawRadio(&menu, 2, 2, 12, 3, 0, 0);
     const Pixels got = pixels(window, 0, 0, 40, 40);
-    EXPECT_EQ(got.at(2, 2), kPaper);     // a corner of the square, outside the diamond
+    EXPECT_EQ(got.at(2, 2), kPaper);  // a corner of the square, outside the diamond
     EXPECT_EQ(got.at(13, 13), kPaper);
-    EXPECT_EQ(got.at(15, 15), kBlack);   // beyond the square
+    EXPECT_EQ(got.at(15, 15), kBlack);  // beyond the square
     EXPECT_EQ(got.at(2 + 6, 2 + 1), foreground_of(conn->top_shadow_gc));
 }
 

@@ -15,23 +15,20 @@ using objtest::plain_class;
 
 class Respace : public objtest::ServerlessObjects {
 protected:
-    std::vector<MLObject*> row(const std::vector<int>& sizes)
-    {
+    std::vector<MLObject*> row(const std::vector<int>& sizes) {
         std::vector<MLObject*> objects;
-        for (int size : sizes)
-            objects.push_back(add(&plain_class, nullptr, Geometry{0, 0, size, size}));
+        for (int size : sizes) objects.push_back(add(&plain_class, nullptr, Geometry{0, 0, size, size}));
         return objects;
     }
 };
 
-TEST_F(Respace, ObjectsAreSpreadEvenlyWithTheRestGivenOutFromTheLeft)
-{
+TEST_F(Respace, ObjectsAreSpreadEvenlyWithTheRestGivenOutFromTheLeft) {
     struct Case {
         const char* label;
         int horizontal;
         std::vector<int> sizes;
         int room;
-        std::vector<int> places;   // x from an origin of 7 (horizontal), or y from 3
+        std::vector<int> places;  // x from an origin of 7 (horizontal), or y from 3
     } cases[] = {
         {"three of 10 in 47: gap 4, rest 1", 1, {10, 10, 10}, 47, {11, 26, 40}},
         {"exact fit", 1, {10, 20}, 30, {7, 17}},
@@ -43,8 +40,7 @@ TEST_F(Respace, ObjectsAreSpreadEvenlyWithTheRestGivenOutFromTheLeft)
         SCOPED_TRACE(c.label);
         std::vector<MLObject*> objects = row(c.sizes);
         const int width = c.horizontal ? c.room : 1000, height = c.horizontal ? 1000 : c.room;
-        ASSERT_EQ(MLRespaceObjects(c.horizontal, objects.data(), static_cast<int>(objects.size()), 7, 3, width,
-                                   height),
+        ASSERT_EQ(MLRespaceObjects(c.horizontal, objects.data(), static_cast<int>(objects.size()), 7, 3, width, height),
                   1);
         for (size_t i = 0; i < objects.size(); i++) {
             EXPECT_EQ(c.horizontal ? objects[i]->x : objects[i]->y, c.places[i]) << "object " << i;
@@ -53,8 +49,7 @@ TEST_F(Respace, ObjectsAreSpreadEvenlyWithTheRestGivenOutFromTheLeft)
     }
 }
 
-TEST_F(Respace, NothingMovesWhenTheyDoNotFitOrThereAreNone)
-{
+TEST_F(Respace, NothingMovesWhenTheyDoNotFitOrThereAreNone) {
     std::vector<MLObject*> objects = row({10, 10});
     objects[0]->x = 100;
     struct Case {
@@ -74,8 +69,7 @@ TEST_F(Respace, NothingMovesWhenTheyDoNotFitOrThereAreNone)
     }
 }
 
-TEST_F(Respace, DefaultSizeScanConsumesOnlyTheZeroSizes)
-{
+TEST_F(Respace, DefaultSizeScanConsumesOnlyTheZeroSizes) {
     struct Case {
         const char* label;
         Geometry size;
@@ -98,21 +92,18 @@ TEST_F(Respace, DefaultSizeScanConsumesOnlyTheZeroSizes)
         SCOPED_TRACE(c.label);
         MLObject* object = add(&plain_class, nullptr, c.size);
         EXPECT_EQ(MLScanSetDefaultSizeArgs(object, c.pairs.data(), static_cast<int>(c.pairs.size())), c.flags);
-        for (size_t i = 0; i < c.pairs.size(); i++)
-            EXPECT_EQ(c.pairs[i].code, c.codes_after[i]) << "pair " << i;
+        for (size_t i = 0; i < c.pairs.size(); i++) EXPECT_EQ(c.pairs[i].code, c.codes_after[i]) << "pair " << i;
     }
     EXPECT_EQ(MLScanSetDefaultSizeArgs(nullptr, nullptr, 0), 0);
 }
 
-TEST(StringLength, NullIsEmpty)
-{
+TEST(StringLength, NullIsEmpty) {
     EXPECT_EQ(mlstrlen(nullptr), 0);
     EXPECT_EQ(mlstrlen(""), 0);
     EXPECT_EQ(mlstrlen("label"), 5);
 }
 
-TEST(NoopCallback, GivesBackItsFirstArgument)
-{
+TEST(NoopCallback, GivesBackItsFirstArgument) {
     MLObject object{};
     EXPECT_EQ(MLNoopCallback(&object, nullptr, 7), &object);
 }
@@ -121,8 +112,7 @@ TEST(NoopCallback, GivesBackItsFirstArgument)
 
 using Sizes = drawtest::DrawingServer;
 
-TEST_F(Sizes, BevelledTextSizesFollowTheFontMetrics)
-{
+TEST_F(Sizes, BevelledTextSizesFollowTheFontMetrics) {
     // "fixed": 6 pixels a character, ascent 11, descent 2. A bevel t adds
     // one character and 2t across, the descent and 4t down.
     struct Case {
@@ -159,12 +149,11 @@ TEST_F(Sizes, BevelledTextSizesFollowTheFontMetrics)
     EXPECT_EQ(untouched, 99);
 }
 
-TEST_F(Sizes, LabelSizeSetsOnlyTheAskedSizesAndCentresTheText)
-{
+TEST_F(Sizes, LabelSizeSetsOnlyTheAskedSizesAndCentresTheText) {
     // "Mid" in "fixed" with a bevel of 2 is 28x23 by nature, its text 18x13.
     struct Case {
         int flags;
-        int width, height;   // before
+        int width, height;  // before
         int16_t sized_width, sized_height, label_x, label_y;
     } cases[] = {{0, 80, 40, 80, 40, 31, 24},
                  {MLDefaultWidth, 80, 40, 28, 40, 5, 24},

@@ -69,7 +69,7 @@ TEST_F(Caches, SharedGCsOfDifferentDepthsAreDistinct) {
 
 TEST_F(Caches, SubsetRequestReusesAGCOnlyWhenItsOtherComponentsAreDefaults) {
     XGCValues at_default = fg(0x20);
-    at_default.line_width = 0;   // the protocol default
+    at_default.line_width = 0;  // the protocol default
     MLGCRec* cached = shared(conn->private_window, GCForeground | GCLineWidth, at_default);
     EXPECT_EQ(shared(conn->private_window, GCForeground, fg(0x20)), cached);
 
@@ -108,7 +108,8 @@ TEST_F(Caches, BogusGCCountIsReportedAndLeftAlone) {
     qortest::StderrCapture capture;
     MLFreeGC(gc);
     char expected[80];
-    snprintf(expected, sizeof expected, "ml:  bogus gc refcnt 0 on object 0x%lx\n", reinterpret_cast<unsigned long>(gc));
+    snprintf(expected, sizeof expected, "ml:  bogus gc refcnt 0 on object 0x%lx\n",
+             reinterpret_cast<unsigned long>(gc));
     EXPECT_EQ(capture.text(), expected);
     gc->refcount = 1;
 }
@@ -140,7 +141,7 @@ TEST_F(Caches, SharedGCChangesOnlyWhenAsked) {
 
     XGCValues v = fg(0x90);
     MLGCRec* mine = MLCreateGC(conn.get(), conn->private_window, GCForeground, &v, MLGCPrivate);
-    MLCopyGC(gc, GCLineWidth, mine, 0);   // private: copied without the flag
+    MLCopyGC(gc, GCLineWidth, mine, 0);  // private: copied without the flag
     XGetGCValues(conn->display, mine->gc, GCLineWidth, &now);
     EXPECT_EQ(now.line_width, 5);
 }

@@ -38,8 +38,14 @@ protected:
 };
 
 TEST_F(Keysyms, StandardRules) {
-    map({{XK_a, XK_A}, {XK_1, XK_exclam}, {XK_b, NoSymbol}, {XK_Return, NoSymbol}, {XK_odiaeresis, XK_Odiaeresis},
-         {XK_A, NoSymbol}, {XK_VoidSymbol, NoSymbol}, {XK_ssharp, XK_question}});
+    map({{XK_a, XK_A},
+         {XK_1, XK_exclam},
+         {XK_b, NoSymbol},
+         {XK_Return, NoSymbol},
+         {XK_odiaeresis, XK_Odiaeresis},
+         {XK_A, NoSymbol},
+         {XK_VoidSymbol, NoSymbol},
+         {XK_ssharp, XK_question}});
     struct Case {
         int row;
         unsigned state;
@@ -51,18 +57,18 @@ TEST_F(Keysyms, StandardRules) {
         {0, ShiftMask | LockMask, XK_A},
         {1, 0, XK_1},
         {1, ShiftMask, XK_exclam},
-        {1, LockMask, XK_1},   // no case: Lock alone gives the unshifted symbol
+        {1, LockMask, XK_1},  // no case: Lock alone gives the unshifted symbol
         {1, ShiftMask | LockMask, XK_exclam},
-        {2, 0, XK_b},          // one keysym: lower case, upper with Shift or Lock
+        {2, 0, XK_b},  // one keysym: lower case, upper with Shift or Lock
         {2, ShiftMask, XK_B},
         {2, LockMask, XK_B},
         {3, 0, XK_Return},
         {3, ShiftMask, XK_Return},
         {3, LockMask, XK_Return},
         {4, LockMask, XK_Odiaeresis},
-        {5, 0, XK_a},          // a lone capital is taken as the pair {a, A}
+        {5, 0, XK_a},  // a lone capital is taken as the pair {a, A}
         {5, ShiftMask, XK_A},
-        {6, 0, 0},             // VoidSymbol becomes no keysym
+        {6, 0, 0},  // VoidSymbol becomes no keysym
         {7, LockMask, XK_ssharp},
     };
     for (const Case& c : cases) {
@@ -78,8 +84,8 @@ TEST_F(Keysyms, PlainRuleTakesTheSecondKeysymWithShiftOrLock) {
         unsigned state;
         KeySym expected;
     } cases[] = {
-        {0, 0, XK_a}, {0, ShiftMask, XK_A}, {0, LockMask, XK_A}, {0, ControlMask, XK_a},
-        {1, 0, XK_b}, {1, ShiftMask, XK_b},
+        {0, 0, XK_a},           {0, ShiftMask, XK_A}, {0, LockMask, XK_A},
+        {0, ControlMask, XK_a}, {1, 0, XK_b},         {1, ShiftMask, XK_b},
     };
     for (const Case& c : cases) {
         XKeyEvent e = key(c.row, c.state);
@@ -109,15 +115,15 @@ TEST(ConvertCase, LatinPairsOnly) {
         {XK_thorn, XK_thorn, XK_THORN},
         {XK_multiply, XK_multiply, XK_multiply},
         {XK_1, XK_1, XK_1},
-        {XK_Lstroke, XK_lstroke, XK_Lstroke},     // Latin-2
+        {XK_Lstroke, XK_lstroke, XK_Lstroke},  // Latin-2
         {XK_zabovedot, XK_zabovedot, XK_Zabovedot},
         {XK_Racute, XK_racute, XK_Racute},
-        {XK_hcircumflex, XK_hcircumflex, XK_Hcircumflex},   // Latin-3
+        {XK_hcircumflex, XK_hcircumflex, XK_Hcircumflex},  // Latin-3
         {XK_Gcircumflex, XK_gcircumflex, XK_Gcircumflex},
         {XK_Rcedilla, XK_rcedilla, XK_Rcedilla},  // Latin-4
         {XK_eng, XK_eng, XK_ENG},
-        {XK_ydiaeresis, XK_ydiaeresis, XK_ydiaeresis},   // its capital lies outside the four sets
-        {XK_Cyrillic_a, XK_Cyrillic_a, XK_Cyrillic_a},   // other sets: unchanged
+        {XK_ydiaeresis, XK_ydiaeresis, XK_ydiaeresis},  // its capital lies outside the four sets
+        {XK_Cyrillic_a, XK_Cyrillic_a, XK_Cyrillic_a},  // other sets: unchanged
         {XK_Return, XK_Return, XK_Return},
     };
     for (const Case& c : cases) {

@@ -16,16 +16,13 @@ class Labels : public DrawingServer {
 protected:
     // Labels on a white background of their own (a top-level window would
     // show the root through the toolkit's parent-relative background).
-    MLLabel* make(std::vector<MLArg> args, int map = 1)
-    {
-        if (!pixmap)
-            canvas(8, 8, kWhite);
+    MLLabel* make(std::vector<MLArg> args, int map = 1) {
+        if (!pixmap) canvas(8, 8, kWhite);
         args.insert(args.begin(), {MLArgBackgroundPixmap, static_cast<intptr_t>(pixmap)});
-        auto* label = keep(static_cast<MLLabel*>(
-            MLCreateLabel(conn.get(), nullptr, args.data(), static_cast<int>(args.size()))));
+        auto* label =
+            keep(static_cast<MLLabel*>(MLCreateLabel(conn.get(), nullptr, args.data(), static_cast<int>(args.size()))));
         EXPECT_NE(label, nullptr);
-        if (!map)
-            return label;
+        if (!map) return label;
         _MLManageObject(label, 1);
         EXPECT_TRUE(pump_until([&] { return (label->flags & MLObjectExposed) != 0; }));
         settle();
@@ -34,8 +31,7 @@ protected:
     static intptr_t text(const char* s) { return reinterpret_cast<intptr_t>(s); }
 
     // A paint mark the label's own drawing would wipe out.
-    void mark(MLLabel* label)
-    {
+    void mark(MLLabel* label) {
         XGCValues values{};
         values.foreground = kRed;
         GC gc = XCreateGC(display(), label->window, GCForeground, &values);
@@ -47,13 +43,12 @@ protected:
     bool marked(MLLabel* label) { return pixels(label->window, 0, 0, 1, 1).at(0, 0) == kRed; }
 };
 
-TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
-{
+TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText) {
     // "fixed": 6 pixels a character (blanks too), ascent 11, descent 2, and
     // so are its largest character's; the text's baseline is at 11, the
     // lines' first row 5 above it.
     struct Case {
-        const char* text;   // null: no text
+        const char* text;  // null: no text
         int width;
         int drawn, label_x;
     } cases[] = {{"Title", 200, 30, 85}, {"A", 61, 6, 27}, {nullptr, 120, 0, 60}};
@@ -84,8 +79,7 @@ TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
         for (int y = 0; y < got.height; y++)
             for (int x = 0; x < got.width; x++) {
                 const bool on_line = (x < left_end || x >= right_start) && (y == line_y || y == line_y + 1);
-                const bool in_text = c.text && x >= label->label_x && x < label->label_x + drawn &&
-                                     y >= 0 && y < 13;
+                const bool in_text = c.text && x >= label->label_x && x < label->label_x + drawn && y >= 0 && y < 13;
                 const unsigned long pixel = got.at(x, y);
                 if (on_line) {
                     ASSERT_EQ(pixel, y == line_y ? upper : lower) << "line pixel " << x << "," << y;
@@ -100,10 +94,9 @@ TEST_F(Labels, TitleLinesAreEtchedOnEachSideOfTheText)
     }
 }
 
-TEST_F(Labels, TheSameTextDoesNotRedrawADifferentOneDoes)
-{
+TEST_F(Labels, TheSameTextDoesNotRedrawADifferentOneDoes) {
     MLLabel* label = make({{MLArgWidth, 0}, {MLArgHeight, 0}, {MLArgLabel, text("Same")}});
-    EXPECT_EQ(label->width, 24);   // four characters of "fixed"
+    EXPECT_EQ(label->width, 24);  // four characters of "fixed"
     mark(label);
     MLArg same[] = {{MLArgLabel, text("Same")}};
     MLSetLabel(label, same, 1);
@@ -116,10 +109,9 @@ TEST_F(Labels, TheSameTextDoesNotRedrawADifferentOneDoes)
     EXPECT_EQ(label->length, 4);
 }
 
-TEST_F(Labels, ClearingCentredWaitsForTheNextRecomputation)
-{
+TEST_F(Labels, ClearingCentredWaitsForTheNextRecomputation) {
     MLLabel* label = make({{MLArgWidth, 100}, {MLArgHeight, 0}, {MLArgLabel, text("Mid")}});
-    const int centred = 41;   // (100 - 18) / 2: "Mid" is 18 pixels of "fixed"
+    const int centred = 41;  // (100 - 18) / 2: "Mid" is 18 pixels of "fixed"
     EXPECT_EQ(label->label_x, centred);
     MLArg off[] = {{MLArgCentred, 0}};
     MLSetLabel(label, off, 1);
@@ -139,8 +131,7 @@ TEST_F(Labels, ClearingCentredWaitsForTheNextRecomputation)
     EXPECT_EQ(label->label_flags & (MLLabelCentred | MLLabelTitleLines), 0u);
 }
 
-TEST_F(Labels, InsensitiveTextIsDrawnWithTheInsensitiveGC)
-{
+TEST_F(Labels, InsensitiveTextIsDrawnWithTheInsensitiveGC) {
     MLLabel* label = make({{MLArgWidth, 0}, {MLArgHeight, 0}, {MLArgLabel, text("Grey")}, {MLArgSensitive, 0}});
     const Pixels got = pixels(label->window, 0, 0, label->width, label->height);
     const unsigned long grey = foreground_of(conn->insensitive_text_gc), ink = foreground_of(conn->text_gc);
@@ -152,14 +143,13 @@ TEST_F(Labels, InsensitiveTextIsDrawnWithTheInsensitiveGC)
     EXPECT_GT(greys, 0);
 }
 
-TEST_F(Labels, DialoguesInsertFixedLabelsInTheirNaturalSize)
-{
+TEST_F(Labels, DialoguesInsertFixedLabelsInTheirNaturalSize) {
     MLLabel* dialogue = make({{MLArgWidth, 300}, {MLArgHeight, 100}}, 0);
     // Without text nothing changes at creation, so nothing is measured.
     struct Case {
         const char* text;
         int width, height;
-    } cases[] = {{"Really quit?", 72, 13}, {nullptr, 0, 0}};   // 12 characters of "fixed"
+    } cases[] = {{"Really quit?", 72, 13}, {nullptr, 0, 0}};  // 12 characters of "fixed"
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
         auto* label = static_cast<MLLabel*>(MLDialogueInsertLabel(dialogue, 12, 34, c.text));
@@ -169,8 +159,7 @@ TEST_F(Labels, DialoguesInsertFixedLabelsInTheirNaturalSize)
         EXPECT_EQ(label->y, 34);
         EXPECT_EQ(label->width, c.width);
         EXPECT_EQ(label->height, c.height);
-        for (const MLRatio& ratio : label->ratios)
-            EXPECT_EQ(ratio.denominator, 0);
+        for (const MLRatio& ratio : label->ratios) EXPECT_EQ(ratio.denominator, 0);
         EXPECT_EQ(label->text != nullptr, c.text != nullptr);
         destroy(label);
     }
@@ -178,13 +167,12 @@ TEST_F(Labels, DialoguesInsertFixedLabelsInTheirNaturalSize)
     destroy(dialogue);
 }
 
-TEST_F(Labels, ANewFontGetsTextGCsOfTheSameColoursInThatFont)
-{
+TEST_F(Labels, ANewFontGetsTextGCsOfTheSameColoursInThatFont) {
     MLFontRec* big = MLCreateFont(conn.get(), "10x20", nullptr);
     ASSERT_NE(big, nullptr);
     ASSERT_NE(big->font->ascent, font->ascent);
     MLLabel* label = make({{MLArgWidth, 0}, {MLArgHeight, 0}, {MLArgLabel, text("Big")}, {MLArgLabelFont, 0}});
-    EXPECT_EQ(label->height, 13);   // "fixed"
+    EXPECT_EQ(label->height, 13);  // "fixed"
     MLArg larger[] = {{MLArgLabelFont, reinterpret_cast<intptr_t>(big)}};
     MLSetLabel(label, larger, 1);
     EXPECT_EQ(label->font, big);
@@ -213,8 +201,7 @@ TEST_F(Labels, ANewFontGetsTextGCsOfTheSameColoursInThatFont)
     MLFreeFont(big);
 }
 
-TEST_F(Labels, OnlyAFinalExposeIsHandled)
-{
+TEST_F(Labels, OnlyAFinalExposeIsHandled) {
     MLLabel* label = make({{MLArgLabel, text("E")}}, 0);
     XEvent event{};
     event.type = Expose;

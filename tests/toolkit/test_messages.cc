@@ -41,7 +41,7 @@ struct RowCase {
     int code;
     const char* number;  // "MMM-NNN" opening the row's text
     Args args;
-    const char* line;    // printed with flags 8
+    const char* line;  // printed with flags 8
 };
 
 const RowCase kRows[] = {
@@ -78,14 +78,12 @@ const RowCase kRows[] = {
     {&msg_COMMON, 30, "006-039", Args::SSS, "%COMMON-E-NOWRITE, unable to write A B: C\n"},
     {&msg_COMMON, 31, "006-040", Args::S, "%COMMON-E-NOWRTDWLOGIN, unable to write dwlogin username: A\n"},
     {&msg_COMMON, 32, "006-041", Args::S, "%COMMON-E-NOWRTDWPASSWD, unable to write dwlogin password: A\n"},
-    {&msg_COMMON, 33, "006-042", Args::S,
-     "%COMMON-E-NOWRTDWRES, unable to write dwlogin device query response: A\n"},
+    {&msg_COMMON, 33, "006-042", Args::S, "%COMMON-E-NOWRTDWRES, unable to write dwlogin device query response: A\n"},
     {&msg_COMMON, 34, "006-043", Args::SS, "%COMMON-E-NOWRTCFG, unable to write config file: A: B\n"},
     {&msg_COMMON, 35, "006-044", Args::S, "%COMMON-E-NOWRTNTLLANG, unable to write national language file: A\n"},
     {&msg_COMMON, 36, "006-045", Args::SS, "%COMMON-E-NODECOMP, error installing decompression for file A: B\n"},
     {&msg_COMMON, 37, "006-046", Args::S, "%COMMON-E-BADCOMPFMT, invalid compression format in file: A\n"},
-    {&msg_COMMON, 38, "006-047", Args::S,
-     "%COMMON-E-BADCOMPSIZE, wrong compression factor (use 12 bits) in file: A\n"},
+    {&msg_COMMON, 38, "006-047", Args::S, "%COMMON-E-BADCOMPSIZE, wrong compression factor (use 12 bits) in file: A\n"},
     {&msg_COMMON, 39, "006-048", Args::SS, "%COMMON-E-NOMEM, A, out of memory for B\n"},
     {&msg_COMMON, 40, "006-049", Args::SD, "%COMMON-E-BADREFCNT, A, bad reference count 1\n"},
     {&msg_COMMON, 41, "006-050", Args::SS, "%COMMON-E-BADNET, A, unknown network: B\n"},
@@ -217,9 +215,8 @@ TEST_F(MessagesTest, SeverityMaskFilters) {
         bool printed;
     };
     const Case cases[] = {
-        {2, 1, false}, {2, 2, true}, {2, 3, true}, {2, 4, false},
-        {7, 1, true},  {7, 4, true}, {4, 4, true}, {4, 3, false},
-        {0, 3, false}, {1, 5, true}, {1, 6, false},
+        {2, 1, false}, {2, 2, true},  {2, 3, true},  {2, 4, false}, {7, 1, true},  {7, 4, true},
+        {4, 4, true},  {4, 3, false}, {0, 3, false}, {1, 5, true},  {1, 6, false},
     };
     for (const Case& c : cases) {
         _msg_severity_mask = c.mask;
@@ -246,12 +243,8 @@ TEST_F(MessagesTest, MaskedMessageWritesNothing) {
 // when it really is one, and severities outside 1-4 print as "?".
 TEST_F(MessagesTest, RowTextWithoutNumberPrintsWhole) {
     static const MessageRow rows[] = {
-        {1, "PLAIN", "plain %s"},
-        {1, "ZERO", "000-001:zero module"},
-        {1, "SHORT", "12-3:short numbers"},
-        {1, "NOCOLON", "012-003 no colon"},
-        {1, "NODIGIT", "012-:no number"},
-        {5, "ODD", "012-004:odd severity"},
+        {1, "PLAIN", "plain %s"},           {1, "ZERO", "000-001:zero module"}, {1, "SHORT", "12-3:short numbers"},
+        {1, "NOCOLON", "012-003 no colon"}, {1, "NODIGIT", "012-:no number"},   {5, "ODD", "012-004:odd severity"},
     };
     static const MessageModule test_module = {"T", 6, rows};
     struct Case {
@@ -259,12 +252,9 @@ TEST_F(MessagesTest, RowTextWithoutNumberPrintsWhole) {
         const char* expected;
     };
     const Case cases[] = {
-        {256, "%T-I-PLAIN, plain x\n"},
-        {257, "%T-I-ZERO, 000-001:zero module\n"},
-        {258, "%T-I-SHORT, short numbers\n"},
-        {259, "%T-I-NOCOLON, 012-003 no colon\n"},
-        {260, "%T-I-NODIGIT, 012-:no number\n"},
-        {261, "%T-?-ODD, odd severity\n"},
+        {256, "%T-I-PLAIN, plain x\n"},          {257, "%T-I-ZERO, 000-001:zero module\n"},
+        {258, "%T-I-SHORT, short numbers\n"},    {259, "%T-I-NOCOLON, 012-003 no colon\n"},
+        {260, "%T-I-NODIGIT, 012-:no number\n"}, {261, "%T-?-ODD, odd severity\n"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(msg_print_buffer(buffer, &test_module, MSG_NO_PROGRAM, c.code, "x"), c.expected);
@@ -348,8 +338,8 @@ constexpr size_t kNomenuFrame = strlen("%WM-E-NOMENU, no such menu \"") + strlen
 
 TEST_F(MessagesTest, LongLinesAreCutAndStillEnd) {
     struct Case {
-        size_t argument;    // characters in the menu name
-        size_t length;      // characters in the printed line, line end included
+        size_t argument;  // characters in the menu name
+        size_t length;    // characters in the printed line, line end included
     };
     const Case cases[] = {
         {0, kNomenuFrame + 1},
@@ -364,8 +354,7 @@ TEST_F(MessagesTest, LongLinesAreCutAndStillEnd) {
         std::string expected = full.size() <= MSG_LINE_MAX ? full : full.substr(0, MSG_LINE_MAX - 1) + "\n";
         ASSERT_EQ(expected.size(), c.length) << c.argument;
 
-        EXPECT_EQ(std::string(msg_print_buffer(buffer, msg_WM, MSG_NO_PROGRAM, MSG_WM_NOMENU, name.c_str())),
-                  expected)
+        EXPECT_EQ(std::string(msg_print_buffer(buffer, msg_WM, MSG_NO_PROGRAM, MSG_WM_NOMENU, name.c_str())), expected)
             << c.argument;
         StderrCapture capture;
         msg_print(msg_WM, MSG_NO_PROGRAM, MSG_WM_NOMENU, name.c_str());

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(MotifHints, AtomsAreInternedOnceAndOnFirstUse) {
     EXPECT_EQ(conn->motif_wm_hints, None);
-    EXPECT_EQ(MLGetMotifWmHints(conn.get(), window), nullptr);   // the first use interns them
+    EXPECT_EQ(MLGetMotifWmHints(conn.get(), window), nullptr);  // the first use interns them
     EXPECT_EQ(conn->motif_wm_hints, probe->atom("_MOTIF_WM_HINTS"));
     EXPECT_EQ(conn->motif_wm_menu, probe->atom("_MOTIF_WM_MENU"));
     EXPECT_EQ(conn->motif_wm_messages, probe->atom("_MOTIF_WM_MESSAGES"));
@@ -209,23 +209,22 @@ TEST_P(HostileMotifProperty, IsTakenAsAbsent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileMotifProperty,
-    ::testing::Values(
-        Hostile{"HintsThreeItems", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 32, {7, 1, 2}},
-        Hostile{"HintsEmpty", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 32, {}},
-        Hostile{"HintsOfTypeCardinal", "_MOTIF_WM_HINTS", "CARDINAL", 32, {7, 1, 2, 3}},
-        Hostile{"HintsInFormat16", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 16, {7, 1, 2, 3, 0, 0, 0, 0}},
-        Hostile{"HintsInFormat8", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 8, std::vector<long>(16, 1)},
-        Hostile{"InfoOneItem", "_MOTIF_WM_INFO", "_MOTIF_WM_INFO", 32, {2}},
-        Hostile{"InfoOfTypeWindow", "_MOTIF_WM_INFO", "WINDOW", 32, {2, 1}},
-        Hostile{"InfoInFormat16", "_MOTIF_WM_INFO", "_MOTIF_WM_INFO", 16, {2, 0, 1, 0}},
-        Hostile{"MenuOfTypeAtom", "_MOTIF_WM_MENU", "ATOM", 32, {1, 2}},
-        Hostile{"MenuInFormat16", "_MOTIF_WM_MENU", "STRING", 16, {'a', 'b'}},
-        Hostile{"MenuInFormat32", "_MOTIF_WM_MENU", "STRING", 32, {'a', 'b'}},
-        Hostile{"MenuEmpty", "_MOTIF_WM_MENU", "STRING", 8, {}},
-        Hostile{"MessagesOfTypeString", "_MOTIF_WM_MESSAGES", "STRING", 8, {'a', 'b', 'c', 'd'}},
-        Hostile{"MessagesOfTypeCardinal", "_MOTIF_WM_MESSAGES", "CARDINAL", 32, {1, 2}},
-        Hostile{"MessagesInFormat16", "_MOTIF_WM_MESSAGES", "ATOM", 16, {1, 2}},
-        Hostile{"MessagesEmpty", "_MOTIF_WM_MESSAGES", "ATOM", 32, {}}),
+    ::testing::Values(Hostile{"HintsThreeItems", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 32, {7, 1, 2}},
+                      Hostile{"HintsEmpty", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 32, {}},
+                      Hostile{"HintsOfTypeCardinal", "_MOTIF_WM_HINTS", "CARDINAL", 32, {7, 1, 2, 3}},
+                      Hostile{"HintsInFormat16", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 16, {7, 1, 2, 3, 0, 0, 0, 0}},
+                      Hostile{"HintsInFormat8", "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", 8, std::vector<long>(16, 1)},
+                      Hostile{"InfoOneItem", "_MOTIF_WM_INFO", "_MOTIF_WM_INFO", 32, {2}},
+                      Hostile{"InfoOfTypeWindow", "_MOTIF_WM_INFO", "WINDOW", 32, {2, 1}},
+                      Hostile{"InfoInFormat16", "_MOTIF_WM_INFO", "_MOTIF_WM_INFO", 16, {2, 0, 1, 0}},
+                      Hostile{"MenuOfTypeAtom", "_MOTIF_WM_MENU", "ATOM", 32, {1, 2}},
+                      Hostile{"MenuInFormat16", "_MOTIF_WM_MENU", "STRING", 16, {'a', 'b'}},
+                      Hostile{"MenuInFormat32", "_MOTIF_WM_MENU", "STRING", 32, {'a', 'b'}},
+                      Hostile{"MenuEmpty", "_MOTIF_WM_MENU", "STRING", 8, {}},
+                      Hostile{"MessagesOfTypeString", "_MOTIF_WM_MESSAGES", "STRING", 8, {'a', 'b', 'c', 'd'}},
+                      Hostile{"MessagesOfTypeCardinal", "_MOTIF_WM_MESSAGES", "CARDINAL", 32, {1, 2}},
+                      Hostile{"MessagesInFormat16", "_MOTIF_WM_MESSAGES", "ATOM", 16, {1, 2}},
+                      Hostile{"MessagesEmpty", "_MOTIF_WM_MESSAGES", "ATOM", 32, {}}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.what); });
 
 // Lengths above the least: the hints take their four words and no more,

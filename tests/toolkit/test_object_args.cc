@@ -11,8 +11,16 @@ namespace {
 
 using namespace objtest;
 
-constexpr long kBaseCodes[] = {MLArgDoubleBorder, MLArgReconfigureChildren, MLArgWidth, MLArgHeight, MLArgX,
-                               MLArgY, MLArgShadowWidth, MLArgUserData, MLArgLayout, MLArgExposed};
+constexpr long kBaseCodes[] = {MLArgDoubleBorder,
+                               MLArgReconfigureChildren,
+                               MLArgWidth,
+                               MLArgHeight,
+                               MLArgX,
+                               MLArgY,
+                               MLArgShadowWidth,
+                               MLArgUserData,
+                               MLArgLayout,
+                               MLArgExposed};
 
 TEST(BaseArgs, OnlyTheBaseCodesAreConsumed) {
     MLLayoutRec layout{{1, 2, 3, 4, 5, 6, 7, 8}, {{1, 2}, {0, 0}, {3, 4}, {1, 1}}};
@@ -24,8 +32,7 @@ TEST(BaseArgs, OnlyTheBaseCodesAreConsumed) {
         args.push_back({code, 7});
     }
     const size_t others = args.size();
-    for (long code : kBaseCodes)
-        args.push_back({code, code == MLArgLayout ? reinterpret_cast<intptr_t>(&layout) : 1});
+    for (long code : kBaseCodes) args.push_back({code, code == MLArgLayout ? reinterpret_cast<intptr_t>(&layout) : 1});
     MLObject object{};
     MLSetBaseArgs(&object, args.data(), static_cast<int>(args.size()));
     for (size_t i = 0; i < args.size(); i++) {
@@ -41,11 +48,15 @@ TEST(BaseArgs, OnlyTheBaseCodesAreConsumed) {
 TEST(BaseArgs, EachCodeSetsItsField) {
     MLLayoutRec layout{{9, 9, 9, 9, 9, 9, 9, 9}, {{1, 2}, {0, 0}, {3, 4}, {1, 1}}};
     MLObject object{};
-    MLArg args[] = {{MLArgDoubleBorder, 1},  {MLArgReconfigureChildren, 5},
-                    {MLArgShadowWidth, 4},   {MLArgUserData, -2},
+    MLArg args[] = {{MLArgDoubleBorder, 1},
+                    {MLArgReconfigureChildren, 5},
+                    {MLArgShadowWidth, 4},
+                    {MLArgUserData, -2},
                     {MLArgLayout, reinterpret_cast<intptr_t>(&layout)},
-                    {MLArgExposed, 1},       {MLArgX, -3},
-                    {MLArgY, 40000},         {MLArgWidth, 70000},
+                    {MLArgExposed, 1},
+                    {MLArgX, -3},
+                    {MLArgY, 40000},
+                    {MLArgWidth, 70000},
                     {MLArgHeight, -9}};
     MLSetBaseArgs(&object, args, std::size(args));
     EXPECT_EQ(object.flags, MLObjectDoubleBorder | MLObjectRelayoutChildren | MLObjectExposed);
@@ -98,7 +109,7 @@ TEST_F(ParentGeometry, AParentThatClearsTheMaskRefusesTheChange) {
     MLArg args[] = {{MLArgWidth, 30}, {MLArgUserData, 8}};
     MLSetBaseArgs(child, args, 2);
     EXPECT_EQ(child->width, 0);
-    EXPECT_EQ(child->user_data, 8);   // not geometry: kept
+    EXPECT_EQ(child->user_data, 8);  // not geometry: kept
     EXPECT_EQ(args[0].code, MLArgConsumed);
 }
 
@@ -118,11 +129,9 @@ TEST_F(ZeroSize, ZeroWidthUnmapsAndARealSizeMapsAgain) {
         int server_width, server_height;
         bool flagged;
     } steps[] = {
-        {MLArgWidth, 0, IsUnmapped, 1, 30, true},
-        {MLArgHeight, 0, IsUnmapped, 1, 1, true},
-        {MLArgWidth, 10, IsUnmapped, 10, 1, true},     // height still 0
-        {MLArgHeight, 20, IsViewable, 10, 20, false},
-        {MLArgX, 5, IsViewable, 10, 20, false},
+        {MLArgWidth, 0, IsUnmapped, 1, 30, true},     {MLArgHeight, 0, IsUnmapped, 1, 1, true},
+        {MLArgWidth, 10, IsUnmapped, 10, 1, true},  // height still 0
+        {MLArgHeight, 20, IsViewable, 10, 20, false}, {MLArgX, 5, IsViewable, 10, 20, false},
     };
     for (const Step& s : steps) {
         MLArg arg{s.code, s.value};
@@ -152,7 +161,7 @@ TEST_F(ZeroSize, AZeroSizedObjectIsMappedOnlyOnceItHasASize) {
     width = {MLArgWidth, 12};
     MLSetBaseArgs(unmapped, &width, 1);
     EXPECT_EQ(map_state(hidden->window), IsViewable);
-    EXPECT_EQ(map_state(unmapped->window), IsUnmapped);   // never asked to be mapped
+    EXPECT_EQ(map_state(unmapped->window), IsUnmapped);  // never asked to be mapped
     _MLDestroyObject(hidden, 1);
     _MLDestroyObject(unmapped, 1);
 }

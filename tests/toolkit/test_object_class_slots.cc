@@ -31,7 +31,7 @@ TEST(GrabByMenu, APostedMenuIsCancelledForAModalObject) {
         dialogue.class_rec = other.class_rec = &objtest::plain_class;
 
         ASSERT_EQ(_MLGrabEvents(&menu), 1);
-        EXPECT_EQ(MLEventsGrabbed(&conn), 0);   // a menu does not count
+        EXPECT_EQ(MLEventsGrabbed(&conn), 0);  // a menu does not count
         EXPECT_EQ(_MLGrabEvents(&dialogue), 1);
         EXPECT_EQ(cancelled, (std::vector<const MLObject*>{&menu}));
         EXPECT_EQ(conn.grab_object, &dialogue);
@@ -59,7 +59,7 @@ TEST(ShellBorder, OnlyATopLevelShellHasABorder) {
         o->width = o->height = 20;
     }
     shell.class_rec = inner_shell.class_rec = &MLShellClassRec;
-    dialogue.class_rec = &MLDialogueClassRec;   // a subclass of the shell
+    dialogue.class_rec = &MLDialogueClassRec;  // a subclass of the shell
     top_plain.class_rec = &objtest::plain_class;
     inner_shell.parent = &shell;
     struct Case {

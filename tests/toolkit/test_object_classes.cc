@@ -33,8 +33,8 @@ TEST_F(ObjectTree, SubclassWalksTheSuperclassChain) {
     } cases[] = {
         {plain, &plain_class, 1},
         {sub, &plain_subclass, 1},
-        {sub, &plain_class, 1},          // a superclass
-        {plain, &plain_subclass, 0},     // a subclass is not a superclass
+        {sub, &plain_class, 1},       // a superclass
+        {plain, &plain_subclass, 0},  // a subclass is not a superclass
         {box, &MLCompositeMetaClassRec, 1},
         {plain, &MLCompositeMetaClassRec, 0},
         {nullptr, &plain_class, 0},
@@ -111,11 +111,11 @@ TEST_F(ObjectTree, DefaultChildHandlerGrowsTheExtentOnly) {
     composite->extent_width = composite->extent_height = 0;
     struct Case {
         MLGeometryChanges changes;
-        int16_t width, height;   // extent afterwards
+        int16_t width, height;  // extent afterwards
     } cases[] = {
         {{10, 20, 30, 40}, 40, 60},
-        {{0, 0, 5, 5}, 40, 60},          // never shrinks
-        {{-50, -50, 10, 10}, 40, 60},    // negative edges count as 0
+        {{0, 0, 5, 5}, 40, 60},        // never shrinks
+        {{-50, -50, 10, 10}, 40, 60},  // negative edges count as 0
         {{30000, 0, 30000, 1}, INT16_MAX, 60},
     };
     for (const Case& c : cases) {
@@ -138,7 +138,7 @@ TEST_F(ObjectTree, AncestorsAndChildhood) {
     EXPECT_FALSE(_MLIsChild(outer, leaf));
     EXPECT_FALSE(_MLIsChild(leaf, other));
     EXPECT_EQ(_MLFindAncestor(leaf, &box_class), inner);
-    EXPECT_EQ(_MLFindAncestor(leaf, &plain_class), leaf);   // the object itself, by its superclass
+    EXPECT_EQ(_MLFindAncestor(leaf, &plain_class), leaf);  // the object itself, by its superclass
     EXPECT_EQ(_MLFindAncestor(inner, &plain_class), nullptr);
 }
 

@@ -68,7 +68,7 @@ TEST_F(Exposure, NothingIsDrawnBeforeTheFirstExpose) {
     const int waiting = queued_exposes(object->window);
     EXPECT_EQ(_MLIsOkayToDraw(object), 1);
     EXPECT_TRUE(object->flags & MLObjectExposed);
-    EXPECT_EQ(queued_exposes(object->window), waiting);   // put back, not taken
+    EXPECT_EQ(queued_exposes(object->window), waiting);  // put back, not taken
 
     _MLExposeObject(object);
     ASSERT_EQ(drawn.size(), 1u);

@@ -28,8 +28,8 @@ protected:
     // What another client gets when it asks for the same grab now.
     int peer_keyboard_grab() {
         XSync(display(), False);
-        int result = XGrabKeyboard(peer.get(), DefaultRootWindow(peer.get()), False, GrabModeAsync, GrabModeAsync,
-                                   CurrentTime);
+        int result =
+            XGrabKeyboard(peer.get(), DefaultRootWindow(peer.get()), False, GrabModeAsync, GrabModeAsync, CurrentTime);
         if (result == GrabSuccess) XUngrabKeyboard(peer.get(), CurrentTime);
         XSync(peer.get(), False);
         return result;
@@ -114,7 +114,7 @@ TEST_F(Grabs, TheKeyboardIsGrabbedOnce) {
 TEST_F(Grabs, AFailedKeyboardGrabIsNotRemembered) {
     MLObject* object = make(&plain_class, conn.get(), nullptr);
     made.push_back(object);
-    _MLManageObject(object, 0);   // never viewable
+    _MLManageObject(object, 0);  // never viewable
     EXPECT_EQ(MLGrabKeyboard(conn.get(), object->window, False, GrabModeAsync, GrabModeAsync, CurrentTime),
               GrabNotViewable);
     EXPECT_EQ(conn->keyboard_grab_window, 0u);
@@ -123,15 +123,15 @@ TEST_F(Grabs, AFailedKeyboardGrabIsNotRemembered) {
 TEST_F(Grabs, ThePointerIsGrabbedOnce) {
     MLObject* object = viewable();
     EXPECT_EQ(MLPointerGrabbed(), 0);
-    EXPECT_EQ(MLGrabPointer(display(), object->window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
-                            None, CurrentTime),
+    EXPECT_EQ(MLGrabPointer(display(), object->window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                            CurrentTime),
               GrabSuccess);
     EXPECT_EQ(MLPointerGrabbed(), 1);
     EXPECT_EQ(peer_pointer_grab(), AlreadyGrabbed);
 
     const unsigned long next_request = XNextRequest(display());
-    EXPECT_EQ(MLGrabPointer(display(), object->window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
-                            None, CurrentTime),
+    EXPECT_EQ(MLGrabPointer(display(), object->window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                            CurrentTime),
               AlreadyGrabbed);
     EXPECT_EQ(XNextRequest(display()), next_request);
 
@@ -143,8 +143,8 @@ TEST_F(Grabs, ThePointerIsGrabbedOnce) {
 TEST_F(Grabs, WithPointerGrabsSwitchedOffNothingIsGrabbed) {
     MLObject* object = viewable();
     MLMenuGrabPointer = 0;
-    EXPECT_EQ(MLGrabPointer(display(), object->window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
-                            None, CurrentTime),
+    EXPECT_EQ(MLGrabPointer(display(), object->window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                            CurrentTime),
               AlreadyGrabbed);
     EXPECT_EQ(MLPointerGrabbed(), 0);
     EXPECT_EQ(peer_pointer_grab(), GrabSuccess);

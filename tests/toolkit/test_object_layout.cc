@@ -21,7 +21,7 @@ TEST_F(Relayout, EachRatioTakesItsShareOfTheChange) {
         MLRatioIndex which;
         MLRatio ratio;
         int dw, dh;
-        Geometry expected;   // from {10, 20, 100, 50}
+        Geometry expected;  // from {10, 20, 100, 50}
     } cases[] = {
         {"half the width", MLRatioWidth, {1, 2}, 100, 0, {10, 20, 150, 50}},
         {"all the width", MLRatioWidth, {1, 1}, 100, 0, {10, 20, 200, 50}},
@@ -71,9 +71,9 @@ TEST_F(Relayout, ChildrenAreSetOnceWithTheLayoutFlagRaised) {
         int dh;
         std::vector<const MLObject*> order;
     } cases[] = {
-        {-5, {first, last}},    // shrinking (or no height change): front to back
+        {-5, {first, last}},  // shrinking (or no height change): front to back
         {0, {first, last}},
-        {5, {last, first}},     // growing: back to front
+        {5, {last, first}},  // growing: back to front
     };
     for (const Case& c : cases) {
         calls.clear();

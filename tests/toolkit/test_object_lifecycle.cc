@@ -50,8 +50,8 @@ TEST_F(Lifecycle, ManagingMakesTheWindowAndEntersItInTheTable) {
     EXPECT_EQ(in_table(child->window, &tag), child);
     EXPECT_EQ(tag, MLHashTypeObject);
     // Child codes in order: added, geometry, created; then window coming, managed.
-    EXPECT_EQ(calls_of(child, "child"), (std::vector<long>{MLChildAdded, MLChildGeometry, MLChildCreated,
-                                                           MLChildWindowComing, MLChildManaged}));
+    EXPECT_EQ(calls_of(child, "child"),
+              (std::vector<long>{MLChildAdded, MLChildGeometry, MLChildCreated, MLChildWindowComing, MLChildManaged}));
 
     XWindowAttributes a = attributes_of(child->window);
     EXPECT_EQ(a.x, 5);
@@ -78,7 +78,7 @@ TEST_F(Lifecycle, ExtraAttributesGoToOneWindowOnly) {
     const unsigned long saved_mask = conn->window_mask;
     XSetWindowAttributes extra{};
     extra.override_redirect = True;
-    extra.background_pixel = 0x123456;   // not in the mask: not used
+    extra.background_pixel = 0x123456;  // not in the mask: not used
     MLObject* special = make(&plain_class, conn.get(), nullptr);
     MLManageObjectWithAttributes(special, 0, CWOverrideRedirect, &extra);
     MLObject* ordinary = make(&plain_class, conn.get(), nullptr);
@@ -105,7 +105,7 @@ TEST_F(Lifecycle, ManagingATreeMapsEveryDescendant) {
     for (MLObject* o : {middle, leaf, sibling}) {
         ASSERT_NE(o->window, 0u);
         EXPECT_EQ(in_table(o->window), o);
-        EXPECT_EQ(map_state(o->window), IsUnviewable);   // mapped, under an unmapped top
+        EXPECT_EQ(map_state(o->window), IsUnviewable);  // mapped, under an unmapped top
     }
     _MLDestroyObject(top, 1);
 }
@@ -154,7 +154,7 @@ TEST_F(Lifecycle, AClassThatKeepsTheRecordKeepsItsWindowAndEntry) {
     EXPECT_EQ(_MLDestroyObject(object, 1), 0);
     EXPECT_EQ(in_table(object->window), object);
     EXPECT_TRUE(exists(object->window));
-    EXPECT_EQ(conn->grab_object, nullptr);   // cleared all the same
+    EXPECT_EQ(conn->grab_object, nullptr);  // cleared all the same
     // The class owns the rest.
     MLRemoveHashTable(conn->window_table, object->window);
     XDestroyWindow(display(), object->window);
@@ -177,7 +177,7 @@ TEST_F(Lifecycle, AQueuedDestroyRunsOnTheNextPassOfTheWait) {
     const Window window = object->window;
     MLWorkProcRec* work = _MLQueueDestroyObject(object);
     ASSERT_NE(work, nullptr);
-    EXPECT_EQ(_MLQueueDestroyObject(object), work);   // asked twice: still one destroy
+    EXPECT_EQ(_MLQueueDestroyObject(object), work);  // asked twice: still one destroy
     EXPECT_EQ(work_procs(), 1);
     EXPECT_TRUE(calls_of(object, "destroy").empty());
     EXPECT_EQ(in_table(window), object);
@@ -242,11 +242,11 @@ TEST_F(Lifecycle, AHeldObjectIsDestroyedWhenReleased) {
     poll();
     EXPECT_EQ(_MLDestroyObject(object, 0), 0);
     EXPECT_TRUE(calls_of(object, "destroy").empty());
-    EXPECT_EQ(object->window, window);   // still readable
+    EXPECT_EQ(object->window, window);  // still readable
     _MLReleaseObject(object);
     EXPECT_TRUE(calls_of(object, "destroy").empty());
     _MLReleaseObject(object);
-    EXPECT_EQ(calls_of(object, "destroy"), (std::vector<long>{1}));   // the queued destroy's window flag
+    EXPECT_EQ(calls_of(object, "destroy"), (std::vector<long>{1}));  // the queued destroy's window flag
     EXPECT_FALSE(exists(window));
     EXPECT_EQ(in_table(window), nullptr);
 }

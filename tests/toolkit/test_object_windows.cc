@@ -43,7 +43,7 @@ TEST_F(ObjectWindows, SelectingEventsAddsToAndTakesFromTheSelection) {
     _MLDestroyObject(object, 1);
     XSync(display(), False);
     auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
-        EXPECT_EQ(error->request_code, X_GetWindowAttributes);   // only the read was refused
+        EXPECT_EQ(error->request_code, X_GetWindowAttributes);  // only the read was refused
         return 0;
     });
     MLSelectEvent(conn.get(), window, ButtonPressMask, 1);
@@ -94,9 +94,9 @@ TEST_F(ObjectWindows, UnrelatedObjectsAreTranslatedByTheServer) {
         int16_t x, y;
     } cases[] = {
         {left, right, 1, 1 + 10 - 200, 2 + 20 - 100},
-        {left, nullptr, 1, 1 + 10, 2 + 20},    // to the root
-        {nullptr, right, 1, 1 - 200, 2 - 100}, // from the root
-        {unmanaged, right, 0, 0, 0},           // no window: nothing to ask
+        {left, nullptr, 1, 1 + 10, 2 + 20},     // to the root
+        {nullptr, right, 1, 1 - 200, 2 - 100},  // from the root
+        {unmanaged, right, 0, 0, 0},            // no window: nothing to ask
     };
     for (const Case& c : cases) {
         int16_t x = 0, y = 0;

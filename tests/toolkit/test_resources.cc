@@ -17,31 +17,26 @@ struct ExpandCase {
     const char* expected;
 };
 
-void PrintTo(const ExpandCase& c, std::ostream* out)
-{
-    *out << '"' << c.pattern << '"';
-}
+void PrintTo(const ExpandCase& c, std::ostream* out) { *out << '"' << c.pattern << '"'; }
 
 class ExpandPath : public testing::TestWithParam<ExpandCase> {};
 
-TEST_P(ExpandPath, ExpandsDirectives)
-{
+TEST_P(ExpandPath, ExpandsDirectives) {
     char buffer[256];
     const ExpandCase& c = GetParam();
     ASSERT_EQ(ml_expand_path(c.pattern, "QORwm", buffer, sizeof buffer), buffer);
     EXPECT_STREQ(buffer, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directives, ExpandPath,
-    testing::Values(ExpandCase{"/usr/lib/X11/app-defaults/%N", "/usr/lib/X11/app-defaults/QORwm"},
-                    ExpandCase{"%n.ad", "QORwm.ad"}, ExpandCase{"a%%Nb", "a%Nb"}, ExpandCase{"50%", "50"},
-                    ExpandCase{"%x%-", "x-"}, ExpandCase{"%N%N", "QORwmQORwm"}, ExpandCase{"", ""},
-                    ExpandCase{"/home/me/%", "/home/me/"}, ExpandCase{"%%%", "%"},
-                    ExpandCase{"/plain/path", "/plain/path"}));
+INSTANTIATE_TEST_SUITE_P(Directives, ExpandPath,
+                         testing::Values(ExpandCase{"/usr/lib/X11/app-defaults/%N", "/usr/lib/X11/app-defaults/QORwm"},
+                                         ExpandCase{"%n.ad", "QORwm.ad"}, ExpandCase{"a%%Nb", "a%Nb"},
+                                         ExpandCase{"50%", "50"}, ExpandCase{"%x%-", "x-"},
+                                         ExpandCase{"%N%N", "QORwmQORwm"}, ExpandCase{"", ""},
+                                         ExpandCase{"/home/me/%", "/home/me/"}, ExpandCase{"%%%", "%"},
+                                         ExpandCase{"/plain/path", "/plain/path"}));
 
-TEST(ExpandPathBounds, CutsAtBufferSize)
-{
+TEST(ExpandPathBounds, CutsAtBufferSize) {
     std::string long_pattern(400, 'p');
     char buffer[256];
     memset(buffer, 'z', sizeof buffer);
@@ -58,8 +53,7 @@ TEST(ExpandPathBounds, CutsAtBufferSize)
     EXPECT_STREQ(ml_expand_path("%Nxyz", "AB", small, sizeof small), "ABx");
 }
 
-TEST(ExpandPathBounds, RefusesMissingArguments)
-{
+TEST(ExpandPathBounds, RefusesMissingArguments) {
     char buffer[256];
     EXPECT_EQ(ml_expand_path(nullptr, "QORwm", buffer, sizeof buffer), nullptr);
     EXPECT_EQ(ml_expand_path("%N", nullptr, buffer, sizeof buffer), nullptr);
@@ -71,18 +65,14 @@ TEST(ExpandPathBounds, RefusesMissingArguments)
 
 struct SymbolCase {
     const char* text;
-    const char* row;   // name of the row expected, or null for no match
+    const char* row;  // name of the row expected, or null for no match
 };
 
-void PrintTo(const SymbolCase& c, std::ostream* out)
-{
-    *out << '"' << c.text << '"';
-}
+void PrintTo(const SymbolCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class BooleanSymbols : public testing::TestWithParam<SymbolCase> {};
 
-TEST_P(BooleanSymbols, MatchByLeadingCharacters)
-{
+TEST_P(BooleanSymbols, MatchByLeadingCharacters) {
     const SymbolCase& c = GetParam();
     const MLSymbol* row = MLLookupSymbol(ml_boolean_symbols, ml_boolean_symbol_count, c.text);
     if (!c.row) {
@@ -93,18 +83,17 @@ TEST_P(BooleanSymbols, MatchByLeadingCharacters)
     EXPECT_STREQ(row->name, c.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BooleanSymbols,
-    testing::Values(SymbolCase{"yes", "yes"}, SymbolCase{"yesterday", "yes"}, SymbolCase{"Y", "yes"},
-                    SymbolCase{"TRUE", "true"}, SymbolCase{"t", "true"}, SymbolCase{"on", "on"},
-                    SymbolCase{"ON", "on"}, SymbolCase{"o", nullptr}, SymbolCase{"of", nullptr},
-                    SymbolCase{"off", "off"}, SymbolCase{"offset", "off"}, SymbolCase{"Off", "off"},
-                    SymbolCase{"no", "no"}, SymbolCase{"nonsense", "no"}, SymbolCase{"f", "false"},
-                    SymbolCase{"", nullptr}, SymbolCase{"maybe", nullptr}, SymbolCase{"1", nullptr},
-                    SymbolCase{" yes", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Table, BooleanSymbols,
+                         testing::Values(SymbolCase{"yes", "yes"}, SymbolCase{"yesterday", "yes"},
+                                         SymbolCase{"Y", "yes"}, SymbolCase{"TRUE", "true"}, SymbolCase{"t", "true"},
+                                         SymbolCase{"on", "on"}, SymbolCase{"ON", "on"}, SymbolCase{"o", nullptr},
+                                         SymbolCase{"of", nullptr}, SymbolCase{"off", "off"},
+                                         SymbolCase{"offset", "off"}, SymbolCase{"Off", "off"}, SymbolCase{"no", "no"},
+                                         SymbolCase{"nonsense", "no"}, SymbolCase{"f", "false"},
+                                         SymbolCase{"", nullptr}, SymbolCase{"maybe", nullptr},
+                                         SymbolCase{"1", nullptr}, SymbolCase{" yes", nullptr}));
 
-TEST(BooleanSymbolsValues, TableInOrder)
-{
+TEST(BooleanSymbolsValues, TableInOrder) {
     struct Row {
         const char* name;
         int min_length;
@@ -118,16 +107,14 @@ TEST(BooleanSymbolsValues, TableInOrder)
     }
 }
 
-TEST(LookupSymbol, RefusesMissingArguments)
-{
+TEST(LookupSymbol, RefusesMissingArguments) {
     EXPECT_EQ(MLLookupSymbol(nullptr, 6, "yes"), nullptr);
     EXPECT_EQ(MLLookupSymbol(ml_boolean_symbols, 0, "yes"), nullptr);
     EXPECT_EQ(MLLookupSymbol(ml_boolean_symbols, -1, "yes"), nullptr);
     EXPECT_EQ(MLLookupSymbol(ml_boolean_symbols, ml_boolean_symbol_count, nullptr), nullptr);
 }
 
-TEST(LookupSymbol, FirstMatchingRowWins)
-{
+TEST(LookupSymbol, FirstMatchingRowWins) {
     const MLSymbol rows[] = {{"alpha", 2, 1}, {"alphabet", 2, 2}};
     const MLSymbol* row = MLLookupSymbol(rows, 2, "alphabet");
     ASSERT_NE(row, nullptr);
@@ -136,22 +123,20 @@ TEST(LookupSymbol, FirstMatchingRowWins)
     EXPECT_EQ(MLLookupSymbol(rows + 1, 1, "al")->value, 2);
 }
 
-TEST(LookupSymbol, FoldsLatin1Case)
-{
-    const MLSymbol rows[] = {{"\xe9t\xe9", 3, 7}};   // été
+TEST(LookupSymbol, FoldsLatin1Case) {
+    const MLSymbol rows[] = {{"\xe9t\xe9", 3, 7}};  // été
     const MLSymbol* row = MLLookupSymbol(rows, 1, "\xc9T\xc9");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->value, 7);
 }
 
-TEST(CursorSymbols, EveryGlyphOfTheCursorFontInOrder)
-{
+TEST(CursorSymbols, EveryGlyphOfTheCursorFontInOrder) {
     struct Glyph {
         const char* name;
         long number;
-    } glyphs[] = {{"X_cursor", XC_X_cursor}, {"arrow", XC_arrow}, {"hand2", XC_hand2},
+    } glyphs[] = {{"X_cursor", XC_X_cursor},     {"arrow", XC_arrow},       {"hand2", XC_hand2},
                   {"iron_cross", XC_iron_cross}, {"left_ptr", XC_left_ptr}, {"right_ptr", XC_right_ptr},
-                  {"watch", XC_watch}, {"xterm", XC_xterm}};
+                  {"watch", XC_watch},           {"xterm", XC_xterm}};
     ASSERT_EQ(ml_cursor_symbol_count, 77);
     EXPECT_STREQ(ml_cursor_symbols[0].name, "X_cursor");
     EXPECT_STREQ(ml_cursor_symbols[76].name, "xterm");
@@ -161,7 +146,7 @@ TEST(CursorSymbols, EveryGlyphOfTheCursorFontInOrder)
         const MLSymbol& row = ml_cursor_symbols[i];
         int expected_length = strcmp(row.name, "iron_cross") == 0 ? 9 : static_cast<int>(strlen(row.name));
         EXPECT_EQ(row.min_length, expected_length) << row.name;
-        EXPECT_EQ(row.value % 2, 0) << row.name;   // glyphs come in shape/mask pairs
+        EXPECT_EQ(row.value % 2, 0) << row.name;  // glyphs come in shape/mask pairs
     }
     for (const Glyph& glyph : glyphs) {
         const MLSymbol* row = MLLookupSymbol(ml_cursor_symbols, ml_cursor_symbol_count, glyph.name);

@@ -105,10 +105,8 @@ TEST(RuntimeStrings, StrnallocCopiesAndPads) {
         std::string expected;  // all n + 1 bytes of the block
     };
     const Case cases[] = {
-        {"abc", 5, std::string("abc\0\0\0", 6)},
-        {"abcdef", 3, std::string("abc\0", 4)},
-        {"abc", 3, std::string("abc\0", 4)},
-        {"abc", 0, std::string("\0", 1)},
+        {"abc", 5, std::string("abc\0\0\0", 6)}, {"abcdef", 3, std::string("abc\0", 4)},
+        {"abc", 3, std::string("abc\0", 4)},     {"abc", 0, std::string("\0", 1)},
         {"", 2, std::string("\0\0\0", 3)},
     };
     for (const Case& c : cases) {
@@ -129,17 +127,17 @@ struct CompareCase {
 
 TEST(RuntimeStrings, StrcmpnocaseFoldsLatin1) {
     const CompareCase cases[] = {
-        {"\xC4", "\xE4", 0},                 // A and a with diaeresis
+        {"\xC4", "\xE4", 0},                          // A and a with diaeresis
         {"\xC0\xD6\xD8\xDE", "\xE0\xF6\xF8\xFE", 0},  // ends of both folded ranges
-        {"\xD7", "\xF7", 0xD7 - 0xF7},       // multiplication and division signs
-        {"\xDF", "\xFF", 0xDF - 0xFF},       // sharp s has no upper case
+        {"\xD7", "\xF7", 0xD7 - 0xF7},                // multiplication and division signs
+        {"\xDF", "\xFF", 0xDF - 0xFF},                // sharp s has no upper case
         {"Hello", "hELLO", 0},
-        {"a", "B", 'a' - 'b'},               // difference of the folded bytes
+        {"a", "B", 'a' - 'b'},  // difference of the folded bytes
         {"ABD", "abc", 'd' - 'c'},
-        {"[", "{", '[' - '{'},               // punctuation is not folded
+        {"[", "{", '[' - '{'},  // punctuation is not folded
         {"@", "`", '@' - '`'},
-        {"\xE9", "a", 0xE9 - 'a'},           // bytes compare unsigned
-        {"abc", "abcd", -'d'},               // proper prefix
+        {"\xE9", "a", 0xE9 - 'a'},  // bytes compare unsigned
+        {"abc", "abcd", -'d'},      // proper prefix
         {"abcd", "ABC", 'd'},
         {nullptr, "", 0},
         {"", nullptr, 0},
@@ -147,8 +145,7 @@ TEST(RuntimeStrings, StrcmpnocaseFoldsLatin1) {
         {nullptr, "x", -'x'},
     };
     for (const CompareCase& c : cases) {
-        EXPECT_EQ(strcmpnocase(c.a, c.b), c.expected)
-            << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
+        EXPECT_EQ(strcmpnocase(c.a, c.b), c.expected) << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
     }
 }
 
@@ -158,16 +155,11 @@ TEST(RuntimeStrings, StrncmpnocaseStopsAfterN) {
         int n;
     };
     const Case cases[] = {
-        {{"HELLO", "helium", 0}, 3},
-        {{"HELLO", "helium", 'l' - 'i'}, 4},
-        {{"abc", "xyz", 0}, 0},
-        {{"abc", "xyz", 0}, -5},
-        {{"ab", "abc", -'c'}, 3},
-        {{"ab", "ABC", 0}, 2},
-        {{"\xC4x", "\xE4y", 0}, 1},
-        {{"\xC4x", "\xE4y", 'x' - 'y'}, 2},
-        {{nullptr, "", 0}, 5},
-        {{"same", "SAME", 0}, 100},
+        {{"HELLO", "helium", 0}, 3}, {{"HELLO", "helium", 'l' - 'i'}, 4},
+        {{"abc", "xyz", 0}, 0},      {{"abc", "xyz", 0}, -5},
+        {{"ab", "abc", -'c'}, 3},    {{"ab", "ABC", 0}, 2},
+        {{"\xC4x", "\xE4y", 0}, 1},  {{"\xC4x", "\xE4y", 'x' - 'y'}, 2},
+        {{nullptr, "", 0}, 5},       {{"same", "SAME", 0}, 100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(strncmpnocase(c.compare.a, c.compare.b, c.n), c.compare.expected)

@@ -77,7 +77,7 @@ struct Received {
     std::string text;
     unsigned long length;
     int format;
-    bool pending_at_call;   // another request was still pending at the call
+    bool pending_at_call;  // another request was still pending at the call
 };
 std::vector<Received> received;
 MLConnection* receiving_conn = nullptr;
@@ -178,9 +178,9 @@ TEST_F(SelectionTest, RequestorsGetTheOwnedTextFromEitherStringSelection) {
     struct Case {
         std::vector<std::string> argv;
     };
-    for (const Case& c : {Case{{"xclip", "-o", "-selection", "primary"}},
-                          Case{{"xclip", "-o", "-selection", "clipboard"}},
-                          Case{{"xsel", "-o", "-p"}}, Case{{"xsel", "-o", "-b"}}}) {
+    for (const Case& c :
+         {Case{{"xclip", "-o", "-selection", "primary"}}, Case{{"xclip", "-o", "-selection", "clipboard"}},
+          Case{{"xsel", "-o", "-p"}}, Case{{"xsel", "-o", "-b"}}}) {
         SCOPED_TRACE(c.argv[0] + " " + c.argv.back());
         qortest::RunResult result = serve(c.argv);
         ASSERT_FALSE(result.timed_out);
@@ -227,7 +227,7 @@ TEST_F(SelectionTest, AnotherClientTakingTheSelectionEndsTheRecord) {
     ASSERT_NE(MLGetSelection(owner, XA_PRIMARY, XA_STRING, receive, CurrentTime), 0);
     ASSERT_TRUE(pump_until([&] { return !received.empty(); }));
     EXPECT_EQ(received[0].text, "taken");
-    EXPECT_NE(received[0].type, 0u);   // xclip answers in its own text type
+    EXPECT_NE(received[0].type, 0u);  // xclip answers in its own text type
     EXPECT_EQ(received[0].format, 8);
     EXPECT_EQ(received[0].object, owner);
     EXPECT_EQ(conn->selection_request, nullptr);
@@ -429,9 +429,9 @@ TEST_F(SelectionTest, AnswersAndRefusalsGoOutWithoutWaitingForTheServer) {
     struct Case {
         const char* name;
         Atom target;
-        Atom type;   // None: refused
+        Atom type;  // None: refused
         int format;
-        std::vector<unsigned char> bytes;   // as the server holds them
+        std::vector<unsigned char> bytes;  // as the server holds them
     };
     const Case cases[] = {
         {"text", XA_STRING, XA_STRING, 8, {'o', 'w', 'n', 'e', 'd', ' ', 't', 'e', 'x', 't'}},
@@ -473,7 +473,7 @@ TEST_F(SelectionTest, AnswersAndRefusalsGoOutWithoutWaitingForTheServer) {
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(format, c.format);
         if (c.format == 32) {
-            ASSERT_EQ(items, 2u);   // Xlib hands format 32 back as longs
+            ASSERT_EQ(items, 2u);  // Xlib hands format 32 back as longs
             EXPECT_EQ(reinterpret_cast<long*>(data)[0], static_cast<long>(conn->targets));
             EXPECT_EQ(reinterpret_cast<long*>(data)[1], static_cast<long>(XA_STRING));
         } else {

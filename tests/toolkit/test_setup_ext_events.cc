@@ -39,12 +39,9 @@ Bytes with_fields(Message message, Window window, const Bytes& fields) {
 
 TEST_F(SetupExtEvents, EveryKindIsConvertedBothWays) {
     const EventCase cases[] = {
-        {0, {}, {0, 0, 0}},
-        {1, words({0xdeadbeef}) + Bytes{7, 0xfe}, {0xdeadbeefL, 7, 0xfe}},
-        {2, {}, {0, 0, 0}},
-        {3, words({1, 0x80000000, 3}), {1, 0x80000000L, 3}},
-        {4, words({42}), {42, 0, 0}},
-        {5, words({0x50, 0x60}), {0x60, 0x50, 0}},
+        {0, {}, {0, 0, 0}},           {1, words({0xdeadbeef}) + Bytes{7, 0xfe}, {0xdeadbeefL, 7, 0xfe}},
+        {2, {}, {0, 0, 0}},           {3, words({1, 0x80000000, 3}), {1, 0x80000000L, 3}},
+        {4, words({42}), {42, 0, 0}}, {5, words({0x50, 0x60}), {0x60, 0x50, 0}},
     };
     for (bool sent : {false, true}) {
         for (const EventCase& c : cases) {
@@ -63,7 +60,7 @@ TEST_F(SetupExtEvents, EveryKindIsConvertedBothWays) {
             xEvent back{};
             ASSERT_EQ(setup_event_to_wire(display(), &event, &back), True);
             Bytes expected = wire;
-            expected[2] = static_cast<std::uint8_t>(serial & 0xff);  // the peer's sequence number,
+            expected[2] = static_cast<std::uint8_t>(serial & 0xff);       // the peer's sequence number,
             expected[3] = static_cast<std::uint8_t>(serial >> 8 & 0xff);  // in the host's order
             EXPECT_EQ(setup_peer::hex(Bytes(reinterpret_cast<std::uint8_t*>(&back),
                                             reinterpret_cast<std::uint8_t*>(&back) + sizeof back)),

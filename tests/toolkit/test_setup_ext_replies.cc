@@ -13,8 +13,8 @@ using namespace setup_test;
 // An address entry as the terminal sends it: family, an unused byte, the
 // length, then the bytes padded to whole words.
 Bytes address_entry(unsigned family, const Bytes& address) {
-    Bytes entry = Bytes{static_cast<std::uint8_t>(family), 0xee} + shorts({static_cast<std::uint16_t>(address.size())}) +
-                  address;
+    Bytes entry =
+        Bytes{static_cast<std::uint8_t>(family), 0xee} + shorts({static_cast<std::uint16_t>(address.size())}) + address;
     entry.resize((entry.size() + 3) / 4 * 4, 0);
     return entry;
 }
@@ -165,7 +165,9 @@ TEST_F(SetupExtReplies, ClientListsAreBoundedByTheReply) {
         std::vector<long> clients;
     };
     const Case cases[] = {
-        {"three clients", Message::reply().u32(8, 3).extra(words({0x400000, 0x600000, 0xa00000})), 1,
+        {"three clients",
+         Message::reply().u32(8, 3).extra(words({0x400000, 0x600000, 0xa00000})),
+         1,
          {0x400000, 0x600000, 0xa00000}},
         {"none", Message::reply().u32(8, 0), 1, {}},
         {"fewer than the data holds", Message::reply().u32(8, 1).extra(words({0x400000, 9})), 1, {0x400000}},
@@ -262,7 +264,8 @@ TEST_F(SetupExtReplies, AuthorizationNamesAreBoundedByTheReply) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"two names", Message::reply().u32(8, 2).extra(counted({"MIT-MAGIC-COOKIE-1", "XDM-AUTHORIZATION-1"})),
+        {"two names",
+         Message::reply().u32(8, 2).extra(counted({"MIT-MAGIC-COOKIE-1", "XDM-AUTHORIZATION-1"})),
          {"MIT-MAGIC-COOKIE-1", "XDM-AUTHORIZATION-1"}},
         {"an empty name between two", Message::reply().u32(8, 3).extra(counted({"A", "", "BC"})), {"A", "", "BC"}},
         {"a name that fills the data exactly", Message::reply().u32(8, 1).extra(counted({"abc"})), {"abc"}},
@@ -357,7 +360,8 @@ TEST_F(SetupExtReplies, ConnectionAddressesAreBoundedByTheReply) {
         {"an empty address", Message::reply().u32(8, 1).extra(address_entry(5, {})), {""}},
         {"none", Message::reply().u32(8, 0), {}},
         {"more addresses than entries", Message::reply().u32(8, 2).extra(address_entry(0, {1, 2, 3, 4})), {}},
-        {"a length running past the data", Message::reply().u32(8, 1).extra(Bytes{0, 0} + shorts({5}) + Bytes{1, 2, 3, 4}),
+        {"a length running past the data",
+         Message::reply().u32(8, 1).extra(Bytes{0, 0} + shorts({5}) + Bytes{1, 2, 3, 4}),
          {}},
         {"a count past what the data could hold", Message::reply().u32(8, 0x40000000).extra(Bytes(8, 0)), {}},
     };

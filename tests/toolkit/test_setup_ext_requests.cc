@@ -145,9 +145,9 @@ TEST_F(SetupExtRequests, RequestsLongerThanTheConnectionTakesAreRefused) {
     std::vector<char> config(static_cast<std::size_t>(most) * 4, 'c');
     unsigned char* reply = nullptr;
     int reply_length = -1;
-    EXPECT_EQ(XQORSetupSendConfigData(display(), config.data(), static_cast<int>(config.size() - 7), &reply,
-                                      &reply_length),
-              0);
+    EXPECT_EQ(
+        XQORSetupSendConfigData(display(), config.data(), static_cast<int>(config.size() - 7), &reply, &reply_length),
+        0);
     EXPECT_EQ(reply, nullptr);
     EXPECT_EQ(reply_length, 0);
     EXPECT_TRUE(requests_since(seen).empty());

@@ -133,11 +133,13 @@ TEST_F(ShellEvents, TheWindowSelectsTheShellsEventsAndKeepsTheFullMask) {
         long expected;
     } cases[] = {
         {"top level", {}, StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask},
-        {"no raise on click", {{MLArgRaiseOnClick, 0}},
+        {"no raise on click",
+         {{MLArgRaiseOnClick, 0}},
          StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask},
-        {"extra events", {{MLArgEventMask, PropertyChangeMask | EnterWindowMask}},
-         StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-             PropertyChangeMask | EnterWindowMask},
+        {"extra events",
+         {{MLArgEventMask, PropertyChangeMask | EnterWindowMask}},
+         StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | PropertyChangeMask |
+             EnterWindowMask},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,14 +238,14 @@ TEST_F(ShellEvents, ConfigureNotifyStoresRootPositionAndRelaysChildrenOutOnlyOnR
     XSync(display(), False);
 
     objtest::calls.clear();
-    XMoveWindow(display(), shell->window, 15, 25);   // pure move
+    XMoveWindow(display(), shell->window, 15, 25);  // pure move
     EXPECT_TRUE(pump_until([&] { return shell->x == 100 + 3 + 15 + 2 && shell->y == 60 + 3 + 25 + 2; }));
     EXPECT_EQ(shell->width, 100);
     EXPECT_EQ(shell->height, 80);
     for (const auto& call : objtest::calls) EXPECT_NE(call.what, "set") << "child relaid out on a move";
     EXPECT_EQ(child->width, 30);
 
-    XResizeWindow(display(), shell->window, 160, 120);   // +60, +40
+    XResizeWindow(display(), shell->window, 160, 120);  // +60, +40
     EXPECT_TRUE(pump_until([&] { return shell->width == 160 && shell->height == 120; }));
     EXPECT_EQ(child->width, 90);
     EXPECT_EQ(child->height, 40);
@@ -258,7 +260,7 @@ TEST_F(ShellEvents, ConfigureNotifyStoresRootPositionAndRelaysChildrenOutOnlyOnR
 TEST_F(ShellEvents, AFailedTranslationKeepsThePositionButTakesTheSize) {
     MLShell* shell = managed({{MLArgX, 30}, {MLArgY, 40}});
     const Window window = shell->window;
-    XDestroyWindow(peer.get(), window);   // the server no longer knows it
+    XDestroyWindow(peer.get(), window);  // the server no longer knows it
     XSync(peer.get(), False);
     XEvent event{};
     event.xconfigure.type = ConfigureNotify;
@@ -270,7 +272,7 @@ TEST_F(ShellEvents, AFailedTranslationKeepsThePositionButTakesTheSize) {
     {
         qortest::ErrorTrap trap(display());
         EXPECT_EQ(MLShellEventHandler(shell, &event), 1);
-        EXPECT_EQ(trap.sync(), BadWindow);   // the refused translation
+        EXPECT_EQ(trap.sync(), BadWindow);  // the refused translation
     }
     EXPECT_EQ(shell->x, 30);
     EXPECT_EQ(shell->y, 40);
@@ -301,7 +303,7 @@ TEST_F(ShellEvents, KeysGoToTheKeyFocusObject) {
     MLObject* focus = objtest::make(&objtest::plain_class, conn.get(), shell, {});
     objtest::calls.clear();
     XEvent press = key(shell, KeyPress);
-    EXPECT_EQ(MLShellEventHandler(shell, &press), 0);   // nobody to take it
+    EXPECT_EQ(MLShellEventHandler(shell, &press), 0);  // nobody to take it
 
     MLArg arg[] = {{MLArgKeyFocusObject, reinterpret_cast<intptr_t>(focus)}};
     MLSetShell(shell, arg, 1);
@@ -326,15 +328,15 @@ TEST_F(ShellEvents, TheEventFilterSeesEveryEventFirst) {
     EXPECT_EQ(MLShellEventHandler(shell, &press), 1);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.object, shell);
-    EXPECT_EQ(stacking(), before);   // consumed: no raise
+    EXPECT_EQ(stacking(), before);  // consumed: no raise
     XEvent elsewhere = key(shell, KeyPress, conn->private_window);
-    EXPECT_EQ(MLShellEventHandler(shell, &elsewhere), 1);   // even for other windows
+    EXPECT_EQ(MLShellEventHandler(shell, &elsewhere), 1);  // even for other windows
     EXPECT_EQ(seen.calls, 2);
 
     MLArg pass[] = {{MLArgEventCallback, reinterpret_cast<intptr_t>(&passing_filter)}};
     MLSetShell(shell, pass, 1);
     EXPECT_EQ(MLShellEventHandler(shell, &elsewhere), 0);
-    EXPECT_EQ(MLShellEventHandler(shell, &press), 1);   // then the shell raises
+    EXPECT_EQ(MLShellEventHandler(shell, &press), 1);  // then the shell raises
     EXPECT_EQ(seen.calls, 4);
 }
 
@@ -347,7 +349,7 @@ TEST_F(ShellEvents, DeleteWindowRunsTheCallbackOnlyForTheProtocolMessage) {
         int calls;
     } cases[] = {
         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", 0},
-        {"_QOR_OTHER", "WM_DELETE_WINDOW", 0},   // the word alone is not the protocol
+        {"_QOR_OTHER", "WM_DELETE_WINDOW", 0},  // the word alone is not the protocol
         {"WM_PROTOCOLS", "WM_DELETE_WINDOW", 1},
     };
     int expected = 0;
@@ -408,7 +410,7 @@ TEST_F(ShellEvents, DestroyRunsTheCallbackAndLeavesTheList) {
     seen = {};
     MLShell* first = managed({{MLArgDestroyCallback, reinterpret_cast<intptr_t>(&recording_callback)}});
     MLShell* second = managed();
-    MLShell* third = create();   // never managed
+    MLShell* third = create();  // never managed
     EXPECT_EQ(conn->first_shell, first);
     EXPECT_EQ(first->next_sibling, second);
     EXPECT_EQ(second->next_sibling, third);
@@ -439,14 +441,14 @@ TEST_F(ShellEvents, UnmappingShellsTakesEveryTopLevelShellDown) {
     EXPECT_EQ(MLUnmapShells(conn.get()), conn.get());
     EXPECT_EQ(map_state(a->window), IsUnmapped);
     EXPECT_EQ(map_state(b->window), IsUnmapped);
-    EXPECT_EQ(map_state(inner->window), IsUnviewable);   // still mapped inside its unmapped parent
+    EXPECT_EQ(map_state(inner->window), IsUnviewable);  // still mapped inside its unmapped parent
     EXPECT_EQ(unmanaged->window, 0u);
 }
 
 TEST_F(ShellEvents, CreationConsumesTheShellsCodesAndLeavesOthers) {
-    MLArg args[] = {{MLArgRaiseOnClick, 0}, {MLArgWidth, 30}, {MLArgLabel, 0}, {MLArgKeyFocusObject, 0},
-                    {MLArgEventMask, KeyPressMask}, {MLArgDestroyCallback, 0}, {MLArgEventCallback, 0},
-                    {MLArgCallback, 0}};
+    MLArg args[] = {
+        {MLArgRaiseOnClick, 0},         {MLArgWidth, 30},          {MLArgLabel, 0},         {MLArgKeyFocusObject, 0},
+        {MLArgEventMask, KeyPressMask}, {MLArgDestroyCallback, 0}, {MLArgEventCallback, 0}, {MLArgCallback, 0}};
     auto* shell = static_cast<MLShell*>(MLCreateShell(conn.get(), nullptr, args, 8));
     ASSERT_NE(shell, nullptr);
     made.push_back(shell);

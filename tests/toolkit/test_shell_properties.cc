@@ -28,14 +28,20 @@ protected:
         return value ? value->items : std::vector<long>{};
     }
     static std::vector<long> size_words(const XSizeHints& h) {
-        return {h.flags,        h.x,           h.y,           h.width,       h.height,
-                h.min_width,    h.min_height,  h.max_width,   h.max_height,  h.width_inc,
-                h.height_inc,   h.min_aspect.x, h.min_aspect.y, h.max_aspect.x, h.max_aspect.y,
-                h.base_width,   h.base_height, h.win_gravity};
+        return {
+            h.flags,        h.x,          h.y,           h.width,      h.height,       h.min_width,    h.min_height,
+            h.max_width,    h.max_height, h.width_inc,   h.height_inc, h.min_aspect.x, h.min_aspect.y, h.max_aspect.x,
+            h.max_aspect.y, h.base_width, h.base_height, h.win_gravity};
     }
     static std::vector<long> wm_words(const XWMHints& h) {
-        return {h.flags,  h.input,  h.initial_state, static_cast<long>(h.icon_pixmap),
-                static_cast<long>(h.icon_window), h.icon_x, h.icon_y, static_cast<long>(h.icon_mask),
+        return {h.flags,
+                h.input,
+                h.initial_state,
+                static_cast<long>(h.icon_pixmap),
+                static_cast<long>(h.icon_window),
+                h.icon_x,
+                h.icon_y,
+                static_cast<long>(h.icon_mask),
                 static_cast<long>(h.window_group)};
     }
 };
@@ -91,7 +97,7 @@ TEST_F(ShellProperties, MissingNamesTakeTheApplicationsAndRegisteredArguments) {
     EXPECT_EQ(MLShellSetProperties(shell, nullptr, nullptr, nullptr, nullptr, -1, nullptr, nullptr, nullptr),
               registered);
     const Window w = shell->window;
-    EXPECT_EQ(text_of(w, "WM_CLASS"), "objtest\0QORtest\0"s);   // the connection's name and class
+    EXPECT_EQ(text_of(w, "WM_CLASS"), "objtest\0QORtest\0"s);  // the connection's name and class
     EXPECT_EQ(text_of(w, "WM_COMMAND"), "registered\0-arg\0"s);
     EXPECT_EQ(text_of(w, "WM_NAME"), "<absent>");
     EXPECT_EQ(text_of(w, "WM_ICON_NAME"), "<absent>");
@@ -102,8 +108,7 @@ TEST_F(ShellProperties, MissingNamesTakeTheApplicationsAndRegisteredArguments) {
     // application class there is no class hint.
     MLShell* other = managed();
     conn->class_quark = NULLQUARK;
-    EXPECT_EQ(MLShellSetProperties(other, "only-name", nullptr, "t", nullptr, 0, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(MLShellSetProperties(other, "only-name", nullptr, "t", nullptr, 0, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(text_of(other->window, "WM_COMMAND"), "<absent>");
     EXPECT_EQ(text_of(other->window, "WM_CLASS"), "<absent>");
     EXPECT_EQ(text_of(other->window, "WM_NAME"), "t");
@@ -158,7 +163,7 @@ TEST_F(ShellProperties, SizeAndWindowManagerHintsFromTheShellsOwnRecord) {
 
 TEST_F(ShellProperties, ProtocolsFollowTheDeleteWindowCallback) {
     const Atom delete_window = probe->atom("WM_DELETE_WINDOW");
-    MLShell* shell = managed();   // the default callback
+    MLShell* shell = managed();  // the default callback
     EXPECT_EQ(items_of(shell->window, "WM_PROTOCOLS"), std::vector<long>{static_cast<long>(delete_window)});
     auto protocols = read_back(shell->window, "WM_PROTOCOLS");
     ASSERT_TRUE(protocols);
@@ -180,7 +185,7 @@ TEST_F(ShellProperties, ProtocolsFollowTheDeleteWindowCallback) {
 
 TEST_F(ShellProperties, ModalModeRewritesTheMotifHintsOnlyWhenItChanges) {
     MLShell* shell = create();
-    MLShellSetModal(shell, MLMotifSystemModal);   // no window yet: kept only
+    MLShellSetModal(shell, MLMotifSystemModal);  // no window yet: kept only
     EXPECT_EQ(shell->motif_hints.flags, MLMotifInputModeValid);
     EXPECT_EQ(shell->motif_hints.input_mode, MLMotifSystemModal);
     _MLManageObject(shell, 0);

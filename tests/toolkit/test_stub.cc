@@ -27,7 +27,8 @@ TEST_F(StubTest, EmptyStubGetsAOnePixelWindow) {
 
 TEST_F(StubTest, CallbackSeesEventsFirst) {
     MLShell* parent = create();
-    MLArg pairs[] = {{MLArgWidth, 20}, {MLArgHeight, 10}, {MLArgEventCallback, reinterpret_cast<intptr_t>(consume_presses)}};
+    MLArg pairs[] = {
+        {MLArgWidth, 20}, {MLArgHeight, 10}, {MLArgEventCallback, reinterpret_cast<intptr_t>(consume_presses)}};
     MLObject* stub = MLCreateStub(conn.get(), parent, pairs, 3);
     ASSERT_NE(stub, nullptr);
     EXPECT_EQ(pairs[2].code, MLArgConsumed);

@@ -84,8 +84,8 @@ protected:
     // The pixels of one row of cells, read from the server.
     std::vector<unsigned long> row_pixels(MLTextDisplay* d, int r) {
         XSync(display(), False);
-        XImage* image = XGetImage(display(), d->window, kBorder, kBorder + r * kLineHeight,
-                                  d->columns * kCharWidth, kLineHeight, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display(), d->window, kBorder, kBorder + r * kLineHeight, d->columns * kCharWidth,
+                                  kLineHeight, AllPlanes, ZPixmap);
         std::vector<unsigned long> pixels;
         for (int y = 0; y < image->height; ++y)
             for (int x = 0; x < image->width; ++x) pixels.push_back(XGetPixel(image, x, y));
@@ -108,7 +108,7 @@ TEST_F(TextDisplayTest, TextWrapsPadsAndMovesTheWritingPosition) {
         int rows, columns;
         std::vector<std::string> appends;
         int line, column;
-        std::vector<std::string> first_rows;   // trailing spaces left out
+        std::vector<std::string> first_rows;  // trailing spaces left out
     };
     const Case cases[] = {
         {"100 characters", 24, 80, {std::string(100, 'x')}, 1, 20, {std::string(80, 'x'), std::string(20, 'x')}},
@@ -134,7 +134,9 @@ TEST_F(TextDisplayTest, TextWrapsPadsAndMovesTheWritingPosition) {
 
 TEST_F(TextDisplayTest, PrintableOnlyDropsOtherCharacters) {
     MLTextDisplay* d = make(2, 10, 0, {{MLArgPrintableOnly, 1}});
-    add(d, std::string("a\tb\x01" "c\x7f\xe9" "d"));
+    add(d, std::string("a\tb\x01"
+                       "c\x7f\xe9"
+                       "d"));
     EXPECT_EQ(row(d, 0), "abcd      ");
     EXPECT_EQ(d->column, 4);
 }
@@ -180,7 +182,10 @@ TEST_F(TextDisplayTest, TheGridGrowsUpToItsRowLimitThenScrolls) {
 
 TEST_F(TextDisplayTest, ScrollingMovesTheRowsPixelsUp) {
     MLTextDisplay* d = shown(3, 8);
-    add(d, "AAAAAAAA" "BB  BB  " "C C C C ");
+    add(d,
+        "AAAAAAAA"
+        "BB  BB  "
+        "C C C C ");
     const std::vector<unsigned long> second = row_pixels(d, 1);
     const std::vector<unsigned long> third = row_pixels(d, 2);
     EXPECT_NE(second, row_pixels(d, 0));
@@ -215,9 +220,8 @@ TEST_F(TextDisplayTest, ConversionDropsTrailingSpacesAndEndsFullRowsWithANewline
         std::string text;
     };
     const Case cases[] = {
-        {0, 10, "ab\n"},         {0, 5, "ab"},           {1, 2, "b"},
-        {0, 20, "ab\nhello you\n"}, {16, 23, "you\nx"}, {3, 8, ""},
-        {14, 16, "o"},
+        {0, 10, "ab\n"},    {0, 5, "ab"}, {1, 2, "b"},   {0, 20, "ab\nhello you\n"},
+        {16, 23, "you\nx"}, {3, 8, ""},   {14, 16, "o"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
@@ -264,7 +268,7 @@ TEST_F(TextDisplayTest, ClicksSelectWordsAndLinesForOtherClients) {
     // The selected cells are drawn in reverse: not as the unselected word.
     const std::vector<unsigned long> highlighted = row_pixels(d, 0);
 
-    d->last_release = 0;   // a new series of clicks
+    d->last_release = 0;  // a new series of clicks
     clicks(input, d, 1, 3, 3);
     ASSERT_TRUE(pump_until([&] { return d->click_mode == MLClickLines && d->button_held == 0; }));
     EXPECT_EQ(d->selection_start, 30);
@@ -310,9 +314,23 @@ TEST_F(TextDisplayTest, AWordSelectedInXtermComesBackThroughTheToolkit) {
     // xterm's multi-click time is made long: on a loaded server the two
     // clicks below must still count as one double click.
     qortest::SpawnOptions options;
-    options.argv = {"xterm", "-geometry", "40x5+0+0", "-fn", "6x13", "-b", "2", "-bw", "0",
-                    "-title", "selection peer", "-xrm", "*multiClickTime: 10000", "-e",
-                    "sh", "-c", "printf 'pick xtermword here'; exec cat"};
+    options.argv = {"xterm",
+                    "-geometry",
+                    "40x5+0+0",
+                    "-fn",
+                    "6x13",
+                    "-b",
+                    "2",
+                    "-bw",
+                    "0",
+                    "-title",
+                    "selection peer",
+                    "-xrm",
+                    "*multiClickTime: 10000",
+                    "-e",
+                    "sh",
+                    "-c",
+                    "printf 'pick xtermword here'; exec cat"};
     options.env = {server->display_env()};
     auto xterm = qortest::Process::start(options);
     MLTextDisplay* d = shown(2, 10, 0, 400, 300);
@@ -365,10 +383,14 @@ TEST_F(TextDisplayTest, InsideAPaneTheGrowingGridKeepsItsNewestLineInView) {
     MLArg pane_args[] = {{MLArgWidth, 200}, {MLArgHeight, 90}, {MLArgScrollBars, 0x1}};
     MLObject* pane = MLCreatePane(conn.get(), nullptr, pane_args, 3);
     ASSERT_NE(pane, nullptr);
-    MLArg args[] = {{MLArgRows, 3},          {MLArgColumns, 20}, {MLArgMaxRows, 30},
-                    {MLArgFollowEnd, 1},     {MLArgShadowWidth, kBorder},
+    MLArg args[] = {{MLArgRows, 3},
+                    {MLArgColumns, 20},
+                    {MLArgMaxRows, 30},
+                    {MLArgFollowEnd, 1},
+                    {MLArgShadowWidth, kBorder},
                     {MLArgLabelFont, reinterpret_cast<intptr_t>(font)},
-                    {MLArgWidth, 0},         {MLArgHeight, 0}};
+                    {MLArgWidth, 0},
+                    {MLArgHeight, 0}};
     auto* d = static_cast<MLTextDisplay*>(MLCreateTextDisplay(conn.get(), pane, args, 8));
     ASSERT_NE(d, nullptr);
     _MLManageObjectAndChildren(pane, 1);

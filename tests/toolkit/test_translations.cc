@@ -89,7 +89,7 @@ TEST_F(TranslationTest, NotationOfOneLine) {
         KeySym key;
         unsigned modifiers, negated;
         bool exact, colon;
-        std::vector<std::vector<std::string>> params;   // per action
+        std::vector<std::vector<std::string>> params;  // per action
         std::string errors;
     };
     const Case cases[] = {
@@ -111,8 +111,15 @@ TEST_F(TranslationTest, NotationOfOneLine) {
         {"\"^x\": move()", true, 0x58, 0x4, 0, false, false, {{}}, ""},
         {"\"$a\": move()", true, 0x41, 0x8, 0, false, false, {{}}, ""},
         {"<Key>: move()", true, 0, 0x8000, 0, false, false, {{}}, ""},
-        {"<Key>a: move(a, \"b c\")  insert( \"x\\\"y\" ,z)", true, 0x41, 0x8000, 0, false, false,
-         {{"a", "b c"}, {"x\"y", "z"}}, ""},
+        {"<Key>a: move(a, \"b c\")  insert( \"x\\\"y\" ,z)",
+         true,
+         0x41,
+         0x8000,
+         0,
+         false,
+         false,
+         {{"a", "b c"}, {"x\"y", "z"}},
+         ""},
         {"<Key>a: move(\"x\\\\\" )", true, 0x41, 0x8000, 0, false, false, {{"x\\"}}, ""},
         {"<Key>a: move(\"x\\y\")", true, 0x41, 0x8000, 0, false, false, {{"x\\y"}}, ""},
         {"<Key>a:", true, 0x41, 0x8000, 0, false, false, {}, ""},
@@ -169,8 +176,8 @@ TEST_F(TranslationTest, NotationOfOneLine) {
 
 TEST_F(TranslationTest, ATableKeepsItsGoodLinesInOrder) {
     std::string errors;
-    MLTranslationTable* table = parse("  \n<Key>a: move(1)\n<Key>a move()\n<Btn1Down>: move()\n:<Key>b: insert(2)\n",
-                                      &errors);
+    MLTranslationTable* table =
+        parse("  \n<Key>a: move(1)\n<Key>a move()\n<Btn1Down>: move()\n:<Key>b: insert(2)\n", &errors);
     EXPECT_EQ(errors, message("',' or ':' expected."));
     ASSERT_NE(table->entries, nullptr);
     EXPECT_EQ(table->entries->key, 0x41u);
@@ -310,7 +317,8 @@ TEST_F(TranslationTest, AnActionMayReplaceItsTableOrDestroyItsObject) {
     // Merging into the running entry's own actions.
     runs.clear();
     ASSERT_EQ(MLParseTranslations(object, "<Key>z: move(one) first() insert(three)", MLTranslationsReplace), 1);
-    MLActionSpec merge_action{"merge", [](MLObject* o, XEvent*, char**, int) {
+    MLActionSpec merge_action{"merge",
+                              [](MLObject* o, XEvent*, char**, int) {
                                   runs.push_back({"merge", {}});
                                   MLParseTranslations(o, "<Key>z: move(merged)", 0);
                               },
@@ -399,10 +407,10 @@ TEST_F(TranslationTest, RegistryAndModifierNames) {
 
 TEST_F(TranslationTest, PrintersWriteTheNotation) {
     std::string errors;
-    MLTranslationTable* table =
-        parse("!:Ctrl ~Shift Button2<Key>Return: move(a, \"b c\") insert()\n<Key>: first(\"q\\\"\", \"e\\\\\")\n"
-              "<Key>0x1fffff: hidden()",
-              &errors);
+    MLTranslationTable* table = parse(
+        "!:Ctrl ~Shift Button2<Key>Return: move(a, \"b c\") insert()\n<Key>: first(\"q\\\"\", \"e\\\\\")\n"
+        "<Key>0x1fffff: hidden()",
+        &errors);
     ASSERT_EQ(errors, "");
     MLTranslation* entry = table->entries;
     char buffer[512] = "";

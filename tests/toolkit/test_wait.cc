@@ -51,7 +51,8 @@ protected:
 
     int poll() { return MLWaitForSomething(&conn, MLWaitPoll, nullptr, nullptr, nullptr, nullptr, nullptr); }
     int wait() {
-        return within(10s, [this] { return MLWaitForSomething(&conn, 0, nullptr, nullptr, nullptr, nullptr, nullptr); });
+        return within(10s,
+                      [this] { return MLWaitForSomething(&conn, 0, nullptr, nullptr, nullptr, nullptr, nullptr); });
     }
 
     static qortest::Xvfb* server;
@@ -74,7 +75,7 @@ std::vector<std::string> trace;
 
 int trace_timer(MLConnection*, MLTimerRec* timer) {
     trace.push_back(static_cast<const char*>(timer->client_data));
-    return 0;   // re-arm
+    return 0;  // re-arm
 }
 
 int trace_input(MLConnection*, MLInputRec* input) {
@@ -86,7 +87,10 @@ int trace_input(MLConnection*, MLInputRec* input) {
 
 TEST_F(Wait, PollWithNothingReadyReturnsZeroAtOnce) {
     int selected = -1;
-    EXPECT_EQ(within(5s, [&] { return MLWaitForSomething(&conn, MLWaitPoll, nullptr, &selected, nullptr, nullptr, nullptr); }), 0);
+    EXPECT_EQ(
+        within(5s,
+               [&] { return MLWaitForSomething(&conn, MLWaitPoll, nullptr, &selected, nullptr, nullptr, nullptr); }),
+        0);
     EXPECT_EQ(selected, 0);
 }
 
@@ -132,7 +136,7 @@ TEST_F(Wait, BlockedWaitWakesForTheFirstTimerAndAnEndedTimerIsGone) {
 }
 
 int remove_self_then_keep(MLConnection* conn, MLTimerRec* timer) {
-    MLRemoveTimer(conn, timer);   // not pending while it runs: ignored
+    MLRemoveTimer(conn, timer);  // not pending while it runs: ignored
     ++*static_cast<int*>(timer->client_data);
     return 0;
 }
@@ -151,11 +155,9 @@ TEST_F(Wait, InputsFireOnTheirConditionsOnly) {
         bool data;
         bool fires;
     } cases[] = {
-        {MLInputReadable, false, false},   // writable only: not called
-        {MLInputReadable, true, true},
-        {MLInputWritable, false, true},
-        {MLInputExceptional, true, false},
-        {MLInputReadable | MLInputExceptional, true, true},
+        {MLInputReadable, false, false},  // writable only: not called
+        {MLInputReadable, true, true},     {MLInputWritable, false, true},
+        {MLInputExceptional, true, false}, {MLInputReadable | MLInputExceptional, true, true},
     };
     for (const Case& c : cases) {
         trace.clear();
@@ -205,7 +207,7 @@ TEST_F(Wait, TwoInputsOnOneDescriptorKeepTheirOwnConditions) {
     SocketPair pair;
     MLInputRec* reader = MLAddInput(&conn, const_cast<char*>("reader"), pair.fd[0], MLInputReadable, trace_input);
     MLInputRec* writer = MLAddInput(&conn, const_cast<char*>("writer"), pair.fd[0], MLInputWritable, trace_input);
-    EXPECT_EQ(MLInputOfFD(&conn, pair.fd[0]), writer);   // newest first
+    EXPECT_EQ(MLInputOfFD(&conn, pair.fd[0]), writer);  // newest first
     MLRemoveInput(&conn, writer);
     EXPECT_TRUE(FD_ISSET(pair.fd[0], &conn.read_mask));
     EXPECT_FALSE(FD_ISSET(pair.fd[0], &conn.write_mask));
@@ -226,7 +228,7 @@ int remove_other(MLConnection* conn, MLInputRec* input) {
     r->runs++;
     if (r->victim) MLRemoveInput(conn, r->victim);
     r->victim = nullptr;
-    MLRemoveInput(conn, input);   // and itself, then asks for removal again
+    MLRemoveInput(conn, input);  // and itself, then asks for removal again
     return 1;
 }
 
@@ -235,7 +237,7 @@ TEST_F(Wait, CallbacksMayRemoveTheirOwnAndOtherInputs) {
     Remover second_runs, first_runs;
     MLInputRec* second = MLAddInput(&conn, &second_runs, b.fd[0], MLInputWritable, remove_other);
     MLAddInput(&conn, &first_runs, a.fd[0], MLInputWritable, remove_other);
-    first_runs.victim = second;   // the input the walk would visit next
+    first_runs.victim = second;  // the input the walk would visit next
     EXPECT_EQ(poll(), MLWaitInputsRan);
     EXPECT_EQ(first_runs.runs, 1);
     EXPECT_EQ(second_runs.runs, 0);
@@ -269,7 +271,7 @@ TEST_F(Wait, ClosedDescriptorLeftRegisteredIsReportedOnceAndDropped) {
     EXPECT_EQ(trace, std::vector<std::string>{"live"});
     EXPECT_EQ(report, "ml:  descriptor " + std::to_string(fds[0]) + " was closed while watched; input removed\n");
     EXPECT_EQ(MLInputOfFD(&conn, fds[0]), nullptr);
-    int fds_again[2];   // reports once: a second pass finds nothing to drop
+    int fds_again[2];  // reports once: a second pass finds nothing to drop
     ASSERT_EQ(pipe2(fds_again, O_CLOEXEC), 0);
     qortest::StderrCapture again;
     EXPECT_EQ(poll(), 0);
@@ -280,7 +282,7 @@ TEST_F(Wait, ClosedDescriptorLeftRegisteredIsReportedOnceAndDropped) {
 
 int count_work(MLConnection*, MLWorkProcRec* work) {
     auto* runs = static_cast<int*>(work->client_data);
-    return ++runs[0] >= runs[1];   // runs[1]: passes to stay for
+    return ++runs[0] >= runs[1];  // runs[1]: passes to stay for
 }
 
 TEST_F(Wait, WorkProceduresRunOncePerPassUntilTheyEnd) {
@@ -288,7 +290,7 @@ TEST_F(Wait, WorkProceduresRunOncePerPassUntilTheyEnd) {
     MLAddWorkProc(&conn, count_work, lasting);
     MLAddWorkProc(&conn, count_work, once);
     for (int pass = 1; pass <= 3; ++pass) {
-        EXPECT_EQ(wait(), MLWaitWorkProcsRan);   // never blocks while one exists
+        EXPECT_EQ(wait(), MLWaitWorkProcsRan);  // never blocks while one exists
         EXPECT_EQ(lasting[0], pass);
     }
     EXPECT_EQ(once[0], 1);

@@ -66,8 +66,8 @@ TEST_F(XErrors, OtherErrorsArePrintedInFull) {
     // The catalogue line, then the X library's own lines.
     EXPECT_NE(text.find("error from request code 8.0 on value " + std::string(value)), std::string::npos) << text;
     EXPECT_NE(text.find("BadWindow"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n  " + line("MajorCode", "Request Major code %d", 8) + " (X_MapWindow)\n"),
-              std::string::npos) << text;
+    EXPECT_NE(text.find("\n  " + line("MajorCode", "Request Major code %d", 8) + " (X_MapWindow)\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\n  " + line("ResourceID", "ResourceID 0x%x", kGone) + "\n"), std::string::npos) << text;
     const std::string serial = line("ErrorSerial", "Error Serial #%d", 0);
     EXPECT_NE(text.find("\n  " + serial.substr(0, serial.size() - 1)), std::string::npos) << text;

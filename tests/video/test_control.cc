@@ -36,27 +36,27 @@ protected:
         if (comm_sock >= 0) ::close(comm_sock);
         comm_sock = -1;
     }
-    void connect(VideoDecoder &) {
+    void connect(VideoDecoder&) {
         char host[] = "127.0.0.1";
         char arg[] = "-loop";
-        char *argv[] = {arg};
+        char* argv[] = {arg};
         ASSERT_GT(videoConnect(host, 1, argv), 0) << VID_ERR;
     }
 };
 
 struct CommandCase {
-    const char *name;
+    const char* name;
     int (*run)();
     int op;
     std::string payload;
 };
 
-void PrintTo(const CommandCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
 class Commands : public Control, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(Commands, SendHeaderAndPayloadAndReturnTheResult) {
-    const CommandCase &c = GetParam();
+    const CommandCase& c = GetParam();
     DecoderScript script;
     script.control_result = 7;
     VideoDecoder decoder(script);
@@ -72,24 +72,19 @@ TEST_P(Commands, SendHeaderAndPayloadAndReturnTheResult) {
 INSTANTIATE_TEST_SUITE_P(
     Video, Commands,
     ::testing::Values(
-        CommandCase{"Play", [] { return videoPlay(0x01020304, -1); }, 0,
-                    bytes({1, 2, 3, 4, 255, 255, 255, 255})},
+        CommandCase{"Play", [] { return videoPlay(0x01020304, -1); }, 0, bytes({1, 2, 3, 4, 255, 255, 255, 255})},
         CommandCase{"Quit", [] { return videoQuit(); }, 1, ""},
         CommandCase{"Pause", [] { return videoPause(0x1FF); }, 2, bytes({255, 0, 0, 0})},
-        CommandCase{"Seek", [] { return videoSeek(2, 70000); }, 3,
-                    bytes({2, 0, 0, 0, 0, 1, 0x11, 0x70})},
+        CommandCase{"Seek", [] { return videoSeek(2, 70000); }, 3, bytes({2, 0, 0, 0, 0, 1, 0x11, 0x70})},
         CommandCase{"MovieClose", [] { return videoMovieClose(); }, 5, ""},
         CommandCase{"LoopMode", [] { return videoLoopMode(1); }, 6, bytes({1, 0, 0, 0})},
-        CommandCase{"SetAudio", [] { return videoSetAudio(3, 0x12345); }, 7,
-                    bytes({3, 0, 0x23, 0x45})},
+        CommandCase{"SetAudio", [] { return videoSetAudio(3, 0x12345); }, 7, bytes({3, 0, 0x23, 0x45})},
         CommandCase{"SetVideoShort", [] { return videoSetVideo(2, 0x1234, 9); }, 8,
                     bytes({2, 0, 0, 0, 0x12, 0x34, 0, 0})},
-        CommandCase{"SetVideoLong", [] { return videoSetVideo(5, 0x01020304, 9); }, 8,
-                    bytes({5, 0, 0, 0, 1, 2, 3, 4})},
+        CommandCase{"SetVideoLong", [] { return videoSetVideo(5, 0x01020304, 9); }, 8, bytes({5, 0, 0, 0, 1, 2, 3, 4})},
         CommandCase{"SetVideoPair", [] { return videoSetVideo(6, 0x10, 0x20); }, 8,
                     bytes({6, 0, 0, 0, 0, 0x10, 0, 0x20})},
-        CommandCase{"SetVideoOther", [] { return videoSetVideo(7, 0x10, 0x20); }, 8,
-                    bytes({7, 0, 0, 0, 0, 0, 0, 0})},
+        CommandCase{"SetVideoOther", [] { return videoSetVideo(7, 0x10, 0x20); }, 8, bytes({7, 0, 0, 0, 0, 0, 0, 0})},
         CommandCase{"Step", [] { return videoStep(3); }, 9, bytes({0, 0, 0, 3})},
         CommandCase{"OpenFile", [] { return videoMovieOpen(0, "m.mpg", nullptr, nullptr); }, 4,
                     bytes({0, 0, 0, 4, 0, 0, 0, 0, 0, 5, 0, 0}) + "m.mpg"},
@@ -97,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     bytes({0, 0, 0, 8, 0, 0, 0, 0, 0, 11, 0, 0}) + std::string("vol\0movie\0 ", 11)},
         CommandCase{"OpenType4", [] { return videoMovieOpen(4, nullptr, nullptr, nullptr); }, 4,
                     bytes({0, 0, 0, 0x11, 0, 0, 0, 0, 0, 5, 0, 0}) + "stdin"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Control, WithoutAConnectionEveryCommandSaysItIsGone) {
     EXPECT_EQ(videoCando(), -2);
@@ -119,8 +114,8 @@ TEST_F(Control, VolumeMovieNeedsBoth) {
 TEST_F(Control, MoreThan255ArgumentsAreRefused) {
     VideoDecoder decoder;
     std::vector<std::string> words(256, "w");
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
     char host[] = "127.0.0.1";
     EXPECT_EQ(videoConnect(host, 256, argv.data()), 0);
     EXPECT_STREQ(VID_ERR, "Too many player arguments: 256 (at most 255).");
@@ -128,8 +123,8 @@ TEST_F(Control, MoreThan255ArgumentsAreRefused) {
 }
 
 std::string decoder_stats(int version_length) {
-    std::string reply = bytes({0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6,
-                               7, 8, 9, 10, version_length, 0, 0, 0});
+    std::string reply = bytes(
+        {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 7, 8, 9, 10, version_length, 0, 0, 0});
     return reply + std::string(static_cast<std::size_t>(version_length), 'v');
 }
 
@@ -161,9 +156,9 @@ TEST_F(Control, DecoderStatsRefuseALongerVersion) {
 
 TEST_F(Control, MovieStatsNameTheTypeByItsFlags) {
     DecoderScript script;
-    script.stats_reply = bytes({0, 1, 0, 2, 0, 3, 4, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0,
-                                9, 0, 0, 0, 3, 0, 4, 0, 0}) +
-                         "name";
+    script.stats_reply =
+        bytes({0, 1, 0, 2, 0, 3, 4, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 3, 0, 4, 0, 0}) +
+        "name";
     VideoDecoder decoder(script);
     connect(decoder);
     VideoMovieStats stats{};

@@ -18,9 +18,7 @@ using qorpeer::DecoderScript;
 using qorpeer::VideoDecoder;
 using qortest::be32;
 
-std::string be16(std::size_t v) {
-    return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+std::string be16(std::size_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; }
 
 std::string event(std::int32_t code, std::uint32_t argument) {
     return be32(static_cast<std::uint32_t>(code)) + be32(argument);
@@ -35,8 +33,7 @@ protected:
         return dir_.write_file("movie.mpg", movie_).string();
     }
 
-    std::unique_ptr<qortest::Process> start(std::vector<std::string> args,
-                                            std::vector<std::string> env = {}) {
+    std::unique_ptr<qortest::Process> start(std::vector<std::string> args, std::vector<std::string> env = {}) {
         args.insert(args.begin(), QORSENDVIDEO_PATH);
         return qortest::Process::start({.argv = args, .env = env, .unset_env = {"DISPLAY"}});
     }
@@ -57,12 +54,10 @@ TEST_F(SendVideo, StreamsTheMovieAndQuits) {
     std::string file = movie_file(200000);
     auto sender = start({"-h", "127.0.0.1", file, "--", "one", "two", "three"});
     ASSERT_TRUE(decoder.wait_end_chunks(1)) << sender->stderr_text();
-    EXPECT_EQ(decoder.player_message(), std::string("\x03", 1) + be32(14) +
-                                            std::string("one\0two\0three\0", 14));
+    EXPECT_EQ(decoder.player_message(), std::string("\x03", 1) + be32(14) + std::string("one\0two\0three\0", 14));
     EXPECT_EQ(decoder.handshake(), std::string(12, '\0'));
-    EXPECT_EQ(decoder.announcement(),
-              std::string("\x01\x04\0\0", 4) + be32(12 + file.size()) + be32(2) + be32(200000) +
-                  be16(file.size()) + std::string(2, '\0') + file);
+    EXPECT_EQ(decoder.announcement(), std::string("\x01\x04\0\0", 4) + be32(12 + file.size()) + be32(2) + be32(200000) +
+                                          be16(file.size()) + std::string(2, '\0') + file);
     EXPECT_TRUE(decoder.movie() == movie_);
     EXPECT_EQ(decoder.chunk_lengths(), (std::vector<std::uint32_t>{65536, 65536, 65536, 3392, 0}));
     decoder.send_event(1, 0);
@@ -104,8 +99,7 @@ TEST_F(SendVideo, HugeChunkGrantIsCapped) {
     std::string file = movie_file(3 * 1024 * 1024 + 5);
     auto sender = start({"-h", "127.0.0.1", file});
     ASSERT_TRUE(decoder.wait_end_chunks(1));
-    EXPECT_EQ(decoder.chunk_lengths(),
-              (std::vector<std::uint32_t>{1 << 20, 1 << 20, 1 << 20, 5, 0}));
+    EXPECT_EQ(decoder.chunk_lengths(), (std::vector<std::uint32_t>{1 << 20, 1 << 20, 1 << 20, 5, 0}));
     EXPECT_TRUE(decoder.movie() == movie_);
     decoder.send_event(1, 0);
     ASSERT_TRUE(sender->wait_exit(10s));
@@ -115,13 +109,12 @@ TEST_F(SendVideo, HugeChunkGrantIsCapped) {
 TEST_F(SendVideo, StandardInputWithoutAFile) {
     VideoDecoder decoder;
     movie_ = qortest::byte_pattern(70000);
-    auto sender = qortest::Process::start(
-        {.argv = {QORSENDVIDEO_PATH, "-h", "127.0.0.1"}, .stdin_data = movie_});
+    auto sender = qortest::Process::start({.argv = {QORSENDVIDEO_PATH, "-h", "127.0.0.1"}, .stdin_data = movie_});
     ASSERT_TRUE(decoder.wait_end_chunks(1));
     EXPECT_TRUE(decoder.movie() == movie_);
     // A pipe's size is 0; the body is "stdin" with the standard-input flag.
-    EXPECT_EQ(decoder.announcement(), std::string("\x01\x04\0\0", 4) + be32(17) + be32(3) +
-                                          be32(0) + std::string("\0\x05\0\0", 4) + "stdin");
+    EXPECT_EQ(decoder.announcement(),
+              std::string("\x01\x04\0\0", 4) + be32(17) + be32(3) + be32(0) + std::string("\0\x05\0\0", 4) + "stdin");
     decoder.send_event(1, 0);
     ASSERT_TRUE(sender->wait_exit(10s));
     EXPECT_EQ(sender->stderr_text(), "No file specified, using stdin.\nExiting: Quit..\n");
@@ -131,14 +124,12 @@ TEST_F(SendVideo, StandardInputWithoutAFile) {
 // display name the same way; -r asks for statistics at the end and prints them.
 TEST_F(SendVideo, HostFromDisplayAndStatistics) {
     DecoderScript script;
-    script.stats_reply = be32(1) + be32(2) + be32(3) + be32(4) + be32(5) + be32(6) + be32(7) +
-                         be32(0x01020304);
+    script.stats_reply = be32(1) + be32(2) + be32(3) + be32(4) + be32(5) + be32(6) + be32(7) + be32(0x01020304);
     VideoDecoder decoder(script);
     std::string file = movie_file(1000);
     auto sender = start({"-report_stats", file}, {"DISPLAY=127.0.0.1:0.0"});
     ASSERT_TRUE(decoder.wait_end_chunks(1));
-    ASSERT_TRUE(sender->wait_output_contains("Statistics: 1 2 3 4 5 6 7 16909060\n",
-                                             qortest::Stream::Stderr, 10s));
+    ASSERT_TRUE(sender->wait_output_contains("Statistics: 1 2 3 4 5 6 7 16909060\n", qortest::Stream::Stderr, 10s));
     EXPECT_EQ(decoder.stats_requests(), 1);
     decoder.send_event(1, 0);
     ASSERT_TRUE(sender->wait_exit(10s));
@@ -160,19 +151,19 @@ TEST_F(SendVideo, DisplayNameAfterMinusD) {
 // before, or an event out of range or cut short, is a failure. The
 // "Exiting" line is printed either way.
 struct EndCase {
-    const char *name;
+    const char* name;
     std::size_t size;
     std::string bytes;  // sent on the data connection after the first chunk; empty: close
     int status;
     std::string err;
 };
 
-void PrintTo(const EndCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 
 class SendVideoEnd : public SendVideo, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(SendVideoEnd, EndsWithItsStatus) {
-    const EndCase &c = GetParam();
+    const EndCase& c = GetParam();
     DecoderScript script;
     script.read_buffer = 4096;
     VideoDecoder decoder(script);
@@ -197,27 +188,24 @@ TEST_P(SendVideoEnd, EndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decoder, SendVideoEnd,
-    ::testing::Values(
-        EndCase{"ClosesAfterTheWholeMovie", 1000, "", 0,
-                "Exiting: ERROR: reading sendvideo event.\n"},
-        EndCase{"ClosesDuringTheMovie", 64 << 20, "", 1, ""},
-        EndCase{"UnknownEventCode", 1000, event(9, 0), 1, "Exiting: Unknown event code: 9..\n"},
-        EndCase{"NegativeEventCode", 1000, event(-1, 0), 1, "Exiting: Unknown event code: -1..\n"},
-        EndCase{"EventCutShort", 1000, std::string("\0\0\0", 3), 1,
-                "Exiting: ERROR: reading sendvideo event.\n"},
-        EndCase{"SeekPastTheEnd", 1000, event(3, 0xFFFFFFF0u) + event(1, 0), 0,
-                "Exiting: Quit..\n"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(EndCase{"ClosesAfterTheWholeMovie", 1000, "", 0, "Exiting: ERROR: reading sendvideo event.\n"},
+                      EndCase{"ClosesDuringTheMovie", 64 << 20, "", 1, ""},
+                      EndCase{"UnknownEventCode", 1000, event(9, 0), 1, "Exiting: Unknown event code: 9..\n"},
+                      EndCase{"NegativeEventCode", 1000, event(-1, 0), 1, "Exiting: Unknown event code: -1..\n"},
+                      EndCase{"EventCutShort", 1000, std::string("\0\0\0", 3), 1,
+                              "Exiting: ERROR: reading sendvideo event.\n"},
+                      EndCase{"SeekPastTheEnd", 1000, event(3, 0xFFFFFFF0u) + event(1, 0), 0, "Exiting: Quit..\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Failures before streaming: the library's text, the fatal line, status 255.
 struct StartCase {
-    const char *name;
+    const char* name;
     DecoderScript script;
     std::string err;
     int status;
 };
 
-void PrintTo(const StartCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
 class SendVideoStart : public SendVideo, public ::testing::WithParamInterface<StartCase> {};
 
@@ -230,7 +218,7 @@ DecoderScript with(Answer player, Answer handshake, std::string reply = "") {
 }
 
 TEST_P(SendVideoStart, ReportsAndEnds) {
-    const StartCase &c = GetParam();
+    const StartCase& c = GetParam();
     VideoDecoder decoder(c.script);
     std::string file = movie_file(100);
     auto sender = start({"-h", "127.0.0.1", file});
@@ -263,16 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"HandshakeCutShort", with(Answer::Reply, Answer::Reply, std::string("\0\0\0", 3)),
                   "ERROR: reading initial sendvideo header reply.\n" + kConnectFailed, 255},
         StartCase{"NoDataPort", with(Answer::Reply, Answer::Absent),
-                  "Can't get connection to \"127.0.0.1\" on port 6747 -- exiting\n\n" +
-                      kConnectFailed,
-                  255},
+                  "Can't get connection to \"127.0.0.1\" on port 6747 -- exiting\n\n" + kConnectFailed, 255},
         StartCase{"ZeroChunk", with(Answer::Reply, Answer::Reply, std::string(8, '\0')),
                   "Exiting: One or more parameters is invalid..\n", 1},
         // Grants with the top bit set are sizes below 0, not huge ones.
         StartCase{"NegativeChunk", with(Answer::Reply, Answer::Reply, std::string(4, '\0') + be32(0xFFFFFFFFu)),
                   "Exiting: One or more parameters is invalid..\n", 1},
-        StartCase{"MostNegativeChunk",
-                  with(Answer::Reply, Answer::Reply, std::string(4, '\0') + be32(0x80000000u)),
+        StartCase{"MostNegativeChunk", with(Answer::Reply, Answer::Reply, std::string(4, '\0') + be32(0x80000000u)),
                   "Exiting: One or more parameters is invalid..\n", 1},
         StartCase{"PlayerStalls", with(Answer::Stall, Answer::Reply),
                   "Waiting for reply from decoder, Select timed out after 1 seconds.\n"
@@ -284,20 +269,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "Can't get connection to \"127.0.0.1\" on port 6746 -- exiting\n\n"
                   "Exiting: Quit..\n",
                   0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
     std::string err;
 };
 
-void PrintTo(const UsageCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 
 class SendVideoUsage : public SendVideo, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(SendVideoUsage, PrintsAndEnds) {
-    const UsageCase &c = GetParam();
+    const UsageCase& c = GetParam();
     auto result = run(c.args);
     EXPECT_EQ(result.exit_status, 255);
     std::string usage = std::string("Usage: ") + QORSENDVIDEO_PATH +
@@ -305,23 +290,24 @@ TEST_P(SendVideoUsage, PrintsAndEnds) {
     EXPECT_EQ(result.stderr_text, c.err.empty() ? usage : c.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLine, SendVideoUsage,
-    ::testing::Values(
-        UsageCase{"HostWithoutValue", {"movie", "-h"}, ""},
-        UsageCase{"DisplayWithoutValue", {"movie", "-display"}, ""},
-        UsageCase{"NoPlayerArguments", {"-h", "127.0.0.1", "movie", "--"}, ""},
-        UsageCase{"NoHostAnywhere", {"movie"},
-                  "No hostname specified, no connection possible.\n"
-                  "No hostname specified, no connection possible.\n"
-                  "Fatal error: Failed to connect to videodecoder.\n"},
-        UsageCase{"UnresolvableHost", {"-h", "127.0.0.1:0", "movie"},
-                  "QORlibvideo: Unable to resolve hostname \"127.0.0.1:0\"\n"
-                  "Can't get connection to \"127.0.0.1:0\" on port 6746 -- exiting\n\n"
-                  "QORlibvideo: Unable to resolve hostname \"127.0.0.1:0\"\n"
-                  "Can't get connection to \"127.0.0.1:0\" on port 6747 -- exiting\n\n"
-                  "Fatal error: Failed to connect to videodecoder.\n"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLine, SendVideoUsage,
+                         ::testing::Values(UsageCase{"HostWithoutValue", {"movie", "-h"}, ""},
+                                           UsageCase{"DisplayWithoutValue", {"movie", "-display"}, ""},
+                                           UsageCase{"NoPlayerArguments", {"-h", "127.0.0.1", "movie", "--"}, ""},
+                                           UsageCase{"NoHostAnywhere",
+                                                     {"movie"},
+                                                     "No hostname specified, no connection possible.\n"
+                                                     "No hostname specified, no connection possible.\n"
+                                                     "Fatal error: Failed to connect to videodecoder.\n"},
+                                           UsageCase{
+                                               "UnresolvableHost",
+                                               {"-h", "127.0.0.1:0", "movie"},
+                                               "QORlibvideo: Unable to resolve hostname \"127.0.0.1:0\"\n"
+                                               "Can't get connection to \"127.0.0.1:0\" on port 6746 -- exiting\n\n"
+                                               "QORlibvideo: Unable to resolve hostname \"127.0.0.1:0\"\n"
+                                               "Can't get connection to \"127.0.0.1:0\" on port 6747 -- exiting\n\n"
+                                               "Fatal error: Failed to connect to videodecoder.\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file that cannot be streamed is refused before anything is announced.
 TEST_F(SendVideo, MovieThatCannotBeOpened) {
@@ -329,8 +315,8 @@ TEST_F(SendVideo, MovieThatCannotBeOpened) {
         VideoDecoder decoder;
         auto result = run({"-h", "127.0.0.1", file});
         EXPECT_EQ(result.exit_status, 255);
-        EXPECT_EQ(result.stderr_text, "Can't open file \"" + file +
-                                          "\" to read\n\nFatal error: Failed to open movie.\n");
+        EXPECT_EQ(result.stderr_text,
+                  "Can't open file \"" + file + "\" to read\n\nFatal error: Failed to open movie.\n");
         EXPECT_EQ(decoder.announcement(), "");
     }
 }

@@ -29,16 +29,14 @@ inline int bottom_left_y(int cell_height) { return 1024 - 10 * cell_height - 3 +
 
 class Dynamics : public FramedClients {
 protected:
-    void start_dynamics_wm(std::vector<std::string> more = {})
-    {
+    void start_dynamics_wm(std::vector<std::string> more = {}) {
         std::vector<std::string> options = {"-xrm", "*iconImageMaximum: 50x50", "-xrm", "*iconFont: fixed",
-                                            "-xrm", "*highlightWidth: 2", "-xrm", "*menuDelay: 3000"};
+                                            "-xrm", "*highlightWidth: 2",       "-xrm", "*menuDelay: 3000"};
         options.insert(options.end(), more.begin(), more.end());
         start_wm(options);
     }
 
-    int font_height()
-    {
+    int font_height() {
         XFontStruct* font = XLoadQueryFont(display.get(), "fixed");
         if (!font) return 0;
         const int height = font->ascent + font->descent;
@@ -50,8 +48,7 @@ protected:
 
     // Presses Button1 at (x, y), moves by (dx, dy) in `steps` steps and,
     // unless told not to, releases.
-    void drag(int x, int y, int dx, int dy, int steps = 10, bool release = true)
-    {
+    void drag(int x, int y, int dx, int dy, int steps = 10, bool release = true) {
         input.move_pointer(x, y);
         input.press_button(1);
         for (int i = 1; i <= steps; ++i) input.move_pointer(x + dx * i / steps, y + dy * i / steps);
@@ -63,31 +60,27 @@ protected:
     // which sends no request while the drag holds the server grabbed.
     class FeedbackWatch {
     public:
-        explicit FeedbackWatch(const std::string& display_name) : display_(qortest::open_display(display_name))
-        {
+        explicit FeedbackWatch(const std::string& display_name) : display_(qortest::open_display(display_name)) {
             feedback_ = running_wm_window(display_.get());
             if (feedback_) XSelectInput(display_.get(), feedback_, StructureNotifyMask);
             XSync(display_.get(), False);
         }
-        bool wait_shown()
-        {
+        bool wait_shown() {
             Display* display = display_.get();
-            return feedback_ != None && qortest::wait_until(
-                                            [&] {
-                                                XEventsQueued(display, QueuedAfterReading);
-                                                XEvent event;
-                                                while (XCheckTypedWindowEvent(display, feedback_, ConfigureNotify,
-                                                                              &event))
-                                                    if (event.xconfigure.x >= 0 && event.xconfigure.y >= 0)
-                                                        return true;
-                                                return false;
-                                            },
-                                            20s);
+            return feedback_ != None &&
+                   qortest::wait_until(
+                       [&] {
+                           XEventsQueued(display, QueuedAfterReading);
+                           XEvent event;
+                           while (XCheckTypedWindowEvent(display, feedback_, ConfigureNotify, &event))
+                               if (event.xconfigure.x >= 0 && event.xconfigure.y >= 0) return true;
+                           return false;
+                       },
+                       20s);
         }
 
         // Whether it has been shown so far (after a barrier: without a wait).
-        bool shown()
-        {
+        bool shown() {
             XSync(display_.get(), False);
             XEvent event;
             while (XCheckTypedWindowEvent(display_.get(), feedback_, ConfigureNotify, &event))
@@ -100,27 +93,21 @@ protected:
         Window feedback_ = None;
     };
     // Made before the drag starts.
-    std::unique_ptr<FeedbackWatch> watch_feedback()
-    {
-        return std::make_unique<FeedbackWatch>(server.display_name());
-    }
+    std::unique_ptr<FeedbackWatch> watch_feedback() { return std::make_unique<FeedbackWatch>(server.display_name()); }
 
     // A point in the middle of the title bar.
-    std::pair<int, int> title_point(const FramedView& view)
-    {
+    std::pair<int, int> title_point(const FramedView& view) {
         return {view.frame_box.x + view.frame_box.width / 2, view.frame_box.y + kResizeBorder + title_height() / 2};
     }
     // The minimize button: the next to last square at the title bar's right.
-    std::pair<int, int> minimize_point(const FramedView& view)
-    {
+    std::pair<int, int> minimize_point(const FramedView& view) {
         const int side = title_height();
         return {view.frame_box.x + view.frame_box.width - kResizeBorder - side - side / 2,
                 view.frame_box.y + kResizeBorder + side / 2};
     }
 
     // Synthetic ConfigureNotify events the client logged with this position.
-    static int synthetic_configures_at(qortest::Process& client, int x, int y)
-    {
+    static int synthetic_configures_at(qortest::Process& client, int x, int y) {
         std::istringstream lines(client.stdout_text());
         int count = 0;
         for (std::string line; std::getline(lines, line);) {
@@ -134,8 +121,7 @@ protected:
         return count;
     }
     // The last synthetic ConfigureNotify's x and y.
-    static std::pair<int, int> last_synthetic_position(qortest::Process& client)
-    {
+    static std::pair<int, int> last_synthetic_position(qortest::Process& client) {
         std::istringstream lines(client.stdout_text());
         std::pair<int, int> position{-1, -1};
         for (std::string line; std::getline(lines, line);) {
@@ -148,18 +134,18 @@ protected:
     }
 
     // A viewable child of the root with the icon's size at (x, y).
-    std::optional<Window> icon_at(int x, int y)
-    {
+    std::optional<Window> icon_at(int x, int y) {
         for (const auto& node : probe.tree(1))
             if (node.map_state == IsViewable && node.x == x && node.y == y && node.width == kIconWidth &&
                 node.height == icon_height())
                 return node.id;
         return std::nullopt;
     }
-    bool wait_icon_at(int x, int y) { return qortest::wait_until([&] { return icon_at(x, y).has_value(); }, 20s); }
+    bool wait_icon_at(int x, int y) {
+        return qortest::wait_until([&] { return icon_at(x, y).has_value(); }, 20s);
+    }
     // Where icon-sized windows are shown, for failure messages.
-    std::string icons_shown()
-    {
+    std::string icons_shown() {
         std::ostringstream out;
         for (const auto& node : probe.tree(1))
             if (node.map_state == IsViewable && node.width == kIconWidth && node.height == icon_height())
@@ -169,8 +155,7 @@ protected:
 
     // Minimizes the client by its frame's minimize button; where its icon
     // then shows, in the first cell, or nothing when it does not.
-    std::optional<std::pair<int, int>> minimize(const FramedView& view, Window client)
-    {
+    std::optional<std::pair<int, int>> minimize(const FramedView& view, Window client) {
         auto [mx, my] = minimize_point(view);
         input.move_pointer(mx, my);
         input.click(1);
@@ -181,8 +166,7 @@ protected:
 
     // True once no client holds the pointer grabbed (a drag has let it
     // go), so that the next press reaches the window under the pointer.
-    bool wait_pointer_released()
-    {
+    bool wait_pointer_released() {
         Display* d = display.get();
         return qortest::wait_until(
             [&] {
@@ -196,8 +180,7 @@ protected:
             20s);
     }
 
-    bool wait_state(Window client, long state)
-    {
+    bool wait_state(Window client, long state) {
         return qortest::wait_until(
             [&] {
                 auto value = probe.wm_state(client);
@@ -206,8 +189,7 @@ protected:
             20s);
     }
 
-    std::optional<FramedView> wait_frame_at(Window client, Box expected)
-    {
+    std::optional<FramedView> wait_frame_at(Window client, Box expected) {
         std::optional<FramedView> view;
         qortest::wait_until(
             [&] {

@@ -25,22 +25,22 @@ protected:
     // Starts a client with these options and waits until it is framed. It
     // asks for the place its geometry gives, unless it brings its own size
     // hints.
-    Client framed_client(std::vector<std::string> args)
-    {
+    Client framed_client(std::vector<std::string> args) {
         if (std::find(args.begin(), args.end(), "--normal-hints") == args.end())
             args.insert(args.end(), {"--normal-hints", "us_position,us_size"});
         Client client;
         client.process = start_client(args, &client.window);
         if (client.window == None) return client;
         auto view = wait_framed(client.window);
-        if (!view) ADD_FAILURE() << "not framed: " << wm->stderr_text();
-        else client.view = *view;
+        if (!view)
+            ADD_FAILURE() << "not framed: " << wm->stderr_text();
+        else
+            client.view = *view;
         return client;
     }
 
     // The root's children, bottom to top.
-    std::vector<Window> stacking()
-    {
+    std::vector<Window> stacking() {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         std::vector<Window> order;
@@ -52,8 +52,7 @@ protected:
 
     // Where each of the windows lies in the stacking order (bottom first);
     // -1 for a window that is not a child of the root.
-    std::vector<int> positions(const std::vector<Window>& windows)
-    {
+    std::vector<int> positions(const std::vector<Window>& windows) {
         const std::vector<Window> order = stacking();
         std::vector<int> out;
         for (Window window : windows) {
@@ -65,16 +64,14 @@ protected:
 
     // True when the windows lie in this order, bottom to top (not
     // necessarily next to each other).
-    bool stacked_bottom_to_top(const std::vector<Window>& windows)
-    {
+    bool stacked_bottom_to_top(const std::vector<Window>& windows) {
         const std::vector<int> at = positions(windows);
         for (size_t i = 0; i < at.size(); ++i)
             if (at[i] < 0 || (i > 0 && at[i] <= at[i - 1])) return false;
         return true;
     }
 
-    bool on_top(Window frame)
-    {
+    bool on_top(Window frame) {
         const std::vector<Window> order = stacking();
         // qorwm's own unmapped windows may lie anywhere; the highest mapped
         // child is what counts.
@@ -83,30 +80,27 @@ protected:
         return false;
     }
 
-    Window input_focus()
-    {
+    Window input_focus() {
         Window focus = None;
         int revert = 0;
         XGetInputFocus(display.get(), &focus, &revert);
         return focus;
     }
 
-    bool focus_becomes(Window window, std::chrono::milliseconds deadline = 10s)
-    {
+    bool focus_becomes(Window window, std::chrono::milliseconds deadline = 10s) {
         return qortest::wait_until([&] { return input_focus() == window; }, deadline);
     }
 
     // The pixels of a frame's title bar, to compare looks.
-    std::string title_pixels(const Client& client)
-    {
+    std::string title_pixels(const Client& client) {
         const Box& frame = client.view.frame_box;
         const int inset = client.view.client_in_frame.x;
         const int height = client.view.client_in_frame.y - inset;
         std::string pixels;
         qortest::ErrorTrap trap(display.get());
-        XImage* image = XGetImage(display.get(), client.view.frame, inset, inset,
-                                  static_cast<unsigned>(frame.width - 2 * inset), static_cast<unsigned>(height),
-                                  AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display.get(), client.view.frame, inset, inset, static_cast<unsigned>(frame.width - 2 * inset),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (image) {
             for (int y = 0; y < image->height; ++y)
                 for (int x = 0; x < image->width; ++x) pixels += std::to_string(XGetPixel(image, x, y)) + ",";
@@ -117,16 +111,14 @@ protected:
     }
 
     // A click at a point of the client's inside (from its top-left corner).
-    void click_client(const Client& client, int dx = 20, int dy = 20, unsigned button = Button1)
-    {
+    void click_client(const Client& client, int dx = 20, int dy = 20, unsigned button = Button1) {
         input.move_pointer(client.view.client_box.x + dx, client.view.client_box.y + dy);
         input.click(button);
     }
 
     // A click in the title bar, `from_right` pixels left of the frame's
     // right inside edge (a title button), or in its middle when 0.
-    void click_title(const Client& client, int from_right = 0, unsigned button = Button1)
-    {
+    void click_title(const Client& client, int from_right = 0, unsigned button = Button1) {
         const Box& frame = client.view.frame_box;
         const int inset = client.view.client_in_frame.x;
         const int title = client.view.client_in_frame.y - inset - 2;
@@ -136,16 +128,14 @@ protected:
     }
 
     // Refreshes a client's framed view (after a move or resize).
-    bool refresh(Client& client)
-    {
+    bool refresh(Client& client) {
         auto view = framed_view(display.get(), client.window);
         if (view) client.view = *view;
         return view.has_value();
     }
 
     // Every request of this test's connections has been taken by the server.
-    void barrier()
-    {
+    void barrier() {
         XSync(input.display(), False);
         XSync(display.get(), False);
     }

@@ -17,8 +17,7 @@ namespace frame_handles_test {
 // highlight widths of 2, and the screen's cursors made.
 class BorderFixture : public wm_in_process::WmInProcess {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WmInProcess::SetUp();
         if (HasFatalFailure()) return;
         wm_conn->common.font = MLCreateFont(wm_conn, "fixed", nullptr);
@@ -38,8 +37,7 @@ namespace shown_cursor {
 
 // The server's serial of the cursor shown now (equal serials: the same
 // cursor); 0 when XFIXES is not available.
-inline unsigned long serial(Display* display)
-{
+inline unsigned long serial(Display* display) {
     int event_base = 0, error_base = 0;
     if (!XFixesQueryExtension(display, &event_base, &error_base)) return 0;
     XFixesCursorImage* image = XFixesGetCursorImage(display);
@@ -51,8 +49,7 @@ inline unsigned long serial(Display* display)
 
 // A mapped 20x20 window at (x, y) that shows `cursor`: put the pointer in it
 // to learn that cursor's serial.
-inline Window reference_window(Display* display, int x, int y, Cursor cursor)
-{
+inline Window reference_window(Display* display, int x, int y, Cursor cursor) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.cursor = cursor;

@@ -40,8 +40,7 @@ struct FramedView {
 };
 
 // Where the inside of `window` (past its border) lies in `reference`.
-inline std::optional<Box> inside_in(Display* display, Window window, Window reference)
-{
+inline std::optional<Box> inside_in(Display* display, Window window, Window reference) {
     auto box = geometry_of(display, window);
     if (!box) return std::nullopt;
     qortest::ErrorTrap trap(display);
@@ -54,8 +53,7 @@ inline std::optional<Box> inside_in(Display* display, Window window, Window refe
 
 // The client's frame, or nullopt while the client is still a child of the
 // root (or gone).
-inline std::optional<FramedView> framed_view(Display* display, Window client)
-{
+inline std::optional<FramedView> framed_view(Display* display, Window client) {
     const Window root = DefaultRootWindow(display);
     Window top = client;
     for (int level = 0; level < 8; ++level) {
@@ -84,11 +82,10 @@ protected:
 
     // qorwm with the title font and the frame border pinned; `more` adds
     // options, `env` environment entries.
-    void start_wm(std::vector<std::string> more = {}, const std::vector<std::string>& env = {})
-    {
-        std::vector<std::string> options = {"-fn", "fixed", "-xrm",
-                                            "*resizeBorderWidth: " + std::to_string(kResizeBorder), "-xrm",
-                                            "*shadowWidth: " + std::to_string(kShadow)};
+    void start_wm(std::vector<std::string> more = {}, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> options = {"-fn",  "fixed",
+                                            "-xrm", "*resizeBorderWidth: " + std::to_string(kResizeBorder),
+                                            "-xrm", "*shadowWidth: " + std::to_string(kShadow)};
         options.insert(options.end(), more.begin(), more.end());
         wm = start_qorwm(server, options, env);
         ASSERT_TRUE(wait_running(display.get())) << wm->stderr_text();
@@ -100,8 +97,7 @@ protected:
     static int title_offset() { return title_height() + 2; }
 
     // Starts the harness client; *window gets its top-level window.
-    std::unique_ptr<qortest::Process> start_client(const std::vector<std::string>& args, Window* window)
-    {
+    std::unique_ptr<qortest::Process> start_client(const std::vector<std::string>& args, Window* window) {
         qortest::SpawnOptions spawn;
         spawn.argv.push_back(QOR_TEST_CLIENT_PATH);
         spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
@@ -120,8 +116,7 @@ protected:
     }
 
     // A framed view once the client is framed, shown and in NormalState.
-    std::optional<FramedView> wait_framed(Window client, std::chrono::milliseconds deadline = 20s)
-    {
+    std::optional<FramedView> wait_framed(Window client, std::chrono::milliseconds deadline = 20s) {
         std::optional<FramedView> view;
         qortest::wait_until(
             [&] {
@@ -134,8 +129,7 @@ protected:
     }
 
     // A plain client started now is framed: qorwm is alive and serving.
-    void expect_frames_a_new_client()
-    {
+    void expect_frames_a_new_client() {
         Window window = None;
         auto client = start_client({"--name", "plain"}, &window);
         ASSERT_NE(window, None);

@@ -13,8 +13,7 @@ namespace wm_test {
 // WM_NORMAL_HINTS: minimum 10x20, maximum -1x300, increments 3x4, base 1x2,
 // StaticGravity; WM_PROTOCOLS WM_DELETE_WINDOW and WM_TAKE_FOCUS;
 // WM_TRANSIENT_FOR `leader`.
-inline void set_icccm_properties(Display* display, Window client, Window leader)
-{
+inline void set_icccm_properties(Display* display, Window client, Window leader) {
     XStoreName(display, client, "named");
     XSetIconName(display, client, "icon name");
     char instance[] = "inst", class_name[] = "Cls";

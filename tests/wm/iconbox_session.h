@@ -21,18 +21,17 @@ constexpr int kIconHeight = 91;
 struct BoxWindows {
     Window frame = None;
     Window shell = None;
-    Window area = None;       // the icon area: the pane's scrolled child
+    Window area = None;  // the icon area: the pane's scrolled child
     Window vertical_bar = None;
-    Box shell_box;            // in the frame
-    Box frame_box;            // on the root
-    Box area_box;             // in its clip window
-    Box bar_on_root;          // the vertical bar in root coordinates
+    Box shell_box;    // in the frame
+    Box frame_box;    // on the root
+    Box area_box;     // in its clip window
+    Box bar_on_root;  // the vertical bar in root coordinates
 };
 
 class IconBox : public Dynamics {
 protected:
-    void start_box_wm(std::vector<std::string> more = {})
-    {
+    void start_box_wm(std::vector<std::string> more = {}) {
         std::vector<std::string> options = {"-ib"};
         options.insert(options.end(), more.begin(), more.end());
         start_dynamics_wm(options);
@@ -40,8 +39,7 @@ protected:
 
     // The box's windows as the server shows them: frame > inner > shell >
     // pane > {clip > area, vertical bar, horizontal bar}.
-    std::optional<BoxWindows> box_windows()
-    {
+    std::optional<BoxWindows> box_windows() {
         auto shell = probe.find_named(title_, 3);
         if (!shell) return std::nullopt;
         BoxWindows box;
@@ -70,16 +68,14 @@ protected:
         if (!box.area || !box.vertical_bar) return std::nullopt;
         return box;
     }
-    std::optional<BoxWindows> wait_box()
-    {
+    std::optional<BoxWindows> wait_box() {
         std::optional<BoxWindows> box;
         qortest::wait_until([&] { return (box = box_windows()).has_value(); }, 20s);
         return box;
     }
 
     // Icon-sized children of the icon area, by position in the area.
-    std::vector<Box> icons_in(Window area, bool viewable_only = true)
-    {
+    std::vector<Box> icons_in(Window area, bool viewable_only = true) {
         std::vector<Box> found;
         auto node = probe.window(area, 1);
         if (!node) return found;
@@ -89,8 +85,7 @@ protected:
                 found.push_back(Box{child.x, child.y, child.width, child.height});
         return found;
     }
-    bool wait_icons(Window area, std::vector<Box> expected)
-    {
+    bool wait_icons(Window area, std::vector<Box> expected) {
         std::sort(expected.begin(), expected.end(), by_place);
         return qortest::wait_until(
             [&] {
@@ -100,8 +95,7 @@ protected:
             },
             20s);
     }
-    std::string icons_text(Window area)
-    {
+    std::string icons_text(Window area) {
         std::ostringstream out;
         for (const Box& box : icons_in(area)) out << " " << box;
         return "icons in the box:" + out.str();
@@ -110,15 +104,13 @@ protected:
     static Box cell(int row, int column) { return Box{6 + 76 * column, 3 + 94 * row, kIconWidth, kIconHeight}; }
 
     // A client that qorwm has framed, kept running for the test.
-    Window framed_client(const char* name)
-    {
+    Window framed_client(const char* name) {
         Window window = None;
         clients.push_back(start_client({"--name", name, "--geometry", "120x80+400+200"}, &window));
         EXPECT_TRUE(wait_framed(window)) << wm->stderr_text();
         return window;
     }
-    void iconify_by_button(Window client)
-    {
+    void iconify_by_button(Window client) {
         auto view = framed_view(display.get(), client);
         ASSERT_TRUE(view);
         auto [x, y] = minimize_point(*view);
@@ -127,16 +119,14 @@ protected:
         ASSERT_TRUE(wait_state(client, IconicState)) << wm->stderr_text();
     }
     // Root position of a point inside the icon area's cell.
-    std::pair<int, int> on_root(Window area, const Box& icon)
-    {
+    std::pair<int, int> on_root(Window area, const Box& icon) {
         auto origin = inside_in(display.get(), area, DefaultRootWindow(display.get()));
         return {origin->x + icon.x + icon.width / 2, origin->y + icon.y + 20};
     }
 
     // Three clients with their icons in the first three cells, then the
     // second gone: its cell stays empty until the icons are packed.
-    bool icons_with_a_hole(const BoxWindows& box)
-    {
+    bool icons_with_a_hole(const BoxWindows& box) {
         framed_client("first");
         framed_client("second");
         framed_client("third");
@@ -145,8 +135,7 @@ protected:
         return wait_icons(box.area, {cell(0, 0), cell(0, 2)});
     }
 
-    std::vector<long> drop_sites(Window frame)
-    {
+    std::vector<long> drop_sites(Window frame) {
         auto value = probe.property(frame, "_SUN_DRAGDROP_INTEREST");
         return value ? value->items : std::vector<long>{};
     }

@@ -27,14 +27,12 @@ protected:
 
     qortest::Xvfb server;
     qortest::DisplayPtr display = server.open();
-    Window make_window()
-    {
+    Window make_window() {
         return XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 10, 10, 0, 0, 0);
     }
 };
 
-TEST_F(ClientPropertyList, OnlyTheListedWindowsMissingPropertiesAreSkipped)
-{
+TEST_F(ClientPropertyList, OnlyTheListedWindowsMissingPropertiesAreSkipped) {
     Window client = make_window(), other = make_window();
     XStoreName(display.get(), client, "named");
     wm_client_properties_list(display.get(), client);
@@ -45,16 +43,14 @@ TEST_F(ClientPropertyList, OnlyTheListedWindowsMissingPropertiesAreSkipped)
     EXPECT_FALSE(wm_client_lacks(client, XA_WM_HINTS)) << "a forgotten list skips nothing";
 }
 
-TEST_F(ClientPropertyList, WindowWithoutPropertiesLacksEveryOne)
-{
+TEST_F(ClientPropertyList, WindowWithoutPropertiesLacksEveryOne) {
     Window client = make_window();
     wm_client_properties_list(display.get(), client);
     EXPECT_TRUE(wm_client_lacks(client, XA_WM_NAME));
     EXPECT_TRUE(wm_client_lacks(client, XA_WM_NORMAL_HINTS));
 }
 
-TEST_F(ClientPropertyList, ListingAnotherWindowReplacesTheList)
-{
+TEST_F(ClientPropertyList, ListingAnotherWindowReplacesTheList) {
     Window first = make_window(), second = make_window();
     wm_client_properties_list(display.get(), first);
     XStoreName(display.get(), second, "named");
@@ -64,8 +60,7 @@ TEST_F(ClientPropertyList, ListingAnotherWindowReplacesTheList)
     EXPECT_TRUE(wm_client_lacks(second, XA_WM_CLASS));
 }
 
-TEST_F(ClientPropertyList, AttributesComeWithTheListInOneRoundTrip)
-{
+TEST_F(ClientPropertyList, AttributesComeWithTheListInOneRoundTrip) {
     Display* d = display.get();
     Window client = XCreateSimpleWindow(d, DefaultRootWindow(d), 30, 40, 120, 80, 3, 0, 0);
     XStoreName(d, client, "named");
@@ -107,8 +102,7 @@ TEST_F(ClientPropertyList, AttributesComeWithTheListInOneRoundTrip)
     EXPECT_EQ(attributes.do_not_propagate_mask, expected.do_not_propagate_mask);
 }
 
-TEST_F(ClientPropertyList, AWindowThatIsGoneHasNoAttributesAndLacksEverything)
-{
+TEST_F(ClientPropertyList, AWindowThatIsGoneHasNoAttributesAndLacksEverything) {
     Display* d = display.get();
     Window client = make_window();
     XDestroyWindow(d, client);
@@ -122,8 +116,7 @@ TEST_F(ClientPropertyList, AWindowThatIsGoneHasNoAttributesAndLacksEverything)
 // A client with every property the readers decode, and a colormap-window list.
 class IcccmReaders : public ClientPropertyList {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Display* d = display.get();
         leader = make_window();
         client = make_window();
@@ -133,19 +126,20 @@ protected:
         XSync(d, False);
     }
 
-    const Atom prefetch[6] = {XA_WM_HINTS, XA_WM_NORMAL_HINTS, XA_WM_NAME, XA_WM_ICON_NAME, XA_WM_CLASS,
-                              XA_WM_TRANSIENT_FOR};
+    const Atom prefetch[6] = {XA_WM_HINTS,     XA_WM_NORMAL_HINTS, XA_WM_NAME,
+                              XA_WM_ICON_NAME, XA_WM_CLASS,        XA_WM_TRANSIENT_FOR};
     Window leader = None, client = None;
 };
 
-TEST_F(IcccmReaders, EachReaderDecodesTheValueWithAndWithoutThePrefetch)
-{
+TEST_F(IcccmReaders, EachReaderDecodesTheValueWithAndWithoutThePrefetch) {
     Display* d = display.get();
     const Atom colormap_windows_atom = XInternAtom(d, "WM_COLORMAP_WINDOWS", False);
     for (bool listed : {true, false}) {
         SCOPED_TRACE(listed ? "values came with the list" : "read from the server");
-        if (listed) wm_client_properties_list(d, client, {.prefetch = prefetch, .prefetch_count = 6});
-        else wm_client_properties_forget();
+        if (listed)
+            wm_client_properties_list(d, client, {.prefetch = prefetch, .prefetch_count = 6});
+        else
+            wm_client_properties_forget();
 
         XWMHints* hints = wm_read_wm_hints(d, client);
         ASSERT_NE(hints, nullptr);
@@ -201,21 +195,21 @@ TEST_F(IcccmReaders, EachReaderDecodesTheValueWithAndWithoutThePrefetch)
     }
 }
 
-TEST_F(IcccmReaders, TheListAttributesShapeAndValuesCostOneRoundTripAndTheReadsNone)
-{
+TEST_F(IcccmReaders, TheListAttributesShapeAndValuesCostOneRoundTripAndTheReadsNone) {
     Display* d = display.get();
     Window shaped = make_window();
     XRectangle rectangle{0, 0, 5, 5};
     XShapeCombineRectangles(d, shaped, ShapeBounding, 0, 0, &rectangle, 1, ShapeSet, Unsorted);
     XSync(d, False);
     int bounding = -1;
-    wm_client_properties_list(d, shaped, {.bounding_shaped = &bounding});   // the first asks for the extension
+    wm_client_properties_list(d, shaped, {.bounding_shaped = &bounding});  // the first asks for the extension
     EXPECT_EQ(bounding, 1);
 
     XWindowAttributes attributes{};
     qortest::RoundTrips trips(d);
     ASSERT_TRUE(wm_client_properties_list(
-        d, client, {.attributes = &attributes, .prefetch = prefetch, .prefetch_count = 6, .bounding_shaped = &bounding}));
+        d, client,
+        {.attributes = &attributes, .prefetch = prefetch, .prefetch_count = 6, .bounding_shaped = &bounding}));
     EXPECT_EQ(trips.count(), 1);
     EXPECT_EQ(bounding, 0);
     EXPECT_EQ(attributes.width, 10);
@@ -234,23 +228,22 @@ TEST_F(IcccmReaders, TheListAttributesShapeAndValuesCostOneRoundTripAndTheReadsN
     int count = 0;
     EXPECT_TRUE(wm_read_window_list(d, client, XInternAtom(d, "WM_COLORMAP_WINDOWS", True), &list, &count));
     EXPECT_EQ(trips.count(), 2) << "a property the client has but that did not come along is read";
-    for (void* data : {static_cast<void*>(hints), static_cast<void*>(class_hint.res_name),
-                       static_cast<void*>(class_hint.res_class), static_cast<void*>(name.value),
-                       static_cast<void*>(list)})
+    for (void* data :
+         {static_cast<void*>(hints), static_cast<void*>(class_hint.res_name), static_cast<void*>(class_hint.res_class),
+          static_cast<void*>(name.value), static_cast<void*>(list)})
         if (data) XFree(data);
 }
 
-TEST_F(IcccmReaders, ValuesTheReadersRefuseAndValuesLongerThanWhatCameAlong)
-{
+TEST_F(IcccmReaders, ValuesTheReadersRefuseAndValuesLongerThanWhatCameAlong) {
     Display* d = display.get();
     Window odd = make_window();
-    const long two_items[] = {1, 1};   // WM_HINTS needs eight
+    const long two_items[] = {1, 1};  // WM_HINTS needs eight
     XChangeProperty(d, odd, XA_WM_HINTS, XA_WM_HINTS, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(two_items), 2);
     XChangeProperty(d, odd, XA_WM_NORMAL_HINTS, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>("not hints"), 9);
-    XChangeProperty(d, odd, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>("only"), 4);
+    XChangeProperty(d, odd, XA_WM_CLASS, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>("only"),
+                    4);
     const std::string long_name(5000, 'n');
     XStoreName(d, odd, long_name.c_str());
     XSync(d, False);

@@ -13,8 +13,7 @@ using namespace wm_in_process;
 
 class ColormapInstall : public WmInProcess {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WmInProcess::SetUp();
         if (HasFatalFailure()) return;
         watcher = XOpenDisplay(server.display_name().c_str());
@@ -25,13 +24,13 @@ protected:
         frame->connection = wm_conn;
         frame->class_rec = wmFrameClassPtr;
         for (int i = 0; i < 3; ++i) {
-            colormaps[i] = XCreateColormap(display, screen->root, DefaultVisual(display, DefaultScreen(display)),
-                                           AllocNone);
+            colormaps[i] =
+                XCreateColormap(display, screen->root, DefaultVisual(display, DefaultScreen(display)), AllocNone);
             XSetWindowAttributes attributes{};
             attributes.colormap = colormaps[i];
             windows[i] = XCreateWindow(display, screen->root, 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
                                        CopyFromParent, CWColormap, &attributes);
-            XSync(display, False);   // the watcher selects on it next
+            XSync(display, False);  // the watcher selects on it next
             XSelectInput(watcher, windows[i], ColormapChangeMask);
             ASSERT_NE(wm_colormap_register_window(windows[i], colormaps[i], 0), nullptr);
         }
@@ -46,8 +45,7 @@ protected:
         XSync(watcher, False);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         screen->screen->min_maps = min_maps;
         for (Window window : windows) wm_colormap_unregister_window(window, 0, 1);
         wm_colormap_unregister_window(wm_conn->private_window, 0, 1);
@@ -58,16 +56,14 @@ protected:
     }
 
     // The client window is list entry `client_at`; the others follow in order.
-    void list(std::vector<Window> entries)
-    {
+    void list(std::vector<Window> entries) {
         frame->colormap_windows = static_cast<Window*>(std::malloc(entries.size() * sizeof(Window)));
         for (size_t i = 0; i < entries.size(); ++i) frame->colormap_windows[i] = entries[i];
         frame->colormap_window_count = static_cast<int16_t>(entries.size());
     }
 
     // The windows whose colormaps were installed, in order.
-    std::vector<Window> installs()
-    {
+    std::vector<Window> installs() {
         XSync(display, False);
         XSync(watcher, False);
         std::vector<Window> order;
@@ -84,12 +80,11 @@ protected:
     int min_maps = 1;
     WmFrame* frame = nullptr;
     Colormap colormaps[3] = {};
-    Window windows[3] = {};   // 0 is the client window
+    Window windows[3] = {};  // 0 is the client window
     Window toolkit_window = None;
 };
 
-TEST_F(ColormapInstall, WithRoomForSeveralTheListGoesInLastEntryFirstAndTheRootLast)
-{
+TEST_F(ColormapInstall, WithRoomForSeveralTheListGoesInLastEntryFirstAndTheRootLast) {
     screen->screen->min_maps = 3;
     list({windows[1], windows[2], windows[0]});
     wm_colormap_install(frame);
@@ -97,21 +92,19 @@ TEST_F(ColormapInstall, WithRoomForSeveralTheListGoesInLastEntryFirstAndTheRootL
     EXPECT_EQ(frame->colormap_index, 4);
 }
 
-TEST_F(ColormapInstall, WithRoomForOneOnlyTheCurrentWindow)
-{
+TEST_F(ColormapInstall, WithRoomForOneOnlyTheCurrentWindow) {
     screen->screen->min_maps = 1;
     list({windows[1], windows[2], windows[0]});
     wm_colormap_install(frame);
     EXPECT_EQ(installs(), (std::vector<Window>{windows[0]}));
-    frame->colormap_index = 2;   // Recolor stepped to the second entry
+    frame->colormap_index = 2;  // Recolor stepped to the second entry
     wm_recolor_colormap(frame);
     EXPECT_EQ(installs(), (std::vector<Window>{windows[2]}));
-    wm_colormap_install(nullptr);   // nobody focused: the root colormap
+    wm_colormap_install(nullptr);  // nobody focused: the root colormap
     EXPECT_EQ(installs(), (std::vector<Window>{toolkit_window}));
 }
 
-TEST_F(ColormapInstall, ANewColormapOfTheInstalledWindowGoesInAtOnce)
-{
+TEST_F(ColormapInstall, ANewColormapOfTheInstalledWindowGoesInAtOnce) {
     screen->screen->min_maps = 1;
     wm_colormap_install(frame);
     ASSERT_EQ(installs(), (std::vector<Window>{windows[0]}));
@@ -129,9 +122,8 @@ TEST_F(ColormapInstall, ANewColormapOfTheInstalledWindowGoesInAtOnce)
     XFreeColormap(display, changed);
 }
 
-TEST_F(ColormapInstall, RegistrationsAreCountedUnlessTheWindowIsGone)
-{
-    ASSERT_NE(wm_colormap_register_window(windows[1], 0, 0), nullptr);   // a second registration
+TEST_F(ColormapInstall, RegistrationsAreCountedUnlessTheWindowIsGone) {
+    ASSERT_NE(wm_colormap_register_window(windows[1], 0, 0), nullptr);  // a second registration
     EXPECT_EQ(wm_colormap_unregister_window(windows[1], 0, 0), 1);
     EXPECT_NE(wm_cmap_lookup(windows[1]), nullptr);
     EXPECT_EQ(wm_colormap_unregister_window(windows[1], 0, 0), 1);
@@ -139,7 +131,7 @@ TEST_F(ColormapInstall, RegistrationsAreCountedUnlessTheWindowIsGone)
     EXPECT_EQ(wm_colormap_unregister_window(windows[1], 0, 0), 0);
 
     ASSERT_NE(wm_colormap_register_window(windows[2], 0, 0), nullptr);
-    EXPECT_EQ(wm_colormap_unregister_window(windows[2], 0, 1), 1);   // destroyed: every registration goes
+    EXPECT_EQ(wm_colormap_unregister_window(windows[2], 0, 1), 1);  // destroyed: every registration goes
     EXPECT_EQ(wm_cmap_lookup(windows[2]), nullptr);
 
     // One of the window manager's own windows is never tracked.
@@ -147,8 +139,7 @@ TEST_F(ColormapInstall, RegistrationsAreCountedUnlessTheWindowIsGone)
     EXPECT_EQ(wm_colormap_register_window(screen->icon_popup, 0, 1), nullptr);
 }
 
-TEST_F(ColormapInstall, NothingOnAMonochromeScreen)
-{
+TEST_F(ColormapInstall, NothingOnAMonochromeScreen) {
     screen->monochrome = 1;
     wm_colormap_install(frame);
     wm_colormap_install(nullptr);

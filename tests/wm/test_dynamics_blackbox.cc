@@ -12,8 +12,7 @@
 namespace dynamics_blackbox {
 namespace {
 
-TEST_F(Dynamics, TitleBarDragMovesTheFrameAndTellsTheClientOnce)
-{
+TEST_F(Dynamics, TitleBarDragMovesTheFrameAndTellsTheClientOnce) {
     start_dynamics_wm();
     Window window = None;
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
@@ -35,8 +34,7 @@ TEST_F(Dynamics, TitleBarDragMovesTheFrameAndTellsTheClientOnce)
     EXPECT_EQ(last_synthetic_position(*client), std::make_pair(cx, cy));
 }
 
-TEST_F(Dynamics, ClickWithinTheThresholdDoesNotMove)
-{
+TEST_F(Dynamics, ClickWithinTheThresholdDoesNotMove) {
     start_dynamics_wm({"-xrm", "*moveThreshold: 6"});
     Window window = None;
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
@@ -53,8 +51,7 @@ TEST_F(Dynamics, ClickWithinTheThresholdDoesNotMove)
     EXPECT_TRUE(wait_frame_at(window, moved)) << wm->stderr_text();
 }
 
-TEST_F(Dynamics, OpaqueMoveFollowsThePointer)
-{
+TEST_F(Dynamics, OpaqueMoveFollowsThePointer) {
     start_dynamics_wm({"-xrm", "*moveOpaque: true"});
     Window window = None;
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
@@ -82,8 +79,7 @@ TEST_F(Dynamics, OpaqueMoveFollowsThePointer)
     EXPECT_EQ(synthetic_configures_at(*client, cx + 50, cy + 30), 0);
 }
 
-TEST_F(Dynamics, XtermResizesByWholeCharacterCells)
-{
+TEST_F(Dynamics, XtermResizesByWholeCharacterCells) {
     start_dynamics_wm();
     qortest::SpawnOptions spawn;
     spawn.argv = {"xterm", "-title", "xterm", "-fn", "fixed", "-geometry", "40x10+200+200", "-e", "sleep", "600"};
@@ -125,8 +121,7 @@ TEST_F(Dynamics, XtermResizesByWholeCharacterCells)
 class KeyboardDrag : public Dynamics {
 protected:
     std::optional<FramedView> focused_client(Window* window, std::unique_ptr<qortest::Process>* client,
-                                             std::vector<std::string> options = {})
-    {
+                                             std::vector<std::string> options = {}) {
         start_dynamics_wm(options);
         *client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, window);
         auto view = wait_framed(*window);
@@ -149,9 +144,9 @@ protected:
 
 struct KeyboardDragCase {
     const char* name;
-    KeySym key;          // with Alt: F7 moves, F8 sizes
-    bool typed_ahead;    // the window manager is stopped while the keys, the motion and the click are made
-    bool escape;         // Escape before the click
+    KeySym key;            // with Alt: F7 moves, F8 sizes
+    bool typed_ahead;      // the window manager is stopped while the keys, the motion and the click are made
+    bool escape;           // Escape before the click
     bool read_while_held;  // the window manager, stopped as above, reads the motion while the button is down
 };
 
@@ -159,8 +154,7 @@ void PrintTo(const KeyboardDragCase& c, std::ostream* out) { *out << c.name; }
 
 class KeyboardDragKeys : public KeyboardDrag, public testing::WithParamInterface<KeyboardDragCase> {};
 
-TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts)
-{
+TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts) {
     const KeyboardDragCase& c = GetParam();
     const bool move = c.key == XK_F7;
     Window window = None;
@@ -168,7 +162,7 @@ TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts)
     auto view = focused_client(&window, &client);
     ASSERT_TRUE(view) << wm->stderr_text();
     const Box f = view->frame_box;
-    auto [tx, ty] = title_point(*view);   // where the pointer is: a move drags from there
+    auto [tx, ty] = title_point(*view);  // where the pointer is: a move drags from there
     auto watch = watch_feedback();
     input.tap_key(c.key, {XK_Alt_L});
     ASSERT_TRUE(watch->wait_shown()) << wm->stderr_text();
@@ -178,8 +172,10 @@ TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts)
     input.tap_key(XK_Return);
     // A move takes the frame 40 right and 25 down; a resize leaves through
     // the right side and goes 40 past it.
-    if (move) input.move_pointer(tx + 40, ty + 25);
-    else input.move_pointer(f.x + f.width + 40, f.y + f.height / 2);
+    if (move)
+        input.move_pointer(tx + 40, ty + 25);
+    else
+        input.move_pointer(f.x + f.width + 40, f.y + f.height / 2);
     if (c.escape) input.tap_key(XK_Escape);
     if (c.read_while_held) {
         // The motion is read after the press, so it moves nothing; the
@@ -209,35 +205,37 @@ TEST_P(KeyboardDragKeys, ArrowsAndReturnDoNothingThePointerDragsAndEscapeAborts)
     }
     auto after = wait_frame_at(window, expected);
     EXPECT_TRUE(after && after->frame_box == expected)
-        << "got " << (after ? after->frame_box : Box{}) << " want " << expected << "\n" << wm->stderr_text();
+        << "got " << (after ? after->frame_box : Box{}) << " want " << expected << "\n"
+        << wm->stderr_text();
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AltF7AndAltF8, KeyboardDragKeys,
-    testing::Values(KeyboardDragCase{"Move", XK_F7, false, false, false}, KeyboardDragCase{"Size", XK_F8, false, false, false},
-                    KeyboardDragCase{"SizeTypedAhead", XK_F8, true, false, false},
-                    KeyboardDragCase{"SizeReadWhileHeld", XK_F8, true, false, true},
-                    KeyboardDragCase{"MoveReadWhileHeld", XK_F7, true, false, true},
-                    KeyboardDragCase{"MoveEscape", XK_F7, false, true, false},
-                    KeyboardDragCase{"SizeEscape", XK_F8, false, true, false}),
-    [](const testing::TestParamInfo<KeyboardDragCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AltF7AndAltF8, KeyboardDragKeys,
+                         testing::Values(KeyboardDragCase{"Move", XK_F7, false, false, false},
+                                         KeyboardDragCase{"Size", XK_F8, false, false, false},
+                                         KeyboardDragCase{"SizeTypedAhead", XK_F8, true, false, false},
+                                         KeyboardDragCase{"SizeReadWhileHeld", XK_F8, true, false, true},
+                                         KeyboardDragCase{"MoveReadWhileHeld", XK_F7, true, false, true},
+                                         KeyboardDragCase{"MoveEscape", XK_F7, false, true, false},
+                                         KeyboardDragCase{"SizeEscape", XK_F8, false, true, false}),
+                         [](const testing::TestParamInfo<KeyboardDragCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A press on a title bar or an icon that has not moved past the threshold
 // starts no drag yet: hot keys typed meanwhile act as usual.
 struct ArmedKeyCase {
     const char* name;
-    bool on_icon;        // the press is on the minimized window's icon, else on the title bar
-    KeySym key;          // typed with Alt while the button is down
-    long state;          // the client's WM_STATE afterwards
+    bool on_icon;  // the press is on the minimized window's icon, else on the title bar
+    KeySym key;    // typed with Alt while the button is down
+    long state;    // the client's WM_STATE afterwards
 };
 
 void PrintTo(const ArmedKeyCase& c, std::ostream* out) { *out << c.name; }
 
 class ArmedKeys : public Dynamics, public testing::WithParamInterface<ArmedKeyCase> {};
 
-TEST_P(ArmedKeys, HotKeysActWhileAPressWaitsForTheThreshold)
-{
+TEST_P(ArmedKeys, HotKeysActWhileAPressWaitsForTheThreshold) {
     const ArmedKeyCase& c = GetParam();
     start_dynamics_wm();
     Window window = None;
@@ -258,11 +256,10 @@ TEST_P(ArmedKeys, HotKeysActWhileAPressWaitsForTheThreshold)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TitleBarAndIcon, ArmedKeys,
-    testing::Values(ArmedKeyCase{"TitleBarAltF9Minimizes", false, XK_F9, IconicState},
-                    ArmedKeyCase{"IconAltF5Restores", true, XK_F5, NormalState}),
-    [](const testing::TestParamInfo<ArmedKeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TitleBarAndIcon, ArmedKeys,
+                         testing::Values(ArmedKeyCase{"TitleBarAltF9Minimizes", false, XK_F9, IconicState},
+                                         ArmedKeyCase{"IconAltF5Restores", true, XK_F5, NormalState}),
+                         [](const testing::TestParamInfo<ArmedKeyCase>& info) { return std::string(info.param.name); });
 
 // f.resize from the rc file: a key binding starts a keyboard resize of the
 // focused frame; the item of a root menu posted by a press on the bare root
@@ -275,8 +272,7 @@ struct RcResizeCase {
 
 class RcResize : public KeyboardDrag, public testing::WithParamInterface<RcResizeCase> {};
 
-TEST_P(RcResize, ResizesTheFocusedFrameFromAKeyOnly)
-{
+TEST_P(RcResize, ResizesTheFocusedFrameFromAKeyOnly) {
     qortest::TempDir dir;
     const std::string rc = dir.write_file("rc", GetParam().rc).string();
     Window window = None;
@@ -324,8 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EscapeDrag : public Dynamics, public testing::WithParamInterface<const char*> {};
 
-TEST_P(EscapeDrag, LeavesTheGeometry)
-{
+TEST_P(EscapeDrag, LeavesTheGeometry) {
     start_dynamics_wm({"-xrm", std::string("*moveOpaque: ") + GetParam()});
     Window window = None;
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
@@ -352,12 +347,11 @@ TEST_P(EscapeDrag, LeavesTheGeometry)
 
 INSTANTIATE_TEST_SUITE_P(OutlineAndOpaque, EscapeDrag, testing::Values("false", "true"));
 
-
 struct HandleCase {
     const char* name;
-    double fx, fy;           // where on the frame, as fractions of its size (0 left/top, 1 right/bottom)
-    int dx, dy;              // the drag
-    int left, top, right, bottom;   // how much each edge moves
+    double fx, fy;                 // where on the frame, as fractions of its size (0 left/top, 1 right/bottom)
+    int dx, dy;                    // the drag
+    int left, top, right, bottom;  // how much each edge moves
 };
 
 void PrintTo(const HandleCase& c, std::ostream* out) { *out << c.name; }
@@ -368,14 +362,13 @@ class HandleDrag : public Dynamics, public testing::WithParamInterface<HandleCas
 // holds moves by exactly the drag, the opposite ones stay. A right or
 // bottom edge follows the pointer as the first pixel past the frame, so
 // drags from the last pixel there go one pixel further.
-TEST_P(HandleDrag, ResizesFromItsSideAndKeepsTheOpposite)
-{
+TEST_P(HandleDrag, ResizesFromItsSideAndKeepsTheOpposite) {
     const HandleCase& c = GetParam();
     start_dynamics_wm();
     Window window = None;
-    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints",
-                                "us_position,us_size,base=0x0,inc=10x10,min=20x20"},
-                               &window);
+    auto client = start_client(
+        {"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size,base=0x0,inc=10x10,min=20x20"},
+        &window);
     auto view = wait_framed(window);
     ASSERT_TRUE(view) << wm->stderr_text();
     const Box f = view->frame_box;
@@ -386,7 +379,8 @@ TEST_P(HandleDrag, ResizesFromItsSideAndKeepsTheOpposite)
     Box expected{f.x + c.left, f.y + c.top, f.width - c.left + c.right, f.height - c.top + c.bottom};
     auto after = wait_frame_at(window, expected);
     EXPECT_TRUE(after && after->frame_box == expected)
-        << "got " << (after ? after->frame_box : Box{}) << " want " << expected << "\n" << wm->stderr_text();
+        << "got " << (after ? after->frame_box : Box{}) << " want " << expected << "\n"
+        << wm->stderr_text();
     ASSERT_TRUE(still_managing(display.get()));
 }
 

@@ -9,12 +9,10 @@
 
 namespace {
 
-bool operator==(const WmBounds& a, const WmBounds& b)
-{
+bool operator==(const WmBounds& a, const WmBounds& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-bool operator==(const WmRect& a, const WmRect& b)
-{
+bool operator==(const WmRect& a, const WmRect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
@@ -22,17 +20,16 @@ bool operator==(const WmRect& a, const WmRect& b)
 // 40..500 wide, 30..400 high; a 1024 x 768 screen.
 constexpr WmRect kFrame{100, 50, 200, 150};
 
-TEST(DynamicsGeometry, PointerBoundsPerHandle)
-{
+TEST(DynamicsGeometry, PointerBoundsPerHandle) {
     const WmBounds expected[8] = {
-        {0, 0, 259, 169},          // NW: free up and left, at least the minimum
-        {100, 0, 100, 169},        // N: x held at the left edge
-        {140, 0, 600, 169},        // NE
-        {140, 50, 600, 50},        // E: y held
-        {140, 80, 600, 450},       // SE
-        {100, 80, 100, 450},       // S: x held, so no sideways drag
-        {0, 80, 259, 450},         // SW
-        {0, 50, 259, 50},          // W
+        {0, 0, 259, 169},     // NW: free up and left, at least the minimum
+        {100, 0, 100, 169},   // N: x held at the left edge
+        {140, 0, 600, 169},   // NE
+        {140, 50, 600, 50},   // E: y held
+        {140, 80, 600, 450},  // SE
+        {100, 80, 100, 450},  // S: x held, so no sideways drag
+        {0, 80, 259, 450},    // SW
+        {0, 50, 259, 50},     // W
     };
     for (int handle = 0; handle < 8; ++handle)
         EXPECT_TRUE(wm_resize_bounds(handle, kFrame, 40, 30, 500, 400, 1024, 768) == expected[handle]) << handle;
@@ -42,8 +39,7 @@ TEST(DynamicsGeometry, PointerBoundsPerHandle)
     EXPECT_EQ(se.bottom, 768);
 }
 
-TEST(DynamicsGeometry, OutlinePerHandleKeepsTheOppositeSide)
-{
+TEST(DynamicsGeometry, OutlinePerHandleKeepsTheOppositeSide) {
     const WmRect outline = kFrame;
     // Pointer at (80, 30) for the handles that move the left or top edge, at
     // (350, 260) for those that move the right or bottom edge.
@@ -57,26 +53,23 @@ TEST(DynamicsGeometry, OutlinePerHandleKeepsTheOppositeSide)
     EXPECT_TRUE(wm_resize_outline(7, 80, 260, kFrame, outline) == (WmRect{80, 50, 220, 150}));
 }
 
-TEST(DynamicsGeometry, HandleGravityIsTheOppositeSide)
-{
+TEST(DynamicsGeometry, HandleGravityIsTheOppositeSide) {
     const int16_t expected[8] = {9, 8, 7, 4, 1, 2, 3, 6};
     for (int handle = 0; handle < 8; ++handle) EXPECT_EQ(wm_handle_gravity[handle], expected[handle]);
 }
 
-TEST(DynamicsGeometry, KeyboardResizeZones)
-{
+TEST(DynamicsGeometry, KeyboardResizeZones) {
     // Corner size 10: leaving within 10 pixels of a corner picks the corner.
     struct Case {
         int x, y, handle;
     } cases[] = {
-        {95, 45, 0},  {105, 49, 0},  {200, 49, 1},   {295, 49, 2},  {300, 55, 2}, {300, 120, 3},
-        {300, 195, 4}, {200, 200, 5}, {105, 200, 6}, {99, 120, 7},  {150, 100, -1},
+        {95, 45, 0},   {105, 49, 0},  {200, 49, 1},  {295, 49, 2}, {300, 55, 2},   {300, 120, 3},
+        {300, 195, 4}, {200, 200, 5}, {105, 200, 6}, {99, 120, 7}, {150, 100, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(wm_resize_zone(c.x, c.y, kFrame, 10), c.handle) << c.x << "," << c.y;
 }
 
-TEST(DynamicsGeometry, FeedbackTextsAreCapped)
-{
+TEST(DynamicsGeometry, FeedbackTextsAreCapped) {
     char text[64];
     wm_feedback_position_text(text, sizeof text, 12, -34);
     EXPECT_EQ(std::string(text), "( 12 , -34 )");

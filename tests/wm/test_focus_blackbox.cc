@@ -13,8 +13,7 @@ namespace {
 
 class ClickFocus : public FocusSession {};
 
-TEST_F(ClickFocus, AClickFocusesRaisesAndReachesTheClient)
-{
+TEST_F(ClickFocus, AClickFocusesRaisesAndReachesTheClient) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+120+70"});
@@ -35,8 +34,7 @@ TEST_F(ClickFocus, AClickFocusesRaisesAndReachesTheClient)
     EXPECT_TRUE(wm->running());
 }
 
-TEST_F(ClickFocus, AFocusChangeGoesOutInOneWriteWithoutWaitingForTheServer)
-{
+TEST_F(ClickFocus, AFocusChangeGoesOutInOneWriteWithoutWaitingForTheServer) {
     qortest::PreloadedRoundTrips counted;
     start_wm({}, counted.env());
     // Apart, so that raising one exposes nothing of the other.
@@ -61,8 +59,7 @@ TEST_F(ClickFocus, AFocusChangeGoesOutInOneWriteWithoutWaitingForTheServer)
     EXPECT_EQ(counted.count() - trips - 2 * probing_trips, 0);
 }
 
-TEST_F(ClickFocus, ATitleBarClickFocusesWithoutReachingTheClient)
-{
+TEST_F(ClickFocus, ATitleBarClickFocusesWithoutReachingTheClient) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+300+300"});
@@ -73,8 +70,7 @@ TEST_F(ClickFocus, ATitleBarClickFocusesWithoutReachingTheClient)
     EXPECT_TRUE(qortest::wait_until([&] { return on_top(a.view.frame); }, 10s));
 }
 
-TEST_F(ClickFocus, TakeFocusClientsGetTheMessageWithATimestamp)
-{
+TEST_F(ClickFocus, TakeFocusClientsGetTheMessageWithATimestamp) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10", "--take-focus"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+300+300"});
@@ -89,8 +85,7 @@ TEST_F(ClickFocus, TakeFocusClientsGetTheMessageWithATimestamp)
     EXPECT_TRUE(focus_becomes(a.window));
 }
 
-TEST_F(ClickFocus, ClosingTheFocusedClientRefocusesTheLastFocusedFrame)
-{
+TEST_F(ClickFocus, ClosingTheFocusedClientRefocusesTheLastFocusedFrame) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+300+10"});
@@ -101,16 +96,15 @@ TEST_F(ClickFocus, ClosingTheFocusedClientRefocusesTheLastFocusedFrame)
     ASSERT_TRUE(focus_becomes(c.window));
     click_client(b);
     ASSERT_TRUE(focus_becomes(b.window));
-    c.process.reset();   // a client that was focused before, gone
-    b.process.reset();   // the focus owner gone: the newest remaining focus goes back
+    c.process.reset();  // a client that was focused before, gone
+    b.process.reset();  // the focus owner gone: the newest remaining focus goes back
     EXPECT_TRUE(focus_becomes(a.window)) << wm->stderr_text();
     EXPECT_TRUE(wm->running());
 }
 
 class PointerFocus : public FocusSession {};
 
-TEST_F(PointerFocus, EnteringAFrameFocusesIt)
-{
+TEST_F(PointerFocus, EnteringAFrameFocusesIt) {
     start_wm({"-kf", "pointer"});
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+400+10"});
@@ -123,8 +117,7 @@ TEST_F(PointerFocus, EnteringAFrameFocusesIt)
     EXPECT_TRUE(focus_becomes(PointerRoot));
 }
 
-TEST_F(PointerFocus, AutoRaiseWithoutDelayRaisesOnEntry)
-{
+TEST_F(PointerFocus, AutoRaiseWithoutDelayRaisesOnEntry) {
     start_wm({"-kf", "pointer", "-xrm", "*focusAutoRaise: on", "-xrm", "*autoRaiseDelay: 0"});
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+120+70"});
@@ -135,8 +128,7 @@ TEST_F(PointerFocus, AutoRaiseWithoutDelayRaisesOnEntry)
     EXPECT_TRUE(qortest::wait_until([&] { return on_top(a.view.frame); }, 10s));
 }
 
-TEST_F(PointerFocus, AutoRaiseDelayFocusesLaterAndLeavingCancelsIt)
-{
+TEST_F(PointerFocus, AutoRaiseDelayFocusesLaterAndLeavingCancelsIt) {
     start_wm({"-kf", "pointer", "-xrm", "*focusAutoRaise: on", "-xrm", "*autoRaiseDelay: 400"});
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+120+70"});
@@ -146,7 +138,7 @@ TEST_F(PointerFocus, AutoRaiseDelayFocusesLaterAndLeavingCancelsIt)
     ASSERT_TRUE(focus_becomes(b.window));
     ASSERT_TRUE(qortest::wait_until([&] { return on_top(b.view.frame); }, 10s));
     input.move_pointer(a.view.client_box.x + 10, a.view.client_box.y + 10);
-    input.move_pointer(900, 400);   // the bare root
+    input.move_pointer(900, 400);  // the bare root
     // C's delay started after A's would have: once C is raised, A's raise
     // would have happened already.
     input.move_pointer(c.view.client_box.x + 20, c.view.client_box.y + 20);
@@ -155,8 +147,7 @@ TEST_F(PointerFocus, AutoRaiseDelayFocusesLaterAndLeavingCancelsIt)
     EXPECT_TRUE(stacked_bottom_to_top({a.view.frame, b.view.frame, c.view.frame}));
 }
 
-TEST_F(PointerFocus, ClosingTheFocusedClientFocusesTheFrameUnderThePointer)
-{
+TEST_F(PointerFocus, ClosingTheFocusedClientFocusesTheFrameUnderThePointer) {
     start_wm({"-kf", "pointer"});
     Client a = framed_client({"--name", "a", "--geometry", "300x200+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "100x60+60+60"});

@@ -11,8 +11,7 @@ namespace focus_blackbox {
 namespace {
 
 // A top-level window of the test's own connection, asking for its place.
-Window make_top_level(Display* display, int x, int y, Colormap colormap = None)
-{
+Window make_top_level(Display* display, int x, int y, Colormap colormap = None) {
     XSetWindowAttributes attributes{};
     unsigned long mask = CWBackPixel | CWEventMask;
     attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
@@ -38,14 +37,12 @@ class Colormaps : public FocusSession {
 protected:
     Colormaps() : FocusSession(qortest::ScreenSpec{1280, 1024, 8}) {}
 
-    Colormap new_colormap()
-    {
+    Colormap new_colormap() {
         return XCreateColormap(display.get(), DefaultRootWindow(display.get()),
                                DefaultVisual(display.get(), DefaultScreen(display.get())), AllocNone);
     }
 
-    bool installed(Colormap colormap)
-    {
+    bool installed(Colormap colormap) {
         int count = 0;
         Colormap* list = XListInstalledColormaps(display.get(), DefaultRootWindow(display.get()), &count);
         bool found = false;
@@ -54,30 +51,26 @@ protected:
         return found;
     }
 
-    bool becomes_installed(Colormap colormap)
-    {
+    bool becomes_installed(Colormap colormap) {
         return qortest::wait_until([&] { return installed(colormap); }, 10s);
     }
 
     // The colormap of the window manager's own windows, as the toolkit
     // publishes it on the root.
-    Colormap toolkit_colormap()
-    {
+    Colormap toolkit_colormap() {
         auto value = probe.property(probe.root(), "_QOR_TOOLKIT_COLORMAP");
         if (value && value->format == 32 && value->items.size() == 1) return static_cast<Colormap>(value->items[0]);
         return DefaultColormap(display.get(), DefaultScreen(display.get()));
     }
 
-    void enter(Window window)
-    {
+    void enter(Window window) {
         auto view = framed_view(display.get(), window);
         ASSERT_TRUE(view);
         input.move_pointer(view->client_box.x + 20, view->client_box.y + 20);
     }
 };
 
-TEST_F(Colormaps, FocusInstallsTheClientsColormapAndTheRootGetsTheToolkitOne)
-{
+TEST_F(Colormaps, FocusInstallsTheClientsColormapAndTheRootGetsTheToolkitOne) {
     start_wm({"-kf", "pointer"});
     const Colormap own = new_colormap();
     Window window = make_top_level(display.get(), 100, 100, own);
@@ -100,8 +93,7 @@ TEST_F(Colormaps, FocusInstallsTheClientsColormapAndTheRootGetsTheToolkitOne)
     EXPECT_TRUE(wm->running());
 }
 
-TEST_F(Colormaps, ClickFocusInstallsAndMovesOnWithTheFocus)
-{
+TEST_F(Colormaps, ClickFocusInstallsAndMovesOnWithTheFocus) {
     start_wm();
     const Colormap own = new_colormap();
     Window window = make_top_level(display.get(), 100, 100, own);
@@ -120,15 +112,14 @@ TEST_F(Colormaps, ClickFocusInstallsAndMovesOnWithTheFocus)
     EXPECT_TRUE(becomes_installed(second));
 }
 
-TEST_F(Colormaps, AClientWithColormapWindowsGetsItsOwnWindowsColormapFirst)
-{
+TEST_F(Colormaps, AClientWithColormapWindowsGetsItsOwnWindowsColormapFirst) {
     start_wm({"-kf", "pointer"});
     const Colormap own = new_colormap(), inner = new_colormap();
     Window window = make_top_level(display.get(), 100, 100, own);
     XSetWindowAttributes attributes{};
     attributes.colormap = inner;
-    Window child = XCreateWindow(display.get(), window, 10, 10, 50, 50, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWColormap, &attributes);
+    Window child = XCreateWindow(display.get(), window, 10, 10, 50, 50, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWColormap, &attributes);
     XMapWindow(display.get(), child);
     Window list[] = {child};
     XSetWMColormapWindows(display.get(), window, list, 1);
@@ -149,8 +140,7 @@ TEST_F(Colormaps, AClientWithColormapWindowsGetsItsOwnWindowsColormapFirst)
 
 class HostileFocus : public FocusSession {};
 
-TEST_F(HostileFocus, AClientDestroyingItsWindowWhileBeingFocused)
-{
+TEST_F(HostileFocus, AClientDestroyingItsWindowWhileBeingFocused) {
     start_wm();
     Window window = make_top_level(display.get(), 100, 100);
     XMapWindow(display.get(), window);
@@ -165,8 +155,7 @@ TEST_F(HostileFocus, AClientDestroyingItsWindowWhileBeingFocused)
     expect_frames_a_new_client();
 }
 
-TEST_F(HostileFocus, TransientsThatNameEachOther)
-{
+TEST_F(HostileFocus, TransientsThatNameEachOther) {
     start_wm();
     Window first = make_top_level(display.get(), 100, 100), second = make_top_level(display.get(), 500, 100);
     XSetTransientForHint(display.get(), first, second);
@@ -188,8 +177,7 @@ TEST_F(HostileFocus, TransientsThatNameEachOther)
     expect_frames_a_new_client();
 }
 
-TEST_F(HostileFocus, AColormapListNamingTheRootAndAnotherClientsWindow)
-{
+TEST_F(HostileFocus, AColormapListNamingTheRootAndAnotherClientsWindow) {
     start_wm();
     Client other = framed_client({"--name", "other", "--geometry", "200x100+600+500"});
     Window window = make_top_level(display.get(), 100, 100);
@@ -203,7 +191,7 @@ TEST_F(HostileFocus, AColormapListNamingTheRootAndAnotherClientsWindow)
         input.click(Button1);
         click_client(other);
         if (round == 0) {
-            other.process.reset();   // the listed window goes away
+            other.process.reset();  // the listed window goes away
             ASSERT_TRUE(qortest::wait_until([&] { return !viewable(display.get(), other.view.frame); }, 10s));
         }
     }

@@ -18,8 +18,7 @@ void PrintTo(const ComebackCase& c, std::ostream* out) { *out << c.name; }
 
 class Comeback : public FocusSession, public ::testing::WithParamInterface<ComebackCase> {};
 
-TEST_P(Comeback, TheTitleBarShowsTheLookOfItsFocusState)
-{
+TEST_P(Comeback, TheTitleBarShowsTheLookOfItsFocusState) {
     const ComebackCase& c = GetParam();
     start_wm(c.options);
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
@@ -56,11 +55,12 @@ TEST_P(Comeback, TheTitleBarShowsTheLookOfItsFocusState)
     EXPECT_TRUE(wm->running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Deiconify, Comeback,
-    ::testing::Values(ComebackCase{"ClickPolicyFocusesIt", {}, true},
-                      ComebackCase{"PointerPolicyLeavesItUnfocused", {"-kf", "pointer"}, false}),
-    [](const ::testing::TestParamInfo<ComebackCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deiconify, Comeback,
+                         ::testing::Values(ComebackCase{"ClickPolicyFocusesIt", {}, true},
+                                           ComebackCase{"PointerPolicyLeavesItUnfocused", {"-kf", "pointer"}, false}),
+                         [](const ::testing::TestParamInfo<ComebackCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace focus_blackbox

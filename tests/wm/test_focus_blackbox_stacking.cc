@@ -10,22 +10,19 @@
 namespace focus_blackbox {
 namespace {
 
-std::string hex(Window window)
-{
+std::string hex(Window window) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", window);
     return text;
 }
 
-std::vector<std::string> transient_of(const Client& leader, std::vector<std::string> args)
-{
+std::vector<std::string> transient_of(const Client& leader, std::vector<std::string> args) {
     args.insert(args.end(), {"--prop", "WM_TRANSIENT_FOR:WINDOW:32:" + hex(leader.window)});
     return args;
 }
 
 // Motif hints asking for an input mode (flags: input mode only).
-std::vector<std::string> modal(int input_mode, std::vector<std::string> args)
-{
+std::vector<std::string> modal(int input_mode, std::vector<std::string> args) {
     args.insert(args.end(),
                 {"--prop", "_MOTIF_WM_HINTS:_MOTIF_WM_HINTS:32:4,0,0," + std::to_string(input_mode) + ",0"});
     return args;
@@ -33,8 +30,7 @@ std::vector<std::string> modal(int input_mode, std::vector<std::string> args)
 
 class Transients : public FocusSession {
 protected:
-    void start_tree(std::vector<std::string> wm_options = {})
-    {
+    void start_tree(std::vector<std::string> wm_options = {}) {
         start_wm(std::move(wm_options));
         leader = framed_client({"--name", "leader", "--geometry", "300x200+10+10"});
         first = framed_client(transient_of(leader, {"--name", "t1", "--geometry", "100x50+60+100"}));
@@ -47,39 +43,41 @@ protected:
     Client leader, first, second, other;
 };
 
-TEST_F(Transients, RaisingTheLeaderBringsItsTransientsAboveItInListOrder)
-{
+TEST_F(Transients, RaisingTheLeaderBringsItsTransientsAboveItInListOrder) {
     start_tree();
     // The newest transient is first in the list, so highest.
     click_title(leader);
     EXPECT_TRUE(qortest::wait_until(
-        [&] { return stacked_bottom_to_top({other.view.frame, leader.view.frame, first.view.frame, second.view.frame}); },
+        [&] {
+            return stacked_bottom_to_top({other.view.frame, leader.view.frame, first.view.frame, second.view.frame});
+        },
         10s))
         << wm->stderr_text();
 }
 
-TEST_F(Transients, RaisingATransientBringsTheWholeTreeWithItFirst)
-{
+TEST_F(Transients, RaisingATransientBringsTheWholeTreeWithItFirst) {
     start_tree();
     click_title(first);
     EXPECT_TRUE(qortest::wait_until(
-        [&] { return stacked_bottom_to_top({other.view.frame, leader.view.frame, second.view.frame, first.view.frame}); },
+        [&] {
+            return stacked_bottom_to_top({other.view.frame, leader.view.frame, second.view.frame, first.view.frame});
+        },
         10s));
 }
 
-TEST_F(Transients, LoweringSendsTheTreeToTheBottom)
-{
+TEST_F(Transients, LoweringSendsTheTreeToTheBottom) {
     start_tree();
     click_title(leader);
     ASSERT_TRUE(qortest::wait_until([&] { return on_top(second.view.frame); }, 10s));
     click_title(leader, 0, Button3);
     EXPECT_TRUE(qortest::wait_until(
-        [&] { return stacked_bottom_to_top({leader.view.frame, first.view.frame, second.view.frame, other.view.frame}); },
+        [&] {
+            return stacked_bottom_to_top({leader.view.frame, first.view.frame, second.view.frame, other.view.frame});
+        },
         10s));
 }
 
-TEST_F(Transients, WithTransientLenienceAFrameMovesAlone)
-{
+TEST_F(Transients, WithTransientLenienceAFrameMovesAlone) {
     start_tree({"-xrm", "*transientLenience: on"});
     click_title(leader);
     EXPECT_TRUE(qortest::wait_until([&] { return on_top(leader.view.frame); }, 10s));
@@ -89,8 +87,7 @@ TEST_F(Transients, WithTransientLenienceAFrameMovesAlone)
 
 class Modal : public FocusSession {};
 
-TEST_F(Modal, APrimaryModalDialogueBlocksItsLeader)
-{
+TEST_F(Modal, APrimaryModalDialogueBlocksItsLeader) {
     start_wm();
     Client leader = framed_client({"--name", "leader", "--geometry", "300x200+10+10"});
     click_client(leader);
@@ -110,8 +107,7 @@ TEST_F(Modal, APrimaryModalDialogueBlocksItsLeader)
     EXPECT_TRUE(focus_becomes(leader.window));
 }
 
-TEST_F(Modal, ASystemModalDialogueBlocksEveryOtherFrameAndLiesAboveTheBlocker)
-{
+TEST_F(Modal, ASystemModalDialogueBlocksEveryOtherFrameAndLiesAboveTheBlocker) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "300x200+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "300x200+500+10"});
@@ -144,8 +140,7 @@ protected:
     // The maximize button is the rightmost square of the title bar.
     void click_maximize(const Client& client) { click_title(client, title_height() / 2); }
 
-    std::string maximize_button_pixels(const Client& client)
-    {
+    std::string maximize_button_pixels(const Client& client) {
         const int inset = client.view.client_in_frame.x;
         const int side = title_height();
         std::string pixels;
@@ -159,14 +154,12 @@ protected:
         return pixels;
     }
 
-    bool frame_becomes(Client& client, const Box& box)
-    {
+    bool frame_becomes(Client& client, const Box& box) {
         return qortest::wait_until([&] { return refresh(client) && client.view.frame_box == box; }, 10s);
     }
 };
 
-TEST_F(Maximize, TheButtonFillsTheScreenShowsRestoreAndRestores)
-{
+TEST_F(Maximize, TheButtonFillsTheScreenShowsRestoreAndRestores) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+100+100"});
     click_client(a);
@@ -181,8 +174,7 @@ TEST_F(Maximize, TheButtonFillsTheScreenShowsRestoreAndRestores)
     EXPECT_TRUE(qortest::wait_until([&] { return maximize_button_pixels(a) == maximize_glyph; }, 10s));
 }
 
-TEST_F(Maximize, AClientWithAMaximumSizeGetsThatSizePlusDecoration)
-{
+TEST_F(Maximize, AClientWithAMaximumSizeGetsThatSizePlusDecoration) {
     start_wm();
     Client a = framed_client(
         {"--name", "a", "--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size,max=300x200"});
@@ -191,8 +183,7 @@ TEST_F(Maximize, AClientWithAMaximumSizeGetsThatSizePlusDecoration)
         << a.view.frame_box;
 }
 
-TEST_F(Maximize, AFrameWiderThanTheScreenKeepsItsWidth)
-{
+TEST_F(Maximize, AFrameWiderThanTheScreenKeepsItsWidth) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+0+100"});
     // The client asks for more than the screen's width, hanging off its left
@@ -208,8 +199,7 @@ TEST_F(Maximize, AFrameWiderThanTheScreenKeepsItsWidth)
     EXPECT_EQ(a.view.frame_box.width, width);
 }
 
-TEST_F(Maximize, MaximizedMovedRestoredMaximizedReturnsWhereItWasRestored)
-{
+TEST_F(Maximize, MaximizedMovedRestoredMaximizedReturnsWhereItWasRestored) {
     start_wm();
     Client a = framed_client(
         {"--name", "a", "--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size,max=300x200"});
@@ -221,7 +211,7 @@ TEST_F(Maximize, MaximizedMovedRestoredMaximizedReturnsWhereItWasRestored)
     XMoveWindow(display.get(), a.window, 500, 400);
     ASSERT_TRUE(qortest::wait_until([&] { return refresh(a) && a.view.frame_box.x != 0; }, 10s));
     const Box moved = a.view.frame_box;
-    click_maximize(a);   // restores
+    click_maximize(a);  // restores
     ASSERT_TRUE(frame_becomes(a, normal)) << a.view.frame_box;
     click_maximize(a);
     EXPECT_TRUE(frame_becomes(a, Box{moved.x, moved.y, maximized.width, maximized.height})) << a.view.frame_box;

@@ -13,11 +13,10 @@ class FrameEvents : public FramedClients {
 protected:
     // A top-level window of the test's own connection, with USPosition so
     // that it stays where it is asked to be.
-    Window make_client(int x, int y, int width, int height, int border = 0)
-    {
-        Window window = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), x, y,
-                                            static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                            static_cast<unsigned>(border), 0, 1);
+    Window make_client(int x, int y, int width, int height, int border = 0) {
+        Window window =
+            XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), x, y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), static_cast<unsigned>(border), 0, 1);
         XSizeHints hints{};
         hints.flags = USPosition | USSize;
         hints.x = x;
@@ -29,30 +28,26 @@ protected:
         return window;
     }
 
-    std::optional<FramedView> map_and_wait(Window window)
-    {
+    std::optional<FramedView> map_and_wait(Window window) {
         XMapWindow(display.get(), window);
         XFlush(display.get());
         return wait_framed(window);
     }
 
-    bool is_root_child(Window window)
-    {
+    bool is_root_child(Window window) {
         auto parent = parent_of(display.get(), window);
         return parent && *parent == DefaultRootWindow(display.get());
     }
 
     bool window_gone(Window window) { return !geometry_of(display.get(), window); }
 
-    long wm_state_of(Window window)
-    {
+    long wm_state_of(Window window) {
         auto state = probe.wm_state(window);
         return state ? state->state : -1;
     }
 };
 
-TEST_F(FrameEvents, ClientUnmappingItselfIsWithdrawnWhereItStood)
-{
+TEST_F(FrameEvents, ClientUnmappingItselfIsWithdrawnWhereItStood) {
     start_wm();
     Window window = make_client(120, 90, 200, 100, 3);
     auto view = map_and_wait(window);
@@ -70,8 +65,7 @@ TEST_F(FrameEvents, ClientUnmappingItselfIsWithdrawnWhereItStood)
     EXPECT_TRUE(map_and_wait(window));
 }
 
-TEST_F(FrameEvents, ClientDestroyingItselfTakesTheFrameAlong)
-{
+TEST_F(FrameEvents, ClientDestroyingItselfTakesTheFrameAlong) {
     start_wm();
     Window window = make_client(50, 60, 150, 80);
     auto view = map_and_wait(window);
@@ -93,8 +87,7 @@ struct MoveCase {
 
 class FrameMoves : public FrameEvents, public testing::WithParamInterface<MoveCase> {};
 
-TEST_P(FrameMoves, ClientMoveRequestPlacesTheFrame)
-{
+TEST_P(FrameMoves, ClientMoveRequestPlacesTheFrame) {
     const MoveCase& c = GetParam();
     start_wm({"-xrm", std::string("*reconfigureLenience: ") + (c.reconfigure_lenience ? "on" : "off")});
     Window window = make_client(40, 40, 200, 100);
@@ -123,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Lenience, FrameMoves,
                          testing::Values(MoveCase{"Strict", false, 200, 1}, MoveCase{"Lenient", true, 200, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FrameEvents, ClientResizeRequestResizesFrameAndClient)
-{
+TEST_F(FrameEvents, ClientResizeRequestResizesFrameAndClient) {
     start_wm();
     Window window = make_client(40, 40, 200, 100);
     auto before = map_and_wait(window);
@@ -147,8 +139,7 @@ TEST_F(FrameEvents, ClientResizeRequestResizesFrameAndClient)
 
 class FrameTransients : public FrameEvents, public testing::WithParamInterface<bool> {};
 
-TEST_P(FrameTransients, LeaderGoingAwayTakesItsTransientUnlessLenient)
-{
+TEST_P(FrameTransients, LeaderGoingAwayTakesItsTransientUnlessLenient) {
     const bool lenient = GetParam();
     start_wm({"-xrm", std::string("*transientLenience: ") + (lenient ? "on" : "off")});
     Window leader = make_client(40, 40, 200, 100);
@@ -160,7 +151,7 @@ TEST_P(FrameTransients, LeaderGoingAwayTakesItsTransientUnlessLenient)
     XDestroyWindow(display.get(), leader);
     XFlush(display.get());
     if (lenient) {
-        ASSERT_TRUE(map_request_served(display.get()));   // qorwm has handled the destruction
+        ASSERT_TRUE(map_request_served(display.get()));  // qorwm has handled the destruction
         EXPECT_TRUE(framed_view(display.get(), transient));
         EXPECT_EQ(wm_state_of(transient), NormalState);
     } else {
@@ -174,15 +165,14 @@ TEST_P(FrameTransients, LeaderGoingAwayTakesItsTransientUnlessLenient)
 INSTANTIATE_TEST_SUITE_P(Lenience, FrameTransients, testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Lenient" : "Strict"); });
 
-TEST_F(FrameEvents, ClientThatStopsBeingShapedKeepsAFrameWithoutTitle)
-{
+TEST_F(FrameEvents, ClientThatStopsBeingShapedKeepsAFrameWithoutTitle) {
     start_wm();
     Window window = make_client(100, 100, 120, 120);
     XRectangle half{0, 0, 60, 120};
     XShapeCombineRectangles(display.get(), window, ShapeBounding, 0, 0, &half, 1, ShapeSet, Unsorted);
     auto view = map_and_wait(window);
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->frame_box.width, 120);   // no border, no title
+    EXPECT_EQ(view->frame_box.width, 120);  // no border, no title
     EXPECT_EQ(view->frame_box.height, 120);
     int count = 0, ordering = 0;
     XRectangle* shape = XShapeGetRectangles(display.get(), view->frame, ShapeBounding, &count, &ordering);

@@ -18,8 +18,7 @@ namespace {
 
 class FrameGeometry : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         saved_resources = wm_resources;
         saved_screen = wm_sinfo;
         wm_resources = {};
@@ -35,16 +34,14 @@ protected:
         hints().height_inc = 1;
         hints().win_gravity = NorthWestGravity;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         wm_resources = saved_resources;
         wm_sinfo = saved_screen;
     }
 
     XSizeHints& hints() { return frame.size_hints; }
 
-    void decorate(int border, int title, int footer)
-    {
+    void decorate(int border, int title, int footer) {
         frame.border_width = static_cast<int16_t>(border);
         frame.title_height = static_cast<int16_t>(title);
         frame.footer_height = static_cast<int16_t>(footer);
@@ -62,7 +59,7 @@ protected:
 struct SizeCase {
     std::string name;
     int min_w, min_h, max_w, max_h, base_w, base_h, inc_w, inc_h;
-    int aspect[4];   // min x, min y, max x, max y; all 0: no PAspect
+    int aspect[4];  // min x, min y, max x, max y; all 0: no PAspect
     int limit_resize;
     int increments;
     int ask_w, ask_h;
@@ -74,33 +71,41 @@ constexpr int kBig = 32767;
 
 const SizeCase kSizeCases[] = {
     {"IncrementsRoundDownFromTheBase", 100, 50, kBig, kBig, 4, 4, 10, 20, {}, 1, 1, 133, 99, 124, 84},
-    {"WithoutTheIncrementsFlagOnlyMinimumAndMaximum", 100, 50, kBig, kBig, 4, 4, 10, 20, {}, 1, 0, 133, 99, 133,
-     99},
+    {"WithoutTheIncrementsFlagOnlyMinimumAndMaximum", 100, 50, kBig, kBig, 4, 4, 10, 20, {}, 1, 0, 133, 99, 133, 99},
     {"MinimumRaisesASmallRequest", 100, 50, kBig, kBig, 0, 0, 1, 1, {}, 1, 1, 20, 10, 100, 50},
     {"MaximumLowersALargeRequest", 1, 1, 300, 200, 0, 0, 1, 1, {}, 1, 1, 500, 500, 300, 200},
     {"LimitResizeOffPassesTheMaximum", 1, 1, 300, 200, 0, 0, 1, 1, {}, 0, 1, 500, 500, 500, 500},
     {"TooWideGrowsTheHeight", 1, 1, kBig, kBig, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 200, 100, 200, 200},
-    {"TooWideOverTheMaximumHeightNarrowsInstead", 1, 1, kBig, 150, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 200, 100, 100,
-     100},
-    {"TooWideNarrowsOnlyDownToTheMinimumWidth", 150, 1, kBig, 150, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 200, 100, 200,
-     100},
+    {"TooWideOverTheMaximumHeightNarrowsInstead", 1, 1, kBig, 150, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 200, 100, 100, 100},
+    {"TooWideNarrowsOnlyDownToTheMinimumWidth", 150, 1, kBig, 150, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 200, 100, 200, 100},
     {"TooNarrowGrowsTheWidth", 1, 1, kBig, kBig, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 100, 200, 200, 200},
-    {"TooNarrowOverTheMaximumWidthLowersInstead", 1, 1, 150, kBig, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 100, 200, 100,
-     100},
+    {"TooNarrowOverTheMaximumWidthLowersInstead", 1, 1, 150, kBig, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 1, 100, 200, 100, 100},
     {"AspectGrowthStaysOnTheIncrements", 1, 1, kBig, kBig, 0, 0, 10, 10, {1, 1, 1, 1}, 1, 1, 95, 205, 200, 200},
     {"AspectNeedsTheIncrementsFlag", 1, 1, kBig, kBig, 0, 0, 1, 1, {1, 1, 1, 1}, 1, 0, 200, 100, 200, 100},
     {"AspectWithAZeroTermIsNoAspect", 1, 1, kBig, kBig, 0, 0, 1, 1, {1, 0, 0, 1}, 1, 1, 200, 100, 200, 100},
-    {"HugeAspectTermsDoNotWrap", 1, 1, 400, 400, 0, 0, 1, 1, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, 1, 1, 200, 100,
-     200, 200},
+    {"HugeAspectTermsDoNotWrap",
+     1,
+     1,
+     400,
+     400,
+     0,
+     0,
+     1,
+     1,
+     {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+     1,
+     1,
+     200,
+     100,
+     200,
+     200},
     {"IncrementsBelowOneCountAsOne", 1, 1, kBig, kBig, 0, 0, 0, -3, {}, 1, 1, 133, 99, 133, 99},
-    {"RequestsOutsideTheWindowSizeRangeAreHeldInIt", 0, 0, kBig, kBig, 0, 0, 1, 1, {}, 0, 1, 100000, -5, 32767,
-     1},
+    {"RequestsOutsideTheWindowSizeRangeAreHeldInIt", 0, 0, kBig, kBig, 0, 0, 1, 1, {}, 0, 1, 100000, -5, 32767, 1},
 };
 
 class FixClientSize : public FrameGeometry, public testing::WithParamInterface<SizeCase> {};
 
-TEST_P(FixClientSize, BendsTheRequestToTheHints)
-{
+TEST_P(FixClientSize, BendsTheRequestToTheHints) {
     const SizeCase& c = GetParam();
     hints().min_width = c.min_w;
     hints().min_height = c.min_h;
@@ -125,8 +130,7 @@ TEST_P(FixClientSize, BendsTheRequestToTheHints)
 INSTANTIATE_TEST_SUITE_P(Cases, FixClientSize, testing::ValuesIn(kSizeCases),
                          [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
-TEST_F(FrameGeometry, TheIconBoxFrameIsNeverLimitedByItsMaximum)
-{
+TEST_F(FrameGeometry, TheIconBoxFrameIsNeverLimitedByItsMaximum) {
     hints().max_width = 300;
     hints().max_height = 200;
     WmFrame other = frame;
@@ -142,15 +146,24 @@ TEST_F(FrameGeometry, TheIconBoxFrameIsNeverLimitedByItsMaximum)
 
 // ---- gravity offsets -----------------------------------------------------------
 
-TEST_F(FrameGeometry, GravityOffsetsNameTheEdgeThatStays)
-{
+TEST_F(FrameGeometry, GravityOffsetsNameTheEdgeThatStays) {
     const struct {
         int gravity, x, y;
     } cases[] = {
-        {ForgetGravity, 0, 0},    {NorthWestGravity, -1, -1}, {NorthGravity, 0, -1},    {NorthEastGravity, 1, -1},
-        {WestGravity, -1, 0},     {CenterGravity, 0, 0},      {EastGravity, 1, 0},      {SouthWestGravity, -1, 1},
-        {SouthGravity, 0, 1},     {SouthEastGravity, 1, 1},   {StaticGravity, 0, 0},    {-1, 0, 0},
-        {11, 0, 0},               {1000, 0, 0},
+        {ForgetGravity, 0, 0},
+        {NorthWestGravity, -1, -1},
+        {NorthGravity, 0, -1},
+        {NorthEastGravity, 1, -1},
+        {WestGravity, -1, 0},
+        {CenterGravity, 0, 0},
+        {EastGravity, 1, 0},
+        {SouthWestGravity, -1, 1},
+        {SouthGravity, 0, 1},
+        {SouthEastGravity, 1, 1},
+        {StaticGravity, 0, 0},
+        {-1, 0, 0},
+        {11, 0, 0},
+        {1000, 0, 0},
     };
     for (const auto& c : cases) {
         int x = 7, y = 7;
@@ -188,8 +201,7 @@ const PlaceCase kKeepCases[] = {
 
 class KeepOnScreen : public FrameGeometry, public testing::WithParamInterface<PlaceCase> {};
 
-TEST_P(KeepOnScreen, ClampsThePosition)
-{
+TEST_P(KeepOnScreen, ClampsThePosition) {
     const PlaceCase& c = GetParam();
     decorate(5, 20, 8);
     wm_resources.keepOnScreen = c.keep;
@@ -204,8 +216,7 @@ TEST_P(KeepOnScreen, ClampsThePosition)
 INSTANTIATE_TEST_SUITE_P(Cases, KeepOnScreen, testing::ValuesIn(kKeepCases),
                          [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
-TEST_F(FrameGeometry, ConfineHoldsTheWholeFrameOnTheScreen)
-{
+TEST_F(FrameGeometry, ConfineHoldsTheWholeFrameOnTheScreen) {
     const struct {
         int x, y, w, h;
         int want_x, want_y, want_w, want_h;
@@ -233,7 +244,7 @@ struct GravityCase {
     long keep;
     int x, y;
     int want_x, want_y;
-    bool fixed;   // the size is bent to the hints
+    bool fixed;  // the size is bent to the hints
 };
 void PrintTo(const GravityCase& c, std::ostream* out) { *out << c.name; }
 
@@ -252,8 +263,7 @@ const GravityCase kGravityCases[] = {
 
 class FixPositionAndSize : public FrameGeometry, public testing::WithParamInterface<GravityCase> {};
 
-TEST_P(FixPositionAndSize, KeepsTheEdgeTheGravityNames)
-{
+TEST_P(FixPositionAndSize, KeepsTheEdgeTheGravityNames) {
     const GravityCase& c = GetParam();
     decorate(5, 20, 0);
     hints().min_width = 100;
@@ -276,8 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixPositionAndSize, testing::ValuesIn(kGravityCa
 
 // ---- client units -----------------------------------------------------------------------
 
-TEST_F(FrameGeometry, ClientUnitsCountIncrementsAboveTheBase)
-{
+TEST_F(FrameGeometry, ClientUnitsCountIncrementsAboveTheBase) {
     decorate(5, 20, 8);
     hints().min_width = 100;
     hints().min_height = 50;

@@ -32,8 +32,7 @@ struct ClientLook {
 
 class FrameInProcess : public WmInProcess {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WmInProcess::SetUp();
         ASSERT_EQ(wm_intern_atoms(), 1);
         client_display = XOpenDisplay(server.display_name().c_str());
@@ -41,8 +40,7 @@ protected:
         saved_hooks = wm_frame_hooks;
         wm_frame_hooks = {};
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (MLObject* widget : widgets) _MLDestroyObject(widget, 1);
         std::free(frame);
         std::free(screen->cascade);
@@ -54,8 +52,7 @@ protected:
 
     // A top-level window of the client's own connection, which listens for
     // its structure events.
-    Window make_client(const ClientLook& look)
-    {
+    Window make_client(const ClientLook& look) {
         XSetWindowAttributes attributes{};
         attributes.win_gravity = look.gravity;
         attributes.save_under = look.save_under;
@@ -72,8 +69,7 @@ protected:
     // corner at (x, y) (where the hints' gravity puts it: the test gives it),
     // the client in the inner window with no border, NorthWest gravity and
     // no save-under.
-    void frame_by_hand(const ClientLook& look, int gravity, int border, int title_height, int x, int y)
-    {
+    void frame_by_hand(const ClientLook& look, int gravity, int border, int title_height, int x, int y) {
         frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
         frame->connection = wm_conn;
         frame->client = client;
@@ -90,7 +86,7 @@ protected:
         hints.max_width = hints.max_height = 32767;
         hints.width_inc = hints.height_inc = 1;
 
-        const int title = title_height ? title_height + 2 : 0;   // the title bar and its 2-pixel rule
+        const int title = title_height ? title_height + 2 : 0;  // the title bar and its 2-pixel rule
         frame->x = static_cast<int16_t>(x);
         frame->y = static_cast<int16_t>(y);
         frame->width = static_cast<int16_t>(look.width + 2 * border);
@@ -101,8 +97,8 @@ protected:
         frame->client_height = static_cast<int16_t>(look.height);
 
         frame->window = XCreateSimpleWindow(display, screen->root, x, y, frame->width, frame->height, 0, 0, 0);
-        frame->inner = XCreateSimpleWindow(display, frame->window, border, border + title, look.width, look.height,
-                                           0, 0, 0);
+        frame->inner =
+            XCreateSimpleWindow(display, frame->window, border, border + title, look.width, look.height, 0, 0, 0);
         XSetWindowAttributes attributes{};
         attributes.win_gravity = NorthWestGravity;
         attributes.save_under = False;
@@ -117,14 +113,12 @@ protected:
     }
 
     // NorthWest gravity: the frame's outer corner is where the client's was.
-    void frame_by_hand(const ClientLook& look, int border, int title_height)
-    {
+    void frame_by_hand(const ClientLook& look, int border, int title_height) {
         frame_by_hand(look, NorthWestGravity, border, title_height, look.x, look.y);
     }
 
     // The client's own view of the synthetic ConfigureNotify, once it comes.
-    bool synthetic_configure(XConfigureEvent* out)
-    {
+    bool synthetic_configure(XConfigureEvent* out) {
         return qortest::wait_until(
             [&] {
                 XEvent event;
@@ -139,32 +133,30 @@ protected:
             5s);
     }
 
-    void drain_client_events()
-    {
+    void drain_client_events() {
         XSync(client_display, False);
         XEvent event;
-        while (XCheckWindowEvent(client_display, client, StructureNotifyMask, &event)) {}
+        while (XCheckWindowEvent(client_display, client, StructureNotifyMask, &event)) {
+        }
     }
 
     // The window's geometry on the window manager's connection.
-    Box box_of(Window window, int* border = nullptr)
-    {
+    Box box_of(Window window, int* border = nullptr) {
         return qortest::geometry_of(display, window, border).value_or(Box{});
     }
 
-    MLObject* title_widget(int x, int y, int width, int height)
-    {
+    MLObject* title_widget(int x, int y, int width, int height) {
         MLArg args[] = {{MLArgX, x}, {MLArgY, y}, {MLArgWidth, width}, {MLArgHeight, height}};
         MLObject* widget = MLCreateButton(wm_conn, nullptr, args, 4);
         widgets.push_back(widget);
         return widget;
     }
 
-    void cascade_table(int count)
-    {
+    void cascade_table(int count) {
         screen->cascade = static_cast<WmCascadeEntry*>(std::calloc(count, sizeof(WmCascadeEntry)));
         screen->cascade_count = static_cast<int16_t>(count);
-        for (int i = 0; i < count; ++i) screen->cascade[i] = {static_cast<int16_t>(40 * i), static_cast<int16_t>(40 * i), 1};
+        for (int i = 0; i < count; ++i)
+            screen->cascade[i] = {static_cast<int16_t>(40 * i), static_cast<int16_t>(40 * i), 1};
     }
 
     Display* client_display = nullptr;
@@ -202,8 +194,7 @@ const SizeCase kSizeCases[] = {
 
 class SetSize : public FrameInProcess, public testing::WithParamInterface<SizeCase> {};
 
-TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow)
-{
+TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow) {
     const SizeCase& c = GetParam();
     ClientLook look = kPlainClient;
     look.border = 2;
@@ -252,8 +243,7 @@ TEST_P(SetSize, TheClientIsToldWhereItIsAndTheWindowsFollow)
 INSTANTIATE_TEST_SUITE_P(Cases, SetSize, testing::ValuesIn(kSizeCases),
                          [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
-TEST_F(FrameInProcess, SetSizeBendsTheSizeToTheHintsKeepingTheGravityEdge)
-{
+TEST_F(FrameInProcess, SetSizeBendsTheSizeToTheHintsKeepingTheGravityEdge) {
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, 5, 0);
     XSizeHints& hints = frame->size_hints;
@@ -273,8 +263,7 @@ TEST_F(FrameInProcess, SetSizeBendsTheSizeToTheHintsKeepingTheGravityEdge)
     EXPECT_EQ(box_of(client).height, 84);
 }
 
-TEST_F(FrameInProcess, RaiseFlagPutsTheFrameOnTop)
-{
+TEST_F(FrameInProcess, RaiseFlagPutsTheFrameOnTop) {
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, 5, 0);
     Window cover = make_window(0, 0);
@@ -295,8 +284,7 @@ TEST_F(FrameInProcess, RaiseFlagPutsTheFrameOnTop)
     EXPECT_EQ(top_child(), frame->window);
 }
 
-TEST_F(FrameInProcess, MovingFreesTheCascadeEntryResizingInPlaceDoesNot)
-{
+TEST_F(FrameInProcess, MovingFreesTheCascadeEntryResizingInPlaceDoesNot) {
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, 5, 0);
     cascade_table(3);
@@ -316,8 +304,7 @@ TEST_F(FrameInProcess, MovingFreesTheCascadeEntryResizingInPlaceDoesNot)
     EXPECT_EQ(screen->cascade[1].in_use, 1);
 }
 
-TEST_F(FrameInProcess, OldGeometryIsKeptToReturnTo)
-{
+TEST_F(FrameInProcess, OldGeometryIsKeptToReturnTo) {
     const struct {
         int16_t state;
         bool restore_saved;
@@ -344,8 +331,7 @@ TEST_F(FrameInProcess, OldGeometryIsKeptToReturnTo)
     }
 }
 
-TEST_F(FrameInProcess, ResizingAMaximizedFrameMakesItNormalMovingDoesNot)
-{
+TEST_F(FrameInProcess, ResizingAMaximizedFrameMakesItNormalMovingDoesNot) {
     const struct {
         int16_t state;
         int grow;
@@ -360,13 +346,13 @@ TEST_F(FrameInProcess, ResizingAMaximizedFrameMakesItNormalMovingDoesNot)
     frame_by_hand(kPlainClient, 5, 0);
     for (const auto& c : cases) {
         frame->state = c.state;
-        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x + c.move, frame->y, frame->width + c.grow, frame->height, 5, 0);
+        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x + c.move, frame->y, frame->width + c.grow,
+                          frame->height, 5, 0);
         EXPECT_EQ(frame->state, c.after) << "state " << c.state << " grow " << c.grow << " move " << c.move;
     }
 }
 
-TEST_F(FrameInProcess, KeepWithinScreenHoldsOnlyAFrameWithoutWmState)
-{
+TEST_F(FrameInProcess, KeepWithinScreenHoldsOnlyAFrameWithoutWmState) {
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, 5, 0);
     wm_resources.keepWithinScreen = 1;
@@ -384,8 +370,7 @@ TEST_F(FrameInProcess, KeepWithinScreenHoldsOnlyAFrameWithoutWmState)
     EXPECT_EQ(box_of(frame->window).x, -40);
 }
 
-TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
-{
+TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets) {
     const int title_height = 17;
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, 5, title_height);
@@ -395,16 +380,14 @@ TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
     frame->maximize_button = title_widget(5 + title_height + 80, 5, title_height, title_height);
     const int highlight = wm_conn->common.highlightWidth;
 
-    const struct {
-        int border;
-    } cases[] = {{9}, {2}, {highlight + 1}, {highlight + 2}};
+    const struct { int border; } cases[] = {{9}, {2}, {highlight + 1}, {highlight + 2}};
     int previous = 5;
     for (const auto& c : cases) {
         const int change = c.border - previous;
         const int menu_x = frame->menu_button->x, title_x = frame->title_button->x;
         const int max_x = frame->maximize_button->x, widget_y = frame->title_button->y;
-        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x, frame->y, frame->width + 2 * change, frame->height + 2 * change,
-                          c.border, 0);
+        wm_frame_set_size(frame, 0, WM_GRAVITY_AS_GIVEN, frame->x, frame->y, frame->width + 2 * change,
+                          frame->height + 2 * change, c.border, 0);
         const Box inner = box_of(frame->inner);
         EXPECT_EQ(inner.x, c.border) << "border " << c.border;
         EXPECT_EQ(inner.y, c.border + title_height + 2) << "border " << c.border;
@@ -419,8 +402,7 @@ TEST_F(FrameInProcess, ABorderChangeMovesTheClientAreaAndTheTitleWidgets)
     }
 }
 
-TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText)
-{
+TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText) {
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, 5, 17);
     frame->footer_height = 14;
@@ -432,7 +414,7 @@ TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText)
     XSetForeground(display, footer_gc->gc, 0);
     XFillRectangle(display, canvas, footer_gc->gc, 0, 0, 300, 200);
 
-    wm_conn->common.font = MLCreateFont(wm_conn, "fixed", nullptr);   // 13 high
+    wm_conn->common.font = MLCreateFont(wm_conn, "fixed", nullptr);  // 13 high
     ASSERT_NE(wm_conn->common.font, nullptr);
     wm_frame_clip_footer(frame);
     XSetForeground(display, footer_gc->gc, 0xffffff);
@@ -446,12 +428,12 @@ TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText)
         int x, y;
         bool painted;
     } probes[] = {
-        {inset, top, true},          {300 - inset - 1, 200 - 5 - 1, true}, {inset - 1, top, false},
-        {300 - inset, top, false},   {inset, top - 1, false},              {inset, 200 - 5, false},
+        {inset, top, true},      {300 - inset - 1, 200 - 5 - 1, true},
+        {inset - 1, top, false}, {300 - inset, top, false},
+        {inset, top - 1, false}, {inset, 200 - 5, false},
         {150, 100, false},
     };
-    for (const auto& p : probes)
-        EXPECT_EQ(XGetPixel(image, p.x, p.y) != 0, p.painted) << p.x << "," << p.y;
+    for (const auto& p : probes) EXPECT_EQ(XGetPixel(image, p.x, p.y) != 0, p.painted) << p.x << "," << p.y;
     XDestroyImage(image);
     frame->footer_gc = nullptr;
     XFreeGC(display, footer_gc->gc);
@@ -463,10 +445,10 @@ TEST_F(FrameInProcess, TheFooterClipCoversOnlyTheFooterText)
 
 struct GiveBackCase {
     std::string name;
-    int gravity;          // of the size hints
+    int gravity;  // of the size hints
     int title_height;
     ClientLook look;
-    int frame_x, frame_y; // where that gravity put the frame (border 9, title bar title_height + 2)
+    int frame_x, frame_y;  // where that gravity put the frame (border 9, title bar title_height + 2)
 };
 void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.name; }
 
@@ -487,8 +469,7 @@ const GiveBackCase kGiveBackCases[] = {
 
 class GiveBack : public FrameInProcess, public testing::WithParamInterface<GiveBackCase> {};
 
-TEST_P(GiveBack, TheClientReturnsAsItWasBeforeFraming)
-{
+TEST_P(GiveBack, TheClientReturnsAsItWasBeforeFraming) {
     const GiveBackCase& c = GetParam();
     make_client(c.look);
     frame_by_hand(c.look, c.gravity, 9, c.title_height, c.frame_x, c.frame_y);
@@ -518,8 +499,7 @@ TEST_P(GiveBack, TheClientReturnsAsItWasBeforeFraming)
 INSTANTIATE_TEST_SUITE_P(Cases, GiveBack, testing::ValuesIn(kGiveBackCases),
                          [](const testing::TestParamInfo<GiveBackCase>& info) { return info.param.name; });
 
-TEST_F(FrameInProcess, GivingBackWithoutRepositionOrMapLeavesTheClientInTheFrame)
-{
+TEST_F(FrameInProcess, GivingBackWithoutRepositionOrMapLeavesTheClientInTheFrame) {
     const struct {
         int map, unmap;
         int want_state;
@@ -539,8 +519,7 @@ TEST_F(FrameInProcess, GivingBackWithoutRepositionOrMapLeavesTheClientInTheFrame
     }
 }
 
-TEST_F(FrameInProcess, InternalFramesAreNotGivenBack)
-{
+TEST_F(FrameInProcess, InternalFramesAreNotGivenBack) {
     make_client(kPlainClient);
     frame_by_hand(kPlainClient, 9, 17);
     frame->frame_flags |= WM_FRAME_INTERNAL;

@@ -20,8 +20,8 @@ namespace {
 using namespace wm_in_process;
 using namespace std::chrono_literals;
 
-constexpr long kHandleEvents = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionHintMask |
-                               ButtonMotionMask;
+constexpr long kHandleEvents =
+    KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionHintMask | ButtonMotionMask;
 constexpr unsigned long kBackground = 0x808080;
 constexpr unsigned long kUnfocusedTop = 0xff0000, kUnfocusedBottom = 0x00ff00;
 constexpr unsigned long kFocusedTop = 0x0000ff, kFocusedBottom = 0xffff00;
@@ -31,17 +31,15 @@ using qortest::Box;
 
 // Where the handles of a w x h frame with border bw and corner e belong,
 // north-west first and clockwise; a side too short still gets one pixel.
-std::vector<Box> expected_handles(int w, int h, int bw, int e)
-{
+std::vector<Box> expected_handles(int w, int h, int bw, int e) {
     const int across = std::max(w - 2 * e, 1), down = std::max(h - 2 * e, 1);
-    return {{0, 0, e, e},          {e, 0, across, bw},    {w - e, 0, e, e}, {w - bw, e, bw, down},
+    return {{0, 0, e, e},         {e, 0, across, bw},      {w - e, 0, e, e}, {w - bw, e, bw, down},
             {w - e, h - e, e, e}, {e, h - bw, across, bw}, {0, h - e, e, e}, {0, e, bw, down}};
 }
 
 class FrameBorder : public frame_handles_test::BorderFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BorderFixture::SetUp();
         if (HasFatalFailure()) return;
         screen->unfocused.top_gc = solid_gc(kUnfocusedTop);
@@ -50,8 +48,7 @@ protected:
         screen->focused.bottom_gc = solid_gc(kFocusedBottom);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (WmFrame* frame : frames) {
             for (Window handle : frame->handles)
                 if (handle) MLRemoveHashTable(wm_conn->window_table, handle);
@@ -65,15 +62,13 @@ protected:
         BorderFixture::TearDown();
     }
 
-    MLGCRec* solid_gc(unsigned long pixel)
-    {
+    MLGCRec* solid_gc(unsigned long pixel) {
         XGCValues values{};
         values.foreground = pixel;
         return MLCreateGC(wm_conn, screen->root, GCForeground, &values, MLGCPrivate);
     }
 
-    WmFrame* make_frame(int width, int height, int border, int title = 0)
-    {
+    WmFrame* make_frame(int width, int height, int border, int title = 0) {
         auto* frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
         frame->connection = wm_conn;
         frame->window = XCreateSimpleWindow(display, screen->root, kFrameX, kFrameY, static_cast<unsigned>(width),
@@ -92,22 +87,19 @@ protected:
     static int roomy_corner(int border) { return 17 + border; }
 
     // Maps the frame with its handles and waits until it can be drawn on.
-    void show(WmFrame* frame)
-    {
+    void show(WmFrame* frame) {
         XMapSubwindows(display, frame->window);
         XMapWindow(display, frame->window);
         ASSERT_TRUE(qortest::wait_until(
             [&] {
                 XWindowAttributes attributes{};
-                return XGetWindowAttributes(display, frame->window, &attributes) &&
-                       attributes.map_state == IsViewable;
+                return XGetWindowAttributes(display, frame->window, &attributes) && attributes.map_state == IsViewable;
             },
             5s));
         XSync(display, False);
     }
 
-    std::vector<Box> handle_boxes(const WmFrame* frame)
-    {
+    std::vector<Box> handle_boxes(const WmFrame* frame) {
         std::vector<Box> boxes;
         const Box missing{-1, -1, 0, 0};
         for (Window handle : frame->handles)
@@ -115,8 +107,7 @@ protected:
         return boxes;
     }
 
-    std::vector<Window> children(Window window)
-    {
+    std::vector<Window> children(Window window) {
         Window root, parent, *list = nullptr;
         unsigned count = 0;
         std::vector<Window> result;
@@ -125,8 +116,7 @@ protected:
         return result;
     }
 
-    XImage* snapshot(const WmFrame* frame)
-    {
+    XImage* snapshot(const WmFrame* frame) {
         XSync(display, False);
         return XGetImage(display, frame->window, 0, 0, static_cast<unsigned>(frame->width),
                          static_cast<unsigned>(frame->height), AllPlanes, ZPixmap);
@@ -141,7 +131,7 @@ struct HandleCase {
     const char* name;
     int width, height, border;
     int force;
-    int corner;              // -1: the roomy rule
+    int corner;  // -1: the roomy rule
     bool made;
 };
 
@@ -149,8 +139,7 @@ void PrintTo(const HandleCase& c, std::ostream* out) { *out << c.name; }
 
 class HandleGeometry : public FrameBorder, public testing::WithParamInterface<HandleCase> {};
 
-TEST_P(HandleGeometry, CornerSizeAndHandleWindows)
-{
+TEST_P(HandleGeometry, CornerSizeAndHandleWindows) {
     const HandleCase& c = GetParam();
     WmFrame* frame = make_frame(c.width, c.height, c.border);
     wm_resize_configure_handles(frame, c.force);
@@ -176,19 +165,18 @@ TEST_P(HandleGeometry, CornerSizeAndHandleWindows)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, HandleGeometry,
-    testing::Values(HandleCase{"Roomy", 300, 200, 6, 1, -1, true},
-                    HandleCase{"SmallFrameCornersAreAFifthOfItsShorterSide", 40, 30, 4, 1, 6, true},
-                    HandleCase{"TinyFrameCornersAreTheBorderWidth", 20, 12, 4, 1, 4, true},
-                    HandleCase{"CornersAreNeverEmpty", 9, 4, 1, 1, 1, true},
-                    HandleCase{"SidesShorterThanTwoCornersStillGetAWindow", 3, 3, 2, 1, 2, true},
-                    HandleCase{"NoBorderNoHandles", 300, 200, 0, 1, -1, false},
-                    HandleCase{"UnforcedFrameWithoutHandlesGetsNone", 300, 200, 6, 0, -1, false}),
-    [](const testing::TestParamInfo<HandleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, HandleGeometry,
+                         testing::Values(HandleCase{"Roomy", 300, 200, 6, 1, -1, true},
+                                         HandleCase{"SmallFrameCornersAreAFifthOfItsShorterSide", 40, 30, 4, 1, 6,
+                                                    true},
+                                         HandleCase{"TinyFrameCornersAreTheBorderWidth", 20, 12, 4, 1, 4, true},
+                                         HandleCase{"CornersAreNeverEmpty", 9, 4, 1, 1, 1, true},
+                                         HandleCase{"SidesShorterThanTwoCornersStillGetAWindow", 3, 3, 2, 1, 2, true},
+                                         HandleCase{"NoBorderNoHandles", 300, 200, 0, 1, -1, false},
+                                         HandleCase{"UnforcedFrameWithoutHandlesGetsNone", 300, 200, 6, 0, -1, false}),
+                         [](const testing::TestParamInfo<HandleCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FrameBorder, ExistingHandlesFollowTheFrameSize)
-{
+TEST_F(FrameBorder, ExistingHandlesFollowTheFrameSize) {
     WmFrame* frame = make_frame(300, 200, 6);
     wm_resize_configure_handles(frame, 1);
     std::vector<Window> made(std::begin(frame->handles), std::end(frame->handles));
@@ -205,8 +193,7 @@ TEST_F(FrameBorder, ExistingHandlesFollowTheFrameSize)
     EXPECT_EQ(children(frame->window).size(), static_cast<size_t>(WM_HANDLE_COUNT));
 }
 
-TEST_F(FrameBorder, EachHandleShowsItsOwnCursor)
-{
+TEST_F(FrameBorder, EachHandleShowsItsOwnCursor) {
     const int w = 300, h = 200, bw = 10;
     WmFrame* frame = make_frame(w, h, bw);
     wm_resize_configure_handles(frame, 1);
@@ -251,8 +238,7 @@ class BorderLook : public FrameBorder, public testing::WithParamInterface<LookCa
 // One frame with border 6, highlight width 2 and a title: the bevel is two
 // pixels thick, notches mark the corner handles, sunken lines run around
 // the title and the client, and the look follows the focus.
-TEST_P(BorderLook, BevelNotchesAndInnerLines)
-{
+TEST_P(BorderLook, BevelNotchesAndInnerLines) {
     const int w = 200, h = 150, bw = 6, th = 15;
     WmFrame* frame = make_frame(w, h, bw, th);
     wm_resize_configure_handles(frame, 1);
@@ -305,11 +291,10 @@ INSTANTIATE_TEST_SUITE_P(Frames, BorderLook,
 
 struct BevelCase {
     int border, highlight;
-    int thickness;           // of the outer bevel
+    int thickness;  // of the outer bevel
 };
 
-std::string bevel_name(const BevelCase& c)
-{
+std::string bevel_name(const BevelCase& c) {
     return "Border" + std::to_string(c.border) + "Highlight" + std::to_string(c.highlight);
 }
 
@@ -320,8 +305,7 @@ class BevelThickness : public FrameBorder, public testing::WithParamInterface<Be
 // The bevel is as thick as the highlight when that leaves a pixel of border
 // inside it, else two pixels on borders wider than two, else none; inner
 // lines need a border wider than two.
-TEST_P(BevelThickness, FollowsBorderAndHighlightWidths)
-{
+TEST_P(BevelThickness, FollowsBorderAndHighlightWidths) {
     const BevelCase& c = GetParam();
     wm_conn->common.highlightWidth = c.highlight;
     const int w = 120, h = 90;
@@ -341,14 +325,13 @@ TEST_P(BevelThickness, FollowsBorderAndHighlightWidths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, BevelThickness,
-                         testing::Values(BevelCase{1, 2, 0}, BevelCase{2, 1, 0}, BevelCase{3, 2, 2},
-                                         BevelCase{5, 4, 2}, BevelCase{6, 2, 2}, BevelCase{8, 3, 3}),
+                         testing::Values(BevelCase{1, 2, 0}, BevelCase{2, 1, 0}, BevelCase{3, 2, 2}, BevelCase{5, 4, 2},
+                                         BevelCase{6, 2, 2}, BevelCase{8, 3, 3}),
                          [](const testing::TestParamInfo<BevelCase>& info) { return bevel_name(info.param); });
 
 // A frame without a border: a title gets a groove between it and the client,
 // and nothing else is drawn.
-TEST_F(FrameBorder, BorderlessFrameDrawsOnlyTheTitleGroove)
-{
+TEST_F(FrameBorder, BorderlessFrameDrawsOnlyTheTitleGroove) {
     const int w = 120, h = 90;
     for (int title : {0, 15}) {
         SCOPED_TRACE("title height " + std::to_string(title));
@@ -369,8 +352,7 @@ TEST_F(FrameBorder, BorderlessFrameDrawsOnlyTheTitleGroove)
 
 // The drawing answers the exposures already queued, and repaints the footer
 // of a frame that has one.
-TEST_F(FrameBorder, DrawingTakesQueuedExposuresAndDrawsTheFooter)
-{
+TEST_F(FrameBorder, DrawingTakesQueuedExposuresAndDrawsTheFooter) {
     const int w = 160, h = 120, bw = 4, footer = 12;
     WmFrame* frame = make_frame(w, h, bw);
     frame->footer_height = footer;

@@ -27,8 +27,7 @@ std::string bad_decoration(const std::string& word) { return "wm:  invalid decor
 std::string bad_function(const std::string& word) { return "wm:  invalid function \"" + word + "\"\n"; }
 
 template <typename Parse>
-void run_cases(const std::vector<KeywordCase>& cases, Parse parse)
-{
+void run_cases(const std::vector<KeywordCase>& cases, Parse parse) {
     for (const KeywordCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "text \"" << (c.text ? c.text : "(null)") << "\" from 0x" << std::hex
                                         << c.start);
@@ -39,15 +38,13 @@ void run_cases(const std::vector<KeywordCase>& cases, Parse parse)
     }
 }
 
-void run_decoration_cases(const std::vector<KeywordCase>& cases)
-{
+void run_decoration_cases(const std::vector<KeywordCase>& cases) {
     run_cases(cases, [](const KeywordCase& c) {
         return static_cast<long>(wm_parse_decorations(c.text, static_cast<unsigned long>(c.start)));
     });
 }
 
-TEST(FrameKeywords, DecorationWordsAddAndRemoveTheirBits)
-{
+TEST(FrameKeywords, DecorationWordsAddAndRemoveTheirBits) {
     run_decoration_cases({
         {"all", 0, 0x7e},
         {"none", 0x7e, 0},
@@ -75,8 +72,7 @@ TEST(FrameKeywords, DecorationWordsAddAndRemoveTheirBits)
     });
 }
 
-TEST(FrameKeywords, FunctionWordsAddAndRemoveTheirBits)
-{
+TEST(FrameKeywords, FunctionWordsAddAndRemoveTheirBits) {
     run_cases(
         {
             {"all", 0, 0x3e},
@@ -100,8 +96,7 @@ TEST(FrameKeywords, FunctionWordsAddAndRemoveTheirBits)
         [](const KeywordCase& c) { return static_cast<long>(wm_parse_functions(c.text)); });
 }
 
-TEST(FrameKeywords, SizeHintWordsNameTheSizeHintFlags)
-{
+TEST(FrameKeywords, SizeHintWordsNameTheSizeHintFlags) {
     run_cases(
         {
             {"all", 0, -1},
@@ -127,8 +122,7 @@ TEST(FrameKeywords, SizeHintWordsNameTheSizeHintFlags)
 
 // Words need only their first characters, as many as each row asks; the
 // rest of a word is not compared, and case does not matter.
-TEST(FrameKeywords, WordsMatchByTheirLeadingCharacters)
-{
+TEST(FrameKeywords, WordsMatchByTheirLeadingCharacters) {
     run_decoration_cases({
         {"t", 0, 0x08},
         {"TITLE", 0, 0x08},
@@ -166,8 +160,7 @@ TEST(FrameKeywords, WordsMatchByTheirLeadingCharacters)
 
 // Blanks and tabs separate words; an empty word (two separators in a row,
 // or one in front) ends the list, and bad words are told and skipped.
-TEST(FrameKeywords, ListsEndAtAnEmptyWordAndSkipBadWords)
-{
+TEST(FrameKeywords, ListsEndAtAnEmptyWordAndSkipBadWords) {
     const std::string long_word(150, 'x');
     const std::string long_title = "t" + std::string(300, 'z');
     run_decoration_cases({
@@ -199,29 +192,27 @@ TEST(FrameKeywords, ListsEndAtAnEmptyWordAndSkipBadWords)
         [](const KeywordCase& c) { return static_cast<long>(wm_parse_functions(c.text)); });
 }
 
-TEST(FrameKeywords, FunctionsPermitTheirButtonsAndHandles)
-{
+TEST(FrameKeywords, FunctionsPermitTheirButtonsAndHandles) {
     struct Case {
         unsigned long functions;
         unsigned long allowed;
     };
     const Case cases[] = {
-        {0, 0x1a},      // border, title and window-menu button always
-        {0x02, 0x1e},   // resize: handles
-        {0x08, 0x3a},   // minimize: its button
-        {0x10, 0x5a},   // maximize: its button
-        {0x24, 0x1a},   // move and close: nothing more
+        {0, 0x1a},     // border, title and window-menu button always
+        {0x02, 0x1e},  // resize: handles
+        {0x08, 0x3a},  // minimize: its button
+        {0x10, 0x5a},  // maximize: its button
+        {0x24, 0x1a},  // move and close: nothing more
         {0xfe, 0x7e},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wm_decor_allowed(c.functions), c.allowed) << std::hex << "functions 0x" << c.functions;
 }
 
-TEST(FrameKeywords, MaximumClientSizeTakesEachPositiveNumber)
-{
+TEST(FrameKeywords, MaximumClientSizeTakesEachPositiveNumber) {
     struct Case {
         const char* text;
-        int width, height;   // after parsing, from 11 x 22
+        int width, height;  // after parsing, from 11 x 22
     };
     const Case cases[] = {
         {"300x200", 300, 200},
@@ -231,7 +222,7 @@ TEST(FrameKeywords, MaximumClientSizeTakesEachPositiveNumber)
         {"300x", 300, 22},
         {"0x0", 11, 22},
         {"-5x-7", 11, 22},
-        {"300", 11, 22},            // no "x": nothing changes
+        {"300", 11, 22},  // no "x": nothing changes
         {"300*200", 11, 22},
         {"abcx40", 11, 40},
         {nullptr, 11, 22},

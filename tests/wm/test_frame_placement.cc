@@ -14,22 +14,19 @@ namespace {
 
 class FramePlacement : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         screen = static_cast<WmScreen*>(std::calloc(1, sizeof(WmScreen)));
         ASSERT_NE(screen, nullptr);
         wm_sinfo = screen;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         wm_sinfo = nullptr;
         std::free(screen);
         for (WmFrame* frame : frames) std::free(frame);
     }
 
     // A table whose entry i is at (40 + 10 i, 60 + 10 i), held where held[i].
-    void make_table(const std::vector<bool>& held)
-    {
+    void make_table(const std::vector<bool>& held) {
         entries.assign(held.size(), WmCascadeEntry{});
         for (size_t i = 0; i < held.size(); ++i) {
             entries[i].x = static_cast<int16_t>(40 + 10 * i);
@@ -40,8 +37,7 @@ protected:
         screen->cascade_count = static_cast<int16_t>(entries.size());
     }
 
-    WmFrame* new_frame()
-    {
+    WmFrame* new_frame() {
         auto* frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
         frame->cascade_slot = -1;
         frames.push_back(frame);
@@ -53,12 +49,11 @@ protected:
     std::vector<WmFrame*> frames;
 };
 
-TEST_F(FramePlacement, TakesTheFirstFreeEntryInTableOrder)
-{
+TEST_F(FramePlacement, TakesTheFirstFreeEntryInTableOrder) {
     struct Case {
         const char* what;
         std::vector<bool> held;
-        int slot;       // -1: none free
+        int slot;  // -1: none free
         int x, y;
     };
     const Case cases[] = {
@@ -89,11 +84,10 @@ TEST_F(FramePlacement, TakesTheFirstFreeEntryInTableOrder)
     }
 }
 
-TEST_F(FramePlacement, SuccessiveWindowsTakeSuccessiveEntriesAndAFreedOneAgain)
-{
+TEST_F(FramePlacement, SuccessiveWindowsTakeSuccessiveEntriesAndAFreedOneAgain) {
     make_table({false, false, false});
     struct Step {
-        int free_slot;      // freed before the window is placed, -1 none
+        int free_slot;  // freed before the window is placed, -1 none
         int slot, x, y;
     };
     const Step steps[] = {

@@ -12,20 +12,19 @@ namespace frame_props {
 
 class FramePropsB : public FramePropsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FramePropsTest::SetUp();
         if (HasFatalFailure()) return;
         frame = new_frame();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (WmFrame* made : frames) {
             // As frame teardown does: the listed windows' colormap records
             // are released with the list.
             wm_frame_free_colormap_windows(made);
-            for (void* owned : {static_cast<void*>(made->footer_error.text), static_cast<void*>(made->footer_state.text)})
+            for (void* owned :
+                 {static_cast<void*>(made->footer_error.text), static_cast<void*>(made->footer_state.text)})
                 if (owned) XFree(owned);
         }
         FramePropsTest::TearDown();
@@ -33,28 +32,26 @@ protected:
 
     // A frame record on the window manager's connection around a fresh
     // client window.
-    WmFrame* new_frame()
-    {
+    WmFrame* new_frame() {
         WmFrame* made = frame_for(make_window(10, 10));
         made->connection = wm_conn;
         return made;
     }
 
-    void set_atoms(Window window, const char* property, const std::vector<Atom>& atoms)
-    {
+    void set_atoms(Window window, const char* property, const std::vector<Atom>& atoms) {
         set_longs(window, property, "ATOM", 32, std::vector<long>(atoms.begin(), atoms.end()));
     }
 
     // The format-32 items of a property; empty when it is absent.
-    std::vector<long> longs_of(Window window, Atom property, Atom* type_out = nullptr)
-    {
+    std::vector<long> longs_of(Window window, Atom property, Atom* type_out = nullptr) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<long> items;
         if (XGetWindowProperty(display, window, property, 0, 100000, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success && data && format == 32) {
+                               &after, &data) == Success &&
+            data && format == 32) {
             const long* words = reinterpret_cast<const long*>(data);
             items.assign(words, words + count);
         }

@@ -15,15 +15,13 @@ using qortest::SpawnOptions;
 using qortest::Stream;
 using namespace std::chrono_literals;
 
-int occurrences(const std::string& text, const std::string& needle)
-{
+int occurrences(const std::string& text, const std::string& needle) {
     int found = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++found;
     return found;
 }
 
-Window window_after(const std::string& text, const std::string& key)
-{
+Window window_after(const std::string& text, const std::string& key) {
     size_t at = text.find(key);
     return at == std::string::npos ? None : std::stoul(text.substr(at + key.size()), nullptr, 16);
 }
@@ -31,11 +29,11 @@ Window window_after(const std::string& text, const std::string& key)
 class PropsClose : public FramePropsTest {
 protected:
     // A client whose WM_PROTOCOLS lists `protocols` (none: no property).
-    Window start_client(const std::string& protocols, bool with_icon_window = false)
-    {
+    Window start_client(const std::string& protocols, bool with_icon_window = false) {
         SpawnOptions options;
         options.argv = {QOR_TEST_CLIENT_PATH, "--name", "closing"};
-        if (!protocols.empty()) options.argv.insert(options.argv.end(), {"--prop", "WM_PROTOCOLS:ATOM:32:" + protocols});
+        if (!protocols.empty())
+            options.argv.insert(options.argv.end(), {"--prop", "WM_PROTOCOLS:ATOM:32:" + protocols});
         if (with_icon_window) options.argv.insert(options.argv.end(), {"--hints", "icon_window=new"});
         options.env = {server.display_env()};
         client = Process::start(options);
@@ -43,8 +41,7 @@ protected:
         return window_after(client->stdout_text(), "window=");
     }
 
-    WmFrame* closable_frame(Window window)
-    {
+    WmFrame* closable_frame(Window window) {
         WmFrame* frame = frame_for(window);
         frame->functions = WM_FUNC_CLOSE;
         wm_frame_read_protocols(frame);
@@ -52,27 +49,28 @@ protected:
         return frame;
     }
 
-    void append(WmFrame* frame)
-    {
+    void append(WmFrame* frame) {
         frame->prev = screen->frames_last;
-        if (screen->frames_last) screen->frames_last->next = frame;
-        else screen->frames_first = frame;
+        if (screen->frames_last)
+            screen->frames_last->next = frame;
+        else
+            screen->frames_first = frame;
         screen->frames_last = frame;
     }
 
     // Waits until the client has logged exactly this many of each request.
-    bool client_saw(int deletes, int saves)
-    {
+    bool client_saw(int deletes, int saves) {
         XFlush(display);
-        return qortest::wait_until([&] {
-            const std::string out = client->stdout_text();
-            return occurrences(out, "data=WM_DELETE_WINDOW") == deletes &&
-                   occurrences(out, "data=WM_SAVE_YOURSELF") == saves;
-        }, 10s);
+        return qortest::wait_until(
+            [&] {
+                const std::string out = client->stdout_text();
+                return occurrences(out, "data=WM_DELETE_WINDOW") == deletes &&
+                       occurrences(out, "data=WM_SAVE_YOURSELF") == saves;
+            },
+            10s);
     }
 
-    std::vector<WmFrame*> queued()
-    {
+    std::vector<WmFrame*> queued() {
         std::vector<WmFrame*> found;
         while (WmFrame* frame = wm_next_frame_to_destroy(screen)) found.push_back(frame);
         return found;
@@ -87,24 +85,31 @@ struct CloseCase {
     const char* name;
     std::string protocols;
     bool has_leader;
-    std::vector<Step> steps;    // a close of the client's frame for each of Delete, Save and Kill
+    std::vector<Step> steps;  // a close of the client's frame for each of Delete, Save and Kill
 };
 
-TEST_F(PropsClose, AskTwiceForEachProtocolThenKill)
-{
+TEST_F(PropsClose, AskTwiceForEachProtocolThenKill) {
     const CloseCase cases[] = {
         {"delete only", "WM_DELETE_WINDOW", false, {Delete, Delete, Kill}},
         // The second delete arms the next stage, which asks to save only once.
         {"both protocols", "WM_DELETE_WINDOW,WM_SAVE_YOURSELF", false, {Delete, Delete, Save, Kill}},
-        {"both protocols, started over before saving", "WM_DELETE_WINDOW,WM_SAVE_YOURSELF", false,
+        {"both protocols, started over before saving",
+         "WM_DELETE_WINDOW,WM_SAVE_YOURSELF",
+         false,
          {Delete, Delete, Cancel, Save, Save, Kill}},
         {"save yourself only", "WM_SAVE_YOURSELF", false, {Save, Save, Kill}},
         {"neither", "", false, {Kill}},
-        {"another frame's close in between starts over", "WM_DELETE_WINDOW", false,
+        {"another frame's close in between starts over",
+         "WM_DELETE_WINDOW",
+         false,
          {Delete, Other, Delete, Delete, Kill}},
-        {"another window operation in between starts over", "WM_DELETE_WINDOW", false,
+        {"another window operation in between starts over",
+         "WM_DELETE_WINDOW",
+         false,
          {Delete, Cancel, Delete, Delete, Kill}},
-        {"a transient with a leader is only ever asked", "WM_DELETE_WINDOW,WM_SAVE_YOURSELF", true,
+        {"a transient with a leader is only ever asked",
+         "WM_DELETE_WINDOW,WM_SAVE_YOURSELF",
+         true,
          {Delete, Delete, Delete, Delete}},
     };
     for (const CloseCase& c : cases) {
@@ -151,8 +156,7 @@ TEST_F(PropsClose, AskTwiceForEachProtocolThenKill)
     }
 }
 
-TEST_F(PropsClose, NothingWithoutTheCloseFunction)
-{
+TEST_F(PropsClose, NothingWithoutTheCloseFunction) {
     Window window = start_client("WM_DELETE_WINDOW");
     WmFrame* frame = closable_frame(window);
     frame->functions = 0;
@@ -166,8 +170,7 @@ TEST_F(PropsClose, NothingWithoutTheCloseFunction)
     EXPECT_TRUE(client_saw(0, 1)) << client->stdout_text();
 }
 
-TEST_F(PropsClose, KillSiblingsTakesEveryFrameOfTheSameClient)
-{
+TEST_F(PropsClose, KillSiblingsTakesEveryFrameOfTheSameClient) {
     for (bool siblings : {false, true}) {
         SCOPED_TRACE(siblings ? "killSiblings on" : "killSiblings off");
         wm_resources.killSiblings = siblings;
@@ -193,8 +196,7 @@ TEST_F(PropsClose, KillSiblingsTakesEveryFrameOfTheSameClient)
 int iconified = 0;
 void count_iconify(WmFrame*) { ++iconified; }
 
-TEST_F(PropsClose, TheWindowManagersOwnFramesAreNeverKilled)
-{
+TEST_F(PropsClose, TheWindowManagersOwnFramesAreNeverKilled) {
     wm_frame_hooks.iconify = count_iconify;
     iconified = 0;
     WmFrame* own = frame_for(make_window(0, 0));

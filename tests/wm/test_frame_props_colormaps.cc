@@ -15,8 +15,7 @@ namespace {
 using frame_props::FramePropsB;
 
 // A record entered by hand, as the colormap module would have made it.
-CmapWin* add_record(Window window, Colormap colormap)
-{
+CmapWin* add_record(Window window, Colormap colormap) {
     auto* record = static_cast<CmapWin*>(MemCalloc(sizeof(CmapWin)));
     *record = CmapWin{window, colormap, 1};
     MLAddHashTable(&wm_cmw_table, window, record, WmHashTypeCmapWin);
@@ -24,8 +23,7 @@ CmapWin* add_record(Window window, Colormap colormap)
 }
 
 // Every record of these windows goes, as when the windows are destroyed.
-void drop_records(const Window* windows, int count)
-{
+void drop_records(const Window* windows, int count) {
     for (int i = 0; i < count; ++i)
         while (wm_colormap_unregister_window(windows[i], 0, 1)) {
         }
@@ -33,8 +31,7 @@ void drop_records(const Window* windows, int count)
 
 class ColormapWindows : public FramePropsB {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FramePropsB::SetUp();
         if (HasFatalFailure()) return;
         for (Window& window : windows) window = make_window(0, 0);
@@ -42,38 +39,35 @@ protected:
         windows[3] = screen->root;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         drop_records(windows, 3);
         FramePropsB::TearDown();
     }
 
     // Makes windows the window manager's own (in the connection's window
     // table), which the colormap module refuses to track.
-    void own(const std::vector<Window>& list, bool on)
-    {
+    void own(const std::vector<Window>& list, bool on) {
         for (Window window : list) {
-            if (on) MLAddHashTable(&wm_conn->window_table, window, frame, MLHashTypeObject);
-            else MLRemoveHashTable(wm_conn->window_table, window);
+            if (on)
+                MLAddHashTable(&wm_conn->window_table, window, frame, MLHashTypeObject);
+            else
+                MLRemoveHashTable(wm_conn->window_table, window);
         }
     }
 
     // Windows by number: 0 the client, 1 and 2 other windows, 3 the root.
-    std::vector<Window> named(const std::vector<int>& numbers)
-    {
+    std::vector<Window> named(const std::vector<int>& numbers) {
         std::vector<Window> out;
         for (int n : numbers) out.push_back(n < 0 ? None : windows[n]);
         return out;
     }
 
-    void list_windows(const std::vector<int>& numbers)
-    {
+    void list_windows(const std::vector<int>& numbers) {
         std::vector<Window> list = named(numbers);
         XSetWMColormapWindows(display, frame->client, list.data(), static_cast<int>(list.size()));
     }
 
-    std::vector<Window> frame_list()
-    {
+    std::vector<Window> frame_list() {
         if (!frame->colormap_windows) return {};
         return {frame->colormap_windows, frame->colormap_windows + frame->colormap_window_count};
     }
@@ -85,19 +79,26 @@ struct ListCase {
     const char* name;
     std::vector<int> listed;
     std::vector<int> refused;
-    std::vector<int> kept;          // -1: a slot left empty
+    std::vector<int> kept;  // -1: a slot left empty
     std::vector<int> registered;
-    std::string messages;           // "%x" stands for the refused window
+    std::string messages;  // "%x" stands for the refused window
 };
 
-TEST_F(ColormapWindows, ListsKeepTheClientAndRegisterEveryWindow)
-{
+TEST_F(ColormapWindows, ListsKeepTheClientAndRegisterEveryWindow) {
     const ListCase cases[] = {
         {"the client is added at the end when missing", {1, 2}, {}, {1, 2, 0}, {1, 2, 0}, ""},
         {"a client already listed is not added again", {2, 0, 1}, {}, {2, 0, 1}, {2, 0, 1}, ""},
-        {"a window that cannot be registered leaves its slot empty", {1, 2}, {2}, {1, -1, 0}, {1, 2, 0},
+        {"a window that cannot be registered leaves its slot empty",
+         {1, 2},
+         {2},
+         {1, -1, 0},
+         {1, 2, 0},
          "wm:  unable to register colormap window %x\n"},
-        {"the root is never registered", {3, 1}, {}, {-1, 1, 0}, {1, 0},
+        {"the root is never registered",
+         {3, 1},
+         {},
+         {-1, 1, 0},
+         {1, 0},
          "wm:  unable to register colormap window %x\n"},
     };
     for (const ListCase& c : cases) {
@@ -136,8 +137,7 @@ TEST_F(ColormapWindows, ListsKeepTheClientAndRegisterEveryWindow)
     }
 }
 
-TEST_F(ColormapWindows, ReadingAgainReleasesTheOldListAndFollowsItsPresence)
-{
+TEST_F(ColormapWindows, ReadingAgainReleasesTheOldListAndFollowsItsPresence) {
     frame->functions = WM_FUNC_MOVE;
     list_windows({1});
     wm_frame_read_colormap_windows(frame);
@@ -151,7 +151,7 @@ TEST_F(ColormapWindows, ReadingAgainReleasesTheOldListAndFollowsItsPresence)
     EXPECT_EQ(wm_cmap_lookup(windows[1]), nullptr);
     ASSERT_NE(wm_cmap_lookup(windows[2]), nullptr);
     ASSERT_NE(wm_cmap_lookup(windows[0]), nullptr);
-    EXPECT_EQ(wm_cmap_lookup(windows[0])->reference_count, 1);   // released once, registered once
+    EXPECT_EQ(wm_cmap_lookup(windows[0])->reference_count, 1);  // released once, registered once
     EXPECT_EQ(frame_list(), named({2, 0}));
     EXPECT_EQ(frame->colormap_index, 0);
 
@@ -165,12 +165,11 @@ TEST_F(ColormapWindows, ReadingAgainReleasesTheOldListAndFollowsItsPresence)
     EXPECT_EQ(wm_cmw_table->entry_count, 0u);
 }
 
-TEST_F(ColormapWindows, AWindowMenuIsNotRebuiltWhenTheListComesOrGoes)
-{
-    MLMenu* menu = reinterpret_cast<MLMenu*>(&windows);   // only its presence is looked at
+TEST_F(ColormapWindows, AWindowMenuIsNotRebuiltWhenTheListComesOrGoes) {
+    MLMenu* menu = reinterpret_cast<MLMenu*>(&windows);  // only its presence is looked at
     frame->menu = menu;
     const struct {
-        std::vector<int> listed;   // empty: the property is deleted
+        std::vector<int> listed;  // empty: the property is deleted
         const char* printed;
     } steps[] = {
         {{1}, "wm:  unable to rebuild menu\n"},
@@ -190,8 +189,7 @@ TEST_F(ColormapWindows, AWindowMenuIsNotRebuiltWhenTheListComesOrGoes)
     frame->menu = nullptr;
 }
 
-TEST_F(ColormapWindows, MonochromeScreensAndInternalFramesKeepNoList)
-{
+TEST_F(ColormapWindows, MonochromeScreensAndInternalFramesKeepNoList) {
     list_windows({1});
     WmFrame* internal = new_frame();
     internal->frame_flags = WM_FRAME_INTERNAL;
@@ -211,15 +209,14 @@ TEST_F(ColormapWindows, MonochromeScreensAndInternalFramesKeepNoList)
 
 struct StepCase {
     const char* name;
-    std::vector<int> listed;        // -1: an empty slot
-    Colormap colormaps[3];          // of the client, window 1 and window 2; 0: no record
+    std::vector<int> listed;  // -1: an empty slot
+    Colormap colormaps[3];    // of the client, window 1 and window 2; 0: no record
     int index_before;
-    int found;                      // window number, -1: none
+    int found;  // window number, -1: none
     int index_after;
 };
 
-TEST_F(ColormapWindows, NextWindowIsTheFirstWithAnotherColormapAroundTheList)
-{
+TEST_F(ColormapWindows, NextWindowIsTheFirstWithAnotherColormapAroundTheList) {
     const StepCase cases[] = {
         {"from the client to the first listed window", {1, 2, 0}, {20, 10, 10}, 0, 1, 1},
         {"a window with the same colormap is passed over", {1, 2, 0}, {20, 10, 10}, 1, 0, 3},
@@ -235,7 +232,7 @@ TEST_F(ColormapWindows, NextWindowIsTheFirstWithAnotherColormapAroundTheList)
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.name);
-        drop_records(windows, 3);   // the last case's, its client included
+        drop_records(windows, 3);  // the last case's, its client included
         frame = new_frame();
         windows[0] = frame->client;
         for (int n = 0; n < 3; ++n)

@@ -12,8 +12,7 @@ constexpr const char* kInterest = "_SUN_DRAGDROP_INTEREST";
 
 class DropInterest : public FramePropsB {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FramePropsB::SetUp();
         if (HasFatalFailure()) return;
         interest = wm_atoms[WM_ATOM_SUN_DRAGDROP_INTEREST];
@@ -26,8 +25,7 @@ protected:
         frame->icon = &icon;
     }
 
-    std::vector<long> copy_on(long site, long flags, long width, long height)
-    {
+    std::vector<long> copy_on(long site, long flags, long width, long height) {
         return {0, 1, kDropWindow, site, flags, 0, 1, 0, 0, width, height};
     }
 
@@ -39,8 +37,8 @@ struct SiteCase {
     const char* name;
     std::vector<long> items;
     bool taken;
-    long site;       // when taken
-    long flags;      // as the client gave them
+    long site;   // when taken
+    long flags;  // as the client gave them
 };
 
 // Site words: drop window, site id, flags, area type, count, then the areas.
@@ -48,19 +46,33 @@ const SiteCase kSiteCases[] = {
     {"one rectangle site that takes drops", {0, 1, kDropWindow, 7, 0x5, 0, 1, 1, 2, 3, 4}, true, 7, 0x5},
     {"the only site lacks flag 0x4", {0, 1, kDropWindow, 7, 0x1, 0, 1, 1, 2, 3, 4}, false, 0, 0},
     {"second site taken after a rectangle site without the flag",
-     {0, 2, kDropWindow, 7, 0x1, 0, 2, 1, 2, 3, 4, 5, 6, 7, 8, kDropWindow, 9, 0x6, 0, 1, 1, 1, 1, 1}, true, 9, 0x6},
+     {0, 2, kDropWindow, 7, 0x1, 0, 2, 1, 2, 3, 4, 5, 6, 7, 8, kDropWindow, 9, 0x6, 0, 1, 1, 1, 1, 1},
+     true,
+     9,
+     0x6},
     {"second site taken after a window-list site without the flag",
-     {0, 2, kDropWindow, 7, 0x0, 1, 3, 11, 12, 13, kDropWindow, 9, 0x4, 1, 1, 14}, true, 9, 0x4},
+     {0, 2, kDropWindow, 7, 0x0, 1, 3, 11, 12, 13, kDropWindow, 9, 0x4, 1, 1, 14},
+     true,
+     9,
+     0x4},
     {"a rectangle count past the end ends the walk before a good site",
-     {0, 2, kDropWindow, 7, 0x1, 0, 100, 1, 2, 3, 4, kDropWindow, 9, 0x4, 0, 1, 1, 1, 1, 1}, false, 0, 0},
-    {"a good site whose last rectangle is cut short", {0, 1, kDropWindow, 7, 0x4, 0, 2, 1, 2, 3, 4, 5, 6, 7}, false,
-     0, 0},
+     {0, 2, kDropWindow, 7, 0x1, 0, 100, 1, 2, 3, 4, kDropWindow, 9, 0x4, 0, 1, 1, 1, 1, 1},
+     false,
+     0,
+     0},
+    {"a good site whose last rectangle is cut short",
+     {0, 1, kDropWindow, 7, 0x4, 0, 2, 1, 2, 3, 4, 5, 6, 7},
+     false,
+     0,
+     0},
     {"a window count past the end", {0, 1, kDropWindow, 7, 0x4, 1, 5, 1, 2}, false, 0, 0},
     {"a negative count", {0, 1, kDropWindow, 7, 0x4, 0, -1, 1, 2, 3, 4}, false, 0, 0},
-    {"a count whose words overflow 32 bits", {0, 1, kDropWindow, 7, 0x4, 0, 0x40000001, 1, 2, 3, 4},
-     false, 0, 0},
+    {"a count whose words overflow 32 bits", {0, 1, kDropWindow, 7, 0x4, 0, 0x40000001, 1, 2, 3, 4}, false, 0, 0},
     {"an unknown area type ends the walk",
-     {0, 2, kDropWindow, 7, 0x1, 2, 0, kDropWindow, 9, 0x4, 0, 1, 1, 1, 1, 1}, false, 0, 0},
+     {0, 2, kDropWindow, 7, 0x1, 2, 0, kDropWindow, 9, 0x4, 0, 1, 1, 1, 1, 1},
+     false,
+     0,
+     0},
     {"more sites declared than present", {0, 3, kDropWindow, 7, 0x1, 0, 1, 1, 2, 3, 4}, false, 0, 0},
     {"a site header cut short", {0, 1, kDropWindow, 7, 0x4, 0}, false, 0, 0},
     {"version other than 0", {1, 1, kDropWindow, 7, 0x4, 0, 1, 1, 2, 3, 4}, false, 0, 0},
@@ -68,8 +80,7 @@ const SiteCase kSiteCases[] = {
     {"a lone version word", {0}, false, 0, 0},
 };
 
-TEST_F(DropInterest, TakesTheFirstSiteThatTakesDropsWithinTheWordsRead)
-{
+TEST_F(DropInterest, TakesTheFirstSiteThatTakesDropsWithinTheWordsRead) {
     for (const SiteCase& c : kSiteCases) {
         SCOPED_TRACE(c.name);
         WmFrame* f = new_frame();
@@ -90,8 +101,7 @@ TEST_F(DropInterest, TakesTheFirstSiteThatTakesDropsWithinTheWordsRead)
     }
 }
 
-TEST_F(DropInterest, PropertiesOfAnotherTypeOrFormatAreAbsent)
-{
+TEST_F(DropInterest, PropertiesOfAnotherTypeOrFormatAreAbsent) {
     const std::vector<long> good = {0, 1, kDropWindow, 7, 0x4, 0, 1, 1, 2, 3, 4};
     set_longs(frame->client, kInterest, "INTEGER", 32, good);
     wm_frame_read_drop_interest(frame, 0);
@@ -105,8 +115,7 @@ TEST_F(DropInterest, PropertiesOfAnotherTypeOrFormatAreAbsent)
     EXPECT_TRUE(longs_of(frame->window, interest).empty());
 }
 
-TEST_F(DropInterest, CopiesGoOnFrameAndIconWindowsWithTheirOwnSizesAndAreDeletedTogether)
-{
+TEST_F(DropInterest, CopiesGoOnFrameAndIconWindowsWithTheirOwnSizesAndAreDeletedTogether) {
     set_longs(frame->client, kInterest, kInterest, 32, {0, 1, kDropWindow, 3, 0x7, 1, 1, 55});
     wm_frame_read_drop_interest(frame, 0);
     Atom type = None;
@@ -133,8 +142,7 @@ TEST_F(DropInterest, CopiesGoOnFrameAndIconWindowsWithTheirOwnSizesAndAreDeleted
     EXPECT_TRUE(longs_of(frame->window, interest).empty());
 }
 
-TEST_F(DropInterest, AnIconWithoutAWindowGetsNoCopy)
-{
+TEST_F(DropInterest, AnIconWithoutAWindowGetsNoCopy) {
     Window icon_window = icon.window;
     icon.window = None;
     set_longs(frame->client, kInterest, kInterest, 32, {0, 1, kDropWindow, 3, 0x4, 0, 0});

@@ -18,8 +18,7 @@ void record_icon_name(MLObject* icon) { renamed_icons.push_back(icon); }
 
 class PropertyChange : public FramePropsB {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FramePropsB::SetUp();
         if (HasFatalFailure()) return;
         renamed_icons.clear();
@@ -27,8 +26,7 @@ protected:
         frame->window = make_window(0, 0);
     }
 
-    XPropertyEvent event_for(WmFrame* f, Atom property, int state = PropertyNewValue, Window window = None)
-    {
+    XPropertyEvent event_for(WmFrame* f, Atom property, int state = PropertyNewValue, Window window = None) {
         XPropertyEvent event{};
         event.type = PropertyNotify;
         event.display = display;
@@ -38,8 +36,7 @@ protected:
         return event;
     }
 
-    void notify(WmFrame* f, Atom property, int state = PropertyNewValue, Window window = None)
-    {
+    void notify(WmFrame* f, Atom property, int state = PropertyNewValue, Window window = None) {
         XPropertyEvent event = event_for(f, property, state, window);
         wm_frame_handle_property_notify(f, &event);
     }
@@ -49,12 +46,11 @@ protected:
 
 struct ReaderCase {
     const char* name;
-    std::function<void(WmFrame*)> change;   // sets the property and tells the frame
+    std::function<void(WmFrame*)> change;  // sets the property and tells the frame
     std::function<void(WmFrame*)> check;
 };
 
-TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
-{
+TEST_F(PropertyChange, EachPropertyRunsItsOwnReader) {
     const long interest = static_cast<long>(wm_atoms[WM_ATOM_SUN_DRAGDROP_INTEREST]);
     std::vector<ReaderCase> cases = {
         {"WM_HINTS",
@@ -117,7 +113,8 @@ TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
          [](WmFrame* f) { EXPECT_EQ(f->motif_message_count, 2); }},
         {"_SUN_DRAGDROP_INTEREST on the client",
          [this, interest](WmFrame* f) {
-             set_longs(f->client, "_SUN_DRAGDROP_INTEREST", "_SUN_DRAGDROP_INTEREST", 32, {0, 1, 0x400077, 2, 0x4, 0, 1, 0, 0, 5, 5});
+             set_longs(f->client, "_SUN_DRAGDROP_INTEREST", "_SUN_DRAGDROP_INTEREST", 32,
+                       {0, 1, 0x400077, 2, 0x4, 0, 1, 0, 0, 5, 5});
              notify(f, interest);
          },
          [](WmFrame* f) {
@@ -126,7 +123,8 @@ TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
          }},
     };
     // Each footer message reaches its own side of the footer only.
-    auto footer_case = [this, &cases](const char* property, WmFooterText WmFrame::*shown, WmFooterText WmFrame::*other) {
+    auto footer_case = [this, &cases](const char* property, WmFooterText WmFrame::*shown,
+                                      WmFooterText WmFrame::*other) {
         cases.push_back({property,
                          [this, property](WmFrame* f) {
                              f->footer_height = 20;
@@ -149,8 +147,7 @@ TEST_F(PropertyChange, EachPropertyRunsItsOwnReader)
     }
 }
 
-TEST_F(PropertyChange, NamesAreFetchedAgainAndPassedToTheIcon)
-{
+TEST_F(PropertyChange, NamesAreFetchedAgainAndPassedToTheIcon) {
     frame->icon = &icon;
     XStoreName(display, frame->client, "editor");
     notify(frame, XA_WM_NAME);
@@ -176,8 +173,7 @@ TEST_F(PropertyChange, NamesAreFetchedAgainAndPassedToTheIcon)
     EXPECT_STREQ(frame->title, "ed");
 }
 
-TEST_F(PropertyChange, DropInterestFollowsOnlyTheClientWindow)
-{
+TEST_F(PropertyChange, DropInterestFollowsOnlyTheClientWindow) {
     const Atom interest = wm_atoms[WM_ATOM_SUN_DRAGDROP_INTEREST];
     set_longs(frame->client, "_SUN_DRAGDROP_INTEREST", "_SUN_DRAGDROP_INTEREST", 32, {0, 1, 0x400077, 2, 0x4, 0, 0});
     notify(frame, interest, PropertyNewValue, frame->window);
@@ -191,12 +187,12 @@ TEST_F(PropertyChange, DropInterestFollowsOnlyTheClientWindow)
     EXPECT_TRUE(longs_of(frame->window, interest).empty());
 }
 
-TEST_F(PropertyChange, PropertiesThatShapeANewFrameAreIgnoredLater)
-{
+TEST_F(PropertyChange, PropertiesThatShapeANewFrameAreIgnoredLater) {
     const Atom attr = wm_atoms[WM_ATOM_OL_WIN_ATTR];
     MLMotifWmHints hints{MLMotifFunctionsValid | MLMotifDecorationsValid, 0, 0, 0};
     MLSetMotifWmHints(wm_conn, frame->client, &hints);
-    set_longs(frame->client, "_OL_WIN_ATTR", "_OL_WIN_ATTR", 32, {1, static_cast<long>(wm_atoms[WM_ATOM_OL_WT_OTHER]), 0, 0, 0});
+    set_longs(frame->client, "_OL_WIN_ATTR", "_OL_WIN_ATTR", 32,
+              {1, static_cast<long>(wm_atoms[WM_ATOM_OL_WT_OTHER]), 0, 0, 0});
     set_atoms(frame->client, "_OL_DECOR_DEL", {wm_atoms[WM_ATOM_OL_DECOR_HEADER]});
     set_atoms(frame->client, "_OL_DECOR_ADD", {wm_atoms[WM_ATOM_OL_DECOR_FOOTER]});
     XClassHint class_hint{const_cast<char*>("late"), const_cast<char*>("Late")};
@@ -205,8 +201,8 @@ TEST_F(PropertyChange, PropertiesThatShapeANewFrameAreIgnoredLater)
     frame->decorations = 0x7e;
     unsigned char before[sizeof(WmFrame)];
     std::memcpy(before, static_cast<void*>(frame), sizeof before);
-    for (Atom property : {wm_conn->motif_wm_hints, attr, wm_atoms[WM_ATOM_OL_DECOR_DEL],
-                          wm_atoms[WM_ATOM_OL_DECOR_ADD], static_cast<Atom>(XA_WM_CLASS), atom("_QOR_UNKNOWN")}) {
+    for (Atom property : {wm_conn->motif_wm_hints, attr, wm_atoms[WM_ATOM_OL_DECOR_DEL], wm_atoms[WM_ATOM_OL_DECOR_ADD],
+                          static_cast<Atom>(XA_WM_CLASS), atom("_QOR_UNKNOWN")}) {
         SCOPED_TRACE(property);
         notify(frame, property);
         EXPECT_EQ(std::memcmp(before, static_cast<void*>(frame), sizeof before), 0);

@@ -11,7 +11,7 @@ namespace {
 
 using frame_props::FramePropsB;
 
-constexpr unsigned long kAllFunctions = 0xbe;     // resize, move, minimize, maximize, close, lower
+constexpr unsigned long kAllFunctions = 0xbe;  // resize, move, minimize, maximize, close, lower
 constexpr unsigned long kAllDecorations = 0x7e;
 constexpr const char* kError = "_OL_WINMSG_ERROR";
 constexpr const char* kState = "_OL_WINMSG_STATE";
@@ -23,44 +23,90 @@ protected:
 
 struct AttrCase {
     const char* name;
-    std::vector<long> attr;      // _OL_WIN_ATTR items; empty: no property
-    bool attr_typed;             // of type _OL_WIN_ATTR (else INTEGER)
-    std::vector<long> pin;       // _OL_PIN_STATE items; empty: no property
+    std::vector<long> attr;  // _OL_WIN_ATTR items; empty: no property
+    bool attr_typed;         // of type _OL_WIN_ATTR (else INTEGER)
+    std::vector<long> pin;   // _OL_PIN_STATE items; empty: no property
     uint32_t flags_before;
     unsigned long functions, decorations;
     bool pushpin, pinned;
 };
 
-TEST_F(OpenLook, WindowTypesMenuTypesAndPinStateShapeTheFrame)
-{
+TEST_F(OpenLook, WindowTypesMenuTypesAndPinStateShapeTheFrame) {
     const long notice = a(WM_ATOM_OL_WT_NOTICE), cmd = a(WM_ATOM_OL_WT_CMD), help = a(WM_ATOM_OL_WT_HELP),
                other = a(WM_ATOM_OL_WT_OTHER), base = a(WM_ATOM_OL_WT_BASE), prop = a(WM_ATOM_OL_WT_PROP),
                full = a(WM_ATOM_OL_MENU_FULL), none = a(WM_ATOM_OL_NONE), pin_out = a(WM_ATOM_OL_PIN_OUT),
                unknown = static_cast<long>(atom("NOT_AN_OPEN_LOOK_TYPE"));
     const uint32_t both = WM_FRAME_HAS_PUSHPIN | WM_FRAME_PINNED;
     const AttrCase cases[] = {
-        {"five items, only a notice type: header kept, no resize, close or window menu", {1, notice, 0, 0, 0}, true,
-         {}, 0, 0x9c, 0x6a, false, false},
-        {"three items, command window with a full menu, pinned", {cmd, full, 0}, true, {}, 0, kAllFunctions,
-         kAllDecorations, true, true},
-        {"three items, command window, unknown menu type is limited, pin out", {cmd, 0, pin_out}, true, {}, both,
-         0xa6, 0x1e, true, false},
-        {"unknown window type is a base window and loses the pushpin", {1, unknown, 0, 0, 0}, true, {}, both,
-         kAllFunctions, kAllDecorations, false, true},
-        {"other window: no header, close, resize or menu", {1, other, 0, 0, 0}, true, {}, 0, 0x84, 0x0a, false,
+        {"five items, only a notice type: header kept, no resize, close or window menu",
+         {1, notice, 0, 0, 0},
+         true,
+         {},
+         0,
+         0x9c,
+         0x6a,
+         false,
          false},
+        {"three items, command window with a full menu, pinned",
+         {cmd, full, 0},
+         true,
+         {},
+         0,
+         kAllFunctions,
+         kAllDecorations,
+         true,
+         true},
+        {"three items, command window, unknown menu type is limited, pin out",
+         {cmd, 0, pin_out},
+         true,
+         {},
+         both,
+         0xa6,
+         0x1e,
+         true,
+         false},
+        {"unknown window type is a base window and loses the pushpin",
+         {1, unknown, 0, 0, 0},
+         true,
+         {},
+         both,
+         kAllFunctions,
+         kAllDecorations,
+         false,
+         true},
+        {"other window: no header, close, resize or menu", {1, other, 0, 0, 0}, true, {}, 0, 0x84, 0x0a, false, false},
         {"help window: limited menu, no resize", {1, help, 0, 0, 0}, true, {}, 0, 0xa4, 0x1a, false, false},
         {"base window with no menu", {3, base, none, 0, 0}, true, {}, 0, kAllFunctions, 0x6e, false, false},
         {"property window with the fifth word", {9, prop, 0, 0, 5}, true, {}, 0, 0xa6, 0x1e, true, false},
         {"four items are nothing", {1, other, 0, 0}, true, {}, both, kAllFunctions, kAllDecorations, true, true},
-        {"another type is nothing", {1, other, 0, 0, 0}, false, {}, both, kAllFunctions, kAllDecorations, true,
+        {"another type is nothing", {1, other, 0, 0, 0}, false, {}, both, kAllFunctions, kAllDecorations, true, true},
+        {"pin state alone: a pinned base window",
+         {},
+         true,
+         {1},
+         WM_FRAME_HAS_PUSHPIN,
+         kAllFunctions,
+         kAllDecorations,
+         false,
          true},
-        {"pin state alone: a pinned base window", {}, true, {1}, WM_FRAME_HAS_PUSHPIN, kAllFunctions,
-         kAllDecorations, false, true},
-        {"a pin state in the attributes wins over the pin property", {5, base, 0, 0, 0}, true, {1}, both,
-         kAllFunctions, kAllDecorations, false, false},
-        {"only the first word of a longer pin property is read", {}, true, {0, 1}, both, kAllFunctions,
-         kAllDecorations, false, false},
+        {"a pin state in the attributes wins over the pin property",
+         {5, base, 0, 0, 0},
+         true,
+         {1},
+         both,
+         kAllFunctions,
+         kAllDecorations,
+         false,
+         false},
+        {"only the first word of a longer pin property is read",
+         {},
+         true,
+         {0, 1},
+         both,
+         kAllFunctions,
+         kAllDecorations,
+         false,
+         false},
     };
     for (const AttrCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +114,8 @@ TEST_F(OpenLook, WindowTypesMenuTypesAndPinStateShapeTheFrame)
         f->functions = kAllFunctions;
         f->decorations = kAllDecorations;
         f->frame_flags = c.flags_before;
-        if (!c.attr.empty()) set_longs(f->client, "_OL_WIN_ATTR", c.attr_typed ? "_OL_WIN_ATTR" : "INTEGER", 32, c.attr);
+        if (!c.attr.empty())
+            set_longs(f->client, "_OL_WIN_ATTR", c.attr_typed ? "_OL_WIN_ATTR" : "INTEGER", 32, c.attr);
         if (!c.pin.empty()) set_longs(f->client, "_OL_PIN_STATE", "INTEGER", 32, c.pin);
         wm_frame_read_ol_win_attr(f);
         EXPECT_EQ(f->functions, c.functions);
@@ -78,11 +125,11 @@ TEST_F(OpenLook, WindowTypesMenuTypesAndPinStateShapeTheFrame)
     }
 }
 
-TEST_F(OpenLook, AttributeWordsOfBothForms)
-{
+TEST_F(OpenLook, AttributeWordsOfBothForms) {
     long words[5];
     EXPECT_EQ(wm_get_ol_win_attr(frame->client, words), 0);
-    set_longs(frame->client, "_OL_WIN_ATTR", "_OL_WIN_ATTR", 32, {a(WM_ATOM_OL_WT_CMD), a(WM_ATOM_OL_MENU_LIMITED), a(WM_ATOM_OL_PIN_OUT)});
+    set_longs(frame->client, "_OL_WIN_ATTR", "_OL_WIN_ATTR", 32,
+              {a(WM_ATOM_OL_WT_CMD), a(WM_ATOM_OL_MENU_LIMITED), a(WM_ATOM_OL_PIN_OUT)});
     ASSERT_EQ(wm_get_ol_win_attr(frame->client, words), 1);
     EXPECT_EQ(std::vector<long>(words, words + 5),
               (std::vector<long>{7, a(WM_ATOM_OL_WT_CMD), a(WM_ATOM_OL_MENU_LIMITED), 0, 0}));
@@ -101,20 +148,53 @@ struct DecorCase {
     bool pushpin;
 };
 
-TEST_F(OpenLook, DecorationListsAddThenDelete)
-{
+TEST_F(OpenLook, DecorationListsAddThenDelete) {
     const DecorCase cases[] = {
         {"added resize, close, pin and header",
-         {WM_ATOM_OL_DECOR_RESIZE, WM_ATOM_OL_DECOR_CLOSE, WM_ATOM_OL_DECOR_PIN, WM_ATOM_OL_DECOR_HEADER}, {}, 0, 0,
-         0, 0x0a, 0x24, true},
-        {"deleted header: no title bar and no title buttons", {}, {WM_ATOM_OL_DECOR_HEADER}, kAllFunctions,
-         kAllDecorations, 0, kAllFunctions, 0x06, false},
-        {"added and deleted resize: deleted", {WM_ATOM_OL_DECOR_RESIZE}, {WM_ATOM_OL_DECOR_RESIZE}, 0, 0, 0, 0, 0,
+         {WM_ATOM_OL_DECOR_RESIZE, WM_ATOM_OL_DECOR_CLOSE, WM_ATOM_OL_DECOR_PIN, WM_ATOM_OL_DECOR_HEADER},
+         {},
+         0,
+         0,
+         0,
+         0x0a,
+         0x24,
+         true},
+        {"deleted header: no title bar and no title buttons",
+         {},
+         {WM_ATOM_OL_DECOR_HEADER},
+         kAllFunctions,
+         kAllDecorations,
+         0,
+         kAllFunctions,
+         0x06,
          false},
-        {"deleted close and pin", {}, {WM_ATOM_OL_DECOR_CLOSE, WM_ATOM_OL_DECOR_PIN}, kAllFunctions,
-         kAllDecorations, WM_FRAME_HAS_PUSHPIN, 0xb6, 0x5e, false},
-        {"deleted footer removes nothing", {}, {WM_ATOM_OL_DECOR_FOOTER}, kAllFunctions, kAllDecorations,
-         WM_FRAME_HAS_PUSHPIN, kAllFunctions, kAllDecorations, true},
+        {"added and deleted resize: deleted",
+         {WM_ATOM_OL_DECOR_RESIZE},
+         {WM_ATOM_OL_DECOR_RESIZE},
+         0,
+         0,
+         0,
+         0,
+         0,
+         false},
+        {"deleted close and pin",
+         {},
+         {WM_ATOM_OL_DECOR_CLOSE, WM_ATOM_OL_DECOR_PIN},
+         kAllFunctions,
+         kAllDecorations,
+         WM_FRAME_HAS_PUSHPIN,
+         0xb6,
+         0x5e,
+         false},
+        {"deleted footer removes nothing",
+         {},
+         {WM_ATOM_OL_DECOR_FOOTER},
+         kAllFunctions,
+         kAllDecorations,
+         WM_FRAME_HAS_PUSHPIN,
+         kAllFunctions,
+         kAllDecorations,
+         true},
     };
     for (const DecorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,8 +215,7 @@ TEST_F(OpenLook, DecorationListsAddThenDelete)
     }
 }
 
-TEST_F(OpenLook, DecorationListsOfAnotherTypeAreAbsent)
-{
+TEST_F(OpenLook, DecorationListsOfAnotherTypeAreAbsent) {
     frame->decorations = kAllDecorations;
     set_longs(frame->client, "_OL_DECOR_DEL", "INTEGER", 32, {a(WM_ATOM_OL_DECOR_HEADER)});
     set_longs(frame->client, "_OL_DECOR_ADD", "INTEGER", 32, {a(WM_ATOM_OL_DECOR_FOOTER)});
@@ -150,8 +229,7 @@ TEST_F(OpenLook, DecorationListsOfAnotherTypeAreAbsent)
 // gives at 100 dpi: 14 pixels, ascent 13, descent 3.
 class Footer : public OpenLook {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         OpenLook::SetUp();
         if (HasFatalFailure()) return;
         setenv("HOME", "/nonexistent", 1);
@@ -163,8 +241,7 @@ protected:
     }
 
     // A footer text and its width in that font.
-    void expect_footer(const WmFooterText& footer, const std::string& text, int width)
-    {
+    void expect_footer(const WmFooterText& footer, const std::string& text, int width) {
         ASSERT_NE(footer.text, nullptr);
         EXPECT_EQ(std::string(footer.text, footer.length), text);
         EXPECT_EQ(footer.width, width);
@@ -173,15 +250,13 @@ protected:
     XFontStruct* font = nullptr;
 };
 
-TEST_F(Footer, AddedFooterIsTheCommonFontHeightPlusSix)
-{
+TEST_F(Footer, AddedFooterIsTheCommonFontHeightPlusSix) {
     set_atoms(frame->client, "_OL_DECOR_ADD", {wm_atoms[WM_ATOM_OL_DECOR_FOOTER]});
     wm_frame_read_ol_decor(frame);
     EXPECT_EQ(frame->footer_height, 22);
 }
 
-TEST_F(Footer, TextsAreKeptUntilReplacedByText)
-{
+TEST_F(Footer, TextsAreKeptUntilReplacedByText) {
     set_text(frame->client, kError, "STRING", "disk full");
     wm_frame_read_footer(frame, 1);
     EXPECT_EQ(frame->footer_error.text, nullptr) << "a frame without a footer reads nothing";
@@ -213,8 +288,7 @@ TEST_F(Footer, TextsAreKeptUntilReplacedByText)
     expect_footer(frame->footer_error, "saved", 41);
 }
 
-TEST_F(Footer, AWidthBeyondTheFieldIsHeldAtItsLargestValue)
-{
+TEST_F(Footer, AWidthBeyondTheFieldIsHeldAtItsLargestValue) {
     frame->footer_height = 20;
     const std::string wide(4000, 'W');
     // Stretch the font's advance so that 4000 characters pass 32767 pixels.

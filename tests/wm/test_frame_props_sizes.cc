@@ -21,20 +21,17 @@ struct Limits {
     bool operator==(const Limits&) const = default;
 };
 
-Limits limits_of(const XSizeHints& h)
-{
-    return {h.min_width, h.min_height, h.max_width, h.max_height, h.width_inc, h.height_inc, h.base_width,
-            h.base_height};
+Limits limits_of(const XSizeHints& h) {
+    return {h.min_width, h.min_height, h.max_width,  h.max_height,
+            h.width_inc, h.height_inc, h.base_width, h.base_height};
 }
 
-void PrintTo(const Limits& l, std::ostream* os)
-{
+void PrintTo(const Limits& l, std::ostream* os) {
     *os << "min " << l.min_w << "x" << l.min_h << " max " << l.max_w << "x" << l.max_h << " inc " << l.inc_w << "x"
         << l.inc_h << " base " << l.base_w << "x" << l.base_h;
 }
 
-XSizeHints hints(long flags)
-{
+XSizeHints hints(long flags) {
     XSizeHints h{};
     h.flags = flags;
     return h;
@@ -42,15 +39,14 @@ XSizeHints hints(long flags)
 
 struct LimitCase {
     const char* name;
-    std::optional<XSizeHints> client;   // none: no WM_NORMAL_HINTS at all
+    std::optional<XSizeHints> client;  // none: no WM_NORMAL_HINTS at all
     long honoured;
-    int max_client_w, max_client_h;     // maximumClientSize, 0 none
+    int max_client_w, max_client_h;  // maximumClientSize, 0 none
     Limits expected;
-    int maximized_w, maximized_h;       // of a 2000x2000 screen maximum
+    int maximized_w, maximized_h;  // of a 2000x2000 screen maximum
 };
 
-TEST_F(PropsSizes, LimitsFromTheClientsHints)
-{
+TEST_F(PropsSizes, LimitsFromTheClientsHints) {
     XSizeHints base_only = hints(PBaseSize);
     base_only.base_width = 30, base_only.base_height = 1;
     XSizeHints big_base = hints(PBaseSize);
@@ -70,28 +66,80 @@ TEST_F(PropsSizes, LimitsFromTheClientsHints)
     cells.width_inc = 8, cells.height_inc = 6, cells.base_width = 4, cells.base_height = 2;
 
     const LimitCase cases[] = {
-        {"no hints", std::nullopt, -1, 0, 0,
-         {kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 0, 0}, 2000, 2000},
-        {"only a base size, raised to the floors", base_only, -1, 0, 0,
-         {kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 30, 1}, 1970, 1999},
-        {"only a base size above the floors is the minimum", big_base, -1, 0, 0,
-         {120, 50, kLargestWidth, kLargestHeight, 1, 1, 120, 50}, 1880, 1950},
-        {"a minimum is the base and is rounded to the steps", stepped, -1, 0, 0,
-         {100, 58, 32755, 32733, 7, 5, 2, 3}, 1995, 1995},
-        {"only a minimum is also the base", min_only, -1, 0, 0,
-         {90, 40, kLargestWidth, kLargestHeight, 1, 1, 90, 40}, 1910, 1960},
-        {"a minimum not honoured", min_only, ~PMinSize, 0, 0,
-         {kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 0, 0}, 2000, 2000},
-        {"a maximum below the minimum, and one of 0", small_max, -1, 0, 0,
-         {100, 50, 100, kLargestHeight, 1, 1, 100, 50}, 1900, 1950},
-        {"steps below 1 become 1", bad_steps, -1, 0, 0,
-         {kMinWidthFloor, 3, 300, 200, 1, 1, 0, 0}, 2000, 2000},
-        {"steps at most the maximum", huge_steps, -1, 0, 0,
-         {kMinWidthFloor, 3, 100, 50, 100, 50, 0, 0}, 2000, 2000},
-        {"maximumClientSize counts in steps above the base", cells, -1, 10, 4,
-         {kMinWidthFloor, 3, 84, 26, 8, 6, 4, 2}, 1992, 1998},
-        {"maximumClientSize without steps counts pixels", std::nullopt, -1, 300, 200,
-         {kMinWidthFloor, 3, 300, 200, 1, 1, 0, 0}, 2000, 2000},
+        {"no hints",
+         std::nullopt,
+         -1,
+         0,
+         0,
+         {kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 0, 0},
+         2000,
+         2000},
+        {"only a base size, raised to the floors",
+         base_only,
+         -1,
+         0,
+         0,
+         {kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 30, 1},
+         1970,
+         1999},
+        {"only a base size above the floors is the minimum",
+         big_base,
+         -1,
+         0,
+         0,
+         {120, 50, kLargestWidth, kLargestHeight, 1, 1, 120, 50},
+         1880,
+         1950},
+        {"a minimum is the base and is rounded to the steps",
+         stepped,
+         -1,
+         0,
+         0,
+         {100, 58, 32755, 32733, 7, 5, 2, 3},
+         1995,
+         1995},
+        {"only a minimum is also the base",
+         min_only,
+         -1,
+         0,
+         0,
+         {90, 40, kLargestWidth, kLargestHeight, 1, 1, 90, 40},
+         1910,
+         1960},
+        {"a minimum not honoured",
+         min_only,
+         ~PMinSize,
+         0,
+         0,
+         {kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 0, 0},
+         2000,
+         2000},
+        {"a maximum below the minimum, and one of 0",
+         small_max,
+         -1,
+         0,
+         0,
+         {100, 50, 100, kLargestHeight, 1, 1, 100, 50},
+         1900,
+         1950},
+        {"steps below 1 become 1", bad_steps, -1, 0, 0, {kMinWidthFloor, 3, 300, 200, 1, 1, 0, 0}, 2000, 2000},
+        {"steps at most the maximum", huge_steps, -1, 0, 0, {kMinWidthFloor, 3, 100, 50, 100, 50, 0, 0}, 2000, 2000},
+        {"maximumClientSize counts in steps above the base",
+         cells,
+         -1,
+         10,
+         4,
+         {kMinWidthFloor, 3, 84, 26, 8, 6, 4, 2},
+         1992,
+         1998},
+        {"maximumClientSize without steps counts pixels",
+         std::nullopt,
+         -1,
+         300,
+         200,
+         {kMinWidthFloor, 3, 300, 200, 1, 1, 0, 0},
+         2000,
+         2000},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,8 +160,7 @@ TEST_F(PropsSizes, LimitsFromTheClientsHints)
     }
 }
 
-TEST_F(PropsSizes, UnreadableHintsCountAsNone)
-{
+TEST_F(PropsSizes, UnreadableHintsCountAsNone) {
     const Limits defaults{kMinWidthFloor, 3, kLargestWidth, kLargestHeight, 1, 1, 0, 0};
     struct Raw {
         const char* name;
@@ -141,13 +188,12 @@ TEST_F(PropsSizes, UnreadableHintsCountAsNone)
 
 struct AspectCase {
     const char* name;
-    XPoint min, max;                        // as the client gives them
-    bool kept;                              // PAspect still in the flags
+    XPoint min, max;  // as the client gives them
+    bool kept;        // PAspect still in the flags
     int min_x, min_y, max_x, max_y;
 };
 
-TEST_F(PropsSizes, AspectsAreMadeUsable)
-{
+TEST_F(PropsSizes, AspectsAreMadeUsable) {
     const AspectCase cases[] = {
         {"in order", {3, 4}, {4, 3}, true, 3, 4, 4, 3},
         {"swapped", {4, 3}, {3, 4}, true, 3, 4, 4, 3},
@@ -180,15 +226,14 @@ TEST_F(PropsSizes, AspectsAreMadeUsable)
 
 struct GravityCase {
     const char* name;
-    long flags;                 // of the client's hints
-    int gravity;                // the client's, with PWinGravity
+    long flags;   // of the client's hints
+    int gravity;  // the client's, with PWinGravity
     long honoured;
-    int gap_right, gap_below;   // pixels between the window and the screen edge
+    int gap_right, gap_below;  // pixels between the window and the screen edge
     int expected;
 };
 
-TEST_F(PropsSizes, GravityFromTheHintsOrThePlace)
-{
+TEST_F(PropsSizes, GravityFromTheHintsOrThePlace) {
     const GravityCase cases[] = {
         {"near the bottom-right corner", PPosition, 0, -1, 5, 5, SouthEastGravity},
         {"near the bottom only", PPosition, 0, -1, 300, 5, SouthWestGravity},
@@ -197,8 +242,7 @@ TEST_F(PropsSizes, GravityFromTheHintsOrThePlace)
         {"a title height away is not near", PPosition, 0, -1, 20, 20, NorthWestGravity},
         {"without a position", 0, 0, -1, 5, 5, NorthWestGravity},
         {"its own gravity", PPosition | PWinGravity, StaticGravity, -1, 5, 5, StaticGravity},
-        {"its own gravity not honoured", PPosition | PWinGravity, StaticGravity, ~PWinGravity, 5, 5,
-         NorthWestGravity},
+        {"its own gravity not honoured", PPosition | PWinGravity, StaticGravity, ~PWinGravity, 5, 5, NorthWestGravity},
         {"a position not honoured", PPosition, 0, ~PPosition, 5, 5, NorthWestGravity},
         {"a gravity out of range", PWinGravity, 42, -1, 300, 300, NorthWestGravity},
         {"ForgetGravity stays", PWinGravity, ForgetGravity, -1, 300, 300, ForgetGravity},
@@ -221,8 +265,7 @@ TEST_F(PropsSizes, GravityFromTheHintsOrThePlace)
     }
 }
 
-TEST_F(PropsSizes, TheIconBoxTakesTheScreensHints)
-{
+TEST_F(PropsSizes, TheIconBoxTakesTheScreensHints) {
     XSizeHints box = hints(PMinSize | PResizeInc | PWinGravity);
     box.min_width = 100, box.min_height = 90, box.width_inc = 10, box.height_inc = 9;
     box.win_gravity = SouthEastGravity;
@@ -254,8 +297,7 @@ void record_deiconify(WmFrame*) { hook_calls.calls.push_back("deiconify"); }
 
 class PropsWmHints : public FramePropsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FramePropsTest::SetUp();
         wm_frame_hooks.icon_unset_decorations = record_unset;
         wm_frame_hooks.icon_set_decorations = record_set;
@@ -271,19 +313,18 @@ struct HintCase {
     long flags;
     bool input;
     IconWord icon;
-    bool group_self;            // else another window
-    uint32_t expected_flags;    // of input and group membership
+    bool group_self;          // else another window
+    uint32_t expected_flags;  // of input and group membership
     bool icon_kept;
     bool warns;
 };
 
-TEST_F(PropsWmHints, InputGroupAndIconWindow)
-{
+TEST_F(PropsWmHints, InputGroupAndIconWindow) {
     const HintCase cases[] = {
         {"input true", InputHint, true, IconWord::Absent, false, WM_FRAME_INPUT, false, false},
         {"input false", InputHint, false, IconWord::Absent, false, 0, false, false},
-        {"a group led by another window", WindowGroupHint, false, IconWord::Absent, false, WM_FRAME_GROUP_MEMBER,
-         false, false},
+        {"a group led by another window", WindowGroupHint, false, IconWord::Absent, false, WM_FRAME_GROUP_MEMBER, false,
+         false},
         {"a group led by itself", WindowGroupHint, false, IconWord::Absent, true, 0, false, false},
         {"an icon window of its own", IconWindowHint, false, IconWord::Own, false, 0, true, false},
         {"the client as its own icon", IconWindowHint, false, IconWord::Self, false, 0, false, true},
@@ -327,8 +368,7 @@ TEST_F(PropsWmHints, InputGroupAndIconWindow)
     }
 }
 
-TEST_F(PropsWmHints, RereadingReplacesTheHintsAndTheIconsDecorations)
-{
+TEST_F(PropsWmHints, RereadingReplacesTheHintsAndTheIconsDecorations) {
     Window client = make_window(10, 10);
     XWMHints h{};
     h.flags = InputHint;
@@ -362,8 +402,7 @@ struct GroupChange {
     bool deiconified;
 };
 
-TEST_F(PropsWmHints, OnlyAFrameHiddenWithItsLeaderFollowsANewGroupOut)
-{
+TEST_F(PropsWmHints, OnlyAFrameHiddenWithItsLeaderFollowsANewGroupOut) {
     const GroupChange cases[] = {
         {"hidden, group changed", true, true, false, true},
         {"hidden, group kept", true, true, true, false},

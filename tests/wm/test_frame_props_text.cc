@@ -19,8 +19,7 @@ struct TitleCase {
     const char* expected;
 };
 
-TEST_F(PropsNames, TitleIsTheFirstUsableName)
-{
+TEST_F(PropsNames, TitleIsTheFirstUsableName) {
     const TitleCase cases[] = {
         {"WM_NAME", "editor", "inst", "Class", "icon", false, "editor"},
         {"an empty WM_NAME falls back to the instance", "", "inst", "Class", "icon", false, "inst"},
@@ -44,8 +43,7 @@ TEST_F(PropsNames, TitleIsTheFirstUsableName)
     }
 }
 
-TEST_F(PropsNames, NamesOfAnotherTypeAreAbsent)
-{
+TEST_F(PropsNames, NamesOfAnotherTypeAreAbsent) {
     Window client = make_window(10, 10);
     set_text(client, "WM_NAME", "UTF8_STRING", "utf");
     set_longs(client, "WM_CLASS", "STRING", 32, {1, 2});
@@ -61,8 +59,7 @@ TEST_F(PropsNames, NamesOfAnotherTypeAreAbsent)
 // Motif and Xt clients name their dialogues in COMPOUND_TEXT; the title is
 // that name, not the widget's instance name. The escape designates ASCII
 // to the left half, so a copy of the bytes would keep it.
-TEST_F(PropsNames, CompoundTextNamesAreDecoded)
-{
+TEST_F(PropsNames, CompoundTextNamesAreDecoded) {
     Window client = make_window(10, 10);
     set_text(client, "WM_NAME", "COMPOUND_TEXT", "\x1b(BOpen File");
     set_text(client, "WM_ICON_NAME", "COMPOUND_TEXT", "files");
@@ -85,8 +82,7 @@ TEST_F(PropsNames, CompoundTextNamesAreDecoded)
     EXPECT_STREQ(frame->title, "Save As");
 }
 
-TEST_F(PropsNames, RereadingTakesTheNewNamesIntoTheTitleButton)
-{
+TEST_F(PropsNames, RereadingTakesTheNewNamesIntoTheTitleButton) {
     Window client = make_window(10, 10);
     set_text(client, "WM_NAME", "STRING", "first");
     WmFrame* frame = frame_for(client);
@@ -121,8 +117,7 @@ struct ProtocolCase {
     uint32_t expected;
 };
 
-TEST_F(PropsProtocols, BitsFromTheList)
-{
+TEST_F(PropsProtocols, BitsFromTheList) {
     const uint32_t all = WM_FRAME_TAKE_FOCUS | WM_FRAME_SAVE_YOURSELF | WM_FRAME_DELETE_WINDOW;
     const ProtocolCase cases[] = {
         {"all three", "ATOM", 32, {"WM_TAKE_FOCUS", "WM_SAVE_YOURSELF", "WM_DELETE_WINDOW"}, false, all},
@@ -145,8 +140,7 @@ TEST_F(PropsProtocols, BitsFromTheList)
     }
 }
 
-TEST_F(PropsProtocols, AProtocolDroppedFromTheListKeepsItsBit)
-{
+TEST_F(PropsProtocols, AProtocolDroppedFromTheListKeepsItsBit) {
     Window client = make_window(10, 10);
     Atom both[] = {atom("WM_DELETE_WINDOW"), atom("WM_SAVE_YOURSELF")};
     XSetWMProtocols(display, client, both, 2);
@@ -157,8 +151,7 @@ TEST_F(PropsProtocols, AProtocolDroppedFromTheListKeepsItsBit)
     EXPECT_EQ(frame->frame_flags, WM_FRAME_DELETE_WINDOW | WM_FRAME_SAVE_YOURSELF);
 }
 
-TEST_F(PropsProtocols, AtomListsAreReadWhole)
-{
+TEST_F(PropsProtocols, AtomListsAreReadWhole) {
     Window client = make_window(10, 10);
     std::vector<long> many;
     for (int i = 0; i < 300; ++i) many.push_back(static_cast<long>(XA_LAST_PREDEFINED) - (i % 60));
@@ -182,15 +175,14 @@ using PropsMotif = FramePropsTest;
 
 struct MotifCase {
     const char* name;
-    std::vector<long> words;            // empty: no property
+    std::vector<long> words;  // empty: no property
     bool modal_lenience;
     int colormap_windows;
     unsigned long functions, decorations, input_mode;
     bool has_hints;
 };
 
-TEST_F(PropsMotif, FunctionsDecorationsAndInputMode)
-{
+TEST_F(PropsMotif, FunctionsDecorationsAndInputMode) {
     const MotifCase cases[] = {
         {"no hints", {}, false, 0, 0xbe, 0x7e, 0, false},
         {"flags without valid words", {0, 0, 0, 0}, false, 0, 0xbe, 0x7e, 0, true},
@@ -220,8 +212,7 @@ TEST_F(PropsMotif, FunctionsDecorationsAndInputMode)
     }
 }
 
-TEST_F(PropsMotif, MessagesAreReplacedOnEachRead)
-{
+TEST_F(PropsMotif, MessagesAreReplacedOnEachRead) {
     Window client = make_window(10, 10);
     Atom first[] = {atom("_QOR_ONE"), atom("_QOR_TWO")};
     MLSetMotifWmMessages(wm_conn, client, first, 2);
@@ -239,8 +230,7 @@ TEST_F(PropsMotif, MessagesAreReplacedOnEachRead)
 
 using PropsState = FramePropsTest;
 
-TEST_F(PropsState, WrittenWithTheIconWindow)
-{
+TEST_F(PropsState, WrittenWithTheIconWindow) {
     Window client = make_window(10, 10);
     WmFrame* frame = frame_for(client);
     MLObject icon{};
@@ -271,8 +261,7 @@ struct StateCase {
     Window icon;
 };
 
-TEST_F(PropsState, ReadOnlyWhenWellFormed)
-{
+TEST_F(PropsState, ReadOnlyWhenWellFormed) {
     const StateCase cases[] = {
         {"two items", "WM_STATE", 32, {IconicState, 77}, 1, IconicState, 77},
         {"one item leaves the icon window alone", "WM_STATE", 32, {NormalState}, 1, NormalState, 5},
@@ -284,8 +273,10 @@ TEST_F(PropsState, ReadOnlyWhenWellFormed)
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
         Window client = make_window(10, 10);
-        if (c.format == 8) set_text(client, "WM_STATE", c.type, "\1\0\0\0\0\0\0\0");
-        else set_longs(client, "WM_STATE", c.type, 32, c.items);
+        if (c.format == 8)
+            set_text(client, "WM_STATE", c.type, "\1\0\0\0\0\0\0\0");
+        else
+            set_longs(client, "WM_STATE", c.type, 32, c.items);
         WmFrame* frame = frame_for(client);
         long state = -1;
         Window icon = 5;
@@ -297,8 +288,7 @@ TEST_F(PropsState, ReadOnlyWhenWellFormed)
     EXPECT_EQ(wm_frame_get_wm_state(none, nullptr, nullptr), 0);
 }
 
-TEST_F(PropsState, PinStateFollowsThePinnedFlag)
-{
+TEST_F(PropsState, PinStateFollowsThePinnedFlag) {
     Window client = make_window(10, 10);
     WmFrame* frame = frame_for(client);
     for (bool pinned : {true, false}) {

@@ -17,8 +17,7 @@ struct TransientCase {
     bool led;
 };
 
-TEST_F(PropsTransients, LeaderFromTheProperty)
-{
+TEST_F(PropsTransients, LeaderFromTheProperty) {
     const TransientCase cases[] = {
         {"no property", Names::Nothing, true, false, false},
         {"a managed client", Names::Managed, false, true, true},
@@ -49,8 +48,7 @@ TEST_F(PropsTransients, LeaderFromTheProperty)
     }
 }
 
-TEST_F(PropsTransients, ANewLeaderMovesTheFrameAndNeverClosesALoop)
-{
+TEST_F(PropsTransients, ANewLeaderMovesTheFrameAndNeverClosesALoop) {
     WmFrame* a = frame_for(make_window(0, 0));
     WmFrame* b = frame_for(make_window(0, 0));
     manage(a);
@@ -78,23 +76,20 @@ TEST_F(PropsTransients, ANewLeaderMovesTheFrameAndNeverClosesALoop)
 }
 
 // The leader's list, first to last, walked both ways.
-std::vector<WmFrame*> forwards(const WmFrame* leader)
-{
+std::vector<WmFrame*> forwards(const WmFrame* leader) {
     std::vector<WmFrame*> list;
     for (WmFrame* t = leader->first_transient; t && list.size() < 10; t = t->next_transient) list.push_back(t);
     return list;
 }
 
-std::vector<WmFrame*> backwards(const WmFrame* leader)
-{
+std::vector<WmFrame*> backwards(const WmFrame* leader) {
     std::vector<WmFrame*> list;
     for (WmFrame* t = leader->last_transient; t && list.size() < 10; t = t->prev_transient)
         list.insert(list.begin(), t);
     return list;
 }
 
-TEST_F(PropsTransients, ListsStayWholeWhereverAFrameLeaves)
-{
+TEST_F(PropsTransients, ListsStayWholeWhereverAFrameLeaves) {
     struct Removal {
         const char* name;
         int index;
@@ -131,13 +126,12 @@ TEST_F(PropsTransients, ListsStayWholeWhereverAFrameLeaves)
     EXPECT_EQ(forwards(&first), std::vector<WmFrame*>{});
     EXPECT_EQ(forwards(&second), std::vector<WmFrame*>({&frame}));
     wm_frame_remove_transient(&frame);
-    wm_frame_remove_transient(&frame);   // without a leader: nothing
+    wm_frame_remove_transient(&frame);  // without a leader: nothing
     EXPECT_EQ(second.first_transient, nullptr);
     EXPECT_EQ(second.last_transient, nullptr);
 }
 
-TEST_F(PropsTransients, ChildOfFollowsLeadersUpAndStopsOnALoop)
-{
+TEST_F(PropsTransients, ChildOfFollowsLeadersUpAndStopsOnALoop) {
     WmFrame top{}, middle{}, bottom{}, stray{};
     middle.leader = &top;
     bottom.leader = &middle;

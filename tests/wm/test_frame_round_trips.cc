@@ -18,22 +18,23 @@ namespace {
 using namespace qorwm_test;
 
 // Maps `client` and waits until qorwm has framed and shown it.
-bool framed_and_shown(Display* display, Window client)
-{
+bool framed_and_shown(Display* display, Window client) {
     XMapWindow(display, client);
     XFlush(display);
-    return qortest::wait_until([&] {
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        XWindowAttributes attributes;
-        const bool reparented = XQueryTree(display, client, &root, &parent, &children, &count) && parent != root;
-        if (children) XFree(children);
-        return reparented && XGetWindowAttributes(display, client, &attributes) && attributes.map_state == IsViewable;
-    }, 10s, 2ms);
+    return qortest::wait_until(
+        [&] {
+            Window root, parent, *children = nullptr;
+            unsigned int count = 0;
+            XWindowAttributes attributes;
+            const bool reparented = XQueryTree(display, client, &root, &parent, &children, &count) && parent != root;
+            if (children) XFree(children);
+            return reparented && XGetWindowAttributes(display, client, &attributes) &&
+                   attributes.map_state == IsViewable;
+        },
+        10s, 2ms);
 }
 
-TEST(FrameRoundTrips, FramingANewClientTakesOneRoundTripAndOneMoreForTakeFocus)
-{
+TEST(FrameRoundTrips, FramingANewClientTakesOneRoundTripAndOneMoreForTakeFocus) {
     qortest::Xvfb server;
     qortest::DisplayPtr display = server.open();
     Display* d = display.get();

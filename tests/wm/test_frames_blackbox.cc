@@ -8,8 +8,7 @@
 namespace frames_blackbox {
 namespace {
 
-TEST_F(FramedClients, ClientWithAUserPositionGetsATitledBorderedFrameThere)
-{
+TEST_F(FramedClients, ClientWithAUserPositionGetsATitledBorderedFrameThere) {
     start_wm();
     Window window = None;
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
@@ -31,14 +30,15 @@ struct GravityCase {
     int client_border;
 };
 
-inline void PrintTo(const GravityCase& c, std::ostream* out) { *out << c.gravity << " gravity, client border " << c.client_border; }
+inline void PrintTo(const GravityCase& c, std::ostream* out) {
+    *out << c.gravity << " gravity, client border " << c.client_border;
+}
 
 class FramedGravity : public FramedClients, public testing::WithParamInterface<GravityCase> {};
 
 // The frame takes the place the client's gravity says: the corner or edge
 // the gravity names stays where the client's own outer edge was.
-TEST_P(FramedGravity, FrameKeepsTheSideTheGravityNames)
-{
+TEST_P(FramedGravity, FrameKeepsTheSideTheGravityNames) {
     const GravityCase& c = GetParam();
     start_wm();
     Window window = None;
@@ -48,8 +48,8 @@ TEST_P(FramedGravity, FrameKeepsTheSideTheGravityNames)
     auto view = wait_framed(window);
     ASSERT_TRUE(view) << wm->stderr_text();
     const int b = kResizeBorder, t = title_offset(), d = b - c.client_border;
-    Box expected{100 - (c.x_offset + 1) * d, 100 - (c.y_offset + 1) * d - (c.y_offset != -1 ? t : 0),
-                 200 + 2 * b, 100 + 2 * b + t};
+    Box expected{100 - (c.x_offset + 1) * d, 100 - (c.y_offset + 1) * d - (c.y_offset != -1 ? t : 0), 200 + 2 * b,
+                 100 + 2 * b + t};
     EXPECT_EQ(view->frame_box, expected);
     if (c.x_offset == 1 && c.y_offset == 1) {
         // The bottom-right corner of the client's outer edge stays put.
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Gravities, FramedGravity,
                                     std::to_string(info.param.client_border);
                          });
 
-TEST_F(FramedClients, ClientsWithoutAPositionCascadeInTableOrder)
-{
+TEST_F(FramedClients, ClientsWithoutAPositionCascadeInTableOrder) {
     start_wm();
     // The cascade step: a title bar, the frame border and 12 pixels.
     const int step = title_height() + kResizeBorder + 12;
@@ -97,8 +96,7 @@ inline void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.what; }
 
 class FramedSizeHints : public FramedClients, public testing::WithParamInterface<SizeCase> {};
 
-TEST_P(FramedSizeHints, ClientGetsTheSizeItsHintsAllow)
-{
+TEST_P(FramedSizeHints, ClientGetsTheSizeItsHintsAllow) {
     const SizeCase& c = GetParam();
     // Increments and aspect are applied at mapping only without size lenience.
     start_wm({"-xrm", "*sizeLenience: off"});
@@ -123,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"maximum lowers", "200x100+100+100", "max=150x80", 150, 80},
                     SizeCase{"increments from the base", "133x99+100+100", "min=100x50,base=4x4,inc=10x20", 124, 84},
                     SizeCase{"too wide for the aspect", "200x100+100+100", "min_aspect=1/1,max_aspect=1/1", 200, 200},
-                    SizeCase{"too narrow for the aspect", "100x200+100+100", "min_aspect=1/1,max_aspect=1/1", 200,
-                             200},
+                    SizeCase{"too narrow for the aspect", "100x200+100+100", "min_aspect=1/1,max_aspect=1/1", 200, 200},
                     // An aspect with a zero term is no aspect, whichever term it is.
                     SizeCase{"zero y terms", "200x100+100+100", "min_aspect=2/0,max_aspect=2/0", 200, 100},
                     SizeCase{"zero x terms", "200x100+100+100", "min_aspect=0/2,max_aspect=0/2", 200, 100},
@@ -132,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                              200}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(FramedClients, WindowsMappedBeforeStartAreAdoptedWhereTheyAre)
-{
+TEST_F(FramedClients, WindowsMappedBeforeStartAreAdoptedWhereTheyAre) {
     Display* d = display.get();
     const Window root = DefaultRootWindow(d);
     XSetWindowAttributes attributes{};

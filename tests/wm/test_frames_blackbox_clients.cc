@@ -11,15 +11,14 @@ namespace frames_blackbox {
 namespace {
 
 // True when the window's bounding region is not its plain rectangle.
-bool bounding_is_shaped(Display* display, Window window)
-{
+bool bounding_is_shaped(Display* display, Window window) {
     auto box = geometry_of(display, window);
     if (!box) return false;
     qortest::ErrorTrap trap(display);
     int count = 0, ordering = 0;
     XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
-    bool plain = count == 1 && rectangles[0].x == 0 && rectangles[0].y == 0 &&
-                 rectangles[0].width == box->width && rectangles[0].height == box->height;
+    bool plain = count == 1 && rectangles[0].x == 0 && rectangles[0].y == 0 && rectangles[0].width == box->width &&
+                 rectangles[0].height == box->height;
     if (rectangles) XFree(rectangles);
     return trap.sync() == 0 && count > 0 && !plain;
 }
@@ -33,8 +32,7 @@ inline void PrintTo(const ShapedCase& c, std::ostream* out) { *out << c.name; }
 
 class FramedShapedClient : public FramedClients, public testing::WithParamInterface<ShapedCase> {};
 
-TEST_P(FramedShapedClient, GetsAShapedFrameWithoutTitleOrBorder)
-{
+TEST_P(FramedShapedClient, GetsAShapedFrameWithoutTitleOrBorder) {
     start_wm();
     qortest::SpawnOptions spawn;
     spawn.argv = GetParam().argv;
@@ -70,8 +68,7 @@ inline void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.what; }
 
 class FramedHostileClient : public FramedClients, public testing::WithParamInterface<HostileCase> {};
 
-TEST_P(FramedHostileClient, IsFramedAndTheWindowManagerServesOn)
-{
+TEST_P(FramedHostileClient, IsFramedAndTheWindowManagerServesOn) {
     start_wm();
     Window window = None;
     auto client = start_client(GetParam().args, &window);
@@ -94,15 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
     Clients, FramedHostileClient,
     testing::Values(
         HostileCase{"huge window", {"--geometry", "30000x30000+0+0"}},
-        HostileCase{"huge window placed far off", {"--geometry", "30000x30000-20000-20000", "--normal-hints",
-                                                   "us_position,gravity=SouthEast"}},
+        HostileCase{"huge window placed far off",
+                    {"--geometry", "30000x30000-20000-20000", "--normal-hints", "us_position,gravity=SouthEast"}},
         HostileCase{"zero hints", {"--normal-hints", "min=0x0,max=0x0,inc=0x0,base=0x0"}},
         HostileCase{"negative hints", {"--normal-hints", "min=-100x-100,max=-1x-1,inc=-3x-3,base=-50x-50"}},
-        HostileCase{"huge hints", {"--normal-hints", "min=2000000000x2000000000,inc=2000000000x2000000000,"
-                                                     "base=2000000000x2000000000"}},
+        HostileCase{"huge hints",
+                    {"--normal-hints",
+                     "min=2000000000x2000000000,inc=2000000000x2000000000,"
+                     "base=2000000000x2000000000"}},
         HostileCase{"aspect 0:0", {"--normal-hints", "min_aspect=0/0,max_aspect=0/0"}},
-        HostileCase{"extreme aspects", {"--normal-hints", "min_aspect=2000000000/1,max_aspect=1/2000000000,"
-                                                          "inc=7x7,max=300x300"}},
+        HostileCase{"extreme aspects",
+                    {"--normal-hints",
+                     "min_aspect=2000000000/1,max_aspect=1/2000000000,"
+                     "inc=7x7,max=300x300"}},
         HostileCase{"gravity out of range", {"--normal-hints", "us_position,gravity=99"}},
         HostileCase{"size hints of another type", {"--prop", "WM_NORMAL_HINTS:STRING:8:not size hints"}},
         HostileCase{"size hints too short", {"--prop", "WM_NORMAL_HINTS:WM_SIZE_HINTS:32:0x3ff,1,2"}},
@@ -115,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"icon window that does not exist", {"--hints", "icon_window=0x3ffffff"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-int top_level_count(Display* display)
-{
+int top_level_count(Display* display) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
@@ -124,8 +124,7 @@ int top_level_count(Display* display)
     return static_cast<int>(count);
 }
 
-TEST_F(FramedClients, WindowsDestroyedRightAfterMappingLeaveNothingBehind)
-{
+TEST_F(FramedClients, WindowsDestroyedRightAfterMappingLeaveNothingBehind) {
     start_wm();
     Display* d = display.get();
     const int before = top_level_count(d);

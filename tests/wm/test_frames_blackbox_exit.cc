@@ -17,19 +17,20 @@ struct GiveBackCase {
     bool adopted;  // mapped before qorwm started
 };
 
-inline void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.gravity << " gravity, client border " << c.border << (c.adopted ? ", adopted" : ", new"); }
+inline void PrintTo(const GiveBackCase& c, std::ostream* out) {
+    *out << c.gravity << " gravity, client border " << c.border << (c.adopted ? ", adopted" : ", new");
+}
 
 class FramedGiveBack : public FramedClients, public testing::WithParamInterface<GiveBackCase> {};
 
 // On SIGTERM every client goes back to the root, mapped, where it was
 // before it was framed and with its own border width.
-TEST_P(FramedGiveBack, TerminationGivesTheClientBackAsItWas)
-{
+TEST_P(FramedGiveBack, TerminationGivesTheClientBackAsItWas) {
     const GiveBackCase& c = GetParam();
     if (!c.adopted) start_wm();
     Window window = None;
-    auto client = start_client({"--geometry", "200x100+100+100", "--border", std::to_string(c.border),
-                                "--normal-hints", std::string("us_position,gravity=") + c.gravity},
+    auto client = start_client({"--geometry", "200x100+100+100", "--border", std::to_string(c.border), "--normal-hints",
+                                std::string("us_position,gravity=") + c.gravity},
                                &window);
     ASSERT_NE(window, None);
     if (c.adopted) {
@@ -59,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Clients, FramedGiveBack,
 
 class FramedRestart : public FramedClients, public testing::WithParamInterface<const char*> {};
 
-TEST_P(FramedRestart, ReframesTheClientInTheSamePlace)
-{
+TEST_P(FramedRestart, ReframesTheClientInTheSamePlace) {
     start_wm();
     Window window = None;
     auto client = start_client({"--geometry", "200x100+100+100", "--border", "1", "--normal-hints",
@@ -87,8 +87,7 @@ TEST_P(FramedRestart, ReframesTheClientInTheSamePlace)
 INSTANTIATE_TEST_SUITE_P(Gravities, FramedRestart, testing::Values("NorthWest", "SouthEast", "Center"));
 
 // The buttons of a dialogue: the children of its button box, left to right.
-std::vector<Window> dialogue_buttons(Display* display, Window dialogue)
-{
+std::vector<Window> dialogue_buttons(Display* display, Window dialogue) {
     std::vector<Window> buttons;
     Window root, parent, *children = nullptr;
     unsigned count = 0;
@@ -101,17 +100,15 @@ std::vector<Window> dialogue_buttons(Display* display, Window dialogue)
         if (inner) XFree(inner);
     }
     if (children) XFree(children);
-    std::sort(buttons.begin(), buttons.end(), [&](Window a, Window b) {
-        return geometry_of(display, a)->x < geometry_of(display, b)->x;
-    });
+    std::sort(buttons.begin(), buttons.end(),
+              [&](Window a, Window b) { return geometry_of(display, a)->x < geometry_of(display, b)->x; });
     return buttons;
 }
 
 class FramedShutdownDialogue : public FramedClients {
 protected:
     // SIGINT, then the dialogue it puts up.
-    Window interrupt()
-    {
+    Window interrupt() {
         wm->send_signal(SIGINT);
         std::optional<Window> dialogue;
         qortest::wait_until(
@@ -123,16 +120,14 @@ protected:
         return dialogue.value_or(None);
     }
     // SIGINT, the framed dialogue it puts up and its buttons (OK, Cancel).
-    void show_confirmation(Window* dialogue, std::vector<Window>* buttons)
-    {
+    void show_confirmation(Window* dialogue, std::vector<Window>* buttons) {
         *dialogue = interrupt();
         ASSERT_NE(*dialogue, None) << wm->stderr_text();
         ASSERT_TRUE(wait_framed(*dialogue)) << "the dialogue is framed and shown";
         *buttons = dialogue_buttons(display.get(), *dialogue);
         ASSERT_EQ(buttons->size(), 2u);
     }
-    void press(Window button)
-    {
+    void press(Window button) {
         auto box = inside_in(display.get(), button, DefaultRootWindow(display.get()));
         ASSERT_TRUE(box);
         qortest::XTestInput input(server.display_name());
@@ -141,8 +136,7 @@ protected:
     }
 };
 
-TEST_F(FramedShutdownDialogue, InterruptPutsUpAFramedSystemModalConfirmation)
-{
+TEST_F(FramedShutdownDialogue, InterruptPutsUpAFramedSystemModalConfirmation) {
     start_wm();
     Window dialogue = None;
     std::vector<Window> buttons;
@@ -151,8 +145,7 @@ TEST_F(FramedShutdownDialogue, InterruptPutsUpAFramedSystemModalConfirmation)
     ASSERT_TRUE(hints);
     ASSERT_GE(hints->items.size(), 4u);
     // Every function removed, border and title only, system modal.
-    EXPECT_EQ(std::vector<long>(hints->items.begin(), hints->items.begin() + 4),
-              (std::vector<long>{7, 0x3f, 0x75, 2}));
+    EXPECT_EQ(std::vector<long>(hints->items.begin(), hints->items.begin() + 4), (std::vector<long>{7, 0x3f, 0x75, 2}));
 
     // A second interrupt only rings the bell: still one dialogue.
     qortest::BellCounter bells(server.display_name());
@@ -163,8 +156,7 @@ TEST_F(FramedShutdownDialogue, InterruptPutsUpAFramedSystemModalConfirmation)
     EXPECT_TRUE(wm->running());
 }
 
-TEST_F(FramedShutdownDialogue, OkEndsTheWindowManager)
-{
+TEST_F(FramedShutdownDialogue, OkEndsTheWindowManager) {
     start_wm();
     Window window = None;
     auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position"}, &window);
@@ -180,8 +172,7 @@ TEST_F(FramedShutdownDialogue, OkEndsTheWindowManager)
     EXPECT_TRUE(viewable(display.get(), window));
 }
 
-TEST_F(FramedShutdownDialogue, CancelTakesItDownAndTheWindowManagerRunsOn)
-{
+TEST_F(FramedShutdownDialogue, CancelTakesItDownAndTheWindowManagerRunsOn) {
     start_wm();
     Window dialogue = None;
     std::vector<Window> buttons;

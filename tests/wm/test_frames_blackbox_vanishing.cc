@@ -13,8 +13,7 @@ class VanishingClients : public FramedClients {
 protected:
     // A top-level window with USPosition, so that qorwm frames it where it
     // asks to be.
-    static Window make_top_level(Display* d, unsigned int window_class)
-    {
+    static Window make_top_level(Display* d, unsigned int window_class) {
         Window window = XCreateWindow(d, DefaultRootWindow(d), 80, 70, 160, 90, 0, CopyFromParent, window_class,
                                       CopyFromParent, 0, nullptr);
         XSizeHints hints{};
@@ -32,8 +31,7 @@ protected:
 
 // An InputOnly client is framed and its frame goes with it; the next client,
 // which the server gives the same window id, is framed and shown.
-TEST_F(VanishingClients, InputOnlyClientsFrameGoesWithItAndItsIdServesTheNext)
-{
+TEST_F(VanishingClients, InputOnlyClientsFrameGoesWithItAndItsIdServesTheNext) {
     start_wm();
     Window first = None;
     Window frame = None;
@@ -60,8 +58,7 @@ TEST_F(VanishingClients, InputOnlyClientsFrameGoesWithItAndItsIdServesTheNext)
 // While qorwm is stopped, one window asks to be mapped and is destroyed, a
 // client asks and ends, and the next client (given the ended one's ids)
 // asks too: qorwm frames the one window that exists and nothing else.
-TEST_F(VanishingClients, WindowsGoneBeforeFramingLeaveNoFrame)
-{
+TEST_F(VanishingClients, WindowsGoneBeforeFramingLeaveNoFrame) {
     start_wm();
     Display* d = display.get();
     auto frames_shown = [&] {

@@ -16,15 +16,13 @@ protected:
     // A client that has the focus, with the pointer resting on it (the
     // root's key handling acts on the focus owner while the pointer is over
     // a window).
-    void focus(Client& client)
-    {
+    void focus(Client& client) {
         click_client(client);
         ASSERT_TRUE(focus_becomes(client.window)) << wm->stderr_text();
     }
 
     // The client's report holds a press of this keysym after `from`.
-    static bool has_press(const std::string& out, const std::string& keysym_name, size_t from)
-    {
+    static bool has_press(const std::string& out, const std::string& keysym_name, size_t from) {
         for (size_t at = out.find("KeyPress ", from); at != std::string::npos; at = out.find("KeyPress ", at + 1)) {
             const size_t end = out.find('\n', at);
             if (end == std::string::npos) return false;
@@ -33,16 +31,13 @@ protected:
         return false;
     }
 
-    bool client_got_key(Client& client, const std::string& keysym_name, size_t from)
-    {
-        return qortest::wait_until([&] { return has_press(client.process->stdout_text(), keysym_name, from); },
-                                   10s);
+    bool client_got_key(Client& client, const std::string& keysym_name, size_t from) {
+        return qortest::wait_until([&] { return has_press(client.process->stdout_text(), keysym_name, from); }, 10s);
     }
 
     // Everything the client was sent so far is in its report: a plain "x"
     // typed now has arrived. Returns where its press stands in the report.
-    size_t settle(Client& client)
-    {
+    size_t settle(Client& client) {
         const size_t from = client.process->stdout_text().size();
         input.tap_key(XK_x);
         EXPECT_TRUE(client_got_key(client, "x", from)) << wm->stderr_text();
@@ -52,8 +47,7 @@ protected:
     // Types `keysym` with `modifiers` at the focused client, then a plain
     // "x" that the client must see: true when the first reached the client
     // as well (it was not grabbed).
-    bool reaches_client(Client& client, KeySym keysym, const std::vector<KeySym>& modifiers)
-    {
+    bool reaches_client(Client& client, KeySym keysym, const std::vector<KeySym>& modifiers) {
         const size_t from = client.process->stdout_text().size();
         for (KeySym modifier : modifiers) input.press_key(modifier);
         input.tap_key(keysym);
@@ -63,14 +57,12 @@ protected:
         return has_press(client.process->stdout_text(), XKeysymToString(keysym), from);
     }
 
-    bool frame_becomes(Client& client, const Box& box)
-    {
+    bool frame_becomes(Client& client, const Box& box) {
         return qortest::wait_until([&] { return refresh(client) && client.view.frame_box == box; }, 10s);
     }
 };
 
-TEST_F(HotKeys, AltFunctionKeysLowerRaiseMaximizeRestoreAndClose)
-{
+TEST_F(HotKeys, AltFunctionKeysLowerRaiseMaximizeRestoreAndClose) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+120+70", "--exit-on-delete"});
@@ -96,8 +88,7 @@ TEST_F(HotKeys, AltFunctionKeysLowerRaiseMaximizeRestoreAndClose)
     EXPECT_TRUE(wm->running());
 }
 
-TEST_F(HotKeys, AltTabAndShiftTabMoveTheFocusAlongTheFrames)
-{
+TEST_F(HotKeys, AltTabAndShiftTabMoveTheFocusAlongTheFrames) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+400+10"});
@@ -111,8 +102,7 @@ TEST_F(HotKeys, AltTabAndShiftTabMoveTheFocusAlongTheFrames)
     EXPECT_TRUE(focus_becomes(b.window)) << "Alt+Shift+Tab comes back";
 }
 
-TEST_F(HotKeys, HotKeysOnAFrameAreNotSeenByItsClient)
-{
+TEST_F(HotKeys, HotKeysOnAFrameAreNotSeenByItsClient) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     focus(a);
@@ -129,7 +119,7 @@ TEST_F(HotKeys, HotKeysOnAFrameAreNotSeenByItsClient)
 }
 
 struct GroupCase {
-    const char* resources;   // -xrm lines
+    const char* resources;  // -xrm lines
     KeySym keysym;
     std::vector<KeySym> modifiers;
     bool grabbed;
@@ -137,8 +127,7 @@ struct GroupCase {
 
 class HotKeyGroups : public HotKeys, public testing::WithParamInterface<GroupCase> {};
 
-TEST_P(HotKeyGroups, AreGrabbedOnlyWhenSwitchedOn)
-{
+TEST_P(HotKeyGroups, AreGrabbedOnlyWhenSwitchedOn) {
     const GroupCase& row = GetParam();
     start_wm({"-xrm", row.resources});
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
@@ -162,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupCase{"*modifier: control", XK_F3, {XK_Alt_L}, false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(HotKeys, OpenWindowsF15TogglesTheStackingOfTheFrameUnderThePointer)
-{
+TEST_F(HotKeys, OpenWindowsF15TogglesTheStackingOfTheFrameUnderThePointer) {
     // F15 is not on a PC keymap: it gets a keycode before qorwm grabs.
     input.map_keysym(XK_F15);
     start_wm({"-xrm", "*openWinFkeys: on"});
@@ -179,8 +167,7 @@ TEST_F(HotKeys, OpenWindowsF15TogglesTheStackingOfTheFrameUnderThePointer)
     EXPECT_TRUE(qortest::wait_until([&] { return on_top(b.view.frame); }, 10s)) << wm->stderr_text();
 }
 
-TEST_F(HotKeys, WithoutOpenWindowsKeysF15ReachesTheClient)
-{
+TEST_F(HotKeys, WithoutOpenWindowsKeysF15ReachesTheClient) {
     input.map_keysym(XK_F15);
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
@@ -188,8 +175,7 @@ TEST_F(HotKeys, WithoutOpenWindowsKeysF15ReachesTheClient)
     EXPECT_TRUE(reaches_client(a, XK_F15, {}));
 }
 
-TEST_F(HotKeys, TheQuitKeysEndQorwmWithEveryClientBackOnTheRoot)
-{
+TEST_F(HotKeys, TheQuitKeysEndQorwmWithEveryClientBackOnTheRoot) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     focus(a);
@@ -201,8 +187,7 @@ TEST_F(HotKeys, TheQuitKeysEndQorwmWithEveryClientBackOnTheRoot)
     EXPECT_EQ(*parent, DefaultRootWindow(display.get()));
 }
 
-TEST_F(HotKeys, TheRestartKeysRestartQorwmInPlace)
-{
+TEST_F(HotKeys, TheRestartKeysRestartQorwmInPlace) {
     RunningPropertyWatch watch(server.open());
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
@@ -213,8 +198,7 @@ TEST_F(HotKeys, TheRestartKeysRestartQorwmInPlace)
     EXPECT_TRUE(wait_framed(a.window)) << wm->stderr_text();
 }
 
-TEST_F(HotKeys, ModifierButtonsRaiseAndLowerFramesFromAnywhereInThem)
-{
+TEST_F(HotKeys, ModifierButtonsRaiseAndLowerFramesFromAnywhereInThem) {
     start_wm();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+120+70"});

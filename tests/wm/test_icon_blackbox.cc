@@ -11,13 +11,11 @@
 namespace dynamics_blackbox {
 namespace {
 
-TEST_F(Dynamics, MinimizeButtonIconifiesAndDoubleClickRestores)
-{
+TEST_F(Dynamics, MinimizeButtonIconifiesAndDoubleClickRestores) {
     start_dynamics_wm();
     Window window = None;
-    auto client = start_client({"--name", "sleepy", "--geometry", "200x100+300+300", "--normal-hints",
-                                "us_position,us_size"},
-                               &window);
+    auto client = start_client(
+        {"--name", "sleepy", "--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
     auto view = wait_framed(window);
     ASSERT_TRUE(view) << wm->stderr_text();
     auto [mx, my] = minimize_point(*view);
@@ -41,8 +39,7 @@ TEST_F(Dynamics, MinimizeButtonIconifiesAndDoubleClickRestores)
 // Under the pointer policy an icon the pointer enters takes the focus,
 // unless the pointer has left it again by the time the entry is read: the
 // window manager is stopped while the pointer crosses the icon into a frame.
-TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt)
-{
+TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt) {
     start_dynamics_wm({"-kf", "pointer"});
     Window window = None, other = None;
     auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
@@ -95,8 +92,7 @@ TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-TEST_F(Dynamics, ClientsAskingToStartIconicShowOnlyTheirIcon)
-{
+TEST_F(Dynamics, ClientsAskingToStartIconicShowOnlyTheirIcon) {
     start_dynamics_wm();
     Window window = None;
     auto client = start_client({"--hints", "state=iconic", "--geometry", "200x100+300+300"}, &window);
@@ -116,8 +112,7 @@ TEST_F(Dynamics, ClientsAskingToStartIconicShowOnlyTheirIcon)
     EXPECT_FALSE(viewable(display.get(), *terminal));
 }
 
-TEST_F(Dynamics, IconWindowIsTakenInAndGivenBack)
-{
+TEST_F(Dynamics, IconWindowIsTakenInAndGivenBack) {
     start_dynamics_wm();
     Window window = None;
     auto client = start_client({"--hints", "icon_window=new", "--geometry", "200x100+300+300"}, &window);
@@ -157,29 +152,26 @@ TEST_F(Dynamics, IconWindowIsTakenInAndGivenBack)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-std::string window_id(Window window)
-{
+std::string window_id(Window window) {
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", window);
     return id;
 }
 
 // The test client's arguments for a window transient for `leader`.
-std::vector<std::string> transient_args(const char* name, const char* geometry, Window leader)
-{
+std::vector<std::string> transient_args(const char* name, const char* geometry, Window leader) {
     return {"--name", name, "--geometry", geometry, "--prop", "WM_TRANSIENT_FOR:WINDOW:32:" + window_id(leader)};
 }
 
-TEST_F(Dynamics, LeaderTakesItsTransientsAndGroupAlong)
-{
+TEST_F(Dynamics, LeaderTakesItsTransientsAndGroupAlong) {
     start_dynamics_wm({"-xrm", "*groupIconify: true"});
     Window leader = None, transient = None, member = None, stranger = None;
     auto leader_client = start_client({"--name", "leader", "--geometry", "200x100+100+100"}, &leader);
     ASSERT_TRUE(wait_framed(leader));
     const std::string id = window_id(leader);
     auto transient_client = start_client(transient_args("dialog", "100x50+150+150", leader), &transient);
-    auto member_client = start_client({"--name", "member", "--geometry", "100x50+400+100", "--hints", "group=" + id},
-                                      &member);
+    auto member_client =
+        start_client({"--name", "member", "--geometry", "100x50+400+100", "--hints", "group=" + id}, &member);
     auto stranger_client = start_client({"--name", "stranger", "--geometry", "100x50+600+100"}, &stranger);
     ASSERT_TRUE(wait_framed(transient));
     ASSERT_TRUE(wait_framed(member));
@@ -211,8 +203,7 @@ TEST_F(Dynamics, LeaderTakesItsTransientsAndGroupAlong)
 }
 
 // The root's mapped children, bottom to top.
-std::vector<Window> mapped_stack(Display* display)
-{
+std::vector<Window> mapped_stack(Display* display) {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     std::vector<Window> mapped;
@@ -225,12 +216,12 @@ std::vector<Window> mapped_stack(Display* display)
 
 // True once `frames` are the topmost mapped children of the root, in this
 // order from the bottom up.
-bool wait_on_top(Display* display, const std::vector<Window>& frames)
-{
+bool wait_on_top(Display* display, const std::vector<Window>& frames) {
     return qortest::wait_until(
         [&] {
             const std::vector<Window> mapped = mapped_stack(display);
-            return mapped.size() >= frames.size() && std::equal(frames.begin(), frames.end(), mapped.end() - frames.size());
+            return mapped.size() >= frames.size() &&
+                   std::equal(frames.begin(), frames.end(), mapped.end() - frames.size());
         },
         20s);
 }
@@ -238,8 +229,7 @@ bool wait_on_top(Display* display, const std::vector<Window>& frames)
 // Iconify and restore as the stacking shows them: a covered leader and its
 // dialog come back above the window that covered them, the dialog over its
 // leader; the top window iconified and restored is on top again.
-TEST_F(Dynamics, RestoredWindowsComeBackOnTopWithTheirTransientsAbove)
-{
+TEST_F(Dynamics, RestoredWindowsComeBackOnTopWithTheirTransientsAbove) {
     start_dynamics_wm();
     Display* d = display.get();
     Window leader = None, dialog = None, cover = None;
@@ -279,10 +269,10 @@ TEST_F(Dynamics, RestoredWindowsComeBackOnTopWithTheirTransientsAbove)
 
 struct PlacementOrder {
     const char* name;
-    const char* placement;   // the resource's value: two words
-    int x1, x2;          // icon x of the first two cells
-    bool second_below;   // the second cell is below the first
-    bool bottom;         // the first row is the bottom one
+    const char* placement;  // the resource's value: two words
+    int x1, x2;             // icon x of the first two cells
+    bool second_below;      // the second cell is below the first
+    bool bottom;            // the first row is the bottom one
 };
 
 void PrintTo(const PlacementOrder& order, std::ostream* out) { *out << order.name; }
@@ -291,8 +281,7 @@ class IconPlacement : public Dynamics, public testing::WithParamInterface<Placem
 
 // Icons of two clients in the first two cells of each order; re-iconifying
 // the first returns it to its cell.
-TEST_P(IconPlacement, FirstCellsAndTheFormerCell)
-{
+TEST_P(IconPlacement, FirstCellsAndTheFormerCell) {
     const PlacementOrder& order = GetParam();
     start_dynamics_wm({"-xrm", std::string("*iconPlacement: ") + order.placement});
     const int ch = cell_height();
@@ -331,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PackCase {
     const char* name;
-    const char* pack_icons;   // the "packIcons" resource
-    int again_x;              // where the second icon goes when iconified again
+    const char* pack_icons;  // the "packIcons" resource
+    int again_x;             // where the second icon goes when iconified again
 };
 
 void PrintTo(const PackCase& pack, std::ostream* out) { *out << pack.name; }
@@ -344,17 +333,15 @@ class IconPacking : public Dynamics, public testing::WithParamInterface<PackCase
 // only: without one, Shift+Alt+F7 leaves the third icon in its cell and
 // fills no freed cell. Iconified again, the second goes back to its former
 // cell (0, 1), or with "packIcons" to the first free cell, (0, 0).
-TEST_P(IconPacking, ShiftAltF7LeavesTheRootsIconsAndPackIconsTakesTheFirstFreeCell)
-{
+TEST_P(IconPacking, ShiftAltF7LeavesTheRootsIconsAndPackIconsTakesTheFirstFreeCell) {
     const PackCase& pack = GetParam();
     start_dynamics_wm({"-xrm", "*iconPlacement: left top", "-xrm", std::string("*packIcons: ") + pack.pack_icons});
     const int y = 3, cells_x[] = {6, 82, 158};
     Window windows[3] = {None, None, None};
     std::unique_ptr<qortest::Process> clients[3];
     for (int i = 0; i < 3; ++i) {
-        clients[i] = start_client({"--hints", "state=iconic", "--geometry", "100x50+" + std::to_string(300 + 150 * i) +
-                                                                                 "+300"},
-                                  &windows[i]);
+        clients[i] = start_client(
+            {"--hints", "state=iconic", "--geometry", "100x50+" + std::to_string(300 + 150 * i) + "+300"}, &windows[i]);
         ASSERT_TRUE(wait_icon_at(cells_x[i], y)) << icons_shown() << wm->stderr_text();
     }
     for (int i = 0; i < 2; ++i) {
@@ -395,8 +382,7 @@ INSTANTIATE_TEST_SUITE_P(PackIcons, IconPacking,
                          testing::Values(PackCase{"off", "false", 82}, PackCase{"on", "true", 6}),
                          [](const testing::TestParamInfo<PackCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Dynamics, HostileIconsAndClientsThatDie)
-{
+TEST_F(Dynamics, HostileIconsAndClientsThatDie) {
     start_dynamics_wm();
     const std::string huge_name(65536, 'n');
     Window root_icon = None, bad_pixmap = None, huge = None, other_client = None, thief = None;
@@ -436,8 +422,7 @@ protected:
 
     // A client iconified by its minimize button; its icon in the first cell.
     std::optional<std::pair<int, int>> iconified(Window* window, std::unique_ptr<qortest::Process>* client,
-                                                 std::vector<std::string> more = {})
-    {
+                                                 std::vector<std::string> more = {}) {
         more.insert(more.end(), {"-xrm", "*menuFont: fixed"});
         start_dynamics_wm(more);
         *client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, window);
@@ -447,8 +432,7 @@ protected:
     }
     // The menu once it is up: a viewable override-redirect window taller
     // than an icon or the icon's title.
-    std::optional<qortest::WindowNode> wait_menu()
-    {
+    std::optional<qortest::WindowNode> wait_menu() {
         std::optional<qortest::WindowNode> menu;
         qortest::wait_until(
             [&] {
@@ -459,14 +443,12 @@ protected:
             20s);
         return menu;
     }
-    void move_to_row(const qortest::WindowNode& menu, int row)
-    {
+    void move_to_row(const qortest::WindowNode& menu, int row) {
         input.move_pointer(menu.x + menu.width / 2, menu.y + kMenuShadow + row * kRowHeight + kRowHeight / 2);
     }
 };
 
-TEST_F(IconMenu, Button3PostsItAtThePointerAndRestoreBringsTheWindowBack)
-{
+TEST_F(IconMenu, Button3PostsItAtThePointerAndRestoreBringsTheWindowBack) {
     Window window = None;
     std::unique_ptr<qortest::Process> client;
     auto icon = iconified(&window, &client);
@@ -488,8 +470,7 @@ TEST_F(IconMenu, Button3PostsItAtThePointerAndRestoreBringsTheWindowBack)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-TEST_F(IconMenu, AClickOnTheFocusedIconPostsItAboveTheIconAfterTheDelay)
-{
+TEST_F(IconMenu, AClickOnTheFocusedIconPostsItAboveTheIconAfterTheDelay) {
     Window window = None;
     std::unique_ptr<qortest::Process> client;
     auto icon = iconified(&window, &client, {"-xrm", "*menuDelay: 200"});

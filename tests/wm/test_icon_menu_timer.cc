@@ -13,8 +13,7 @@ struct DelayCase {
 
 class IconMenuTimer : public WmInProcess, public testing::WithParamInterface<DelayCase> {};
 
-TEST_P(IconMenuTimer, RunsForTheMenuDelay)
-{
+TEST_P(IconMenuTimer, RunsForTheMenuDelay) {
     auto* frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
     frame->class_rec = wmFrameClassPtr;
     frame->connection = wm_conn;
@@ -39,8 +38,7 @@ TEST_P(IconMenuTimer, RunsForTheMenuDelay)
 // A negative delay (the resources never give one) would be a timer weeks
 // away, during which every press on the icon counted as a double click.
 INSTANTIATE_TEST_SUITE_P(Delays, IconMenuTimer,
-                         testing::Values(DelayCase{100, 100}, DelayCase{350, 350}, DelayCase{0, 0},
-                                         DelayCase{-1, 0}),
+                         testing::Values(DelayCase{100, 100}, DelayCase{350, 350}, DelayCase{0, 0}, DelayCase{-1, 0}),
                          [](const testing::TestParamInfo<DelayCase>& info) {
                              const int delay = info.param.menu_delay;
                              return (delay < 0 ? "Minus" : "") + std::to_string(delay < 0 ? -delay : delay) + "ms";

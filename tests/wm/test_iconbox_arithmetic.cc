@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(IconBoxArithmetic, VisibleCellsAndAreaSizes)
-{
+TEST(IconBoxArithmetic, VisibleCellsAndAreaSizes) {
     struct Case {
         int viewport, margin, cell, visible;
     };
@@ -19,13 +18,12 @@ TEST(IconBoxArithmetic, VisibleCellsAndAreaSizes)
     struct Size {
         int count, cell, margin, size;
     };
-    for (const Size& s : {Size{0, 76, 6, 6}, Size{6, 76, 6, 462}, Size{2, 94, 3, 191}, Size{-1, 94, 3, 3},
-                          Size{1000, 94, 3, 32767}})
+    for (const Size& s :
+         {Size{0, 76, 6, 6}, Size{6, 76, 6, 462}, Size{2, 94, 3, 191}, Size{-1, 94, 3, 3}, Size{1000, 94, 3, 32767}})
         EXPECT_EQ(wm_iconbox_area_size(s.count, s.cell, s.margin), s.size) << s.count << " x " << s.cell;
 }
 
-TEST(IconBoxArithmetic, DropSiteRecordIsMarkedForwarded)
-{
+TEST(IconBoxArithmetic, DropSiteRecordIsMarkedForwarded) {
     long record[9] = {};
     wm_iconbox_site_record(record, 0x400005, 7, 0x5, 19, -75, 70, 91);
     const long expected[9] = {0x400005, 7, 0x9, 0, 1, 19, -75, 70, 91};

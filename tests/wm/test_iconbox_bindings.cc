@@ -14,8 +14,7 @@ namespace {
 class IconBoxBindings : public IconBox {
 protected:
     // Alt+Button2 at a point of the icon area.
-    void alt_button2_at(const BoxWindows& box, const Box& place)
-    {
+    void alt_button2_at(const BoxWindows& box, const Box& place) {
         auto [x, y] = on_root(box.area, place);
         input.move_pointer(x, y);
         input.press_key(XK_Alt_L);
@@ -23,8 +22,7 @@ protected:
         input.release_key(XK_Alt_L);
     }
     // Mapped override-redirect children of the root: the posted menus.
-    std::vector<Window> shown_menus()
-    {
+    std::vector<Window> shown_menus() {
         std::vector<Window> menus;
         Display* d = display.get();
         Window root = None, parent = None, *children = nullptr;
@@ -33,8 +31,8 @@ protected:
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             qortest::ErrorTrap trap(d);
-            if (XGetWindowAttributes(d, children[i], &attributes) && trap.sync() == 0 &&
-                attributes.override_redirect && attributes.map_state == IsViewable)
+            if (XGetWindowAttributes(d, children[i], &attributes) && trap.sync() == 0 && attributes.override_redirect &&
+                attributes.map_state == IsViewable)
                 menus.push_back(children[i]);
         }
         if (children) XFree(children);
@@ -42,8 +40,7 @@ protected:
     }
     // Clicks the box frame's menu button (the title bar's first square) and
     // returns the inside of the menu it posted.
-    std::optional<Box> post_box_menu(const BoxWindows& box)
-    {
+    std::optional<Box> post_box_menu(const BoxWindows& box) {
         const std::vector<Window> before = shown_menus();
         const int inset = box.shell_box.x, title = box.shell_box.y - inset - 2;
         input.move_pointer(box.frame_box.x + inset + title / 2, box.frame_box.y + inset + title / 2);
@@ -60,8 +57,7 @@ protected:
     }
     // Clicks the entry with `rows` entries and `separators` separators
     // above it; the menu goes.
-    void choose(const Box& menu, int rows, int separators)
-    {
+    void choose(const Box& menu, int rows, int separators) {
         const int h = entry_height();
         input.move_pointer(menu.x + menu.width / 2,
                            menu.y + kMenuShadow + rows * h + separators * kSeparatorHeight + h / 2);
@@ -77,8 +73,7 @@ protected:
     Window menu_ = None;
 
     // The box minimized: its frame gone, its own icon on the root.
-    bool box_minimized(const BoxWindows& box)
-    {
+    bool box_minimized(const BoxWindows& box) {
         return qortest::wait_until([&] { return !viewable(display.get(), box.frame) && icons_shown() != "icons at"; },
                                    20s);
     }
@@ -86,9 +81,9 @@ protected:
 
 struct Toggle {
     const char* name;
-    bool iconic_first;   // the client is iconified before the press
-    int row, column;     // the cell pressed in
-    long client_after;   // the client's WM_STATE after the press
+    bool iconic_first;  // the client is iconified before the press
+    int row, column;    // the cell pressed in
+    long client_after;  // the client's WM_STATE after the press
     bool box_shown_after;
 };
 
@@ -96,8 +91,7 @@ void PrintTo(const Toggle& toggle, std::ostream* out) { *out << toggle.name; }
 
 class IconBoxAltButton2 : public IconBoxBindings, public testing::WithParamInterface<Toggle> {};
 
-TEST_P(IconBoxAltButton2, TogglesTheIconUnderThePointerOrMinimizesTheBox)
-{
+TEST_P(IconBoxAltButton2, TogglesTheIconUnderThePointerOrMinimizesTheBox) {
     const Toggle& toggle = GetParam();
     start_box_wm();
     auto box = wait_box();
@@ -120,21 +114,19 @@ TEST_P(IconBoxAltButton2, TogglesTheIconUnderThePointerOrMinimizesTheBox)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, IconBoxAltButton2,
-    testing::Values(
-        // Over the icon of a minimized window: the window comes back.
-        Toggle{"IconOfAMinimizedWindow", true, 0, 0, NormalState, true},
-        // Over the permanent icon of a shown window: the window goes.
-        Toggle{"IconOfAShownWindow", false, 0, 0, IconicState, true},
-        // Over an empty cell: the box itself is minimized.
-        Toggle{"EmptyCell", false, 0, 3, NormalState, false}),
-    [](const testing::TestParamInfo<Toggle>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, IconBoxAltButton2,
+                         testing::Values(
+                             // Over the icon of a minimized window: the window comes back.
+                             Toggle{"IconOfAMinimizedWindow", true, 0, 0, NormalState, true},
+                             // Over the permanent icon of a shown window: the window goes.
+                             Toggle{"IconOfAShownWindow", false, 0, 0, IconicState, true},
+                             // Over an empty cell: the box itself is minimized.
+                             Toggle{"EmptyCell", false, 0, 3, NormalState, false}),
+                         [](const testing::TestParamInfo<Toggle>& info) { return std::string(info.param.name); });
 
 // The box's rows: Restore, Move, Size, Minimize, Maximize, Lower, a
 // separator and Pack Icons; no Close and no Recolor.
-TEST_F(IconBoxBindings, TheBoxMenuPacksTheIconsAndMinimizesTheBox)
-{
+TEST_F(IconBoxBindings, TheBoxMenuPacksTheIconsAndMinimizesTheBox) {
     start_box_wm({"-xrm", "*menuFont: fixed"});
     auto box = wait_box();
     ASSERT_TRUE(box) << wm->stderr_text();
@@ -152,7 +144,7 @@ TEST_F(IconBoxBindings, TheBoxMenuPacksTheIconsAndMinimizesTheBox)
 
     menu = post_box_menu(*box);
     ASSERT_TRUE(menu) << wm->stderr_text();
-    choose(*menu, 3, 0);   // Minimize
+    choose(*menu, 3, 0);  // Minimize
     EXPECT_TRUE(box_minimized(*box)) << icons_shown();
     ASSERT_TRUE(still_managing(display.get()));
 }

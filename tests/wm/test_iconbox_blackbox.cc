@@ -14,19 +14,18 @@ namespace {
 struct BoxPlace {
     const char* name;
     std::vector<std::string> options;
-    Box shell;                  // in the frame
-    Box frame;                  // on the root
+    Box shell;  // in the frame
+    Box frame;  // on the root
     int area_width, area_height;
     const char* title;
-    const char* warning;        // on standard error, or null
+    const char* warning;  // on standard error, or null
 };
 
 void PrintTo(const BoxPlace& place, std::ostream* out) { *out << place.name; }
 
 class IconBoxPlaces : public IconBox, public testing::WithParamInterface<BoxPlace> {};
 
-TEST_P(IconBoxPlaces, StandsAtItsGeometryInCellsWithItsTitle)
-{
+TEST_P(IconBoxPlaces, StandsAtItsGeometryInCellsWithItsTitle) {
     const BoxPlace& place = GetParam();
     title_ = place.title;
     start_box_wm(place.options);
@@ -46,35 +45,42 @@ TEST_P(IconBoxPlaces, StandsAtItsGeometryInCellsWithItsTitle)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Geometries, IconBoxPlaces,
-    testing::Values(
-        // Six cells in one row at the bottom left: the frame's bottom on
-        // the screen's (1024 - (123 + 14 + 19)).
-        BoxPlace{"Default", {}, {7, 26, 488, 123}, {0, 868, 502, 156}, 462, 97, "Icons", nullptr},
-        // Three columns and two rows wherever the icon image size.
-        BoxPlace{"ThreeByTwo",
-                 {"-xrm", "*iconBoxGeometry: 3x2+100+50", "-xrm", "*iconBoxTitle: Boxed"},
-                 {7, 26, 260, 217}, {100, 50, 274, 250}, 234, 191, "Boxed", nullptr},
-        // 200 columns are wider than 2048 pixels: the warning and the default.
-        BoxPlace{"TooWide",
-                 {"-xrm", "*iconBoxGeometry: 200x1"},
-                 {7, 26, 488, 123}, {0, 868, 502, 156}, 462, 97, "Icons",
-                 "Geometry for IconBox is out of range"}),
-    [](const testing::TestParamInfo<BoxPlace>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Geometries, IconBoxPlaces,
+                         testing::Values(
+                             // Six cells in one row at the bottom left: the frame's bottom on
+                             // the screen's (1024 - (123 + 14 + 19)).
+                             BoxPlace{"Default", {}, {7, 26, 488, 123}, {0, 868, 502, 156}, 462, 97, "Icons", nullptr},
+                             // Three columns and two rows wherever the icon image size.
+                             BoxPlace{"ThreeByTwo",
+                                      {"-xrm", "*iconBoxGeometry: 3x2+100+50", "-xrm", "*iconBoxTitle: Boxed"},
+                                      {7, 26, 260, 217},
+                                      {100, 50, 274, 250},
+                                      234,
+                                      191,
+                                      "Boxed",
+                                      nullptr},
+                             // 200 columns are wider than 2048 pixels: the warning and the default.
+                             BoxPlace{"TooWide",
+                                      {"-xrm", "*iconBoxGeometry: 200x1"},
+                                      {7, 26, 488, 123},
+                                      {0, 868, 502, 156},
+                                      462,
+                                      97,
+                                      "Icons",
+                                      "Geometry for IconBox is out of range"}),
+                         [](const testing::TestParamInfo<BoxPlace>& info) { return std::string(info.param.name); });
 
 struct IconKind {
     const char* name;
     std::vector<std::string> options;
-    bool shown_while_normal;    // a permanent box icon; "hideIcon" shows it only while iconic
+    bool shown_while_normal;  // a permanent box icon; "hideIcon" shows it only while iconic
 };
 
 void PrintTo(const IconKind& kind, std::ostream* out) { *out << kind.name; }
 
 class IconBoxIcons : public IconBox, public testing::WithParamInterface<IconKind> {};
 
-TEST_P(IconBoxIcons, ClientIconsLiveInTheBoxAndRestoreFromIt)
-{
+TEST_P(IconBoxIcons, ClientIconsLiveInTheBoxAndRestoreFromIt) {
     const IconKind& kind = GetParam();
     start_box_wm(kind.options);
     auto box = wait_box();
@@ -104,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IconBoxIcons,
                                          IconKind{"HideIcon", {"-xrm", "*hideIcon: on"}, false}),
                          [](const testing::TestParamInfo<IconKind>& info) { return std::string(info.param.name); });
 
-TEST_F(IconBox, WithoutTheOptionIconsLieOnTheRoot)
-{
+TEST_F(IconBox, WithoutTheOptionIconsLieOnTheRoot) {
     start_dynamics_wm();
     Window client = framed_client("rooted");
     EXPECT_FALSE(probe.find_named("Icons", 3));
@@ -115,8 +120,7 @@ TEST_F(IconBox, WithoutTheOptionIconsLieOnTheRoot)
     EXPECT_TRUE(wait_icon_at(6, y)) << icons_shown();
 }
 
-TEST_F(IconBox, OverflowGrowsTheAreaAndTheBarScrollsToIt)
-{
+TEST_F(IconBox, OverflowGrowsTheAreaAndTheBarScrollsToIt) {
     start_box_wm();
     auto box = wait_box();
     ASSERT_TRUE(box) << wm->stderr_text();
@@ -136,7 +140,11 @@ TEST_F(IconBox, OverflowGrowsTheAreaAndTheBarScrollsToIt)
     // The seventh icon of a six-cell box adds a row: the area is two rows
     // high, its second row out of view below the first.
     ASSERT_TRUE(wait_icons(box->area, cells)) << icons_text(box->area);
-    EXPECT_TRUE(qortest::wait_until([&] { return geometry_of(display.get(), box->area) == Box{0, 0, 462, 191}; }, 20s))
+    EXPECT_TRUE(qortest::wait_until(
+        [&] {
+            return geometry_of(display.get(), box->area) == Box{0, 0, 462, 191};
+        },
+        20s))
         << *geometry_of(display.get(), box->area);
     iconify_by_button(seventh);
     // The area lies at (11, 30) in the box frame: the shell at (7, 26), the
@@ -149,7 +157,11 @@ TEST_F(IconBox, OverflowGrowsTheAreaAndTheBarScrollsToIt)
     const Box bar = box->bar_on_root;
     input.move_pointer(bar.x + bar.width / 2, bar.y + bar.height - bar.width / 2);
     input.click(1);
-    ASSERT_TRUE(qortest::wait_until([&] { return geometry_of(display.get(), box->area) == Box{0, -94, 462, 191}; }, 20s))
+    ASSERT_TRUE(qortest::wait_until(
+        [&] {
+            return geometry_of(display.get(), box->area) == Box{0, -94, 462, 191};
+        },
+        20s))
         << *geometry_of(display.get(), box->area);
     // The published rectangle follows the scrolled icon.
     const std::vector<long> after = {0, 1, 0x123456, 7, 9, 0, 1, 17, 33, 70, 91};
@@ -165,8 +177,7 @@ TEST_F(IconBox, OverflowGrowsTheAreaAndTheBarScrollsToIt)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-TEST_F(IconBox, PackIconsGathersThemAtTheStart)
-{
+TEST_F(IconBox, PackIconsGathersThemAtTheStart) {
     start_box_wm();
     auto box = wait_box();
     ASSERT_TRUE(box) << wm->stderr_text();
@@ -180,8 +191,7 @@ TEST_F(IconBox, PackIconsGathersThemAtTheStart)
     ASSERT_TRUE(still_managing(display.get()));
 }
 
-TEST_F(IconBox, TheBoxOutlivesItsClientsAndExitGivesThemBack)
-{
+TEST_F(IconBox, TheBoxOutlivesItsClientsAndExitGivesThemBack) {
     start_box_wm();
     auto box = wait_box();
     ASSERT_TRUE(box) << wm->stderr_text();
@@ -207,8 +217,7 @@ TEST_F(IconBox, TheBoxOutlivesItsClientsAndExitGivesThemBack)
     EXPECT_FALSE(probe.find_named("Icons", 3));
 }
 
-TEST_F(IconBox, RestartBuildsOneBoxAndTakesTheIconsBackIn)
-{
+TEST_F(IconBox, RestartBuildsOneBoxAndTakesTheIconsBackIn) {
     start_box_wm();
     ASSERT_TRUE(wait_box()) << wm->stderr_text();
     Window client = framed_client("kept");

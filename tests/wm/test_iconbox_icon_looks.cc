@@ -28,8 +28,7 @@ void PrintTo(const LookCase& c, std::ostream* out) { *out << c.name; }
 
 class IconBoxLooks : public IconBox, public testing::WithParamInterface<LookCase> {
 protected:
-    Window icon_window(Window area)
-    {
+    Window icon_window(Window area) {
         auto node = probe.window(area, 1);
         if (!node) return None;
         const Box first = cell(0, 0);
@@ -37,8 +36,7 @@ protected:
             if (child.x == first.x && child.y == first.y && child.map_state == IsViewable) return child.id;
         return None;
     }
-    IconPixels pixels_of(Window window)
-    {
+    IconPixels pixels_of(Window window) {
         IconPixels shot;
         XImage* image = XGetImage(display.get(), window, 0, 0, kIconWidth, static_cast<unsigned>(icon_height()),
                                   AllPlanes, ZPixmap);
@@ -54,18 +52,17 @@ protected:
     bool settled() { return configure_request_served(display.get()); }
     // What the icon shows once it is drawn whole: a window laid over it
     // and taken away again exposes all of it.
-    IconPixels redrawn_whole(Window icon)
-    {
+    IconPixels redrawn_whole(Window icon) {
         auto place = inside_in(display.get(), icon, DefaultRootWindow(display.get()));
         EXPECT_TRUE(place);
         if (!place) return {};
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display.get(), DefaultScreen(display.get()));
-        Window cover = XCreateWindow(display.get(), DefaultRootWindow(display.get()), place->x, place->y,
-                                     static_cast<unsigned>(place->width), static_cast<unsigned>(place->height), 0,
-                                     CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                     &attributes);
+        Window cover =
+            XCreateWindow(display.get(), DefaultRootWindow(display.get()), place->x, place->y,
+                          static_cast<unsigned>(place->width), static_cast<unsigned>(place->height), 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(display.get(), cover);
         XSync(display.get(), False);
         XDestroyWindow(display.get(), cover);
@@ -73,15 +70,13 @@ protected:
         EXPECT_TRUE(settled());
         return pixels_of(icon);
     }
-    bool shows(Window icon, const IconPixels& expected)
-    {
+    bool shows(Window icon, const IconPixels& expected) {
         return qortest::wait_until([&] { return pixels_of(icon) == expected; }, 10s) && settled() &&
                pixels_of(icon) == expected;
     }
 };
 
-TEST_P(IconBoxLooks, IconifyAndRestoreDrawWhatAWholeRedrawShows)
-{
+TEST_P(IconBoxLooks, IconifyAndRestoreDrawWhatAWholeRedrawShows) {
     start_box_wm(GetParam().options);
     auto box = wait_box();
     ASSERT_TRUE(box) << wm->stderr_text();

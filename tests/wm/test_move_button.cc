@@ -36,8 +36,7 @@ MLObject* dragged = nullptr;
 
 std::string who(const MLObject* object) { return object == hooked_frame ? "frame" : "other"; }
 
-void install_hooks()
-{
+void install_hooks() {
     wm_frame_hooks = {};
     wm_frame_hooks.dynamics_object = [] { return dragged; };
     wm_frame_hooks.move_begin = [](MLObject* object, XEvent*, WmSnapProc snap) {
@@ -49,8 +48,7 @@ void install_hooks()
 
 class MoveButton : public frame_handles_test::BorderFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BorderFixture::SetUp();
         if (HasFatalFailure()) return;
         frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
@@ -71,8 +69,7 @@ protected:
         wm_last_time = kLastTime;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (button) _MLDestroyObject(button, 1);
         if (screen->focus_owner == frame) screen->focus_owner = nullptr;
         if (neighbour) XDestroyWindow(display, neighbour);
@@ -86,12 +83,11 @@ protected:
     }
 
     // The title bar of the frame, made and mapped as frame creation does.
-    void make_button(unsigned long functions)
-    {
+    void make_button(unsigned long functions) {
         frame->functions = functions;
-        MLArg args[] = {{MLArgX, kButtonX},          {MLArgY, kButtonY},
-                        {MLArgWidth, kButtonWidth},  {MLArgHeight, kButtonHeight},
-                        {MLArgExposed, 1},           {MLArgLabel, reinterpret_cast<intptr_t>("title")}};
+        MLArg args[] = {{MLArgX, kButtonX},         {MLArgY, kButtonY},
+                        {MLArgWidth, kButtonWidth}, {MLArgHeight, kButtonHeight},
+                        {MLArgExposed, 1},          {MLArgLabel, reinterpret_cast<intptr_t>("title")}};
         button = wm_move_create_button(frame, args, static_cast<int>(std::size(args)));
         ASSERT_NE(button, nullptr);
         _MLManageObject(button, 1);
@@ -101,8 +97,7 @@ protected:
 
     uint16_t& bits() { return static_cast<MLButton*>(button)->button_flags; }
 
-    XEvent event(int type, unsigned detail, unsigned state)
-    {
+    XEvent event(int type, unsigned detail, unsigned state) {
         XEvent e = event_on(type, button->window);
         if (type == MotionNotify) {
             e.xmotion.state = state;
@@ -116,24 +111,21 @@ protected:
     }
 
     // Waits for an event of that type on the button's window.
-    bool next_event(int type, XEvent* out)
-    {
+    bool next_event(int type, XEvent* out) {
         return qortest::wait_until([&] { return XCheckTypedWindowEvent(display, button->window, type, out); }, 5s);
     }
 
     // Whether another client can take the pointer now.
-    bool pointer_free(Display* other)
-    {
-        int result = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync,
-                                  GrabModeAsync, None, None, CurrentTime);
+    bool pointer_free(Display* other) {
+        int result = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                  None, None, CurrentTime);
         if (result == GrabSuccess) XUngrabPointer(other, CurrentTime);
         XSync(other, False);
         return result == GrabSuccess;
     }
 
     // Where the frame lies against its neighbour: 1 above, -1 below.
-    int frame_above_neighbour()
-    {
+    int frame_above_neighbour() {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         int frame_at = -1, neighbour_at = -1;
@@ -152,8 +144,7 @@ protected:
     MLObject* button = nullptr;
 };
 
-TEST_F(MoveButton, IsAButtonOfItsOwnClassUnderTheFrame)
-{
+TEST_F(MoveButton, IsAButtonOfItsOwnClassUnderTheFrame) {
     make_button(WM_FUNC_MOVE);
     EXPECT_EQ(button->class_rec, &wmMoveButtonClassRec);
     EXPECT_EQ(button->parent, frame);
@@ -175,7 +166,7 @@ TEST_F(MoveButton, IsAButtonOfItsOwnClassUnderTheFrame)
 struct GrabCase {
     const char* name;
     unsigned long functions;
-    KeySym modifier;         // held during the press; NoSymbol for none
+    KeySym modifier;  // held during the press; NoSymbol for none
     bool move_cursor;
 };
 
@@ -183,8 +174,7 @@ void PrintTo(const GrabCase& c, std::ostream* out) { *out << c.name; }
 
 class MoveButtonGrab : public MoveButton, public testing::WithParamInterface<GrabCase> {};
 
-TEST_P(MoveButtonGrab, PressTakesThePointerUntilTheRelease)
-{
+TEST_P(MoveButtonGrab, PressTakesThePointerUntilTheRelease) {
     const GrabCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(make_button(c.functions));
     qortest::XTestInput input(server.display_name());
@@ -224,13 +214,12 @@ TEST_P(MoveButtonGrab, PressTakesThePointerUntilTheRelease)
     XDestroyWindow(display, reference);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, MoveButtonGrab,
-    testing::Values(GrabCase{"MovableFrameShowsTheMoveCursor", WM_FUNC_MOVE, NoSymbol, true},
-                    GrabCase{"ShiftHeld", WM_FUNC_MOVE, XK_Shift_L, true},
-                    GrabCase{"ControlHeld", WM_FUNC_MOVE | WM_FUNC_RESIZE, XK_Control_L, true},
-                    GrabCase{"FixedFrameKeepsTheButtonsCursor", WM_FUNC_RESIZE, NoSymbol, false}),
-    [](const testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, MoveButtonGrab,
+                         testing::Values(GrabCase{"MovableFrameShowsTheMoveCursor", WM_FUNC_MOVE, NoSymbol, true},
+                                         GrabCase{"ShiftHeld", WM_FUNC_MOVE, XK_Shift_L, true},
+                                         GrabCase{"ControlHeld", WM_FUNC_MOVE | WM_FUNC_RESIZE, XK_Control_L, true},
+                                         GrabCase{"FixedFrameKeepsTheButtonsCursor", WM_FUNC_RESIZE, NoSymbol, false}),
+                         [](const testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
 
 // ---- the event slot ------------------------------------------------------------
 
@@ -240,20 +229,19 @@ struct SlotCase {
     bool dragging;
     uint16_t bits_before;
     int type;
-    unsigned detail;         // button of a press or release
+    unsigned detail;  // button of a press or release
     unsigned state;
     std::vector<std::string> calls;
     uint16_t bits_after;
-    bool focused;            // the frame took the focus
-    int stacked;             // 1 raised above its neighbour, -1 lowered, 0 left where it was
+    bool focused;  // the frame took the focus
+    int stacked;   // 1 raised above its neighbour, -1 lowered, 0 left where it was
 };
 
 void PrintTo(const SlotCase& c, std::ostream* out) { *out << c.name; }
 
 class MoveButtonSlot : public MoveButton, public testing::WithParamInterface<SlotCase> {};
 
-TEST_P(MoveButtonSlot, ArmsAndHandsOn)
-{
+TEST_P(MoveButtonSlot, ArmsAndHandsOn) {
     const SlotCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(make_button(c.functions));
     bits() = static_cast<uint16_t>(MLButtonSensitive | c.bits_before);
@@ -266,39 +254,103 @@ TEST_P(MoveButtonSlot, ArmsAndHandsOn)
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(bits() & kArmedPressed, c.bits_after);
     EXPECT_EQ(screen->focus_owner == frame, c.focused);
-    if (c.stacked == 1) EXPECT_EQ(frame_above_neighbour(), 1);
-    else if (c.stacked == -1) EXPECT_EQ(frame_above_neighbour(), -1);
-    else EXPECT_EQ(frame_above_neighbour(), before);
+    if (c.stacked == 1)
+        EXPECT_EQ(frame_above_neighbour(), 1);
+    else if (c.stacked == -1)
+        EXPECT_EQ(frame_above_neighbour(), -1);
+    else
+        EXPECT_EQ(frame_above_neighbour(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, MoveButtonSlot,
     testing::Values(
-        SlotCase{"Button1FocusesAndStartsAMove", WM_FUNC_MOVE, false, 0, ButtonPress, Button1, 0,
-                 {"move_begin frame gridify"}, kArmedPressed, true, 0},
-        SlotCase{"Button1RaisesAFrameThatMayNotMove", WM_FUNC_RESIZE, false, 0, ButtonPress, Button1, 0, {},
-                 kArmedPressed, true, 1},
+        SlotCase{"Button1FocusesAndStartsAMove",
+                 WM_FUNC_MOVE,
+                 false,
+                 0,
+                 ButtonPress,
+                 Button1,
+                 0,
+                 {"move_begin frame gridify"},
+                 kArmedPressed,
+                 true,
+                 0},
+        SlotCase{"Button1RaisesAFrameThatMayNotMove",
+                 WM_FUNC_RESIZE,
+                 false,
+                 0,
+                 ButtonPress,
+                 Button1,
+                 0,
+                 {},
+                 kArmedPressed,
+                 true,
+                 1},
         SlotCase{"Button3Lowers", WM_FUNC_MOVE, false, 0, ButtonPress, Button3, 0, {}, 0, false, -1},
         SlotCase{"PressesWaitWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button1, 0, {}, 0, false, 0},
         SlotCase{"Button3WaitsWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button3, 0, {}, 0, false, 0},
-        SlotCase{"OtherButtonsArmItAsAPlainButton", WM_FUNC_MOVE, false, 0, ButtonPress, Button2, 0, {},
-                 kArmedPressed, false, 0},
-        SlotCase{"MotionWithButton1Moves", WM_FUNC_MOVE, false, kArmedPressed, MotionNotify, 0, Button1Mask,
-                 {"move_adjust frame"}, kArmedPressed, false, 0},
-        SlotCase{"MotionWithoutButton1IsNoMove", WM_FUNC_MOVE, false, 0, MotionNotify, 0, Button2Mask, {}, 0, false,
+        SlotCase{"OtherButtonsArmItAsAPlainButton",
+                 WM_FUNC_MOVE,
+                 false,
+                 0,
+                 ButtonPress,
+                 Button2,
+                 0,
+                 {},
+                 kArmedPressed,
+                 false,
                  0},
-        SlotCase{"MotionOnAFrameThatMayNotMove", WM_FUNC_RESIZE, false, kArmedPressed, MotionNotify, 0,
-                 Button1Mask, {}, kArmedPressed, false, 0},
-        SlotCase{"ReleaseEndsTheMove", WM_FUNC_MOVE, false, kArmedPressed, ButtonRelease, Button1, Button1Mask,
-                 {"move_end frame"}, 0, false, 0},
-        SlotCase{"ReleaseOnAFrameThatMayNotMove", WM_FUNC_RESIZE, false, kArmedPressed, ButtonRelease, Button1,
-                 Button1Mask, {}, 0, false, 0}),
+        SlotCase{"MotionWithButton1Moves",
+                 WM_FUNC_MOVE,
+                 false,
+                 kArmedPressed,
+                 MotionNotify,
+                 0,
+                 Button1Mask,
+                 {"move_adjust frame"},
+                 kArmedPressed,
+                 false,
+                 0},
+        SlotCase{"MotionWithoutButton1IsNoMove", WM_FUNC_MOVE, false, 0, MotionNotify, 0, Button2Mask, {}, 0, false, 0},
+        SlotCase{"MotionOnAFrameThatMayNotMove",
+                 WM_FUNC_RESIZE,
+                 false,
+                 kArmedPressed,
+                 MotionNotify,
+                 0,
+                 Button1Mask,
+                 {},
+                 kArmedPressed,
+                 false,
+                 0},
+        SlotCase{"ReleaseEndsTheMove",
+                 WM_FUNC_MOVE,
+                 false,
+                 kArmedPressed,
+                 ButtonRelease,
+                 Button1,
+                 Button1Mask,
+                 {"move_end frame"},
+                 0,
+                 false,
+                 0},
+        SlotCase{"ReleaseOnAFrameThatMayNotMove",
+                 WM_FUNC_RESIZE,
+                 false,
+                 kArmedPressed,
+                 ButtonRelease,
+                 Button1,
+                 Button1Mask,
+                 {},
+                 0,
+                 false,
+                 0}),
     [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 // A full click: the pressed look is taken off again and the frame was
 // focused once, its move begun and ended once.
-TEST_F(MoveButton, ClickRunsTheWholeMove)
-{
+TEST_F(MoveButton, ClickRunsTheWholeMove) {
     ASSERT_NO_FATAL_FAILURE(make_button(WM_FUNC_MOVE));
     for (auto [type, state] : {std::pair{ButtonPress, 0u}, std::pair{MotionNotify, unsigned{Button1Mask}},
                                std::pair{ButtonRelease, unsigned{Button1Mask}}}) {

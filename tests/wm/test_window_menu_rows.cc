@@ -16,27 +16,24 @@ namespace {
 using namespace wm_in_process;
 
 struct Row {
-    std::string label;   // "-" for a separator
+    std::string label;  // "-" for a separator
     std::string accelerator;
     int code;
     bool operator==(const Row&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Row& row)
-{
+std::ostream& operator<<(std::ostream& out, const Row& row) {
     return out << "{" << row.label << " " << row.accelerator << " " << row.code << "}";
 }
 
 class WindowMenuRows : public WmInProcess {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WmInProcess::SetUp();
         if (HasFatalFailure()) return;
         LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // The store's menus own their maps' buffers, which the window
         // manager frees.
         if (LaunchScr)
@@ -47,11 +44,11 @@ protected:
         WmInProcess::TearDown();
     }
 
-    static std::vector<Row> rows(const LaunchMenu* menu)
-    {
+    static std::vector<Row> rows(const LaunchMenu* menu) {
         std::vector<Row> out;
         for (const LaunchMenuItem* item = menu->first_item; item; item = item->next)
-            out.push_back({item->label ? item->label : "-", item->accelerator ? item->accelerator : "", item->function});
+            out.push_back(
+                {item->label ? item->label : "-", item->accelerator ? item->accelerator : "", item->function});
         return out;
     }
 };
@@ -69,8 +66,7 @@ struct RowsCase {
 
 class DefaultRows : public WindowMenuRows, public testing::WithParamInterface<RowsCase> {};
 
-TEST_P(DefaultRows, FollowTheFunctionBits)
-{
+TEST_P(DefaultRows, FollowTheFunctionBits) {
     const RowsCase& c = GetParam();
     LaunchMenu* menu = wm_menu_create_default_wmenu(c.functions, c.extra.empty() ? nullptr : c.extra.data(),
                                                     static_cast<int>(c.extra.size()), nullptr);
@@ -90,22 +86,27 @@ TEST_P(DefaultRows, FollowTheFunctionBits)
 INSTANTIATE_TEST_SUITE_P(
     Functions, DefaultRows,
     testing::Values(
-        RowsCase{"the fallback set", 0xbe, {},
-                 {kRestore, kMove, kSize, kMinimize, kMaximize, kLower, kSeparator, kClose}},
+        RowsCase{
+            "the fallback set", 0xbe, {}, {kRestore, kMove, kSize, kMinimize, kMaximize, kLower, kSeparator, kClose}},
         RowsCase{"nothing: Restore alone", 0x00, {}, {kRestore}},
-        RowsCase{"no close: no separator, no Close", 0x9e, {},
-                 {kRestore, kMove, kSize, kMinimize, kMaximize, kLower}},
+        RowsCase{"no close: no separator, no Close", 0x9e, {}, {kRestore, kMove, kSize, kMinimize, kMaximize, kLower}},
         RowsCase{"recolor alone", 0x40, {}, {kRestore, kSeparator, kRecolor}},
-        RowsCase{"everything", 0xfe, {},
+        RowsCase{"everything",
+                 0xfe,
+                 {},
                  {kRestore, kMove, kSize, kMinimize, kMaximize, kLower, kSeparator, kClose, kSeparator, kRecolor}},
-        RowsCase{"the icon box's rows", 0x9e, {{"Pack Icons", "Shift+Alt+F7", 19}},
-                 {kRestore, kMove, kSize, kMinimize, kMaximize, kLower, kSeparator, {"Pack Icons", "Shift+Alt+F7", 19}}},
-        RowsCase{"an extra row without a label is a separator", 0x04, {{nullptr, nullptr, 50}, {"X", "Y", 60}},
+        RowsCase{
+            "the icon box's rows",
+            0x9e,
+            {{"Pack Icons", "Shift+Alt+F7", 19}},
+            {kRestore, kMove, kSize, kMinimize, kMaximize, kLower, kSeparator, {"Pack Icons", "Shift+Alt+F7", 19}}},
+        RowsCase{"an extra row without a label is a separator",
+                 0x04,
+                 {{nullptr, nullptr, 50}, {"X", "Y", 60}},
                  {kRestore, kMove, kSeparator, kSeparator, {"X", "Y", 60}}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(WindowMenuRows, OneMenuServesEachFunctionSet)
-{
+TEST_F(WindowMenuRows, OneMenuServesEachFunctionSet) {
     LaunchMenu* first = wm_window_menu_for(0xbe);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(wm_window_menu_for(0xbe), first);
@@ -116,16 +117,14 @@ TEST_F(WindowMenuRows, OneMenuServesEachFunctionSet)
     EXPECT_NE(other, first);
 }
 
-TEST_F(WindowMenuRows, ANamedMenuIsFoundByItsName)
-{
+TEST_F(WindowMenuRows, ANamedMenuIsFoundByItsName) {
     LaunchMenu* menu = wm_menu_create_default_wmenu(0x04, nullptr, 0, "NoSuchRcMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(ll_find_menu_root("NoSuchRcMenu"), menu);
     EXPECT_EQ(rows(menu), (std::vector<Row>{kRestore, kMove}));
 }
 
-TEST_F(WindowMenuRows, NoStoreNoMenu)
-{
+TEST_F(WindowMenuRows, NoStoreNoMenu) {
     std::free(LaunchScr);
     LaunchScr = Scr = nullptr;
     EXPECT_EQ(wm_menu_create_default_wmenu(0xbe, nullptr, 0, nullptr), nullptr);

@@ -10,20 +10,16 @@
 namespace focus_blackbox {
 namespace {
 
-constexpr int kMenuShadow = 2;      // the menus' own shadow
-constexpr int kMenuMargin = 2;      // highlightWidth, pinned below
+constexpr int kMenuShadow = 2;  // the menus' own shadow
+constexpr int kMenuMargin = 2;  // highlightWidth, pinned below
 constexpr int kSeparatorHeight = 6;
 
 class WindowMenus : public FocusSession {
 protected:
-    void start()
-    {
-        start_wm({"-xrm", "*menuFont: fixed", "-xrm", "*highlightWidth: " + std::to_string(kMenuMargin)});
-    }
+    void start() { start_wm({"-xrm", "*menuFont: fixed", "-xrm", "*highlightWidth: " + std::to_string(kMenuMargin)}); }
 
     // Entry height from the pinned menu font.
-    int entry_height()
-    {
+    int entry_height() {
         XFontStruct* font = XLoadQueryFont(display.get(), "fixed");
         if (!font) return 0;
         const int height = font->ascent + font->descent + 3 * kMenuMargin;
@@ -31,8 +27,7 @@ protected:
         return height;
     }
 
-    std::vector<Window> shown_menus()
-    {
+    std::vector<Window> shown_menus() {
         std::vector<Window> menus;
         for (Window window : stacking()) {
             XWindowAttributes attributes;
@@ -46,8 +41,7 @@ protected:
 
     // Clicks the frame's window-menu button (the title bar's first square)
     // and returns the inside of the menu it posted.
-    std::optional<Box> post_menu(const Client& client)
-    {
+    std::optional<Box> post_menu(const Client& client) {
         const std::vector<Window> before = shown_menus();
         const Box& frame = client.view.frame_box;
         const int inset = client.view.client_in_frame.x;
@@ -69,16 +63,15 @@ protected:
 
     // Clicks the entry with `rows` full-height entries and `separators`
     // separators above it.
-    void choose(const Box& menu, int rows, int separators = 0)
-    {
+    void choose(const Box& menu, int rows, int separators = 0) {
         const int h = entry_height();
-        input.move_pointer(menu.x + menu.width / 2, menu.y + kMenuShadow + rows * h + separators * kSeparatorHeight + h / 2);
+        input.move_pointer(menu.x + menu.width / 2,
+                           menu.y + kMenuShadow + rows * h + separators * kSeparatorHeight + h / 2);
         input.click(Button1);
         EXPECT_TRUE(qortest::wait_until([&] { return !viewable(display.get(), shown); }, 10s)) << "the menu goes";
     }
 
-    bool frame_becomes(Client& client, const Box& box)
-    {
+    bool frame_becomes(Client& client, const Box& box) {
         return qortest::wait_until([&] { return refresh(client) && client.view.frame_box == box; }, 10s);
     }
 
@@ -86,8 +79,7 @@ protected:
 };
 
 // Motif hints with the functions field only.
-std::vector<std::string> functions(unsigned functions, std::vector<std::string> args)
-{
+std::vector<std::string> functions(unsigned functions, std::vector<std::string> args) {
     args.insert(args.end(), {"--prop", "_MOTIF_WM_HINTS:_MOTIF_WM_HINTS:32:1," + std::to_string(functions) + ",0,0,0"});
     return args;
 }
@@ -96,8 +88,7 @@ std::vector<std::string> functions(unsigned functions, std::vector<std::string> 
 // Maximize, Lower, a separator, Close.
 enum FullRow { kRestore = 0, kMove, kSize, kMinimize, kMaximize, kLower };
 
-TEST_F(WindowMenus, TheMenuButtonPostsTheMenuAndItsEntriesAct)
-{
+TEST_F(WindowMenus, TheMenuButtonPostsTheMenuAndItsEntriesAct) {
     start();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+300+70", "--exit-on-delete"});
@@ -124,14 +115,13 @@ TEST_F(WindowMenus, TheMenuButtonPostsTheMenuAndItsEntriesAct)
 
     menu = post_menu(b);
     ASSERT_TRUE(menu);
-    choose(*menu, 6, 1);   // six rows and the separator above Close
+    choose(*menu, 6, 1);  // six rows and the separator above Close
     EXPECT_TRUE(b.process->wait_output_contains("Exiting reason=WM_DELETE_WINDOW", qortest::Stream::Stdout, 10s))
         << "Close";
     EXPECT_TRUE(wm->running());
 }
 
-TEST_F(WindowMenus, AClientWithoutResizeHasNoSizeRow)
-{
+TEST_F(WindowMenus, AClientWithoutResizeHasNoSizeRow) {
     start();
     // Move, minimize, maximize and close: Restore, Move, Minimize, Maximize, ...
     Client a = framed_client(functions(0x3c, {"--name", "a", "--geometry", "200x100+100+100"}));
@@ -141,8 +131,7 @@ TEST_F(WindowMenus, AClientWithoutResizeHasNoSizeRow)
     EXPECT_TRUE(frame_becomes(a, Box{0, 0, 1280, 1024})) << "the fourth row is Maximize: " << a.view.frame_box;
 }
 
-TEST_F(WindowMenus, RowsFollowTheFunctions)
-{
+TEST_F(WindowMenus, RowsFollowTheFunctions) {
     start();
     Client full = framed_client({"--name", "full", "--geometry", "200x100+10+10"});
     // Resize, move, minimize and maximize: no separator and no Close.
@@ -160,8 +149,7 @@ TEST_F(WindowMenus, RowsFollowTheFunctions)
     EXPECT_TRUE(wm->running());
 }
 
-TEST_F(WindowMenus, FramesWithTheSameFunctionsShareOneMenu)
-{
+TEST_F(WindowMenus, FramesWithTheSameFunctionsShareOneMenu) {
     start();
     Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
     Client b = framed_client({"--name", "b", "--geometry", "200x100+400+10"});
@@ -174,14 +162,13 @@ TEST_F(WindowMenus, FramesWithTheSameFunctionsShareOneMenu)
     input.tap_key(XK_Escape);
 }
 
-TEST_F(WindowMenus, AWindowMenuNamedFromTheRcFileRunsItsCommands)
-{
+TEST_F(WindowMenus, AWindowMenuNamedFromTheRcFileRunsItsCommands) {
     qortest::TempDir dir;
     const std::string made = (dir.path() / "made").string();
-    const auto rc = dir.write_file("rc", "Menu ClientMenu\n{\n    \"Make\"  f.exec \"touch " + made +
-                                             "\"\n    \"Other\" f.exec \"true\"\n}\n");
-    start_wm({"-f", rc.string(), "-xrm", "*menuFont: fixed", "-xrm",
-              "*highlightWidth: " + std::to_string(kMenuMargin), "-xrm", "*windowMenu: ClientMenu"});
+    const auto rc = dir.write_file(
+        "rc", "Menu ClientMenu\n{\n    \"Make\"  f.exec \"touch " + made + "\"\n    \"Other\" f.exec \"true\"\n}\n");
+    start_wm({"-f", rc.string(), "-xrm", "*menuFont: fixed", "-xrm", "*highlightWidth: " + std::to_string(kMenuMargin),
+              "-xrm", "*windowMenu: ClientMenu"});
     Client a = framed_client({"--name", "a", "--geometry", "200x100+100+100"});
     auto menu = post_menu(a);
     ASSERT_TRUE(menu) << wm->stderr_text();

@@ -12,8 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string usage_text()
-{
+std::string usage_text() {
     std::string text = std::string("usage:  ") + QORWM_PATH + " [-options ...]\n\nwhere options include:\n";
     for (const char* line : {
              "-bs                       turn backing store on for frames",
@@ -38,8 +37,7 @@ std::string usage_text()
 }
 
 // A display name no server answers: any attempt to open it would be reported.
-std::string absent_display()
-{
+std::string absent_display() {
     for (int number = 7000;; ++number) {
         struct stat info;
         std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
@@ -47,8 +45,7 @@ std::string absent_display()
     }
 }
 
-qortest::RunResult run_qorwm(const std::vector<std::string>& options, const std::string& display)
-{
+qortest::RunResult run_qorwm(const std::vector<std::string>& options, const std::string& display) {
     qortest::SpawnOptions spawn;
     spawn.argv.push_back(QORWM_PATH);
     spawn.argv.insert(spawn.argv.end(), options.begin(), options.end());
@@ -63,8 +60,7 @@ struct BadCommandLine {
 
 class BadCommandLineTest : public testing::TestWithParam<BadCommandLine> {};
 
-TEST_P(BadCommandLineTest, PrintsUsageAndExitsWithoutOpeningADisplay)
-{
+TEST_P(BadCommandLineTest, PrintsUsageAndExitsWithoutOpeningADisplay) {
     auto result = run_qorwm(GetParam().options, absent_display());
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 1);
@@ -77,18 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadCommandLine{"display without its value", {"-display"}},
                     BadCommandLine{"a word without a hyphen", {"stray"}},
                     BadCommandLine{"a word after good options", {"-bs", "-pack", "stray"}},
-                    BadCommandLine{"a lone hyphen", {"-"}},
-                    BadCommandLine{"an unknown letter", {"-z"}},
+                    BadCommandLine{"a lone hyphen", {"-"}}, BadCommandLine{"an unknown letter", {"-z"}},
                     BadCommandLine{"-k with a third letter other than f or o, value given", {"-kx", "1"}},
-                    BadCommandLine{"-k without a value", {"-kf"}},
-                    BadCommandLine{"-b alone", {"-b"}},
+                    BadCommandLine{"-k without a value", {"-kf"}}, BadCommandLine{"-b alone", {"-b"}},
                     BadCommandLine{"-b with another third letter", {"-bx"}},
-                    BadCommandLine{"-bw without a value", {"-bw"}},
-                    BadCommandLine{"-m alone", {"-m"}},
-                    BadCommandLine{"-m with another third letter", {"-mx"}},
-                    BadCommandLine{"-i alone", {"-i"}},
-                    BadCommandLine{"-xrm without a value", {"-xrm"}},
-                    BadCommandLine{"-f without a value", {"-f"}},
+                    BadCommandLine{"-bw without a value", {"-bw"}}, BadCommandLine{"-m alone", {"-m"}},
+                    BadCommandLine{"-m with another third letter", {"-mx"}}, BadCommandLine{"-i alone", {"-i"}},
+                    BadCommandLine{"-xrm without a value", {"-xrm"}}, BadCommandLine{"-f without a value", {"-f"}},
                     BadCommandLine{"a bad option after a good display", {"-display", ":0", "-q"}}),
     [](const testing::TestParamInfo<BadCommandLine>& info) { return "Case" + std::to_string(info.index); });
 
@@ -96,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 // there the one line says which display could not be reached.
 class AcceptedCommandLineTest : public testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(AcceptedCommandLineTest, ReachesTheDisplay)
-{
+TEST_P(AcceptedCommandLineTest, ReachesTheDisplay) {
     std::string display = absent_display();
     auto result = run_qorwm(GetParam(), display);
     ASSERT_FALSE(result.timed_out);
@@ -114,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"-id", "sw-h", "-kf", "click", "-ko", "5", "-xrm", "*a: b"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(DisplayOption, NamesTheDisplayToOpen)
-{
+TEST(DisplayOption, NamesTheDisplayToOpen) {
     std::string display = absent_display();
     auto result = run_qorwm({"-display", display}, ":0");
     EXPECT_EQ(result.exit_status, 1);

@@ -21,9 +21,9 @@ namespace {
 constexpr long UNTOUCHED = 0x5a5a;
 
 struct KeywordCase {
-    const char* text;   // null: no text at all
+    const char* text;  // null: no text at all
     int ok;
-    long value;         // what the destination holds afterwards
+    long value;  // what the destination holds afterwards
 };
 
 std::string shown(const char* text) { return text ? std::string("\"") + text + "\"" : std::string("null"); }
@@ -38,99 +38,99 @@ void check_cases(int (*convert)(MLConnection*, const char*, void*), const std::v
 
 TEST(FocusPolicyConverter, NamesLeadingPartsAndUnknownWords) {
     check_cases(wm_cvt_focus_policy, {
-        {"pointer", 1, WM_FOCUS_POINTER},
-        {"click", 1, WM_FOCUS_CLICK},
-        {"explicit", 1, WM_FOCUS_EXPLICIT},
-        {"e", 1, WM_FOCUS_EXPLICIT},        // one letter is enough
-        {"Expl", 1, WM_FOCUS_EXPLICIT},
-        {"CLICK", 1, WM_FOCUS_CLICK},
-        {"pointless", 1, WM_FOCUS_POINTER}, // only the leading letter is compared
-        // No policy named: pointer is stored and the conversion fails.
-        {"sloppy", 0, WM_FOCUS_POINTER},
-        {"", 0, WM_FOCUS_POINTER},
-        {" click", 0, WM_FOCUS_POINTER},
-        {nullptr, 0, WM_FOCUS_POINTER},
-    });
+                                         {"pointer", 1, WM_FOCUS_POINTER},
+                                         {"click", 1, WM_FOCUS_CLICK},
+                                         {"explicit", 1, WM_FOCUS_EXPLICIT},
+                                         {"e", 1, WM_FOCUS_EXPLICIT},  // one letter is enough
+                                         {"Expl", 1, WM_FOCUS_EXPLICIT},
+                                         {"CLICK", 1, WM_FOCUS_CLICK},
+                                         {"pointless", 1, WM_FOCUS_POINTER},  // only the leading letter is compared
+                                         // No policy named: pointer is stored and the conversion fails.
+                                         {"sloppy", 0, WM_FOCUS_POINTER},
+                                         {"", 0, WM_FOCUS_POINTER},
+                                         {" click", 0, WM_FOCUS_POINTER},
+                                         {nullptr, 0, WM_FOCUS_POINTER},
+                                     });
 }
 
 TEST(IconPlacementConverter, FirstLettersOfTwoWords) {
     check_cases(wm_cvt_icon_placement, {
-        {"left top", 1, 0},
-        {"top left", 1, 1},
-        {"right top", 1, 2},
-        {"top right", 1, 3},
-        {"right bottom", 1, 4},
-        {"bottom right", 1, 5},
-        {"left bottom", 1, 6},
-        {"bottom left", 1, 7},
-        {"Left Top", 1, 0},
-        {"LEFT TOP", 1, 0},
-        {"\"left top", 1, 0},           // a leading double quote is skipped
-        {"\"left top\"", 1, 0},
-        {"  left \t top", 1, 0},
-        {"left top and more", 1, 0},    // words after the second are ignored
-        {"lower bounds", 1, 6},         // only first letters count
-        // Failures leave the destination alone.
-        {"lefttop", 0, UNTOUCHED},      // one word
-        {"left", 0, UNTOUCHED},
-        {"left ", 0, UNTOUCHED},
-        {"\"", 0, UNTOUCHED},
-        {"", 0, UNTOUCHED},
-        {"left left", 0, UNTOUCHED},    // "ll" names no corner
-        {"middle top", 0, UNTOUCHED},
-        {nullptr, 0, UNTOUCHED},
-    });
+                                           {"left top", 1, 0},
+                                           {"top left", 1, 1},
+                                           {"right top", 1, 2},
+                                           {"top right", 1, 3},
+                                           {"right bottom", 1, 4},
+                                           {"bottom right", 1, 5},
+                                           {"left bottom", 1, 6},
+                                           {"bottom left", 1, 7},
+                                           {"Left Top", 1, 0},
+                                           {"LEFT TOP", 1, 0},
+                                           {"\"left top", 1, 0},  // a leading double quote is skipped
+                                           {"\"left top\"", 1, 0},
+                                           {"  left \t top", 1, 0},
+                                           {"left top and more", 1, 0},  // words after the second are ignored
+                                           {"lower bounds", 1, 6},       // only first letters count
+                                           // Failures leave the destination alone.
+                                           {"lefttop", 0, UNTOUCHED},  // one word
+                                           {"left", 0, UNTOUCHED},
+                                           {"left ", 0, UNTOUCHED},
+                                           {"\"", 0, UNTOUCHED},
+                                           {"", 0, UNTOUCHED},
+                                           {"left left", 0, UNTOUCHED},  // "ll" names no corner
+                                           {"middle top", 0, UNTOUCHED},
+                                           {nullptr, 0, UNTOUCHED},
+                                       });
 }
 
 TEST(IconDirectionConverter, WholeWordsWithFourLeadingCharacters) {
     check_cases(wm_cvt_icon_direction, {
-        {"nw-h", 1, 0},
-        {"nw-v", 1, 1},
-        {"ne-h", 1, 2},
-        {"ne-v", 1, 3},
-        {"se-h", 1, 4},
-        {"se-v", 1, 5},
-        {"sw-h", 1, 6},
-        {"sw-v", 1, 7},
-        {"SW-H", 1, 6},
-        {"sw-horizontal", 1, 6},
-        {"sw-", 0, UNTOUCHED},          // shorter than four characters
-        {"sw h", 0, UNTOUCHED},
-        {"left top", 0, UNTOUCHED},
-        {"", 0, UNTOUCHED},
-        {nullptr, 0, UNTOUCHED},
-    });
+                                           {"nw-h", 1, 0},
+                                           {"nw-v", 1, 1},
+                                           {"ne-h", 1, 2},
+                                           {"ne-v", 1, 3},
+                                           {"se-h", 1, 4},
+                                           {"se-v", 1, 5},
+                                           {"sw-h", 1, 6},
+                                           {"sw-v", 1, 7},
+                                           {"SW-H", 1, 6},
+                                           {"sw-horizontal", 1, 6},
+                                           {"sw-", 0, UNTOUCHED},  // shorter than four characters
+                                           {"sw h", 0, UNTOUCHED},
+                                           {"left top", 0, UNTOUCHED},
+                                           {"", 0, UNTOUCHED},
+                                           {nullptr, 0, UNTOUCHED},
+                                       });
 }
 
 TEST(ModifierConverter, TableWordsCombineAndUnknownWordsAddNothing) {
-    std::string long_shift = "shift" + std::string(200, 'x');   // looked up by its first 99 characters
+    std::string long_shift = "shift" + std::string(200, 'x');  // looked up by its first 99 characters
     check_cases(wm_cvt_modifier, {
-        {"shift", 1, ShiftMask},
-        {"shift|control", 1, ShiftMask | ControlMask},
-        {"shift | control", 1, ShiftMask | ControlMask},
-        {"Shift\tControl", 1, ShiftMask | ControlMask},
-        {"||lock||", 1, LockMask},
-        {"c", 1, ControlMask},
-        {"mod1", 1, Mod1Mask},
-        {"mod2", 1, Mod2Mask},
-        {"mod3", 1, Mod3Mask},
-        {"MOD4", 1, Mod4Mask},
-        {"Mod5", 1, Mod5Mask},
-        {"m1", 1, Mod1Mask},
-        {"m2 m3", 1, Mod2Mask | Mod3Mask},
-        {"m4|m5", 1, Mod4Mask | Mod5Mask},
-        {"mod4key", 1, Mod4Mask},       // four leading characters decide
-        {"mod1 mod1", 1, Mod1Mask},
-        {long_shift.c_str(), 1, ShiftMask},
-        {"hyper|shift", 1, ShiftMask},
-        // Nothing recognised: 0 is stored and the conversion fails.
-        {"hyper", 0, 0},
-        {"mod", 0, 0},                  // "mod1" needs four characters
-        {"m9", 0, 0},
-        {"", 0, 0},
-        {" | ", 0, 0},
-        {nullptr, 0, 0},
-    });
+                                     {"shift", 1, ShiftMask},
+                                     {"shift|control", 1, ShiftMask | ControlMask},
+                                     {"shift | control", 1, ShiftMask | ControlMask},
+                                     {"Shift\tControl", 1, ShiftMask | ControlMask},
+                                     {"||lock||", 1, LockMask},
+                                     {"c", 1, ControlMask},
+                                     {"mod1", 1, Mod1Mask},
+                                     {"mod2", 1, Mod2Mask},
+                                     {"mod3", 1, Mod3Mask},
+                                     {"MOD4", 1, Mod4Mask},
+                                     {"Mod5", 1, Mod5Mask},
+                                     {"m1", 1, Mod1Mask},
+                                     {"m2 m3", 1, Mod2Mask | Mod3Mask},
+                                     {"m4|m5", 1, Mod4Mask | Mod5Mask},
+                                     {"mod4key", 1, Mod4Mask},  // four leading characters decide
+                                     {"mod1 mod1", 1, Mod1Mask},
+                                     {long_shift.c_str(), 1, ShiftMask},
+                                     {"hyper|shift", 1, ShiftMask},
+                                     // Nothing recognised: 0 is stored and the conversion fails.
+                                     {"hyper", 0, 0},
+                                     {"mod", 0, 0},  // "mod1" needs four characters
+                                     {"m9", 0, 0},
+                                     {"", 0, 0},
+                                     {" | ", 0, 0},
+                                     {nullptr, 0, 0},
+                                 });
 }
 
 // ---- alt and meta, on a keyboard map the test lays out --------------------
@@ -155,9 +155,7 @@ protected:
         if (conn_) MLDestroyConnection(conn_);
     }
 
-    void lay_out(const std::vector<ModifierKey>& keys) {
-        ASSERT_TRUE(WmTestDisplay::lay_out_modifiers(conn_, keys));
-    }
+    void lay_out(const std::vector<ModifierKey>& keys) { ASSERT_TRUE(WmTestDisplay::lay_out_modifiers(conn_, keys)); }
 
     MLConnection* conn_ = nullptr;
 };
@@ -166,16 +164,16 @@ TEST_F(ModifierKeyboard, AltAndMetaNameTheModifiersHoldingThoseKeys) {
     const std::vector<KeyboardCase> cases = {
         {"alt and meta apart", {{Mod1MapIndex, {XK_Alt_L}}, {Mod4MapIndex, {XK_Meta_L}}}, "alt", 1, Mod1Mask},
         {"alt and meta apart", {{Mod1MapIndex, {XK_Alt_L}}, {Mod4MapIndex, {XK_Meta_L}}}, "meta", 1, Mod4Mask},
-        {"any case", {{Mod1MapIndex, {XK_Alt_L}}, {Mod4MapIndex, {XK_Meta_R}}}, "ALT|Meta", 1,
-         Mod1Mask | Mod4Mask},
+        {"any case", {{Mod1MapIndex, {XK_Alt_L}}, {Mod4MapIndex, {XK_Meta_R}}}, "ALT|Meta", 1, Mod1Mask | Mod4Mask},
         {"combined with table words", {{Mod3MapIndex, {XK_Alt_R}}}, "shift|alt", 1, ShiftMask | Mod3Mask},
-        {"only meta keys: alt is meta", {{Mod1MapIndex, {XK_Meta_L}}, {Mod1MapIndex, {XK_Meta_R}}}, "alt", 1,
-         Mod1Mask},
+        {"only meta keys: alt is meta", {{Mod1MapIndex, {XK_Meta_L}}, {Mod1MapIndex, {XK_Meta_R}}}, "alt", 1, Mod1Mask},
         {"only alt keys: meta is alt", {{Mod3MapIndex, {XK_Alt_L}}}, "meta", 1, Mod3Mask},
-        {"a shifted meta does not count", {{Mod1MapIndex, {XK_Alt_L, XK_Meta_L}}, {Mod5MapIndex, {XK_Meta_R}}},
-         "meta", 1, Mod5Mask},
-        {"the lowest modifier wins", {{Mod4MapIndex, {XK_Meta_L}}, {Mod2MapIndex, {XK_Meta_R}}}, "meta", 1,
-         Mod2Mask},
+        {"a shifted meta does not count",
+         {{Mod1MapIndex, {XK_Alt_L, XK_Meta_L}}, {Mod5MapIndex, {XK_Meta_R}}},
+         "meta",
+         1,
+         Mod5Mask},
+        {"the lowest modifier wins", {{Mod4MapIndex, {XK_Meta_L}}, {Mod2MapIndex, {XK_Meta_R}}}, "meta", 1, Mod2Mask},
         {"no alt or meta key", {{Mod4MapIndex, {XK_Super_L}}}, "alt", 0, 0},
         {"no alt or meta key", {{Mod4MapIndex, {XK_Super_L}}}, "meta", 0, 0},
         {"alt must be the whole word", {{Mod1MapIndex, {XK_Alt_L}}}, "alternate", 0, 0},

@@ -16,18 +16,23 @@ struct TimedEvent {
 
 class DispatchTime : public WmInProcess, public testing::WithParamInterface<TimedEvent> {};
 
-TEST_P(DispatchTime, NotesTheServerTimeOfEventsThatCarryOne)
-{
+TEST_P(DispatchTime, NotesTheServerTimeOfEventsThatCarryOne) {
     Window window = make_window(0, 0);
     XEvent event = event_on(GetParam().type, window);
     switch (GetParam().type) {
-    case KeyPress: case KeyRelease: event.xkey.time = 4242; break;
-    case ButtonPress: case ButtonRelease: event.xbutton.time = 4242; break;
+    case KeyPress:
+    case KeyRelease: event.xkey.time = 4242; break;
+    case ButtonPress:
+    case ButtonRelease: event.xbutton.time = 4242; break;
     case MotionNotify: event.xmotion.time = 4242; break;
-    case EnterNotify: case LeaveNotify: event.xcrossing.time = 4242; break;
+    case EnterNotify:
+    case LeaveNotify: event.xcrossing.time = 4242; break;
     case PropertyNotify: event.xproperty.time = 4242; break;
     case SelectionClear: event.xselectionclear.time = 4242; break;
-    case SelectionRequest: event.xselectionrequest.time = 4242; event.xselectionrequest.requestor = window; break;
+    case SelectionRequest:
+        event.xselectionrequest.time = 4242;
+        event.xselectionrequest.requestor = window;
+        break;
     case SelectionNotify: event.xselection.time = 4242; break;
     default: break;
     }
@@ -36,38 +41,36 @@ TEST_P(DispatchTime, NotesTheServerTimeOfEventsThatCarryOne)
     EXPECT_EQ(wm_last_time, GetParam().carries_time ? 4242u : 17u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, DispatchTime,
-    testing::Values(TimedEvent{KeyPress, true}, TimedEvent{KeyRelease, true}, TimedEvent{ButtonPress, true},
-                    TimedEvent{ButtonRelease, true}, TimedEvent{MotionNotify, true}, TimedEvent{EnterNotify, true},
-                    TimedEvent{LeaveNotify, true}, TimedEvent{PropertyNotify, true},
-                    TimedEvent{SelectionClear, true}, TimedEvent{SelectionRequest, true},
-                    TimedEvent{SelectionNotify, true}, TimedEvent{Expose, false}, TimedEvent{ClientMessage, false},
-                    TimedEvent{ConfigureNotify, false}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Events, DispatchTime,
+                         testing::Values(TimedEvent{KeyPress, true}, TimedEvent{KeyRelease, true},
+                                         TimedEvent{ButtonPress, true}, TimedEvent{ButtonRelease, true},
+                                         TimedEvent{MotionNotify, true}, TimedEvent{EnterNotify, true},
+                                         TimedEvent{LeaveNotify, true}, TimedEvent{PropertyNotify, true},
+                                         TimedEvent{SelectionClear, true}, TimedEvent{SelectionRequest, true},
+                                         TimedEvent{SelectionNotify, true}, TimedEvent{Expose, false},
+                                         TimedEvent{ClientMessage, false}, TimedEvent{ConfigureNotify, false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(WmDispatch, GrabObjectSeesEveryEventFirst)
-{
+TEST_F(WmDispatch, GrabObjectSeesEveryEventFirst) {
     Window window = make_window(0, 0);
     MLObject* target = enter(window, MLHashTypeObject);
     MLObject grab{};
     grab.class_rec = &recording_class;
     wm_conn->grab_object = &grab;
 
-    consume_result = 1;   // consumed: the window's own record never sees it
+    consume_result = 1;  // consumed: the window's own record never sees it
     XEvent event = event_on(ButtonPress, window);
     wm_dispatch_event(&event);
     EXPECT_EQ(seen, (std::vector<Seen>{{&grab, ButtonPress, "class"}}));
 
     seen.clear();
-    consume_result = 0;   // passed on: the record gets it after the grab object
+    consume_result = 0;  // passed on: the record gets it after the grab object
     wm_dispatch_event(&event);
     EXPECT_EQ(seen, (std::vector<Seen>{{&grab, ButtonPress, "class"}, {target, ButtonPress, "class"}}));
     wm_conn->grab_object = nullptr;
 }
 
-TEST_F(WmDispatch, MappingNotifyNeverReachesObjects)
-{
+TEST_F(WmDispatch, MappingNotifyNeverReachesObjects) {
     MLObject grab{};
     grab.class_rec = &recording_class;
     wm_conn->grab_object = &grab;
@@ -83,8 +86,7 @@ TEST_F(WmDispatch, MappingNotifyNeverReachesObjects)
     wm_conn->grab_object = nullptr;
 }
 
-TEST_F(WmDispatch, ExposeMarksTheObjectExposedBeforeItsHandlerRuns)
-{
+TEST_F(WmDispatch, ExposeMarksTheObjectExposedBeforeItsHandlerRuns) {
     Window window = make_window(0, 0);
     MLObject* object = enter(window, MLHashTypeObject);
     XEvent event = event_on(Expose, window);
@@ -93,8 +95,7 @@ TEST_F(WmDispatch, ExposeMarksTheObjectExposedBeforeItsHandlerRuns)
     EXPECT_EQ(seen, (std::vector<Seen>{{object, Expose, "class"}}));
 }
 
-TEST_F(WmDispatch, TagsChooseTheRoute)
-{
+TEST_F(WmDispatch, TagsChooseTheRoute) {
     wm_routes.icon_dispatch_icon_window = [](void* record, XEvent* event) {
         seen.push_back({record, event->type, "icon window"});
     };
@@ -105,7 +106,7 @@ TEST_F(WmDispatch, TagsChooseTheRoute)
     MLObject* frame = enter(client, WmHashTypeFrame);
     MLObject* icon_record = enter(icon, WmHashTypeIcon);
     MLObject* handle_record = enter(handle, WmHashTypeResizeHandle);
-    enter(other, WmHashTypeCmapWin);   // not a tag the router knows: dropped
+    enter(other, WmHashTypeCmapWin);  // not a tag the router knows: dropped
     for (Window window : {client, icon, handle, other}) {
         XEvent event = event_on(ButtonPress, window);
         wm_dispatch_event(&event);
@@ -115,14 +116,13 @@ TEST_F(WmDispatch, TagsChooseTheRoute)
                                        {handle_record, ButtonPress, "resize handle"}}));
 }
 
-TEST_F(WmDispatch, ColormapNotifyOnlyForListedWindows)
-{
+TEST_F(WmDispatch, ColormapNotifyOnlyForListedWindows) {
     Window client = make_window(0, 0);
     MLObject* frame = enter(client, WmHashTypeFrame);
     XEvent event = event_on(ColormapNotify, client);
     event.xcolormap.c_new = True;
     event.xcolormap.colormap = 0x77;
-    wm_dispatch_event(&event);   // a managed client's own window, not listed: dropped
+    wm_dispatch_event(&event);  // a managed client's own window, not listed: dropped
     EXPECT_TRUE(seen.empty());
 
     // Listed: the colormap module takes it (the window's new colormap is
@@ -133,24 +133,22 @@ TEST_F(WmDispatch, ColormapNotifyOnlyForListedWindows)
     EXPECT_TRUE(seen.empty()) << static_cast<void*>(frame);
 }
 
-TEST_F(WmDispatch, DestroyOfListedColormapWindowStillReachesItsFrame)
-{
+TEST_F(WmDispatch, DestroyOfListedColormapWindowStillReachesItsFrame) {
     Window client = make_window(0, 0);
     MLObject* frame = enter(client, WmHashTypeFrame);
     CmapWin* record = list_colormap_window(client);
-    ++record->reference_count;   // a destroyed window's record goes however often it was registered
+    ++record->reference_count;  // a destroyed window's record goes however often it was registered
     XEvent event = event_on(DestroyNotify, client);
     wm_dispatch_event(&event);
     EXPECT_EQ(MLLookupHashTable(wm_cmw_table, client, nullptr), nullptr);
     EXPECT_EQ(seen, (std::vector<Seen>{{frame, DestroyNotify, "class"}}));
 }
 
-TEST_F(WmDispatch, IconPopupGoesToTheIconShown)
-{
+TEST_F(WmDispatch, IconPopupGoesToTheIconShown) {
     MLObject icon{};
     icon.class_rec = &recording_class;
     XEvent event = event_on(ButtonPress, screen->icon_popup);
-    wm_dispatch_event(&event);   // no icon shown: an unmanaged window's button press, ignored
+    wm_dispatch_event(&event);  // no icon shown: an unmanaged window's button press, ignored
     EXPECT_TRUE(seen.empty());
     screen->icon_popup_icon = &icon;
     wm_dispatch_event(&event);
@@ -159,22 +157,19 @@ TEST_F(WmDispatch, IconPopupGoesToTheIconShown)
 
 // ---- traces -----------------------------------------------------------------
 
-std::string hex(const void* pointer)
-{
+std::string hex(const void* pointer) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", reinterpret_cast<unsigned long>(pointer));
     return text;
 }
 
-std::string hex(Window window)
-{
+std::string hex(Window window) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", window);
     return text;
 }
 
-std::string dispatch_capturing_stdout(XEvent* event)
-{
+std::string dispatch_capturing_stdout(XEvent* event) {
     std::fflush(stdout);
     testing::internal::CaptureStdout();
     wm_dispatch_event(event);
@@ -182,8 +177,7 @@ std::string dispatch_capturing_stdout(XEvent* event)
     return testing::internal::GetCapturedStdout();
 }
 
-TEST_F(WmDispatch, VerboseTracesNameTheRecord)
-{
+TEST_F(WmDispatch, VerboseTracesNameTheRecord) {
     wm_routes.frame_class = &frame_like_class;
     wm_routes.icon_class = &icon_like_class;
     wm_routes.frame_title = [](MLObject*) -> const char* { return "xterm"; };
@@ -195,7 +189,7 @@ TEST_F(WmDispatch, VerboseTracesNameTheRecord)
     MLObject* icon = enter(d, MLHashTypeObject, &icon_like_class);
 
     XEvent event = event_on(ButtonPress, a);
-    EXPECT_EQ(dispatch_capturing_stdout(&event), "");   // quiet without -v
+    EXPECT_EQ(dispatch_capturing_stdout(&event), "");  // quiet without -v
 
     wm_verbose = 1;
     struct Case {
@@ -211,7 +205,7 @@ TEST_F(WmDispatch, VerboseTracesNameTheRecord)
         event = event_on(ButtonPress, one.window);
         EXPECT_EQ(dispatch_capturing_stdout(&event), one.trace);
     }
-    EXPECT_EQ(seen.size(), 5u);   // every one still reached its handler
+    EXPECT_EQ(seen.size(), 5u);  // every one still reached its handler
 }
 
 }  // namespace

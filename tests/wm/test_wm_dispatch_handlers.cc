@@ -20,15 +20,14 @@ struct EnterCase {
     const char* what;
     long policy;
     int mode;
-    unsigned long serial;   // the screen's enter serial is 100
+    unsigned long serial;  // the screen's enter serial is 100
     bool dragging;
     bool unfocuses;
 };
 
 class RootEnter : public WmInProcess, public testing::WithParamInterface<EnterCase> {};
 
-TEST_P(RootEnter, TakesTheFocusFromTheOwnerOnlyWhenFresh)
-{
+TEST_P(RootEnter, TakesTheFocusFromTheOwnerOnlyWhenFresh) {
     static bool dragging;
     dragging = GetParam().dragging;
     wm_routes.dynamics_active = [] { return dragging ? 1 : 0; };
@@ -61,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EnterCase{"during a drag", WM_FOCUS_POINTER, NotifyNormal, 150, true, false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(WmHandlers, BlockerRelaysEnterToTheRoot)
-{
+TEST_F(WmHandlers, BlockerRelaysEnterToTheRoot) {
     // Nobody has the focus: the reset of the server focus shows as a new focus serial.
     screen->focus_serial = 0;
     XEvent event = event_on(EnterNotify, screen->blocker);
@@ -70,14 +68,13 @@ TEST_F(WmHandlers, BlockerRelaysEnterToTheRoot)
     wm_dispatch_event(&event);
     const unsigned long reset_at = screen->focus_serial;
     EXPECT_NE(reset_at, 0u);
-    event = event_on(ButtonPress, screen->blocker);   // rings the bell, nothing else
+    event = event_on(ButtonPress, screen->blocker);  // rings the bell, nothing else
     wm_dispatch_event(&event);
     EXPECT_EQ(screen->focus_serial, reset_at);
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(WmHandlers, RootBindingsTakeTheirPressesFirst)
-{
+TEST_F(WmHandlers, RootBindingsTakeTheirPressesFirst) {
     // Button 1 is bound on the root: its press goes no further; button 3 is
     // not, so its press reaches the bindings of the frame under the pointer.
     char path[] = "/tmp/qor-dispatch-rc-XXXXXX";
@@ -103,8 +100,7 @@ TEST_F(WmHandlers, RootBindingsTakeTheirPressesFirst)
     EXPECT_EQ(seen, (std::vector<Seen>{{frame, 3, "button"}}));
 }
 
-TEST_F(WmHandlers, RootButtonOnAFrameGoesToItsBindings)
-{
+TEST_F(WmHandlers, RootButtonOnAFrameGoesToItsBindings) {
     wm_routes.window_handle_button = [](MLObject* frame, XEvent* event) {
         seen.push_back({frame, event->type, "button"});
     };
@@ -120,23 +116,19 @@ TEST_F(WmHandlers, RootButtonOnAFrameGoesToItsBindings)
 
 // ---- hot keys --------------------------------------------------------------------
 
-KeyCode keycode_of(Display* display, KeySym keysym)
-{
-    return XKeysymToKeycode(display, keysym);
-}
+KeyCode keycode_of(Display* display, KeySym keysym) { return XKeysymToKeycode(display, keysym); }
 
 struct HotKeyCase {
     const char* what;
     KeySym keysym;
-    unsigned state;     // Mod1 is the modifier
+    unsigned state;  // Mod1 is the modifier
     long hot_keys;
     bool to_focused_frame;
 };
 
 class HotKeyFallThrough : public WmInProcess, public testing::WithParamInterface<HotKeyCase> {};
 
-TEST_P(HotKeyFallThrough, ReachesTheFocusedFrame)
-{
+TEST_P(HotKeyFallThrough, ReachesTheFocusedFrame) {
     wm_routes.frame_class = &frame_like_class;
     wm_routes.window_execute_keysym = [](MLObject* owner, XEvent* event, KeySym keysym) {
         seen.push_back({owner, static_cast<int>(keysym), "keysym"});
@@ -152,7 +144,7 @@ TEST_P(HotKeyFallThrough, ReachesTheFocusedFrame)
     event.xkey.state = GetParam().state;
     event.xkey.subwindow = client;
     ASSERT_NE(event.xkey.keycode, 0u);
-    wm_dispatch_event(&event);   // the quit and restart combinations would not return
+    wm_dispatch_event(&event);  // the quit and restart combinations would not return
     std::vector<Seen> expected;
     if (GetParam().to_focused_frame) expected.push_back({&frame, static_cast<int>(GetParam().keysym), "keysym"});
     EXPECT_EQ(seen, expected) << GetParam().what;
@@ -161,7 +153,8 @@ TEST_P(HotKeyFallThrough, ReachesTheFocusedFrame)
 INSTANTIATE_TEST_SUITE_P(
     Keys, HotKeyFallThrough,
     testing::Values(
-        HotKeyCase{"quit keys with Lock as well", XK_KP_Subtract, Mod1Mask | ShiftMask | ControlMask | LockMask, 1, true},
+        HotKeyCase{"quit keys with Lock as well", XK_KP_Subtract, Mod1Mask | ShiftMask | ControlMask | LockMask, 1,
+                   true},
         HotKeyCase{"quit keys without Shift", XK_KP_Subtract, Mod1Mask | ControlMask, 1, true},
         HotKeyCase{"quit keys with hot keys off", XK_KP_Subtract, Mod1Mask | ShiftMask | ControlMask, 0, true},
         HotKeyCase{"restart keys with hot keys off", XK_KP_Enter, Mod1Mask | ControlMask, 0, true},
@@ -169,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         HotKeyCase{"F3 over a frame", XK_F3, 0, 1, true}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing)
-{
+TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing) {
     wm_routes.frame_class = &frame_like_class;
     wm_routes.window_execute_keysym = [](MLObject* owner, XEvent*, KeySym) { seen.push_back({owner, 0, "keysym"}); };
     MLObject not_a_frame{};
@@ -185,8 +177,7 @@ TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing)
     EXPECT_TRUE(seen.empty());
 }
 
-std::vector<Window> root_children(Display* display)
-{
+std::vector<Window> root_children(Display* display) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
@@ -195,8 +186,7 @@ std::vector<Window> root_children(Display* display)
     return list;
 }
 
-TEST_F(WmHandlers, FunctionKeysOnTheBareRootCirculateItsChildren)
-{
+TEST_F(WmHandlers, FunctionKeysOnTheBareRootCirculateItsChildren) {
     Window bottom = make_window(0, 0), top = make_window(10, 10);
     XMapWindow(display, bottom);
     XMapWindow(display, top);
@@ -207,11 +197,11 @@ TEST_F(WmHandlers, FunctionKeysOnTheBareRootCirculateItsChildren)
     };
     ASSERT_LT(position(bottom), position(top));
     XEvent event = event_on(KeyPress, screen->root);
-    event.xkey.keycode = keycode_of(display, XK_F3);   // the topmost child goes to the bottom
+    event.xkey.keycode = keycode_of(display, XK_F3);  // the topmost child goes to the bottom
     wm_dispatch_event(&event);
     XSync(display, False);
     EXPECT_LT(position(top), position(bottom));
-    event.xkey.keycode = keycode_of(display, XK_F2);   // the lowest comes to the top
+    event.xkey.keycode = keycode_of(display, XK_F2);  // the lowest comes to the top
     wm_dispatch_event(&event);
     XSync(display, False);
     EXPECT_LT(position(bottom), position(top));
@@ -219,17 +209,16 @@ TEST_F(WmHandlers, FunctionKeysOnTheBareRootCirculateItsChildren)
 
 // ---- the window manager's own window ---------------------------------------------
 
-TEST_F(WmHandlers, OwnWindowOffersWhatItDoesNotTakeToTheGrabObject)
-{
+TEST_F(WmHandlers, OwnWindowOffersWhatItDoesNotTakeToTheGrabObject) {
     MLObject grab{};
     grab.class_rec = &recording_class;
     consume_result = 0;
-    for (int type : {KeyPress, UnmapNotify, MapNotify, ReparentNotify, ConfigureNotify, GravityNotify,
-                     CirculateNotify, PropertyNotify, ClientMessage, ButtonPress}) {
+    for (int type : {KeyPress, UnmapNotify, MapNotify, ReparentNotify, ConfigureNotify, GravityNotify, CirculateNotify,
+                     PropertyNotify, ClientMessage, ButtonPress}) {
         XEvent event = event_on(type, screen->wm_window);
         if (type == ClientMessage) event.xclient.message_type = XA_NOTICE;
         wm_conn->grab_object = nullptr;
-        wm_handle_wm_window_event(&event);   // straight to the handler: the router's own offer is not wanted here
+        wm_handle_wm_window_event(&event);  // straight to the handler: the router's own offer is not wanted here
         wm_conn->grab_object = &grab;
         wm_handle_wm_window_event(&event);
     }
@@ -237,12 +226,13 @@ TEST_F(WmHandlers, OwnWindowOffersWhatItDoesNotTakeToTheGrabObject)
     EXPECT_EQ(seen, (std::vector<Seen>{{&grab, ClientMessage, "class"}, {&grab, ButtonPress, "class"}}));
 }
 
-TEST_F(WmHandlers, ManualMoveFollowsThePointerAndEndsOnRelease)
-{
+TEST_F(WmHandlers, ManualMoveFollowsThePointerAndEndsOnRelease) {
     static bool moving;
     moving = true;
     wm_routes.dynamics_active = [] { return moving ? 1 : 0; };
-    wm_routes.move_manual_adjust = [](WmFrame* frame, XEvent* event) { seen.push_back({frame, event->type, "adjust"}); };
+    wm_routes.move_manual_adjust = [](WmFrame* frame, XEvent* event) {
+        seen.push_back({frame, event->type, "adjust"});
+    };
     wm_routes.move_manual_end = [](WmFrame* frame, XEvent* event) { seen.push_back({frame, event->type, "end"}); };
     MLObject frame{};
     frame.window = make_window(5, 5);
@@ -254,33 +244,30 @@ TEST_F(WmHandlers, ManualMoveFollowsThePointerAndEndsOnRelease)
     EXPECT_EQ(seen, (std::vector<Seen>{{&frame, MotionNotify, "adjust"}, {&frame, ButtonRelease, "end"}}));
     XWindowAttributes attributes;
     XGetWindowAttributes(display, frame.window, &attributes);
-    EXPECT_EQ(attributes.map_state, IsViewable);   // the frame window is shown again
+    EXPECT_EQ(attributes.map_state, IsViewable);  // the frame window is shown again
     moving = false;
     seen.clear();
-    wm_dispatch_event(&event);   // no move in progress: nothing ends
+    wm_dispatch_event(&event);  // no move in progress: nothing ends
     EXPECT_TRUE(seen.empty());
 }
 
 // ---- windows not managed ------------------------------------------------------------
 
-bool viewable(Display* display, Window window)
-{
+bool viewable(Display* display, Window window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-TEST_F(WmHandlers, MapRequestWithoutFramesMapsTheWindow)
-{
+TEST_F(WmHandlers, MapRequestWithoutFramesMapsTheWindow) {
     Window window = make_window(0, 0);
     XEvent event = event_on(MapRequest, window);
     wm_dispatch_event(&event);
     XSync(display, False);
     EXPECT_TRUE(viewable(display, window));
-    EXPECT_EQ(wm_server_grab_count, 0);   // the grab it took is released
+    EXPECT_EQ(wm_server_grab_count, 0);  // the grab it took is released
 }
 
-TEST_F(WmHandlers, MapRequestThatCannotBeFramedIsMappedAndReported)
-{
+TEST_F(WmHandlers, MapRequestThatCannotBeFramedIsMappedAndReported) {
     wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; };
     Window window = make_window(0, 0);
     XEvent event = event_on(MapRequest, window);
@@ -293,8 +280,7 @@ TEST_F(WmHandlers, MapRequestThatCannotBeFramedIsMappedAndReported)
     EXPECT_TRUE(viewable(display, window));
 }
 
-TEST_F(WmHandlers, MapRequestOfAVanishedWindowIsDropped)
-{
+TEST_F(WmHandlers, MapRequestOfAVanishedWindowIsDropped) {
     wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; };
     Window window = make_window(0, 0);
     XDestroyWindow(display, window);
@@ -306,8 +292,7 @@ TEST_F(WmHandlers, MapRequestOfAVanishedWindowIsDropped)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(WmHandlers, FramedMapRequestKeepsAnOuterGrab)
-{
+TEST_F(WmHandlers, FramedMapRequestKeepsAnOuterGrab) {
     static int grabs_seen;
     wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int internal) -> WmFrame* {
         grabs_seen = wm_server_grab_count;
@@ -315,16 +300,15 @@ TEST_F(WmHandlers, FramedMapRequestKeepsAnOuterGrab)
     };
     XEvent event = event_on(MapRequest, make_window(0, 0));
     wm_dispatch_event(&event);
-    EXPECT_EQ(grabs_seen, 1);                 // framed under a grab
-    EXPECT_EQ(wm_server_grab_count, 0);       // and released after
+    EXPECT_EQ(grabs_seen, 1);            // framed under a grab
+    EXPECT_EQ(wm_server_grab_count, 0);  // and released after
     wm_grab_server();
     wm_dispatch_event(&event);
-    EXPECT_EQ(wm_server_grab_count, 1);       // an outer grab is left alone
+    EXPECT_EQ(wm_server_grab_count, 1);  // an outer grab is left alone
     wm_ungrab_server();
 }
 
-TEST_F(WmHandlers, ConfigureRequestAgainstAManagedClientStacksAgainstItsFrame)
-{
+TEST_F(WmHandlers, ConfigureRequestAgainstAManagedClientStacksAgainstItsFrame) {
     Window frame_window = make_window(0, 0), other = make_window(20, 20);
     Window client = make_window(0, 0, frame_window);
     MLObject* frame = enter(client, WmHashTypeFrame);

@@ -15,8 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace qorwm_test;
 
-size_t open_descriptors(pid_t pid)
-{
+size_t open_descriptors(pid_t pid) {
     std::error_code error;
     auto entries = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
     return static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator()));
@@ -28,16 +27,14 @@ protected:
     qortest::DisplayPtr display = server.open();
 
     // Started and seen to hold the root.
-    std::unique_ptr<qortest::Process> start_running(std::vector<std::string> options = {})
-    {
+    std::unique_ptr<qortest::Process> start_running(std::vector<std::string> options = {}) {
         auto wm = start_qorwm(server, std::move(options));
         EXPECT_TRUE(wait_running(display.get())) << wm->stderr_text();
         return wm;
     }
 
     // Exited with `status`, the root free again and the property gone.
-    void expect_clean_exit(qortest::Process& wm, int status)
-    {
+    void expect_clean_exit(qortest::Process& wm, int status) {
         ASSERT_TRUE(wm.wait_exit(20s));
         EXPECT_EQ(wm.exit_status(), status) << wm.stderr_text();
         EXPECT_FALSE(root_redirect_taken(display.get()));
@@ -45,15 +42,13 @@ protected:
     }
 };
 
-TEST_F(QorwmLifecycle, RunsAloneHoldingTheRoot)
-{
+TEST_F(QorwmLifecycle, RunsAloneHoldingTheRoot) {
     auto wm = start_running();
     EXPECT_TRUE(wm->running());
     EXPECT_EQ(wm->stderr_text(), "");
 }
 
-TEST_F(QorwmLifecycle, OwnWindowIsLabelled)
-{
+TEST_F(QorwmLifecycle, OwnWindowIsLabelled) {
     auto wm = start_running();
     Window own = running_wm_window(display.get());
     XClassHint hint{};
@@ -64,8 +59,7 @@ TEST_F(QorwmLifecycle, OwnWindowIsLabelled)
     XFree(hint.res_class);
 }
 
-TEST_F(QorwmLifecycle, SecondInstanceIsRefused)
-{
+TEST_F(QorwmLifecycle, SecondInstanceIsRefused) {
     auto first = start_running();
     auto second = start_qorwm(server);
     ASSERT_TRUE(second->wait_exit(20s));
@@ -75,8 +69,7 @@ TEST_F(QorwmLifecycle, SecondInstanceIsRefused)
     EXPECT_TRUE(root_redirect_taken(display.get()));
 }
 
-TEST_F(QorwmLifecycle, RefusesToRunBesideAnotherWindowManager)
-{
+TEST_F(QorwmLifecycle, RefusesToRunBesideAnotherWindowManager) {
     qortest::SpawnOptions spawn;
     spawn.argv = {"twm", "-f", "/dev/null"};
     spawn.env = {server.display_env(), "HOME=/nonexistent"};
@@ -97,8 +90,7 @@ TEST_F(QorwmLifecycle, RefusesToRunBesideAnotherWindowManager)
 
 class QuitSignal : public QorwmLifecycle, public testing::WithParamInterface<int> {};
 
-TEST_P(QuitSignal, GivesTheRootBackAndExitsZero)
-{
+TEST_P(QuitSignal, GivesTheRootBackAndExitsZero) {
     auto wm = start_running();
     wm->send_signal(GetParam());
     expect_clean_exit(*wm, 0);
@@ -110,8 +102,7 @@ TEST_P(QuitSignal, GivesTheRootBackAndExitsZero)
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-TEST_F(QorwmLifecycle, SignalIgnoredAtStartStaysIgnored)
-{
+TEST_F(QorwmLifecycle, SignalIgnoredAtStartStaysIgnored) {
     // A background shell hands its children TERM ignored; the window manager keeps it so.
     qortest::SpawnOptions spawn;
     spawn.argv = {"/bin/sh", "-c", "trap '' TERM; exec \"$0\"", QORWM_PATH};
@@ -124,8 +115,7 @@ TEST_F(QorwmLifecycle, SignalIgnoredAtStartStaysIgnored)
     expect_clean_exit(*wm, 0);
 }
 
-TEST_F(QorwmLifecycle, InterruptWithoutADialogueLeavesItRunning)
-{
+TEST_F(QorwmLifecycle, InterruptWithoutADialogueLeavesItRunning) {
     auto wm = start_running();
     wm->send_signal(SIGINT);
     EXPECT_TRUE(still_managing(display.get()));
@@ -141,8 +131,7 @@ struct QuitRequest {
 
 class QuitMessage : public QorwmLifecycle, public testing::WithParamInterface<QuitRequest> {};
 
-TEST_P(QuitMessage, EndsTheWindowManager)
-{
+TEST_P(QuitMessage, EndsTheWindowManager) {
     auto wm = start_running();
     send_wm_request(display.get(), running_wm_window(display.get()), GetParam().type, GetParam().request);
     expect_clean_exit(*wm, 0);
@@ -151,10 +140,9 @@ TEST_P(QuitMessage, EndsTheWindowManager)
 INSTANTIATE_TEST_SUITE_P(Requests, QuitMessage,
                          testing::Values(QuitRequest{"_QOR_WM_PROTOCOLS", "_QOR_WM_QUIT"},
                                          QuitRequest{"WM_PROTOCOLS", "WM_DELETE_WINDOW"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(QorwmLifecycle, ForeignMessagesAreNotRequests)
-{
+TEST_F(QorwmLifecycle, ForeignMessagesAreNotRequests) {
     auto wm = start_running();
     Window own = running_wm_window(display.get());
     send_wm_request(display.get(), own, "_QOR_WM_PROTOCOLS", "WM_DELETE_WINDOW");
@@ -164,16 +152,14 @@ TEST_F(QorwmLifecycle, ForeignMessagesAreNotRequests)
     expect_clean_exit(*wm, 0);
 }
 
-TEST_F(QorwmLifecycle, DestroyingItsOwnWindowEndsIt)
-{
+TEST_F(QorwmLifecycle, DestroyingItsOwnWindowEndsIt) {
     auto wm = start_running();
     XDestroyWindow(display.get(), running_wm_window(display.get()));
     XFlush(display.get());
     expect_clean_exit(*wm, 0);
 }
 
-TEST_F(QorwmLifecycle, LostServerIsReportedAndExitsZero)
-{
+TEST_F(QorwmLifecycle, LostServerIsReportedAndExitsZero) {
     auto wm = start_running();
     display.reset();
     server.kill();
@@ -182,8 +168,7 @@ TEST_F(QorwmLifecycle, LostServerIsReportedAndExitsZero)
     EXPECT_EQ(wm->stderr_text(), "%WM-F-XKILLED, connection closed by X server\n");
 }
 
-TEST_F(QorwmLifecycle, RestartRequestRunsItAgainInTheSameProcess)
-{
+TEST_F(QorwmLifecycle, RestartRequestRunsItAgainInTheSameProcess) {
     auto wm = start_running({"-pack"});
     size_t descriptors_before = open_descriptors(wm->pid());
     RunningPropertyWatch watch(server.open());
@@ -200,8 +185,7 @@ TEST_F(QorwmLifecycle, RestartRequestRunsItAgainInTheSameProcess)
     EXPECT_EQ(wm->stderr_text(), "");
 }
 
-TEST_F(QorwmLifecycle, FailedRestartRingsTwiceAndRunsOn)
-{
+TEST_F(QorwmLifecycle, FailedRestartRingsTwiceAndRunsOn) {
     // Started under a name that cannot be executed again.
     qortest::SpawnOptions spawn;
     spawn.argv = {"/bin/bash", "-c", "exec -a /nonexistent/qorwm \"$0\"", QORWM_PATH};
@@ -221,8 +205,7 @@ TEST_F(QorwmLifecycle, FailedRestartRingsTwiceAndRunsOn)
     EXPECT_EQ(wm->exit_status(), 0);
 }
 
-TEST_F(QorwmLifecycle, FatalSignalEndsItWithThatSignal)
-{
+TEST_F(QorwmLifecycle, FatalSignalEndsItWithThatSignal) {
     auto wm = start_running();
     wm->send_signal(SIGSEGV);
     ASSERT_TRUE(wm->wait_exit(20s));
@@ -231,8 +214,7 @@ TEST_F(QorwmLifecycle, FatalSignalEndsItWithThatSignal)
     EXPECT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display.get()); }, 20s));
 }
 
-bool root_has_property(Display* display, const char* name)
-{
+bool root_has_property(Display* display, const char* name) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -246,8 +228,7 @@ bool root_has_property(Display* display, const char* name)
 // A fatal signal skips the clean-up, so the root properties stay behind
 // naming the dead instance's window; the next instance removes them before
 // it sets its own.
-TEST_F(QorwmLifecycle, NextStartRemovesWhatADeadInstanceLeft)
-{
+TEST_F(QorwmLifecycle, NextStartRemovesWhatADeadInstanceLeft) {
     {
         auto wm = start_running();
         wm->send_signal(SIGSEGV);

@@ -13,13 +13,12 @@ namespace {
 
 struct OptionResource {
     std::vector<std::string> options;
-    const char* name;         // looked up as qorwm.<name>
-    const char* class_name;   // and QORwm.<class_name>
-    const char* expected;     // null: not set
+    const char* name;        // looked up as qorwm.<name>
+    const char* class_name;  // and QORwm.<class_name>
+    const char* expected;    // null: not set
 };
 
-std::string lookup(XrmDatabase database, const char* name, const char* class_name)
-{
+std::string lookup(XrmDatabase database, const char* name, const char* class_name) {
     char* type = nullptr;
     XrmValue value{};
     std::string full_name = std::string("qorwm.") + name, full_class = std::string("QORwm.") + class_name;
@@ -27,8 +26,7 @@ std::string lookup(XrmDatabase database, const char* name, const char* class_nam
     return std::string(value.addr);
 }
 
-XrmDatabase parse_into(const char* file_text, const std::vector<std::string>& options)
-{
+XrmDatabase parse_into(const char* file_text, const std::vector<std::string>& options) {
     XrmInitialize();
     XrmDatabase database = XrmGetStringDatabase(file_text);
     std::vector<std::string> storage = {"qorwm"};
@@ -42,8 +40,7 @@ XrmDatabase parse_into(const char* file_text, const std::vector<std::string>& op
 
 class OptionResourceTest : public testing::TestWithParam<OptionResource> {};
 
-TEST_P(OptionResourceTest, EntersTheResource)
-{
+TEST_P(OptionResourceTest, EntersTheResource) {
     XrmDatabase database = parse_into("", GetParam().options);
     const char* expected = GetParam().expected;
     EXPECT_EQ(lookup(database, GetParam().name, GetParam().class_name), expected ? expected : "");
@@ -70,29 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionResource{{"-launch", "-s", "-display", ":5"}, "display", "Display", nullptr}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(OptionResourcePrecedence, TightFileEntryWinsOverOption)
-{
+TEST(OptionResourcePrecedence, TightFileEntryWinsOverOption) {
     XrmDatabase database = parse_into("qorwm.borderWidth: 3\n", {"-bw", "7"});
     EXPECT_EQ(lookup(database, "borderWidth", "BorderWidth"), "3");
     XrmDestroyDatabase(database);
 }
 
-TEST(OptionResourcePrecedence, OptionWinsOverLooseFileEntry)
-{
+TEST(OptionResourcePrecedence, OptionWinsOverLooseFileEntry) {
     XrmDatabase database = parse_into("*borderWidth: 3\n", {"-bw", "7"});
     EXPECT_EQ(lookup(database, "borderWidth", "BorderWidth"), "7");
     XrmDestroyDatabase(database);
 }
 
-TEST(OptionResourcePrecedence, LaterOptionReplacesEarlier)
-{
+TEST(OptionResourcePrecedence, LaterOptionReplacesEarlier) {
     XrmDatabase database = parse_into("", {"-bw", "7", "-bw", "9"});
     EXPECT_EQ(lookup(database, "borderWidth", "BorderWidth"), "9");
     XrmDestroyDatabase(database);
 }
 
-TEST(FirstPass, TakesOnlyTheDisplayAndSynchronousMode)
-{
+TEST(FirstPass, TakesOnlyTheDisplayAndSynchronousMode) {
     std::vector<std::string> storage = {"qorwm", "-display", ":3", "-s", "-bw", "7"};
     std::vector<char*> argv;
     for (auto& arg : storage) argv.push_back(arg.data());

@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 using namespace qorwm_test;
 
 // Format-32 property words (longs in Xlib), empty when absent or of another type.
-std::vector<long> property_words(Display* display, Window window, const char* name, Atom type)
-{
+std::vector<long> property_words(Display* display, Window window, const char* name, Atom type) {
     Atom atom = XInternAtom(display, name, False), actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -32,8 +31,7 @@ std::vector<long> property_words(Display* display, Window window, const char* na
     return words;
 }
 
-bool has_property(Display* display, Window window, const char* name)
-{
+bool has_property(Display* display, Window window, const char* name) {
     int count = 0;
     Atom* atoms = XListProperties(display, window, &count);
     Atom atom = XInternAtom(display, name, False);
@@ -44,8 +42,7 @@ bool has_property(Display* display, Window window, const char* name)
 }
 
 // The root's WM_ICON_SIZE entries; none when it has none.
-std::vector<XIconSize> icon_sizes(Display* display, Window root)
-{
+std::vector<XIconSize> icon_sizes(Display* display, Window root) {
     XIconSize* sizes = nullptr;
     int count = 0;
     std::vector<XIconSize> list;
@@ -63,17 +60,19 @@ struct Attributes {
     int window_class;
 };
 
-Attributes attributes_of(Display* display, Window window)
-{
+Attributes attributes_of(Display* display, Window window) {
     XWindowAttributes attributes{};
     EXPECT_TRUE(XGetWindowAttributes(display, window, &attributes));
-    return {attributes.x, attributes.y, static_cast<unsigned>(attributes.width),
-            static_cast<unsigned>(attributes.height), attributes.override_redirect != 0, attributes.map_state,
+    return {attributes.x,
+            attributes.y,
+            static_cast<unsigned>(attributes.width),
+            static_cast<unsigned>(attributes.height),
+            attributes.override_redirect != 0,
+            attributes.map_state,
             attributes.c_class};
 }
 
-std::vector<Window> root_children(Display* display)
-{
+std::vector<Window> root_children(Display* display) {
     Window root = None, parent = None, *children = nullptr;
     unsigned count = 0;
     std::vector<Window> list;
@@ -90,8 +89,7 @@ protected:
     Display* display = display_ptr.get();
     const std::vector<std::string> pinned = {"-fn", "fixed", "-ifn", "fixed"};
 
-    std::unique_ptr<qortest::Process> start(std::vector<std::string> extra = {})
-    {
+    std::unique_ptr<qortest::Process> start(std::vector<std::string> extra = {}) {
         std::vector<std::string> options = pinned;
         options.insert(options.end(), extra.begin(), extra.end());
         auto wm = start_qorwm(server, options);
@@ -100,16 +98,14 @@ protected:
     }
 
     // Terminates the window manager and waits until the root is free for the next.
-    void stop(qortest::Process& wm)
-    {
+    void stop(qortest::Process& wm) {
         kill(wm.pid(), SIGTERM);
         ASSERT_TRUE(wm.wait_exit(20s));
         ASSERT_TRUE(qortest::wait_until([&] { return !root_redirect_taken(display); }, 20s));
     }
 };
 
-TEST_P(QorwmScreen, RootPropertiesNameTheOwnWindow)
-{
+TEST_P(QorwmScreen, RootPropertiesNameTheOwnWindow) {
     auto wm = start();
     Window own = running_wm_window(display);
     ASSERT_NE(own, None);
@@ -137,8 +133,7 @@ struct LabelCase {
 
 // The own window's name and class: the window manager's own, or mwm's when
 // its resources are loaded.
-TEST_P(QorwmScreen, OwnWindowIsLabelledAsSpecified)
-{
+TEST_P(QorwmScreen, OwnWindowIsLabelledAsSpecified) {
     for (LabelCase c : {LabelCase{"qorwm*resizeBorderWidth: 5", "qorwm", "QORwm"},
                         LabelCase{"qorwm*loadMwmResources: on", "mwm", "Mwm"}}) {
         SCOPED_TRACE(c.resource);
@@ -159,8 +154,7 @@ TEST_P(QorwmScreen, OwnWindowIsLabelledAsSpecified)
     }
 }
 
-TEST_P(QorwmScreen, OwnWindowNamesItsProtocolCommandAndMachine)
-{
+TEST_P(QorwmScreen, OwnWindowNamesItsProtocolCommandAndMachine) {
     auto wm = start({"-xrm", "qorwm*resizeBorderWidth: 5"});
     Window own = running_wm_window(display);
     ASSERT_NE(own, None);
@@ -196,8 +190,7 @@ struct FeedbackCase {
 // widest text ("( 99990 , 99990 )", 17 cells) and one line of the font with
 // twice the resize border plus 2 around, centred, and placed that far off the
 // 1152x900 screen. Cells: fixed 6x13, 9x15 9x15, 6x10 6x10.
-TEST_P(QorwmScreen, OwnWindowIsSizedFromTheFontAndOffTheScreen)
-{
+TEST_P(QorwmScreen, OwnWindowIsSizedFromTheFontAndOffTheScreen) {
     for (FeedbackCase c : {FeedbackCase{"fixed", 9, 124, 35, -514, -433}, FeedbackCase{"9x15", 3, 163, 25, -495, -438},
                            FeedbackCase{"6x10", 0, 106, 14, -523, -443}}) {
         SCOPED_TRACE(c.font);
@@ -219,16 +212,14 @@ TEST_P(QorwmScreen, OwnWindowIsSizedFromTheFontAndOffTheScreen)
 // The icon title popup (at the origin, one line of "fixed" (13) and three
 // times 4 high) and the blocker
 // (input only, over the whole screen) exist unmapped from the start.
-TEST_P(QorwmScreen, PopupAndBlockerWaitUnmapped)
-{
+TEST_P(QorwmScreen, PopupAndBlockerWaitUnmapped) {
     auto wm = start({"-xrm", "qorwm*highlightWidth: 3"});
     bool popup = false, blocker = false;
     for (Window child : root_children(display)) {
         Attributes g = attributes_of(display, child);
         if (!g.override_redirect || g.map_state != IsUnmapped) continue;
         if (g.window_class == InputOnly && g.x == 0 && g.y == 0 && g.width == 1152 && g.height == 900) blocker = true;
-        if (g.window_class == InputOutput && g.x == 0 && g.y == 0 && g.width == 10 && g.height == 25)
-            popup = true;
+        if (g.window_class == InputOutput && g.x == 0 && g.y == 0 && g.width == 10 && g.height == 25) popup = true;
     }
     EXPECT_TRUE(popup);
     EXPECT_TRUE(blocker);
@@ -239,8 +230,7 @@ struct MaskCase {
     bool enter;
 };
 
-TEST_P(QorwmScreen, RootSelectionFollowsTheFocusPolicy)
-{
+TEST_P(QorwmScreen, RootSelectionFollowsTheFocusPolicy) {
     for (MaskCase c : {MaskCase{"pointer", true}, MaskCase{"click", false}}) {
         SCOPED_TRACE(c.policy);
         auto wm = start_qorwm(server, {"-fn", "fixed", "-xrm", std::string("qorwm*keyboardFocusPolicy: ") + c.policy});
@@ -261,8 +251,7 @@ struct ResourceCase {
     int icon_width, icon_height;
 };
 
-TEST_P(QorwmScreen, DerivedValuesFollowTheResources)
-{
+TEST_P(QorwmScreen, DerivedValuesFollowTheResources) {
     const ResourceCase cases[] = {
         {"Defaults", {}, true, 50, 50},
         {"MotifInfoOff", {"-xrm", "qorwm*motifWmInfo: off"}, false, 50, 50},
@@ -282,8 +271,7 @@ TEST_P(QorwmScreen, DerivedValuesFollowTheResources)
     }
 }
 
-TEST_P(QorwmScreen, TerminationTakesTheRootPropertiesAway)
-{
+TEST_P(QorwmScreen, TerminationTakesTheRootPropertiesAway) {
     for (const char* motif : {"on", "off"}) {
         SCOPED_TRACE(motif);
         auto wm = start({"-xrm", std::string("qorwm*motifWmInfo: ") + motif});
@@ -298,8 +286,7 @@ TEST_P(QorwmScreen, TerminationTakesTheRootPropertiesAway)
 }
 
 // Windows that are not the window manager's to manage stay as they are.
-TEST_P(QorwmScreen, OverrideRedirectAndUnmappedWindowsAreLeftAlone)
-{
+TEST_P(QorwmScreen, OverrideRedirectAndUnmappedWindowsAreLeftAlone) {
     Window root = DefaultRootWindow(display);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;

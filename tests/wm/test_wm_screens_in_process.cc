@@ -21,20 +21,18 @@ std::vector<Window> framed;
 Window failing_client = None;
 WmFrame* const kMadeFrame = reinterpret_cast<WmFrame*>(0x1000);
 
-WmFrame* record_frame(Window client, XWMHints* hints, XWindowAttributes* attributes, int internal)
-{
+WmFrame* record_frame(Window client, XWMHints* hints, XWindowAttributes* attributes, int internal) {
     EXPECT_NE(attributes, nullptr);
     EXPECT_EQ(internal, 0);
     framed.push_back(client);
     if (client == failing_client) return nullptr;
-    if (hints) XFree(hints);   // a made frame owns the hints
+    if (hints) XFree(hints);  // a made frame owns the hints
     return kMadeFrame;
 }
 
 class ScreenInProcess : public WmInProcess {
 protected:
-    Window top_level(bool map = true, bool override_redirect = false)
-    {
+    Window top_level(bool map = true, bool override_redirect = false) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = override_redirect;
         Window window = XCreateWindow(display, screen->root, 20, 20, 50, 40, 0, CopyFromParent, InputOutput,
@@ -42,31 +40,27 @@ protected:
         if (map) XMapWindow(display, window);
         return window;
     }
-    void name_icon_window(Window client, Window icon)
-    {
+    void name_icon_window(Window client, Window icon) {
         XWMHints hints{};
         hints.flags = IconWindowHint;
         hints.icon_window = icon;
         XSetWMHints(display, client, &hints);
     }
     // The looks need the common look and the window manager's settings.
-    void read_resources()
-    {
+    void read_resources() {
         setenv("HOME", "/nonexistent", 1);
         unsetenv("XENVIRONMENT");
         ASSERT_EQ(wm_init_resources(), 1);
         ASSERT_TRUE(MLCommonWMSetup(wm_conn, nullptr, 0));
     }
-    int map_state(Window window)
-    {
+    int map_state(Window window) {
         XWindowAttributes attributes{};
         XGetWindowAttributes(display, window, &attributes);
         return attributes.map_state;
     }
 };
 
-TEST_F(ScreenInProcess, AdoptionFramesClientsBottomFirstAndUnmapsTheirIconWindows)
-{
+TEST_F(ScreenInProcess, AdoptionFramesClientsBottomFirstAndUnmapsTheirIconWindows) {
     Window plain = top_level();
     Window icon = top_level();
     Window client = top_level();
@@ -88,15 +82,14 @@ TEST_F(ScreenInProcess, AdoptionFramesClientsBottomFirstAndUnmapsTheirIconWindow
     EXPECT_EQ(map_state(icon), IsUnmapped);
     EXPECT_EQ(map_state(menu), IsViewable);
     EXPECT_EQ(map_state(hidden), IsUnmapped);
-    EXPECT_EQ(map_state(refused), IsViewable);   // shown unframed
+    EXPECT_EQ(map_state(refused), IsViewable);  // shown unframed
     EXPECT_NE(messages.find("out of memory for window frame"), std::string::npos) << messages;
 }
 
 // The root's children are counted in 16 bits in the server's reply: with
 // more than 65,535 of them adoption still reads them all and frames the
 // client made last.
-TEST_F(ScreenInProcess, AdoptionReadsARootOfMoreThan65535Children)
-{
+TEST_F(ScreenInProcess, AdoptionReadsARootOfMoreThan65535Children) {
     for (int i = 0; i < 65536; ++i) top_level(false);
     Window client = top_level();
     XSync(display, False);
@@ -107,8 +100,7 @@ TEST_F(ScreenInProcess, AdoptionReadsARootOfMoreThan65535Children)
     EXPECT_EQ(framed, (std::vector<Window>{client}));
 }
 
-TEST_F(ScreenInProcess, AdoptionWithoutTheFrameModuleLeavesEveryWindowAsItIs)
-{
+TEST_F(ScreenInProcess, AdoptionWithoutTheFrameModuleLeavesEveryWindowAsItIs) {
     Window icon = top_level();
     Window client = top_level();
     name_icon_window(client, icon);
@@ -119,8 +111,7 @@ TEST_F(ScreenInProcess, AdoptionWithoutTheFrameModuleLeavesEveryWindowAsItIs)
     EXPECT_EQ(map_state(client), IsViewable);
 }
 
-TEST_F(ScreenInProcess, ClientsCannotHaveTheWindowManagersWindowsUnmapped)
-{
+TEST_F(ScreenInProcess, ClientsCannotHaveTheWindowManagersWindowsUnmapped) {
     XMapWindow(display, screen->wm_window);
     Window client = top_level();
     name_icon_window(client, screen->wm_window);
@@ -142,8 +133,7 @@ struct LookCase {
 
 class LooksInProcess : public ScreenInProcess, public testing::WithParamInterface<LookCase> {};
 
-TEST_P(LooksInProcess, BackgroundsExchangeOnlyOnMonochromeWithHighlightDark)
-{
+TEST_P(LooksInProcess, BackgroundsExchangeOnlyOnMonochromeWithHighlightDark) {
     read_resources();
     screen->monochrome = static_cast<int16_t>(GetParam().monochrome);
     wm_resources.highlightDark = GetParam().highlight_dark;
@@ -163,10 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, LooksInProcess,
                          testing::Values(LookCase{1, 0, false}, LookCase{1, 1, true}, LookCase{0, 0, false},
                                          LookCase{0, 1, false}));
 
-unsigned long pixel_at(Display* display, Pixmap pixmap, int size, int x, int y)
-{
-    XImage* image = XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(size), static_cast<unsigned>(size),
-                              AllPlanes, ZPixmap);
+unsigned long pixel_at(Display* display, Pixmap pixmap, int size, int x, int y) {
+    XImage* image =
+        XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(size), static_cast<unsigned>(size), AllPlanes, ZPixmap);
     EXPECT_NE(image, nullptr);
     if (!image) return ~0UL;
     unsigned long pixel = XGetPixel(image, x, y);
@@ -176,8 +165,7 @@ unsigned long pixel_at(Display* display, Pixmap pixmap, int size, int x, int y)
 
 // The glyphs read back: an outer raised bevel, the bar and squares in the
 // look's shadows, and the pins' two patterns in their own colours.
-TEST_F(ScreenInProcess, GlyphsAreDrawnInTheLooksColours)
-{
+TEST_F(ScreenInProcess, GlyphsAreDrawnInTheLooksColours) {
     read_resources();
     ASSERT_EQ(wm_init_look(screen), 1);
     // The default font, 10-point bold helvetica at 100 dpi (ascent 13,
@@ -208,8 +196,7 @@ TEST_F(ScreenInProcess, GlyphsAreDrawnInTheLooksColours)
     }
 }
 
-TEST_F(ScreenInProcess, CursorsAreMadeFromTheCursorFont)
-{
+TEST_F(ScreenInProcess, CursorsAreMadeFromTheCursorFont) {
     wm_cursor_font_failed = 0;
     wm_init_cursors(screen);
     for (Cursor cursor : screen->cursors) EXPECT_NE(cursor, None);
@@ -218,8 +205,7 @@ TEST_F(ScreenInProcess, CursorsAreMadeFromTheCursorFont)
 
 // A font path without the cursor font: the window manager runs with no
 // cursors of its own.
-TEST_F(ScreenInProcess, WithoutTheCursorFontEveryCursorIsNone)
-{
+TEST_F(ScreenInProcess, WithoutTheCursorFontEveryCursorIsNone) {
     int count = 0;
     char** saved = XGetFontPath(display, &count);
     ASSERT_NE(saved, nullptr);

@@ -13,8 +13,7 @@
 
 namespace {
 
-std::vector<std::pair<int, int>> cascade(int n, int step)
-{
+std::vector<std::pair<int, int>> cascade(int n, int step) {
     std::vector<WmCascadeEntry> entries(static_cast<size_t>(n * n), WmCascadeEntry{-1, -1, 7});
     wm_placement_fill(entries.data(), n, step);
     std::vector<std::pair<int, int>> cells;
@@ -25,15 +24,13 @@ std::vector<std::pair<int, int>> cascade(int n, int step)
     return cells;
 }
 
-TEST(WmPlacementCascade, ThreeByThreeVisitsDiagonalsInOrder)
-{
+TEST(WmPlacementCascade, ThreeByThreeVisitsDiagonalsInOrder) {
     std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 1}, {2, 2}, {1, 0}, {2, 1},
                                                  {2, 0}, {0, 1}, {1, 2}, {0, 2}};
     EXPECT_EQ(cascade(3, 10), expected);
 }
 
-TEST(WmPlacementCascade, EveryCellOnceForLargerGrids)
-{
+TEST(WmPlacementCascade, EveryCellOnceForLargerGrids) {
     for (int n : {1, 2, 5, 7, 12}) {
         auto cells = cascade(n, 38);
         std::set<std::pair<int, int>> distinct(cells.begin(), cells.end());
@@ -45,8 +42,7 @@ TEST(WmPlacementCascade, EveryCellOnceForLargerGrids)
     }
 }
 
-TEST(WmPlacementCascade, StepAndCountOnA1152By900Screen)
-{
+TEST(WmPlacementCascade, StepAndCountOnA1152By900Screen) {
     int step = wm_placement_step(13, 2, 9);
     EXPECT_EQ(step, 38);
     int n = wm_placement_count(1152, 900, step);
@@ -61,8 +57,7 @@ TEST(WmPlacementCascade, StepAndCountOnA1152By900Screen)
     EXPECT_EQ(entries[2].y, 116);
 }
 
-TEST(WmPlacementCascade, NoEntriesWhenTheScreenIsTooSmall)
-{
+TEST(WmPlacementCascade, NoEntriesWhenTheScreenIsTooSmall) {
     EXPECT_EQ(wm_placement_count(100, 900, 38), 0);
     EXPECT_EQ(wm_placement_count(1152, 900, 0), 0);
 }
@@ -74,8 +69,7 @@ struct MaxCase {
 
 class WmMaxMaximized : public testing::TestWithParam<MaxCase> {};
 
-TEST_P(WmMaxMaximized, MissingPartsAre2000)
-{
+TEST_P(WmMaxMaximized, MissingPartsAre2000) {
     int width = 0, height = 0;
     wm_max_maximized_size(GetParam().geometry, &width, &height);
     EXPECT_EQ(width, GetParam().width);
@@ -100,8 +94,7 @@ class WmIconGrid : public testing::TestWithParam<GridCase> {};
 
 // 1152 x 900 screen, 50 x 50 images, a 13-pixel font, highlight 2:
 // cells 76 x 94, 15 columns, 9 rows.
-TEST_P(WmIconGrid, LayoutOnTheScreen)
-{
+TEST_P(WmIconGrid, LayoutOnTheScreen) {
     const GridCase& c = GetParam();
     WmIconGridLayout grid = wm_icon_grid_layout(1152, 900, 50, 50, 13, 2, c.geometry, c.placement);
     EXPECT_EQ(grid.cell_width, 76);
@@ -119,24 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
                     GridCase{"BottomRight", nullptr, 5, 9, 15, 1152 - 15 * 76 - 6, 900 - 9 * 94 - 3},
                     GridCase{"BottomLeft", nullptr, 6, 9, 15, 0, 900 - 9 * 94 - 3},
                     GridCase{"GeometryLowers", "4x3", 4, 3, 4, 1152 - 4 * 76 - 6, 900 - 3 * 94 - 3},
-                    GridCase{"GeometryNeverRaises", "40x30", 0, 9, 15, 0, 0},
-                    GridCase{"OnlyWidth", "5", 0, 9, 5, 0, 0},
+                    GridCase{"GeometryNeverRaises", "40x30", 0, 9, 15, 0, 0}, GridCase{"OnlyWidth", "5", 0, 9, 5, 0, 0},
                     GridCase{"ZeroIsNoLimit", "0x0", 0, 9, 15, 0, 0}),
     [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
-TEST(WmGlyphShapes, MenuBarIsInsetAndCentred)
-{
+TEST(WmGlyphShapes, MenuBarIsInsetAndCentred) {
     WmGlyphBox bar = wm_glyph_menu_bar(17, 2);
     EXPECT_EQ(bar.x, 4);
     EXPECT_EQ(bar.width, 17 - 8);
     EXPECT_EQ(bar.height, 6);
     EXPECT_EQ(bar.y, (17 - 6 + 1) / 2);
-    EXPECT_EQ(wm_glyph_menu_bar(17, 1).x, 4);   // never closer to the edge than 4
+    EXPECT_EQ(wm_glyph_menu_bar(17, 1).x, 4);  // never closer to the edge than 4
     EXPECT_EQ(wm_glyph_menu_bar(30, 5).x, 7);
 }
 
-TEST(WmGlyphShapes, MinimizeSquareHasAFloor)
-{
+TEST(WmGlyphShapes, MinimizeSquareHasAFloor) {
     struct {
         int size, shadow, side;
     } cases[] = {{30, 2, 16}, {18, 2, 4}, {17, 2, 5}, {16, 2, 4}, {13, 2, 5}};
@@ -149,8 +139,7 @@ TEST(WmGlyphShapes, MinimizeSquareHasAFloor)
     }
 }
 
-TEST(WmGlyphShapes, MaximizeSquareIsInsetByTheShadow)
-{
+TEST(WmGlyphShapes, MaximizeSquareIsInsetByTheShadow) {
     WmGlyphBox box = wm_glyph_maximize_square(17, 2);
     EXPECT_EQ(box.x, 4);
     EXPECT_EQ(box.width, 9);
@@ -161,8 +150,8 @@ TEST(WmGlyphShapes, MaximizeSquareIsInsetByTheShadow)
 struct Child {
     Window window;
     bool hints;
-    Window icon_window;     // with IconWindowHint when not 0
-    bool icon_none = false; // IconWindowHint with None
+    Window icon_window;      // with IconWindowHint when not 0
+    bool icon_none = false;  // IconWindowHint with None
     bool readable = true;
     int map_state = IsViewable;
     bool override_redirect = false;
@@ -171,13 +160,12 @@ struct Child {
 struct AdoptCase {
     const char* name;
     std::vector<Child> children;
-    std::vector<int> framed, unmapped;   // window ids
+    std::vector<int> framed, unmapped;  // window ids
 };
 
 class WmAdoptPlan : public testing::TestWithParam<AdoptCase> {};
 
-TEST_P(WmAdoptPlan, FramesAndUnmaps)
-{
+TEST_P(WmAdoptPlan, FramesAndUnmaps) {
     const AdoptCase& c = GetParam();
     std::vector<XWMHints> hints(c.children.size());
     std::vector<WmAdoptChild> children;
@@ -222,13 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         AdoptCase{"NoneIconWindowLosesTheFlag", {{1, true, 0, true}}, {1}, {}},
         AdoptCase{"IconWindowOutsideTheRootList", {{1, true, 99}}, {1}, {}},
         AdoptCase{"WindowIsNotItsOwnIcon", {{1, true, 1}}, {1}, {}},
-        AdoptCase{"UnmappedClientStillDropsItsIconWindow", {{1, true, 2, false, true, IsUnmapped}, {2, true, 0}},
-                  {},
-                  {2}},
-        AdoptCase{"AnIconWindowDroppedEarlierIsNotMatchedAgain",
-                  {{1, true, 3}, {2, true, 3}, {3, true, 0}},
-                  {1, 2},
-                  {3}}),
+        AdoptCase{
+            "UnmappedClientStillDropsItsIconWindow", {{1, true, 2, false, true, IsUnmapped}, {2, true, 0}}, {}, {2}},
+        AdoptCase{
+            "AnIconWindowDroppedEarlierIsNotMatchedAgain", {{1, true, 3}, {2, true, 3}, {3, true, 0}}, {1, 2}, {3}}),
     [](const testing::TestParamInfo<AdoptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,7 +3,7 @@
 // destruction and the X error handler that only records.
 #include <X11/Xatom.h>
 
-#include "tests/wm/wm_in_process.h"   // first: gtest before the X headers
+#include "tests/wm/wm_in_process.h"  // first: gtest before the X headers
 #include "tests/support/wait.h"
 #include "tests/support/probes.h"
 #include "tests/wm/qorwm_session.h"
@@ -15,12 +15,11 @@ using namespace std::chrono_literals;
 using namespace wm_in_process;
 using WmServices = WmInProcess;
 
-TEST_F(WmServices, NestedGrabAndUnbalancedUngrabAreReported)
-{
+TEST_F(WmServices, NestedGrabAndUnbalancedUngrabAreReported) {
     testing::internal::CaptureStderr();
     wm_grab_server();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(wm_test_and_grab_server(), 0);   // held: the caller leaves it alone
+    EXPECT_EQ(wm_test_and_grab_server(), 0);  // held: the caller leaves it alone
     EXPECT_EQ(wm_server_grab_count, 1);
 
     testing::internal::CaptureStderr();
@@ -40,8 +39,7 @@ TEST_F(WmServices, NestedGrabAndUnbalancedUngrabAreReported)
     wm_server_grab_count = 0;
 }
 
-TEST_F(WmServices, TestAndGrabGrabsOnlyWhenFree)
-{
+TEST_F(WmServices, TestAndGrabGrabsOnlyWhenFree) {
     EXPECT_EQ(wm_test_and_grab_server(), 1);
     EXPECT_EQ(wm_server_grab_count, 1);
     // Another client's requests wait while the grab is held.
@@ -66,8 +64,7 @@ TEST_F(WmServices, TestAndGrabGrabsOnlyWhenFree)
     EXPECT_TRUE(qortest::wait_until(property_set, 10s));
 }
 
-TEST_F(WmServices, UpdateTimestampFetchesTheServerTime)
-{
+TEST_F(WmServices, UpdateTimestampFetchesTheServerTime) {
     wm_last_time = 0;
     Time first = wm_update_timestamp();
     EXPECT_NE(first, 0u);
@@ -78,11 +75,10 @@ TEST_F(WmServices, UpdateTimestampFetchesTheServerTime)
     EXPECT_GE(wm_update_timestamp(), first);
 }
 
-TEST_F(WmServices, SyntheticConfigureTellsTheClientWhereItIs)
-{
+TEST_F(WmServices, SyntheticConfigureTellsTheClientWhereItIs) {
     qortest::DisplayPtr client = server.open();
     Window window = make_window(0, 0);
-    XSync(display, False);   // the window exists before the client selects on it
+    XSync(display, False);  // the window exists before the client selects on it
     XSelectInput(client.get(), window, StructureNotifyMask);
     XSync(client.get(), False);
     Window above = make_window(0, 0);
@@ -104,32 +100,30 @@ TEST_F(WmServices, SyntheticConfigureTellsTheClientWhereItIs)
     EXPECT_FALSE(configure.override_redirect);
 }
 
-TEST_F(WmServices, DestroyQueueHoldsEachFrameOnceInOrder)
-{
+TEST_F(WmServices, DestroyQueueHoldsEachFrameOnceInOrder) {
     int a, b, c;
     auto* first = reinterpret_cast<WmFrame*>(&a);
     auto* second = reinterpret_cast<WmFrame*>(&b);
     auto* third = reinterpret_cast<WmFrame*>(&c);
     EXPECT_EQ(wm_queue_frame_destroy(screen, first), 1);
     EXPECT_EQ(wm_queue_frame_destroy(screen, second), 1);
-    EXPECT_EQ(wm_queue_frame_destroy(screen, first), 1);   // already queued
+    EXPECT_EQ(wm_queue_frame_destroy(screen, first), 1);  // already queued
     EXPECT_EQ(wm_queue_frame_destroy(screen, third), 1);
-    wm_unqueue_frame_destroy(screen, second);                // destroyed by another path meanwhile
+    wm_unqueue_frame_destroy(screen, second);  // destroyed by another path meanwhile
     EXPECT_EQ(wm_next_frame_to_destroy(screen), first);
     EXPECT_EQ(wm_next_frame_to_destroy(screen), third);
     EXPECT_EQ(wm_next_frame_to_destroy(screen), nullptr);
 }
 
-TEST_F(WmServices, FailedKillQueuesTheFrameSilently)
-{
+TEST_F(WmServices, FailedKillQueuesTheFrameSilently) {
     wm_routes.frame_class = &frame_like_class;
     Window client = make_window(0, 0), other_client = make_window(0, 0);
     MLObject* frame = enter(client, WmHashTypeFrame, &frame_like_class);
-    enter(other_client, WmHashTypeFrame, &recording_class);   // not a frame: nothing to destroy
+    enter(other_client, WmHashTypeFrame, &recording_class);  // not a frame: nothing to destroy
     XDestroyWindow(display, client);
     XDestroyWindow(display, other_client);
     testing::internal::CaptureStderr();
-    XKillClient(display, client);        // the client is gone: the kill fails
+    XKillClient(display, client);  // the client is gone: the kill fails
     XKillClient(display, other_client);
     XSync(display, False);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -137,28 +131,26 @@ TEST_F(WmServices, FailedKillQueuesTheFrameSilently)
     EXPECT_EQ(wm_next_frame_to_destroy(screen), nullptr);
 }
 
-TEST_F(WmServices, ExpectedErrorsAreQuietAndOthersPrinted)
-{
+TEST_F(WmServices, ExpectedErrorsAreQuietAndOthersPrinted) {
     Window gone = make_window(0, 0);
     XDestroyWindow(display, gone);
     testing::internal::CaptureStderr();
-    XMapWindow(display, gone);                                     // BadWindow
+    XMapWindow(display, gone);  // BadWindow
     Window root;
     int x, y;
     unsigned w, h, b, d;
-    XGetGeometry(display, static_cast<Drawable>(gone), &root, &x, &y, &w, &h, &b, &d);   // GetGeometry
-    XSetInputFocus(display, make_window(0, 0), RevertToNone, CurrentTime);             // BadMatch: unmapped
+    XGetGeometry(display, static_cast<Drawable>(gone), &root, &x, &y, &w, &h, &b, &d);  // GetGeometry
+    XSetInputFocus(display, make_window(0, 0), RevertToNone, CurrentTime);              // BadMatch: unmapped
     XSync(display, False);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     testing::internal::CaptureStderr();
-    XFreePixmap(display, static_cast<Pixmap>(gone));               // BadPixmap: not expected
+    XFreePixmap(display, static_cast<Pixmap>(gone));  // BadPixmap: not expected
     XSync(display, False);
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(WmServices, ShutdownRequestWhileTheDialogueIsUpOnlyRings)
-{
+TEST_F(WmServices, ShutdownRequestWhileTheDialogueIsUpOnlyRings) {
     qortest::BellCounter bells(server.display_name());
     int dialogue_frame;
     screen->shutdown_frame = reinterpret_cast<WmFrame*>(&dialogue_frame);

@@ -21,8 +21,7 @@ struct Placed {
     bool operator==(const Placed&) const = default;
 };
 
-Placed placed(Display* display, Window window)
-{
+Placed placed(Display* display, Window window) {
     Placed seen;
     seen.box = qortest::geometry_of(display, window, &seen.border).value_or(Box{});
     return seen;
@@ -30,17 +29,14 @@ Placed placed(Display* display, Window window)
 
 class UnmanagedWindows : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         wm = start_qorwm(server);
         ASSERT_TRUE(wait_running(display.get())) << wm->stderr_text();
     }
-    Window make_window(int x, int y)
-    {
+    Window make_window(int x, int y) {
         return XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), x, y, 100, 80, 1, 0, 0);
     }
-    bool stacked_below(Window lower, Window upper)
-    {
+    bool stacked_below(Window lower, Window upper) {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count);
@@ -59,14 +55,13 @@ protected:
 struct ConfigureCase {
     const char* what;
     unsigned mask;
-    int x, y, width, height, border_width;   // the values asked for, used as the mask says
-    Placed expected;   // from 10,20 100x80 border 1
+    int x, y, width, height, border_width;  // the values asked for, used as the mask says
+    Placed expected;                        // from 10,20 100x80 border 1
 };
 
 class UnmanagedConfigure : public UnmanagedWindows, public testing::WithParamInterface<ConfigureCase> {};
 
-TEST_P(UnmanagedConfigure, IsHonouredAsAsked)
-{
+TEST_P(UnmanagedConfigure, IsHonouredAsAsked) {
     {
         Window window = make_window(10, 20);
         const ConfigureCase& asked = GetParam();
@@ -95,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigureCase{"everything", CWX | CWY | CWWidth | CWHeight | CWBorderWidth, 5, 6, 7, 8, 0, {{5, 6, 7, 8}, 0}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(UnmanagedWindows, StackingRequestAgainstASiblingIsHonoured)
-{
+TEST_F(UnmanagedWindows, StackingRequestAgainstASiblingIsHonoured) {
     Window lower = make_window(0, 0), upper = make_window(50, 50);
     ASSERT_TRUE(qortest::wait_until([&] { return stacked_below(lower, upper); }, 20s));
     XWindowChanges changes{};
@@ -107,20 +101,18 @@ TEST_F(UnmanagedWindows, StackingRequestAgainstASiblingIsHonoured)
     EXPECT_TRUE(qortest::wait_until([&] { return stacked_below(upper, lower); }, 20s));
 }
 
-TEST_F(UnmanagedWindows, NewWindowIsMappedOnRequest)
-{
+TEST_F(UnmanagedWindows, NewWindowIsMappedOnRequest) {
     EXPECT_TRUE(map_request_served(display.get()));
     EXPECT_TRUE(root_redirect_taken(display.get()));
 }
 
-TEST_F(UnmanagedWindows, OverrideRedirectWindowIsLeftAlone)
-{
+TEST_F(UnmanagedWindows, OverrideRedirectWindowIsLeftAlone) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
-    Window window = XCreateWindow(display.get(), DefaultRootWindow(display.get()), 30, 40, 100, 80, 1,
-                                  CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    Window window = XCreateWindow(display.get(), DefaultRootWindow(display.get()), 30, 40, 100, 80, 1, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
     XMapWindow(display.get(), window);
-    ASSERT_TRUE(map_request_served(display.get()));   // qorwm has seen the map by now
+    ASSERT_TRUE(map_request_served(display.get()));  // qorwm has seen the map by now
     EXPECT_EQ(qortest::parent_of(display.get(), window), DefaultRootWindow(display.get()));
     EXPECT_EQ(placed(display.get(), window), (Placed{{30, 40, 100, 80}, 1}));
 }

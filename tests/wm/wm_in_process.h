@@ -40,8 +40,7 @@ struct Seen {
 inline std::vector<Seen> seen;
 inline int consume_result = 0;
 
-inline int record_event(MLObject* object, XEvent* event)
-{
+inline int record_event(MLObject* object, XEvent* event) {
     seen.push_back({object, event->type, "class"});
     return consume_result;
 }
@@ -52,8 +51,7 @@ inline MLClassRec icon_like_class{nullptr, nullptr, nullptr, nullptr, nullptr, n
 
 class WmInProcess : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         display = XOpenDisplay(server.display_name().c_str());
         ASSERT_NE(display, nullptr);
         wm_conn = MLCreateConnection(server.display_name().c_str(), display, wm_program_name, wm_class_name, nullptr);
@@ -81,8 +79,7 @@ protected:
         consume_result = 0;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (Window window : entered) MLRemoveHashTable(wm_conn ? wm_conn->window_table : nullptr, window);
         for (Window window : listed) wm_colormap_unregister_window(window, 0, 1);
         wm_routes = {};
@@ -92,18 +89,16 @@ protected:
         wm_cmw_table = nullptr;
         if (wm_conn) MLDestroyConnection(wm_conn);
         wm_conn = nullptr;
-        if (display) XCloseDisplay(display);   // ours: the connection was handed it open
+        if (display) XCloseDisplay(display);  // ours: the connection was handed it open
         XSetErrorHandler(nullptr);
     }
 
-    Window make_window(int x, int y, Window parent = None)
-    {
+    Window make_window(int x, int y, Window parent = None) {
         return XCreateSimpleWindow(display, parent ? parent : DefaultRootWindow(display), x, y, 60, 40, 0, 0, 0);
     }
 
     // A record of the recording class entered for `window` under `tag`.
-    MLObject* enter(Window window, int tag, MLClassRec* class_rec = &recording_class)
-    {
+    MLObject* enter(Window window, int tag, MLClassRec* class_rec = &recording_class) {
         auto* object = &objects.emplace_back();
         object->class_rec = class_rec;
         object->window = window;
@@ -113,8 +108,7 @@ protected:
     }
 
     // A colormap record of the window, as the colormap module keeps them.
-    CmapWin* list_colormap_window(Window window, Colormap colormap = 0)
-    {
+    CmapWin* list_colormap_window(Window window, Colormap colormap = 0) {
         auto* record = static_cast<CmapWin*>(MemCalloc(sizeof(CmapWin)));
         *record = CmapWin{window, colormap, 1};
         MLAddHashTable(&wm_cmw_table, window, record, WmHashTypeCmapWin);
@@ -122,13 +116,12 @@ protected:
         return record;
     }
 
-    XEvent event_on(int type, Window window)
-    {
+    XEvent event_on(int type, Window window) {
         XEvent event{};
         event.type = type;
         event.xany.display = display;
         event.xany.window = window;
-        switch (type) {   // structure events name their window in a second field
+        switch (type) {  // structure events name their window in a second field
         case DestroyNotify: event.xdestroywindow.window = window; break;
         case MapRequest: event.xmaprequest.window = window; break;
         case ConfigureRequest: event.xconfigurerequest.window = window; break;

@@ -22,7 +22,7 @@
 // One key of a laid-out keyboard: the modifier that holds it and its keysym
 // row, unshifted first.
 struct ModifierKey {
-    int modifier;   // ShiftMapIndex .. Mod5MapIndex
+    int modifier;  // ShiftMapIndex .. Mod5MapIndex
     std::vector<KeySym> row;
 };
 

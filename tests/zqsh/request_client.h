@@ -11,7 +11,7 @@ namespace zqshtest {
 
 inline zqshd::Bytes Op(uint8_t op, std::initializer_list<std::string> strings = {}) {
     zqshd::Bytes out{op};
-    for (const auto &s : strings) {
+    for (const auto& s : strings) {
         out.insert(out.end(), s.begin(), s.end());
         out.push_back(0);
     }
@@ -27,8 +27,7 @@ inline zqshd::Bytes Error(uint32_t wire) {
 // zqsh running with the service on, after its hello.
 class RequestSession {
 public:
-    RequestSession(ZqshFixture &fx, std::vector<std::string> env = {}, std::string cwd = {})
-        : fx_(fx) {
+    RequestSession(ZqshFixture& fx, std::vector<std::string> env = {}, std::string cwd = {}) : fx_(fx) {
         env.push_back("PATH=/usr/bin:/bin");
         zqsh = fx.Start(ZqshOptions{{"sleep", "100"}, env, cwd, {}});
         auto s = fx.daemon().WaitForSession();
@@ -42,11 +41,11 @@ public:
         zqsh->wait_exit(10s);
     }
 
-    std::optional<zqshd::Reply> Call(const zqshd::Bytes &request, uint8_t id = 1,
+    std::optional<zqshd::Reply> Call(const zqshd::Bytes& request, uint8_t id = 1,
                                      zqshd::Framing framing = zqshd::Framing::BySize) {
         return fx_.daemon().Call(session.window, id, request, framing);
     }
-    zqshd::Bytes Data(const zqshd::Bytes &request, zqshd::Framing framing = zqshd::Framing::BySize) {
+    zqshd::Bytes Data(const zqshd::Bytes& request, zqshd::Framing framing = zqshd::Framing::BySize) {
         auto reply = Call(request, 1, framing);
         return reply ? reply->data : zqshd::Bytes{};
     }
@@ -56,7 +55,7 @@ public:
     std::optional<zqshd::Frame> hello;
 
 private:
-    ZqshFixture &fx_;
+    ZqshFixture& fx_;
 };
 
 }  // namespace zqshtest

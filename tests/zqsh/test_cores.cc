@@ -33,7 +33,7 @@ TEST(ZqshPathForms, SlashAndDriveFormsBothWays) {
         {"rel/x", PathForm::Drive, "rel\\x"},
         {"", PathForm::Drive, ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string path = c.in;
         rex::ConvertPathForm(path, c.to);
         EXPECT_EQ(path, c.out) << c.in;
@@ -46,11 +46,11 @@ TEST(ZqshPathForms, DriveCIsTheRootAndOtherDrivesDoNotExist) {
         bool ok;
         std::string out;
     } cases[] = {
-        {"C:\\tmp\\x", true, "/tmp/x"}, {"c:/tmp", true, "/tmp"},  {"\\tmp\\x", true, "/tmp/x"},
-        {"rel\\x", true, "rel/x"},      {"C:", true, "."},         {"D:\\tmp", false, ""},
+        {"C:\\tmp\\x", true, "/tmp/x"}, {"c:/tmp", true, "/tmp"}, {"\\tmp\\x", true, "/tmp/x"},
+        {"rel\\x", true, "rel/x"},      {"C:", true, "."},        {"D:\\tmp", false, ""},
         {"\\\\host\\share", false, ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string out;
         EXPECT_EQ(rexsys::ToPosixPath(c.in, &out), c.ok) << c.in;
         if (c.ok) {
@@ -72,7 +72,7 @@ TEST(ZqshEnvironment, HomeDirectoryFromTheWindowsVariables) {
         {{"USERNAME=u"}, "\\users\\u"},
         {{}, ""},
     };
-    for (const Case &c : cases) EXPECT_EQ(rex::GetHomeDir(rex::Environment(c.env)), c.home);
+    for (const Case& c : cases) EXPECT_EQ(rex::GetHomeDir(rex::Environment(c.env)), c.home);
 }
 
 TEST(ZqshEnvironment, PutReplacesInPlaceAndRestoreDropsOnlyAppends) {
@@ -96,16 +96,18 @@ TEST(ZqshEnvironment, AccessCodes) {
         std::optional<std::string> property;
         int code;
     } cases[] = {
-        {"nfs", "h:0", std::nullopt, 1},  {"dap", "h:0", std::nullopt, 5},
-        {"szq", "h:0", std::nullopt, 8},  {"zqsh", "h:0", std::nullopt, 10},
-        {"Nfs", "h:0", std::nullopt, 0},  {std::nullopt, "node::0", std::nullopt, 5},
+        {"nfs", "h:0", std::nullopt, 1},        {"dap", "h:0", std::nullopt, 5},
+        {"szq", "h:0", std::nullopt, 8},        {"zqsh", "h:0", std::nullopt, 10},
+        {"Nfs", "h:0", std::nullopt, 0},        {std::nullopt, "node::0", std::nullopt, 5},
         {std::nullopt, "h:0", std::nullopt, 1}, {std::nullopt, "h:0", "0", 8},
-        {std::nullopt, "h:0.0", "0", 1},  {std::nullopt, "noColon", "noColon", 0},
-        {std::nullopt, "", std::nullopt, 0}, {std::string(""), "h:0", std::nullopt, 1},
+        {std::nullopt, "h:0.0", "0", 1},        {std::nullopt, "noColon", "noColon", 0},
+        {std::nullopt, "", std::nullopt, 0},    {std::string(""), "h:0", std::nullopt, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string complaint;
-        EXPECT_EQ(rex::SelectAccessMethod(c.word, c.display, [&] { return c.property; }, &complaint), c.code)
+        EXPECT_EQ(rex::SelectAccessMethod(
+                      c.word, c.display, [&] { return c.property; }, &complaint),
+                  c.code)
             << c.word.value_or("-") << " " << c.display;
         EXPECT_EQ(complaint.empty(), c.code != 0 || !c.word || c.word->empty());
     }
@@ -124,7 +126,7 @@ TEST(ZqshHostCommand, WordsFromTheFirstNonOptionElement) {
         {{"cmd", "& &"}, {}},
         {{}, {}},
     };
-    for (const Case &c : cases) EXPECT_EQ(rex::ParseHostCommand(c.harg), c.argv);
+    for (const Case& c : cases) EXPECT_EQ(rex::ParseHostCommand(c.harg), c.argv);
     EXPECT_TRUE(rex::HostCommandPathIsFixed("C:\\bin\\x"));
     EXPECT_TRUE(rex::HostCommandPathIsFixed("\\bin\\x"));
     EXPECT_FALSE(rex::HostCommandPathIsFixed("x"));
@@ -146,18 +148,18 @@ TEST(ZqshCommandLine, SplitByTheWindowsRuntimeRules) {
         {"C:\\dir\\prog x", {"C:\\dir\\prog", "x"}},
         {"", {}},
     };
-    for (const Case &c : cases) EXPECT_EQ(rexsys::SplitCommandLine(c.line), c.words) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(rexsys::SplitCommandLine(c.line), c.words) << c.line;
 }
 
 TEST(ZqshErrors, LinuxErrorsByNameInTheRuntimeAndWin32Numberings) {
     struct Case {
         int linux_errno, runtime, win32;
     } cases[] = {
-        {ENOENT, 2, 2},        {EACCES, 13, 5},     {EEXIST, 17, 183},   {EDEADLK, 36, 31},
-        {ENAMETOOLONG, 38, 206}, {ENOLCK, 39, 32}, {ENOSYS, 40, 1},    {ENOTEMPTY, 41, 145},
-        {ELOOP, 114, 1921},    {ENOTBLK, 1000, 31}, {EISDIR, 21, 267},
+        {ENOENT, 2, 2},          {EACCES, 13, 5},     {EEXIST, 17, 183}, {EDEADLK, 36, 31},
+        {ENAMETOOLONG, 38, 206}, {ENOLCK, 39, 32},    {ENOSYS, 40, 1},   {ENOTEMPTY, 41, 145},
+        {ELOOP, 114, 1921},      {ENOTBLK, 1000, 31}, {EISDIR, 21, 267},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(rexsys::RuntimeErrno(c.linux_errno), c.runtime) << c.linux_errno;
         EXPECT_EQ(rexsys::Win32Error(c.linux_errno), c.win32) << c.linux_errno;
     }
@@ -167,10 +169,9 @@ TEST(ZqshErrors, WireNumbers) {
     struct Case {
         int error;
         uint32_t wire;
-    } cases[] = {{1, 1},   {14, 14}, {15, 91}, {16, 16}, {25, 25}, {26, 91}, {27, 27},
-                 {34, 34}, {35, 91}, {36, 78}, {37, 91}, {38, 63}, {39, 79}, {40, 90},
-                 {41, 66}, {42, 91}, {92, 91}, {183, 91}, {0, 91}, {-1, 91}};
-    for (const Case &c : cases) EXPECT_EQ(rex::RexErrnoToWire(c.error), c.wire) << c.error;
+    } cases[] = {{1, 1},   {14, 14}, {15, 91}, {16, 16}, {25, 25}, {26, 91}, {27, 27}, {34, 34},  {35, 91}, {36, 78},
+                 {37, 91}, {38, 63}, {39, 79}, {40, 90}, {41, 66}, {42, 91}, {92, 91}, {183, 91}, {0, 91},  {-1, 91}};
+    for (const Case& c : cases) EXPECT_EQ(rex::RexErrnoToWire(c.error), c.wire) << c.error;
     EXPECT_EQ(rex::RexErrorReply(41), (rex::Bytes{255, 0, 0, 0, 66}));
 }
 
@@ -188,7 +189,7 @@ TEST(ZqshFrames, RepliesSplitBySize) {
     } cases[] = {
         {1, {5}, 1}, {16, {5}, 16}, {17, {25, 9}, 25}, {33, {25, 9, 9}, 45}, {64, {25, 9, 9, 9}, 80},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         auto frames = rex::ReplyFrames(7, 42, Counting(c.length));
         ASSERT_EQ(frames.size(), c.kinds.size()) << c.length;
         rex::Bytes joined;
@@ -242,7 +243,7 @@ TEST(ZqshFrames, ChunkedRequestsUpToTheLongestTheLengthByteAnnounces) {
         uint8_t first_length;
         std::size_t total;
     } cases[] = {{80, 64}, {85, 65}, {127, 99}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         rex::RequestAssembler a;
         EXPECT_FALSE(a.TakeFrame(MakeFrame(24, 1, c.first_length, 7).data()));
         std::optional<rex::Request> done;

@@ -24,12 +24,12 @@ using zqshfs::Client;
 constexpr uint32_t kRead = 0, kWrite = 1, kReadWrite = 2;
 constexpr uint32_t kCreate = 0x200, kTruncate = 0x400, kListing = 0x1000, kDirectory = 0x2000;
 
-std::string Slash(const fs::path &p) { return "/C" + p.string(); }
+std::string Slash(const fs::path& p) { return "/C" + p.string(); }
 
 Bytes RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     Bytes out(n);
-    for (auto &b : out) b = static_cast<uint8_t>(gen());
+    for (auto& b : out) b = static_cast<uint8_t>(gen());
     return out;
 }
 
@@ -73,7 +73,7 @@ TEST_F(ZqshFileService, PublishesTheXConnectionsLocalAddressAndListensOnlyThere)
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.3", &to.sin_addr);
-    EXPECT_NE(connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     close(fd);
 }
 
@@ -81,8 +81,7 @@ TEST_F(ZqshFileService, ConnectionFromAnotherAddressIsRefused) {
     auto c = Client::Connect(port, "127.0.0.2");
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->Closed());
-    EXPECT_TRUE(zqsh->wait_output_contains("Invalid IP Address : for zqsh access",
-                                           qortest::Stream::Stderr, 10s));
+    EXPECT_TRUE(zqsh->wait_output_contains("Invalid IP Address : for zqsh access", qortest::Stream::Stderr, 10s));
 }
 
 TEST_F(ZqshFileService, ReadsASixteenMebibyteFileToItsEnd) {
@@ -236,20 +235,45 @@ TEST_F(ZqshFileService, ErrorRepliesEndTheConnectionWhereThePartSays) {
     fs::path fifo = dir.path() / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
-        const char *what;
-        std::function<std::optional<int32_t>(Client &)> act;
+        const char* what;
+        std::function<std::optional<int32_t>(Client&)> act;
         int32_t result;
     } cases[] = {
-        {"missing file", [&](Client &c) { return c.Open(Slash(dir.path() / "none"), kRead)->result; }, -1},
-        {"a FIFO", [&](Client &c) { return c.Open(Slash(fifo), kRead)->result; }, -1},
-        {"another drive", [&](Client &c) { return c.Open("/D/x", kRead)->result; }, -1},
-        {"version 3", [](Client &c) { c.SendRequest(6, 0, 0, 3); return c.Result(); }, -4849674},
-        {"operation 0", [](Client &c) { c.SendRequest(0, 0); return c.Result(); }, -1},
-        {"operation 14", [](Client &c) { c.SendRequest(14, 0); return c.Result(); }, -1},
-        {"negative path length", [](Client &c) { c.SendRequest(1, -5); return c.Result(); }, -1},
-        {"huge path length", [](Client &c) { c.SendRequest(1, 100000); return c.Result(); }, -1},
+        {"missing file", [&](Client& c) { return c.Open(Slash(dir.path() / "none"), kRead)->result; }, -1},
+        {"a FIFO", [&](Client& c) { return c.Open(Slash(fifo), kRead)->result; }, -1},
+        {"another drive", [&](Client& c) { return c.Open("/D/x", kRead)->result; }, -1},
+        {"version 3",
+         [](Client& c) {
+             c.SendRequest(6, 0, 0, 3);
+             return c.Result();
+         },
+         -4849674},
+        {"operation 0",
+         [](Client& c) {
+             c.SendRequest(0, 0);
+             return c.Result();
+         },
+         -1},
+        {"operation 14",
+         [](Client& c) {
+             c.SendRequest(14, 0);
+             return c.Result();
+         },
+         -1},
+        {"negative path length",
+         [](Client& c) {
+             c.SendRequest(1, -5);
+             return c.Result();
+         },
+         -1},
+        {"huge path length",
+         [](Client& c) {
+             c.SendRequest(1, 100000);
+             return c.Result();
+         },
+         -1},
         {"path cut short",
-         [](Client &c) {
+         [](Client& c) {
              c.SendRequest(1, 50);
              c.SendRaw("\0\0\0\0\0\0\0\0/C/x", 12);
              shutdown(c.fd(), SHUT_WR);
@@ -257,35 +281,35 @@ TEST_F(ZqshFileService, ErrorRepliesEndTheConnectionWhereThePartSays) {
          },
          -4849673},
         {"request cut short",
-         [](Client &c) {
+         [](Client& c) {
              c.SendRaw("\2\6\0", 3);
              shutdown(c.fd(), SHUT_WR);
              return c.Result();
          },
          -4849673},
         {"negative read count",
-         [&](Client &c) {
+         [&](Client& c) {
              auto o = c.Open(Slash(f), kRead);
              c.SendRequest(3, -1, o->handle);
              return c.Result();
          },
          -1},
         {"negative write count",
-         [&](Client &c) {
+         [&](Client& c) {
              auto o = c.Open(Slash(f), kWrite);
              c.SendRequest(4, -1, o->handle);
              return c.Result();
          },
          -1},
         {"huge write count",
-         [&](Client &c) {
+         [&](Client& c) {
              auto o = c.Open(Slash(f), kWrite);
              c.SendRequest(4, 0x7FFFFFFF, o->handle);
              return c.Result();
          },
          -1},
         {"write cut short by the peer",
-         [&](Client &c) {
+         [&](Client& c) {
              auto o = c.Open(Slash(f), kWrite);
              c.SendRequest(4, 100, o->handle);
              c.SendRaw("12345", 5);
@@ -294,7 +318,7 @@ TEST_F(ZqshFileService, ErrorRepliesEndTheConnectionWhereThePartSays) {
          },
          -4849673},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Client client = Connect();
         EXPECT_EQ(c.act(client), c.result) << c.what;
         EXPECT_TRUE(client.Closed()) << c.what;
@@ -307,31 +331,30 @@ TEST_F(ZqshFileService, ErrorRepliesEndTheConnectionWhereThePartSays) {
 // part, and then either the rest (answered as usual) or nothing (the service
 // gives up on it after its 30 s receive timeout).
 struct HalfwayRequest {
-    const char *what;
-    std::function<void(Client &)> start;
-    std::function<void(Client &)> finish;
-    std::function<void(Client &)> check_answer;
+    const char* what;
+    std::function<void(Client&)> start;
+    std::function<void(Client&)> finish;
+    std::function<void(Client&)> check_answer;
     int32_t timeout_result;
 };
 
-std::vector<HalfwayRequest> HalfwayRequests(qortest::TempDir &dir) {
+std::vector<HalfwayRequest> HalfwayRequests(qortest::TempDir& dir) {
     fs::path f = dir.write_file("f", "abc"), w = dir.write_file("w", "");
     auto handle = std::make_shared<uint32_t>(0);
     const std::string path = Slash(f);
     return {
-        {"inside the fixed part",
-         [](Client &c) { c.SendRaw("\2\6\0\0\0", 5); },
-         [](Client &c) { c.SendRaw("\0\0\0\0\0\0\0", 7); },
-         [](Client &c) { EXPECT_EQ(c.Result(), 0); },  // byte order: little-endian
+        {"inside the fixed part", [](Client& c) { c.SendRaw("\2\6\0\0\0", 5); },
+         [](Client& c) { c.SendRaw("\0\0\0\0\0\0\0", 7); },
+         [](Client& c) { EXPECT_EQ(c.Result(), 0); },  // byte order: little-endian
          -4849673},
         {"inside an open's path",
-         [path](Client &c) {
+         [path](Client& c) {
              c.SendRequest(1, static_cast<int32_t>(path.size()));
              c.SendRaw("\0\0\0\0\0\0\0\0", 8);
              c.SendRaw(path.data(), 4);
          },
-         [path](Client &c) { c.SendRaw(path.data() + 4, path.size() - 4); },
-         [](Client &c) {
+         [path](Client& c) { c.SendRaw(path.data() + 4, path.size() - 4); },
+         [](Client& c) {
              auto reply = c.Receive(12);
              ASSERT_TRUE(reply);
              EXPECT_NE(zqshfs::Le32(reply->data() + 4), 0u);
@@ -339,15 +362,15 @@ std::vector<HalfwayRequest> HalfwayRequests(qortest::TempDir &dir) {
          },
          -4849673},
         {"inside a write's body",
-         [w, handle](Client &c) {
+         [w, handle](Client& c) {
              auto open = c.Open(Slash(w), kWrite);
              ASSERT_TRUE(open);
              *handle = open->handle;
              c.SendRequest(4, 10, *handle);
              c.SendRaw("12345", 5);
          },
-         [](Client &c) { c.SendRaw("67890", 5); },
-         [w](Client &c) {
+         [](Client& c) { c.SendRaw("67890", 5); },
+         [w](Client& c) {
              EXPECT_EQ(c.Result(), 10);
              EXPECT_EQ(ReadFile(w), "1234567890");
          },
@@ -356,11 +379,11 @@ std::vector<HalfwayRequest> HalfwayRequests(qortest::TempDir &dir) {
 }
 
 TEST_F(ZqshFileService, AClientHalfwayThroughARequestHoldsUpNoOther) {
-    for (const HalfwayRequest &row : HalfwayRequests(dir)) {
+    for (const HalfwayRequest& row : HalfwayRequests(dir)) {
         // The other client is there first, so the halfway one is looked at
         // first whenever both have something to read.
         Client other = Connect(), halfway = Connect();
-        for (Client *c : {&other, &halfway}) {
+        for (Client* c : {&other, &halfway}) {
             ASSERT_TRUE(c->SendRequest(6, 0));
             ASSERT_EQ(c->Result(), 0) << row.what;
         }
@@ -380,7 +403,7 @@ TEST_F(ZqshFileService, AClientHalfwayThroughARequestHoldsUpNoOther) {
 TEST_F(ZqshFileService, AClientThatStopsHalfwayIsDroppedAfterItsTimeout) {
     std::vector<HalfwayRequest> rows = HalfwayRequests(dir);
     std::vector<Client> clients;
-    for (const HalfwayRequest &row : rows) {
+    for (const HalfwayRequest& row : rows) {
         clients.push_back(Connect());
         row.start(clients.back());
     }

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using zqshd::Bytes;
 
-std::string Slash(const fs::path &p) { return "/C" + p.string(); }
+std::string Slash(const fs::path& p) { return "/C" + p.string(); }
 
 Bytes Ok(std::initializer_list<uint8_t> rest = {}) {
     Bytes b{0};
@@ -70,7 +70,7 @@ TEST_F(ZqshRequests, FileAndDirectoryOperations) {
     dir.write_file("full/x", "x");
 
     struct Case {
-        const char *what;
+        const char* what;
         Bytes request;
         Bytes reply;
     };
@@ -102,7 +102,7 @@ TEST_F(ZqshRequests, FileAndDirectoryOperations) {
         {"path without its NUL", Bytes{18, 'x', 'y'}, Error(22)},
         {"number cut short", Bytes{13, 0, 0}, Error(22)},
     };
-    for (const Case &c : cases) EXPECT_EQ(s.Data(c.request), c.reply) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(s.Data(c.request), c.reply) << c.what;
     EXPECT_EQ(fs::file_size(full / "x"), 1u);
     EXPECT_FALSE(fs::exists(a));
 }
@@ -125,10 +125,9 @@ TEST_F(ZqshRequests, OperationsWithoutAnActionAndUnknownOnes) {
     struct Case {
         uint8_t op;
         Bytes reply;
-    } cases[] = {{2, Error(91)}, {20, Error(91)}, {0x80, Error(91)}, {0xFF, Error(91)},
-                 {8, Error(90)}, {9, Error(90)},  {15, Error(90)},   {19, Error(90)},
-                 {4, Ok()},      {10, Ok()}};
-    for (const Case &c : cases) EXPECT_EQ(s.Data(Bytes{c.op}), c.reply) << int(c.op);
+    } cases[] = {{2, Error(91)}, {20, Error(91)}, {0x80, Error(91)}, {0xFF, Error(91)}, {8, Error(90)},
+                 {9, Error(90)}, {15, Error(90)}, {19, Error(90)},   {4, Ok()},         {10, Ok()}};
+    for (const Case& c : cases) EXPECT_EQ(s.Data(Bytes{c.op}), c.reply) << int(c.op);
 }
 
 TEST_F(ZqshRequests, CommandsRunThroughTheShell) {
@@ -143,7 +142,7 @@ TEST_F(ZqshRequests, ProcessesStartAndAreWaitedForByHandle) {
     auto start = [&](std::vector<std::string> args) {
         Bytes request = Op(1, {"/bin/sh"});
         qortest::append_be32(request, static_cast<uint32_t>(args.size()));
-        for (const auto &a : args) {
+        for (const auto& a : args) {
             request.insert(request.end(), a.begin(), a.end());
             request.push_back(0);
         }
@@ -210,9 +209,9 @@ TEST_F(ZqshRequests, CurrentDirectoryTemporaryNameDiskSpace) {
     ASSERT_EQ(disk.size(), 37u);
     EXPECT_EQ(disk[0], 0);
     EXPECT_EQ(qortest::be32_at(disk, 1), 0u);
-    EXPECT_GT(qortest::be32_at(disk, 5), 0u);                    // bytes per cluster
-    EXPECT_GE(qortest::be32_at(disk, 9), qortest::be32_at(disk, 13));      // total >= free
-    EXPECT_EQ(qortest::be32_at(disk, 13), qortest::be32_at(disk, 17));     // free twice
+    EXPECT_GT(qortest::be32_at(disk, 5), 0u);                           // bytes per cluster
+    EXPECT_GE(qortest::be32_at(disk, 9), qortest::be32_at(disk, 13));   // total >= free
+    EXPECT_EQ(qortest::be32_at(disk, 13), qortest::be32_at(disk, 17));  // free twice
     for (std::size_t at : {21, 25, 29, 33}) EXPECT_EQ(qortest::be32_at(disk, at), 0u);
     EXPECT_EQ(s.Data(Op(14, {slash + "/missing"})), Error(2));
     EXPECT_EQ(s.Data(Op(14, {"/D/x"})), Error(3));  // Win32 path-not-found
@@ -229,7 +228,7 @@ TEST_F(ZqshRequests, UserEntryAndRepliesFramedBySize) {
         int first_kind;
         int first_length;
     } cases[] = {{64, false, 25, 80}, {65, true, 2, -1}, {512, true, 2, -1}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string home = "/" + std::string(c.reply_size - 16 - name.size() - 1, 'h');
         RequestSession s(fx, {"HOME=" + home});
         auto reply = s.Call(Op(7));
@@ -279,7 +278,7 @@ TEST_F(ZqshRequests, PathsPastSixtyFourCharactersInFramesAndTheProperty) {
         nested.push_back(nested.back() + "/" + std::string(std::min<std::size_t>(60, 249 - nested.back().size()), 'n'));
     const std::string deep = nested.back(), moved = deep.substr(0, deep.size() - 1) + "m";
     ASSERT_EQ(deep.size(), 250u);
-    auto test_path = [](const std::string &p) {
+    auto test_path = [](const std::string& p) {
         Bytes request = Op(11, {p});
         qortest::append_be32(request, 0);
         return request;
@@ -301,14 +300,14 @@ TEST_F(ZqshRequests, PathsPastSixtyFourCharactersInFramesAndTheProperty) {
         {"it is gone, frames", Framing::Frames, test_path(r65), Error(2)},
         {"delete a file, frames", Framing::Frames, Op(18, {f65}), Ok()},
     };
-    for (const std::string &folder : nested)
-        cases.push_back({"make " + std::to_string(folder.size()) + ", property", Framing::Property,
-                         Op(17, {folder}), Ok()});
+    for (const std::string& folder : nested)
+        cases.push_back(
+            {"make " + std::to_string(folder.size()) + ", property", Framing::Property, Op(17, {folder}), Ok()});
     cases.push_back({"test 250, property", Framing::Property, test_path(deep), Ok()});
     cases.push_back({"rename 250 to 250, property", Framing::Property, Op(3, {deep, moved}), Ok()});
     cases.push_back({"the old name is gone", Framing::Property, test_path(deep), Error(2)});
     cases.push_back({"remove 250, property", Framing::Property, Op(16, {moved}), Ok()});
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         // Frames carry at most 99 bytes (a first frame's length byte is signed).
         if (c.framing == Framing::Frames) {
             ASSERT_LE(c.request.size(), 99u) << c.what;
@@ -336,16 +335,15 @@ TEST_F(ZqshRequests, HostileFramesAreDroppedAndTheServiceStaysUp) {
     };
     // Lengths out of range, negative, unknown kinds, a continuation
     // without a start, a start never continued, format 32.
-    for (auto f : {frame(4, 0, 10), frame(4, 0x90, 10), frame(4, 17, 10), frame(8, 16, 10),
-                   frame(24, 0xFF, 10), frame(24, 120, 10), frame(12, 4, 10), frame(0, 4, 10),
-                   frame(36, 4, 10)})
+    for (auto f : {frame(4, 0, 10), frame(4, 0x90, 10), frame(4, 17, 10), frame(8, 16, 10), frame(24, 0xFF, 10),
+                   frame(24, 120, 10), frame(12, 4, 10), frame(0, 4, 10), frame(36, 4, 10)})
         fx.daemon().SendFrame(w, f);
     fx.daemon().SendFrame(w, frame(4, 1, 10), 32);
     // A property request longer than the request buffer, and one too short.
     fx.daemon().SendPropertyRequest(w, 1, seq, Bytes(2000, 10));
     Bytes tiny{32, 1, seq, 0};
-    XChangeProperty(fx.daemon().display(), w, fx.daemon().atom("_VRN_REXD_REQ_DATA"), XA_STRING, 8,
-                    PropModeReplace, tiny.data(), static_cast<int>(tiny.size()));
+    XChangeProperty(fx.daemon().display(), w, fx.daemon().atom("_VRN_REXD_REQ_DATA"), XA_STRING, 8, PropModeReplace,
+                    tiny.data(), static_cast<int>(tiny.size()));
     // None of them was answered: the next request gets the first reply.
     auto reply = s.Call(Op(4), 42);
     ASSERT_TRUE(reply);

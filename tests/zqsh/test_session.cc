@@ -18,9 +18,9 @@
 namespace zqshtest {
 namespace {
 
-std::string Nul(const std::vector<std::string> &words) {
+std::string Nul(const std::vector<std::string>& words) {
     std::string out;
-    for (const auto &w : words) out += w + '\0';
+    for (const auto& w : words) out += w + '\0';
     return out;
 }
 
@@ -49,7 +49,7 @@ TEST(ZqshSession, ExitWordBecomesTheExitStatusAndOutOfRangeGives255) {
         int status;
     } cases[] = {{0, 0}, {1, 1}, {255, 255}, {256, 255}, {-1, 255}, {0x7FFFFFFF, 255}};
     ZqshFixture fx;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         auto zqsh = fx.Start({"true"});
         auto session = fx.daemon().WaitForSession();
         ASSERT_TRUE(session) << zqsh->stderr_text();
@@ -70,7 +70,7 @@ TEST(ZqshSession, PropertiesCarryTheCommandArgumentsOptionsAndLock) {
         {{"-n", "-nohome", "echo", "x"}, {"echo", "x"}, 8},
     };
     ZqshFixture fx;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         auto zqsh = fx.Start(c.args);
         auto session = fx.daemon().WaitForSession();
         ASSERT_TRUE(session) << zqsh->stderr_text();
@@ -100,29 +100,25 @@ TEST(ZqshSession, EnvironmentPropertyByteForByte) {
     qortest::TempDir dir;
     ZqshOptions options;
     options.args = {"-zqenv", "ALPHA=1 \tBETA=two=2", "prog"};
-    options.env = {"DISPLAY=" + fx.tcp_display(), "HOME=D:\\Users\\me", "KEEP=x",
-                   "VRNZQ_HOME=C:\\h\\q"};
+    options.env = {"DISPLAY=" + fx.tcp_display(), "HOME=D:\\Users\\me", "KEEP=x", "VRNZQ_HOME=C:\\h\\q"};
     options.cwd = dir.path().string();
     auto zqsh = fx.Start(options);
     auto session = fx.daemon().WaitForSession();
     ASSERT_TRUE(session) << zqsh->stderr_text();
     std::string cwd = "/C" + std::filesystem::canonical(dir.path()).string();
-    EXPECT_EQ(session->EnvList(),
-              (std::vector<std::string>{
-                  "DISPLAY=" + fx.tcp_display(), "HOME=/D/Users/me", "KEEP=x",
-                  "VRNZQ_HOME=/C/h/q", "ALPHA=1", "BETA=two=2",
-                  "VRNZQ_ZQSH_WID=" + std::to_string(session->window), "VRNZQ_ACCESS=1",
-                  "ZQSH_VERSION=2", "VRNZQ_HOST=" + HostName(), "VRNZQ_HOST_ADDRESS=127.0.0.1",
-                  "VRNZQ_HOST_TYPE=nt", "VRNZQ_CWD=" + cwd}));
+    EXPECT_EQ(session->EnvList(), (std::vector<std::string>{
+                                      "DISPLAY=" + fx.tcp_display(), "HOME=/D/Users/me", "KEEP=x", "VRNZQ_HOME=/C/h/q",
+                                      "ALPHA=1", "BETA=two=2", "VRNZQ_ZQSH_WID=" + std::to_string(session->window),
+                                      "VRNZQ_ACCESS=1", "ZQSH_VERSION=2", "VRNZQ_HOST=" + HostName(),
+                                      "VRNZQ_HOST_ADDRESS=127.0.0.1", "VRNZQ_HOST_TYPE=nt", "VRNZQ_CWD=" + cwd}));
     fx.daemon().SendExit(session->window, 0);
     ASSERT_TRUE(zqsh->wait_exit(10s));
 }
 
 TEST(ZqshSession, HostVariablesAlreadySetOrForeignHostTypeStayAsTheyAre) {
     ZqshFixture fx;
-    auto zqsh = fx.Start({"-nohome", "prog"},
-                         {"VRNZQ_HOST_ADDRESS=10.1.2.3", "VRNZQ_HOST_TYPE=unix",
-                          "VRNZQ_CWD=C:\\keep", "HOME=C:\\home"});
+    auto zqsh = fx.Start({"-nohome", "prog"}, {"VRNZQ_HOST_ADDRESS=10.1.2.3", "VRNZQ_HOST_TYPE=unix",
+                                               "VRNZQ_CWD=C:\\keep", "HOME=C:\\home"});
     auto session = fx.daemon().WaitForSession();
     ASSERT_TRUE(session) << zqsh->stderr_text();
     EXPECT_EQ(session->Env("VRNZQ_HOST"), std::nullopt);
@@ -170,15 +166,14 @@ TEST(ZqshSession, AccessCodesFromOptionsEnvironmentAndRootProperty) {
         {{"-access", "szq", "p"}, {}, false, "8", false, false, ""},
     };
     ZqshFixture fx;
-    Display *dpy = fx.daemon().display();
+    Display* dpy = fx.daemon().display();
     Atom address = fx.daemon().atom("_VRN_SZQ_ADDRESS");
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         // The root property names the display's part after the last ':'.
         if (c.szq_property) {
             std::string number = fx.display_number();
             XChangeProperty(dpy, DefaultRootWindow(dpy), address, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(number.data()),
-                            static_cast<int>(number.size()));
+                            reinterpret_cast<const unsigned char*>(number.data()), static_cast<int>(number.size()));
         } else {
             XDeleteProperty(dpy, DefaultRootWindow(dpy), address);
         }
@@ -211,7 +206,7 @@ TEST(ZqshSession, UsageErrorsExitOneBeforeTheDisplayOpens) {
         {{"-timeout", "-5", "ls"}, p + " : usage error : Bad 'timeout' argument\n" + usage},
         {{"-x", "ls"}, usage},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         qortest::SpawnOptions spawn;
         spawn.argv = {ZQSH_PATH};
         spawn.argv.insert(spawn.argv.end(), c.args.begin(), c.args.end());
@@ -227,8 +222,7 @@ TEST(ZqshSession, MissingCommandIsReportedAfterTheDisplayOpens) {
     auto zqsh = fx.Start({"-d"});
     ASSERT_TRUE(zqsh->wait_exit(10s));
     EXPECT_EQ(zqsh->exit_status(), 1);
-    EXPECT_EQ(zqsh->stderr_text(),
-              std::string(ZQSH_PATH) + " : usage error : Missing command\n" + Usage());
+    EXPECT_EQ(zqsh->stderr_text(), std::string(ZQSH_PATH) + " : usage error : Missing command\n" + Usage());
 
     qortest::SpawnOptions spawn;
     spawn.argv = {ZQSH_PATH};
@@ -256,9 +250,8 @@ TEST(ZqshSession, NoDaemonOrAStaleDaemonWindowIsAFramedFatalError) {
     Window gone = XCreateSimpleWindow(dpy.get(), DefaultRootWindow(dpy.get()), 0, 0, 1, 1, 0, 0, 0);
     XDestroyWindow(dpy.get(), gone);
     long id = static_cast<long>(gone);
-    XChangeProperty(dpy.get(), DefaultRootWindow(dpy.get()),
-                    XInternAtom(dpy.get(), "_VRN_ZQSHD_WID", False), XA_INTEGER, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&id), 1);
+    XChangeProperty(dpy.get(), DefaultRootWindow(dpy.get()), XInternAtom(dpy.get(), "_VRN_ZQSHD_WID", False),
+                    XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&id), 1);
     XSync(dpy.get(), False);
     auto stale = fx.Start({"ls"});
     ASSERT_TRUE(stale->wait_exit(10s));
@@ -279,8 +272,7 @@ TEST(ZqshSession, SignalsAreWrittenAsSigAndWaitForTheirDeletion) {
     fx.daemon().Sync();
     EXPECT_EQ(fx.daemon().WaitForSignal(session->window, 1s, true), 2);
     fx.daemon().DeleteSignal(session->window);
-    EXPECT_TRUE(qortest::wait_until(
-        [&] { return fx.daemon().WaitForSignal(session->window, 0ms, true) == 15; }, 10s));
+    EXPECT_TRUE(qortest::wait_until([&] { return fx.daemon().WaitForSignal(session->window, 0ms, true) == 15; }, 10s));
     fx.daemon().DeleteSignal(session->window);
     EXPECT_TRUE(zqsh->running());
     fx.daemon().SendExit(session->window, 130);
@@ -302,11 +294,9 @@ TEST(ZqshSession, HostCommandsStartDetachedWithTheirEnvironmentAndLeaveNoZombie)
     auto session = fx.daemon().WaitForSession();
     ASSERT_TRUE(session) << zqsh->stderr_text();
     fx.daemon().RequestHostCommand(
-        session->window,
-        {"HCVAR=hello", "VRNZQ_ACCESS=7", "OUT=" + out, "HOME=/C/root", "PATH=/usr/bin:/bin"},
+        session->window, {"HCVAR=hello", "VRNZQ_ACCESS=7", "OUT=" + out, "HOME=/C/root", "PATH=/usr/bin:/bin"},
         {"hostcmd", "-flag", script.string() + " one two&"}, "hostcmd");
-    ASSERT_TRUE(qortest::wait_until([&] { return std::filesystem::exists(out); }, 10s))
-        << zqsh->stderr_text();
+    ASSERT_TRUE(qortest::wait_until([&] { return std::filesystem::exists(out); }, 10s)) << zqsh->stderr_text();
     EXPECT_EQ(ReadFile(out), "2|one|two|hello|unset|/root|");
     EXPECT_FALSE(fx.daemon().HostLockPresent(session->window));
     EXPECT_TRUE(qortest::wait_until([&] { return ChildrenOf(zqsh->pid()).first == 0; }, 10s))
@@ -315,8 +305,7 @@ TEST(ZqshSession, HostCommandsStartDetachedWithTheirEnvironmentAndLeaveNoZombie)
     // A separate "&" is dropped the same way; VRNZQ_ACCESS comes back as it
     // was when zqsh started.
     std::filesystem::remove(out);
-    fx.daemon().RequestHostCommand(session->window, {"OUT=" + out},
-                                   {"hostcmd", script.string() + " a &"}, "hostcmd");
+    fx.daemon().RequestHostCommand(session->window, {"OUT=" + out}, {"hostcmd", script.string() + " a &"}, "hostcmd");
     ASSERT_TRUE(qortest::wait_until([&] { return std::filesystem::exists(out); }, 10s));
     EXPECT_EQ(ReadFile(out), "1|a|||unset||");
 
@@ -334,15 +323,15 @@ TEST(ZqshSession, HostCommandsStartDetachedWithTheirEnvironmentAndLeaveNoZombie)
 TEST(ZqshSession, OriginalAccessVariableGoesBackToHostCommands) {
     ZqshFixture fx;
     qortest::TempDir dir;
-    auto script = dir.write_file("hc.sh", "#!/bin/sh\nprintf '%s' \"$VRNZQ_ACCESS\" > \"$OUT.tmp\"; mv \"$OUT.tmp\" \"$OUT\"\n",
-                                 std::filesystem::perms(0755));
+    auto script =
+        dir.write_file("hc.sh", "#!/bin/sh\nprintf '%s' \"$VRNZQ_ACCESS\" > \"$OUT.tmp\"; mv \"$OUT.tmp\" \"$OUT\"\n",
+                       std::filesystem::perms(0755));
     std::string out = (dir.path() / "out").string();
     auto zqsh = fx.Start({"-access", "nfs", "x"}, {"VRNZQ_ACCESS=tftp"});
     auto session = fx.daemon().WaitForSession();
     ASSERT_TRUE(session) << zqsh->stderr_text();
     EXPECT_EQ(session->Env("VRNZQ_ACCESS"), "1");
-    fx.daemon().RequestHostCommand(session->window, {"VRNZQ_ACCESS=1", "OUT=" + out},
-                                   {"h", script.string()}, "h");
+    fx.daemon().RequestHostCommand(session->window, {"VRNZQ_ACCESS=1", "OUT=" + out}, {"h", script.string()}, "h");
     ASSERT_TRUE(qortest::wait_until([&] { return std::filesystem::exists(out); }, 10s));
     EXPECT_EQ(ReadFile(out), "tftp");
     fx.daemon().SendExit(session->window, 0);
@@ -354,16 +343,16 @@ TEST(ZqshSession, OriginalAccessVariableGoesBackToHostCommands) {
 // other client could see it otherwise.
 class SentEvents {
 public:
-    explicit SentEvents(const std::string &display)
+    explicit SentEvents(const std::string& display)
         : control_(qortest::open_display(display)), data_(qortest::open_display(display)) {
-        XRecordRange *range = XRecordAllocRange();
+        XRecordRange* range = XRecordAllocRange();
         range->core_requests.first = range->core_requests.last = X_SendEvent;
         XRecordClientSpec clients = XRecordAllClients;
         context_ = XRecordCreateContext(control_.get(), 0, &clients, 1, &range, 1);
         XFree(range);
         XSync(control_.get(), False);
-        enabled_ = context_ && XRecordEnableContextAsync(data_.get(), context_, Intercept,
-                                                         reinterpret_cast<XPointer>(this));
+        enabled_ =
+            context_ && XRecordEnableContextAsync(data_.get(), context_, Intercept, reinterpret_cast<XPointer>(this));
     }
     ~SentEvents() {
         if (!context_) return;
@@ -380,11 +369,10 @@ public:
         auto until = std::chrono::steady_clock::now() + deadline;
         while (true) {
             XRecordProcessReplies(data_.get());
-            for (const auto &[to, e] : sent_)
+            for (const auto& [to, e] : sent_)
                 if (to == window && e.u.u.type == ClientMessage && e.u.clientMessage.u.l.type == type)
                     return static_cast<long>(static_cast<int32_t>(e.u.clientMessage.u.l.longs0));
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             if (left <= 0ms) return std::nullopt;
             pollfd p{ConnectionNumber(data_.get()), POLLIN, 0};
             poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100)));
@@ -392,8 +380,8 @@ public:
     }
 
 private:
-    static void Intercept(XPointer self, XRecordInterceptData *data) {
-        auto *me = reinterpret_cast<SentEvents *>(self);
+    static void Intercept(XPointer self, XRecordInterceptData* data) {
+        auto* me = reinterpret_cast<SentEvents*>(self);
         if (data->category == XRecordFromClient && data->data_len * 4 >= sz_xSendEventReq) {
             xSendEventReq request;
             std::memcpy(&request, data->data, sz_xSendEventReq);

@@ -21,7 +21,7 @@ namespace zqshtest {
 
 using namespace std::chrono_literals;
 
-inline std::string Usage(const std::string &program = ZQSH_PATH) {
+inline std::string Usage(const std::string& program = ZQSH_PATH) {
     return program + " : usage : " + program + " [-display \"name:0.0\"] " +
            "\n                    [-access \"tftp\"|\"nfs\"|\"nfs/tftp\"|\"dap\"|\"szq\"] " +
            "\n                    [-zqenv \"name=value [name=value]\"] " +
@@ -29,10 +29,10 @@ inline std::string Usage(const std::string &program = ZQSH_PATH) {
 }
 
 struct ZqshOptions {
-    std::vector<std::string> args;          // options and command
-    std::vector<std::string> env;           // the whole environment (env -i)
+    std::vector<std::string> args;  // options and command
+    std::vector<std::string> env;   // the whole environment (env -i)
     std::string cwd;
-    std::vector<std::string> prefix;        // wrapper words before zqsh (prlimit ...)
+    std::vector<std::string> prefix;  // wrapper words before zqsh (prlimit ...)
 };
 
 class ZqshFixture {
@@ -44,17 +44,17 @@ public:
     // The display over TCP, as a terminal's would be.
     std::string tcp_display() const { return "127.0.0.1" + xvfb_.display_name(); }
     std::string display_number() const { return xvfb_.display_name().substr(1); }
-    zqshd::FakeDaemon &daemon() { return *daemon_; }
-    qortest::Xvfb &xvfb() { return xvfb_; }
+    zqshd::FakeDaemon& daemon() { return *daemon_; }
+    qortest::Xvfb& xvfb() { return xvfb_; }
     void drop_daemon() { daemon_.reset(); }
 
     // Starts zqsh with exactly `env` (plus DISPLAY when not given).
-    std::unique_ptr<qortest::Process> Start(const ZqshOptions &options) {
+    std::unique_ptr<qortest::Process> Start(const ZqshOptions& options) {
         qortest::SpawnOptions spawn;
         spawn.argv = options.prefix;
         spawn.argv.insert(spawn.argv.end(), {"/usr/bin/env", "-i"});
         bool has_display = false;
-        for (const auto &e : options.env) {
+        for (const auto& e : options.env) {
             spawn.argv.push_back(e);
             has_display |= e.rfind("DISPLAY=", 0) == 0;
         }
@@ -65,8 +65,7 @@ public:
         return qortest::Process::start(spawn);
     }
 
-    std::unique_ptr<qortest::Process> Start(std::vector<std::string> args,
-                                            std::vector<std::string> env = {}) {
+    std::unique_ptr<qortest::Process> Start(std::vector<std::string> args, std::vector<std::string> env = {}) {
         return Start(ZqshOptions{std::move(args), std::move(env), {}, {}});
     }
 
@@ -78,9 +77,9 @@ private:
 // The children of `pid` (running or zombie) and how many of them are zombies.
 inline std::pair<int, int> ChildrenOf(pid_t pid) {
     int children = 0, zombies = 0;
-    DIR *proc = opendir("/proc");
+    DIR* proc = opendir("/proc");
     if (!proc) return {0, 0};
-    while (struct dirent *entry = readdir(proc)) {
+    while (struct dirent* entry = readdir(proc)) {
         std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
         std::string line;
         if (!std::getline(stat, line)) continue;
@@ -97,7 +96,7 @@ inline std::pair<int, int> ChildrenOf(pid_t pid) {
     return {children, zombies};
 }
 
-inline std::string ReadFile(const std::string &path) {
+inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -51,10 +51,18 @@ void free_gc_list(MLGCRec** list) {
 }
 
 void forget_shared_gcs(MLConnection* conn) {
-    MLGCRec** slots[] = {&conn->text_gc, &conn->insensitive_text_gc, &conn->fixed_text_gc,
-                         &conn->fixed_inverse_gc, &conn->highlight_text_gc, &conn->menu_text_gc,
-                         &conn->insensitive_menu_text_gc, &conn->bottom_shadow_gc, &conn->select_gc,
-                         &conn->top_shadow_gc, &conn->armed_fill_gc, &conn->background_fill_gc,
+    MLGCRec** slots[] = {&conn->text_gc,
+                         &conn->insensitive_text_gc,
+                         &conn->fixed_text_gc,
+                         &conn->fixed_inverse_gc,
+                         &conn->highlight_text_gc,
+                         &conn->menu_text_gc,
+                         &conn->insensitive_menu_text_gc,
+                         &conn->bottom_shadow_gc,
+                         &conn->select_gc,
+                         &conn->top_shadow_gc,
+                         &conn->armed_fill_gc,
+                         &conn->background_fill_gc,
                          &conn->default_gc};
     for (MLGCRec** slot : slots) *slot = nullptr;
 }
@@ -63,8 +71,8 @@ void forget_shared_gcs(MLConnection* conn) {
 // made on it goes with the connection.
 void free_server_resources(MLConnection* conn) {
     Display* display = conn->display;
-    Pixmap pixmaps[] = {conn->normal_colors.background_pixmap, conn->normal_colors.select_pixmap,
-                        conn->active_colors.background_pixmap, conn->active_colors.select_pixmap,
+    Pixmap pixmaps[] = {conn->normal_colors.background_pixmap,     conn->normal_colors.select_pixmap,
+                        conn->active_colors.background_pixmap,     conn->active_colors.select_pixmap,
                         conn->foreground_colors.background_pixmap, conn->foreground_colors.select_pixmap};
     for (size_t i = 0; i < std::size(pixmaps); ++i) {
         bool seen = false;
@@ -84,8 +92,8 @@ void free_server_resources(MLConnection* conn) {
 
 }  // namespace
 
-MLConnection* MLCreateConnection(const char* display_name, Display* display, const char* name,
-                                 const char* class_name, const char* const* lines) {
+MLConnection* MLCreateConnection(const char* display_name, Display* display, const char* name, const char* class_name,
+                                 const char* const* lines) {
     if (!app_get_name()) app_set_name(name);
     auto* conn = static_cast<MLConnection*>(MemCalloc(sizeof(MLConnection)));
     if (!conn) return nullptr;
@@ -122,8 +130,8 @@ MLConnection* MLCreateConnection(const char* display_name, Display* display, con
     conn->window_attributes.colormap = conn->colormap;
     conn->window_mask |= CWColormap;
     conn->private_window =
-        XCreateWindow(display, RootWindow(display, conn->screen), 0, 0, 1, 1, 0, conn->depth, InputOutput,
-                      conn->visual, CWBackPixel | CWBorderPixel | CWColormap, &conn->window_attributes);
+        XCreateWindow(display, RootWindow(display, conn->screen), 0, 0, 1, 1, 0, conn->depth, InputOutput, conn->visual,
+                      CWBackPixel | CWBorderPixel | CWColormap, &conn->window_attributes);
 
     conn->black_pixel = plain_pixel(conn, "black", BlackPixel(display, conn->screen));
     conn->white_pixel = plain_pixel(conn, "white", WhitePixel(display, conn->screen));
@@ -133,7 +141,7 @@ MLConnection* MLCreateConnection(const char* display_name, Display* display, con
         MLDestroyConnection(conn);
         return nullptr;
     }
-    info->fid = 0;   // font info only, never loaded by name
+    info->fid = 0;  // font info only, never loaded by name
     if (!(conn->default_font = MLCreateFont(conn, nullptr, info))) {
         XFreeFontInfo(nullptr, info, 1);
         MLDestroyConnection(conn);
@@ -143,8 +151,8 @@ MLConnection* MLCreateConnection(const char* display_name, Display* display, con
     MLInitResources(conn, name, class_name, lines);
     ml_set_connection_defaults(conn);
     if (!ml_create_default_gc(conn) ||
-        !(conn->window_table = MLCreateHashTable(is_window_manager_class(class_name) ? kWindowManagerBuckets
-                                                                                      : kDefaultBuckets))) {
+        !(conn->window_table =
+              MLCreateHashTable(is_window_manager_class(class_name) ? kWindowManagerBuckets : kDefaultBuckets))) {
         MLDestroyConnection(conn);
         return nullptr;
     }
@@ -214,8 +222,10 @@ void MLDestroyConnection(MLConnection* conn) {
         conn->default_font = nullptr;
         conn->common.font = conn->common.textFont = conn->common.menuFont = nullptr;
         // A display the caller handed in stays open for the caller.
-        if (conn->owns_display) XCloseDisplay(conn->display);
-        else free_server_resources(conn);
+        if (conn->owns_display)
+            XCloseDisplay(conn->display);
+        else
+            free_server_resources(conn);
         conn->display = nullptr;
     }
     _MLFreeSelectionState(conn);

@@ -16,25 +16,25 @@ struct MLConnection;
 // Font cache entry.
 struct MLFontRec {
     int32_t refcount;
-    char* name;                  // "" for a font made from font info
+    char* name;  // "" for a font made from font info
     XFontStruct* font;
     MLConnection* connection;
     MLFontRec* next;
-    int from_info;               // made from given font info: never found by name
+    int from_info;  // made from given font info: never found by name
 };
 
 // GC cache entry.
 enum MLGCMode : uint8_t {
-    MLGCShared = 1,              // read-only, shared by equal requests
-    MLGCPrivate = 2,             // writable, never shared
+    MLGCShared = 1,   // read-only, shared by equal requests
+    MLGCPrivate = 2,  // writable, never shared
 };
 
 struct MLGCRec {
     int16_t refcount;
     uint8_t mode;
-    uint8_t depth;               // depth of the drawable it was made for
+    uint8_t depth;  // depth of the drawable it was made for
     GC gc;
-    unsigned long mask;          // union of every mask ever set on it
+    unsigned long mask;  // union of every mask ever set on it
     MLConnection* connection;
     MLGCRec* next;
 };
@@ -45,8 +45,8 @@ constexpr int MLGCChangeShared = 2;
 // Row of the default font table.
 struct MLDefaultFont {
     const char* name;
-    uint16_t fixed;              // non-zero: usable as fixed-width font
-    uint16_t min_dpi;            // minimum screen resolution
+    uint16_t fixed;    // non-zero: usable as fixed-width font
+    uint16_t min_dpi;  // minimum screen resolution
 };
 
 extern const MLDefaultFont ml_default_fonts[6];
@@ -58,8 +58,8 @@ struct MLCommonResources {
     MLFontRec* menuFont;
     int shadowWidth;
     int highlightWidth;
-    int menuDelay;               // milliseconds
-    int doubleClickTime;         // milliseconds
+    int menuDelay;        // milliseconds
+    int doubleClickTime;  // milliseconds
     int scrollbarWidth;
     int menuBackingStore;
     const char* background;
@@ -73,7 +73,7 @@ struct MLCommonResources {
 constexpr unsigned long MLNoPixel = ~0UL;
 
 struct MLColorSet {
-    unsigned long base;          // MLNoPixel when not allocated
+    unsigned long base;  // MLNoPixel when not allocated
     unsigned long select;
     unsigned long bottom_shadow;
     unsigned long top_shadow;
@@ -114,11 +114,11 @@ struct MLConnection {
     Atom targets;
     XrmQuark name_quark, class_quark, string_quark;
     MLCommonResources common;
-    MLColorSet normal_colors;    // from background
+    MLColorSet normal_colors;  // from background
     MLColorSet foreground_colors;
-    MLColorSet active_colors;    // from highlightColor
-    MLFontRec* fonts;            // font cache
-    MLFontRec* default_font;     // the font of the screen's default GC
+    MLColorSet active_colors;  // from highlightColor
+    MLFontRec* fonts;          // font cache
+    MLFontRec* default_font;   // the font of the screen's default GC
     MLGCRec* shared_gcs;
     MLGCRec* private_gcs;
     // The twelve shared GCs built by MLChangeConnection.
@@ -134,13 +134,13 @@ struct MLConnection {
     MLGCRec* top_shadow_gc;
     MLGCRec* armed_fill_gc;
     MLGCRec* background_fill_gc;
-    MLGCRec* default_gc;         // private, for one-off drawing
-    MLObject* grab_object;       // sees every event first
-    MLTimerRec* timers;          // sorted by due time
-    MLInputRec* inputs;          // newest first
-    int fd_limit;                // descriptor count given to select
+    MLGCRec* default_gc;    // private, for one-off drawing
+    MLObject* grab_object;  // sees every event first
+    MLTimerRec* timers;     // sorted by due time
+    MLInputRec* inputs;     // newest first
+    int fd_limit;           // descriptor count given to select
     fd_set read_mask, write_mask, except_mask;
-    MLWorkProcRec* work_procs;   // newest first
+    MLWorkProcRec* work_procs;  // newest first
     Time last_press_time;
     int16_t last_press_x, last_press_y;
     MLSelectionOwner* selection_owner;
@@ -150,9 +150,9 @@ struct MLConnection {
     int selection_atom_count;
     unsigned long background_pixel;
     Pixmap background_pixmap;
-    unsigned long window_mask;   // attributes of every new toolkit window
+    unsigned long window_mask;  // attributes of every new toolkit window
     XSetWindowAttributes window_attributes;
-    int resolution;              // dots per inch
+    int resolution;  // dots per inch
     unsigned long highlight_pixel;
     unsigned long solid_background_pixel;
     unsigned long foreground_pixel;
@@ -160,13 +160,13 @@ struct MLConnection {
     unsigned long black_pixel;
     MLHashTable* window_table;
     XModifierKeymap* modifier_map;
-    KeySym* keysyms;             // keycodes min_keycode..max_keycode
+    KeySym* keysyms;  // keycodes min_keycode..max_keycode
     int keysyms_per_keycode;
     int min_keycode, max_keycode;
     Window keyboard_grab_window;
     int shape_present;
     int shape_event_base;
-    int shape_event_type;        // event base + 1 (last shape event type), 0 when absent
+    int shape_event_type;  // event base + 1 (last shape event type), 0 when absent
     int shape_error_base;
     int cursors_created;
     Cursor cursors[5];
@@ -178,21 +178,21 @@ struct MLConnection {
     MLObject* first_shell;
     MLObject* last_shell;
     MLBitmapSlot bitmaps[MLBuiltinBitmapCount];
-    int no_flush;                // queued destruction does not flush
+    int no_flush;  // queued destruction does not flush
     int visual_class;
-    Visual* visual;              // null: copy from parent
+    Visual* visual;  // null: copy from parent
     Colormap colormap;
     int depth;
-    Window private_window;       // 1x1, never mapped: drawable of GCs and pixmaps
+    Window private_window;  // 1x1, never mapped: drawable of GCs and pixmaps
     int16_t button_best_height;
     int16_t menubar_best_height;
     int16_t buttonbox_best_height;
-    int owns_display;            // the display was opened here and is closed on destroy
+    int owns_display;  // the display was opened here and is closed on destroy
 };
 
 // ---- connection -------------------------------------------------------------
-MLConnection* MLCreateConnection(const char* display_name, Display* display, const char* name,
-                                 const char* class_name, const char* const* lines);
+MLConnection* MLCreateConnection(const char* display_name, Display* display, const char* name, const char* class_name,
+                                 const char* const* lines);
 void MLDestroyConnection(MLConnection* conn);
 MLConnection* MLChangeConnection(MLConnection* conn, MLArg* args, int count);
 MLConnection* MLCreateSimpleConnection(int argc, char** argv, const char* display_name, Display* display,

@@ -21,7 +21,7 @@ struct LookChange {
     bool armed_given = false, background_fill_given = false;
     unsigned long armed = 0, background_fill = 0;
     bool fonts_given[3] = {};
-    MLFontRec* fonts[3] = {};   // font, textFont, menuFont
+    MLFontRec* fonts[3] = {};  // font, textFont, menuFont
     bool atoms_given = false;
     const Atom* atoms = nullptr;
 };
@@ -39,8 +39,10 @@ void replace_font(MLFontRec*& slot, MLFontRec* font) {
 // two slots that start out equal (select and bottom shadow, say) must not
 // change each other later.
 void build(MLConnection* conn, MLGCRec*& slot, unsigned long mask, XGCValues& values) {
-    if (slot) MLChangeGC(slot, mask, &values, MLGCChangeShared);
-    else slot = _MLNewGC(conn, conn->private_window, mask, &values, MLGCShared, -1);
+    if (slot)
+        MLChangeGC(slot, mask, &values, MLGCChangeShared);
+    else
+        slot = _MLNewGC(conn, conn->private_window, mask, &values, MLGCShared, -1);
 }
 
 // Foreground by pixel, or a FillTiled tile when one is given. The fill style
@@ -100,23 +102,44 @@ LookChange read_pairs(MLConnection* conn, const MLArg* args, int count) {
         case MLArgTopShadowPixel: c.top_shadow = pixel; break;
         case MLArgBottomShadowTile: c.bottom_shadow_tile = pixmap; break;
         case MLArgTopShadowTile: c.top_shadow_tile = pixmap; break;
-        case MLArgFont: c.fonts_given[0] = true; c.fonts[0] = reinterpret_cast<MLFontRec*>(v); break;
-        case MLArgTextFont: c.fonts_given[1] = true; c.fonts[1] = reinterpret_cast<MLFontRec*>(v); break;
-        case MLArgMenuFont: c.fonts_given[2] = true; c.fonts[2] = reinterpret_cast<MLFontRec*>(v); break;
+        case MLArgFont:
+            c.fonts_given[0] = true;
+            c.fonts[0] = reinterpret_cast<MLFontRec*>(v);
+            break;
+        case MLArgTextFont:
+            c.fonts_given[1] = true;
+            c.fonts[1] = reinterpret_cast<MLFontRec*>(v);
+            break;
+        case MLArgMenuFont:
+            c.fonts_given[2] = true;
+            c.fonts[2] = reinterpret_cast<MLFontRec*>(v);
+            break;
         case MLArgSelectPixel: c.select = pixel; break;
         case MLArgSelectTile: c.select_tile = pixmap; break;
-        case MLArgInsensitivePixel: c.insensitive_pixel_given = true; c.insensitive_pixel = pixel; break;
+        case MLArgInsensitivePixel:
+            c.insensitive_pixel_given = true;
+            c.insensitive_pixel = pixel;
+            break;
         case MLArgInsensitiveTile: c.insensitive_tile = pixmap; break;
         case MLArgHighlightPixel: conn->highlight_pixel = pixel; break;
         case MLArgSolidBackground: conn->solid_background_pixel = pixel; break;
         case MLArgShadowWidth: conn->common.shadowWidth = static_cast<int16_t>(v); break;
-        case MLArgSelectionAtoms: c.atoms_given = true; c.atoms = reinterpret_cast<const Atom*>(v); break;
+        case MLArgSelectionAtoms:
+            c.atoms_given = true;
+            c.atoms = reinterpret_cast<const Atom*>(v);
+            break;
         case MLArgUserData: conn->default_user_data = v; break;
         case MLArgDoubleClickTime: conn->common.doubleClickTime = static_cast<int>(v); break;
         case MLArgMenuBackingStore: conn->common.menuBackingStore = static_cast<int16_t>(v); break;
-        case MLArgArmedPixel: c.armed_given = true; c.armed = pixel; break;
-        case MLArgBackgroundFillPixel: c.background_fill_given = true; c.background_fill = pixel; break;
-        default: break;   // other codes have no effect here
+        case MLArgArmedPixel:
+            c.armed_given = true;
+            c.armed = pixel;
+            break;
+        case MLArgBackgroundFillPixel:
+            c.background_fill_given = true;
+            c.background_fill = pixel;
+            break;
+        default: break;  // other codes have no effect here
         }
     }
     return c;
@@ -138,11 +161,14 @@ MLConnection* MLChangeConnection(MLConnection* conn, MLArg* args, int count) {
     const unsigned long text_mask = GCBackground | GCFont | paint(base, c.foreground, c.foreground_tile);
     XGCValues v;
 
-    v = base; v.font = text_font;
+    v = base;
+    v.font = text_font;
     build(conn, conn->fixed_text_gc, text_mask, v);
-    v = base; v.font = menu_font;
+    v = base;
+    v.font = menu_font;
     build(conn, conn->menu_text_gc, text_mask, v);
-    v = base; v.font = font;
+    v = base;
+    v.font = font;
     build(conn, conn->text_gc, text_mask, v);
 
     // Fills: a pixel when given, else a tile of the pattern (a solid fill of
@@ -164,17 +190,17 @@ MLConnection* MLChangeConnection(MLConnection* conn, MLArg* args, int count) {
     Pixmap grey = c.insensitive_tile;
     if (!c.insensitive_pixel_given && !grey) {
         static const char kWeave[] = {0x01, 0x02};
-        weave = XCreatePixmapFromBitmapData(conn->display, conn->private_window, const_cast<char*>(kWeave), 2, 2,
-                                            c.bottom_shadow, c.top_shadow,
-                                            static_cast<unsigned>(conn->depth ? conn->depth
-                                                                              : DefaultDepth(conn->display, conn->screen)));
+        weave = XCreatePixmapFromBitmapData(
+            conn->display, conn->private_window, const_cast<char*>(kWeave), 2, 2, c.bottom_shadow, c.top_shadow,
+            static_cast<unsigned>(conn->depth ? conn->depth : DefaultDepth(conn->display, conn->screen)));
         grey = weave;
     }
-    for (auto [slot, slot_font] : {std::pair{&conn->insensitive_menu_text_gc, menu_font},
-                                   std::pair{&conn->insensitive_text_gc, font}}) {
+    for (auto [slot, slot_font] :
+         {std::pair{&conn->insensitive_menu_text_gc, menu_font}, std::pair{&conn->insensitive_text_gc, font}}) {
         XGCValues g = base;
         g.font = slot_font;
-        unsigned long mask = GCBackground | GCFont | paint(g, c.insensitive_pixel, c.insensitive_pixel_given ? 0 : grey);
+        unsigned long mask =
+            GCBackground | GCFont | paint(g, c.insensitive_pixel, c.insensitive_pixel_given ? 0 : grey);
         build(conn, *slot, mask, g);
     }
     if (weave) XFreePixmap(conn->display, weave);

@@ -83,8 +83,10 @@ void MLFreeFont(MLFontRec* font) {
     }
     if (conn->default_font == font) conn->default_font = nullptr;
     if (font->font) {
-        if (font->font->fid && conn->display) XFreeFont(conn->display, font->font);
-        else XFreeFontInfo(nullptr, font->font, 1);
+        if (font->font->fid && conn->display)
+            XFreeFont(conn->display, font->font);
+        else
+            XFreeFontInfo(nullptr, font->font, 1);
     }
     MemFree(font->name);
     MemFree(font);
@@ -92,7 +94,8 @@ void MLFreeFont(MLFontRec* font) {
 
 MLFontRec* MLGetExistingFont(MLConnection* conn, int fixed) {
     MLFontRec* font = conn->common.font;
-    if (!font || (fixed && !is_fixed_width(font))) font = conn->common.textFont ? conn->common.textFont : conn->default_font;
+    if (!font || (fixed && !is_fixed_width(font)))
+        font = conn->common.textFont ? conn->common.textFont : conn->default_font;
     return MLRefFont(font);
 }
 

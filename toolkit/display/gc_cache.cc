@@ -9,10 +9,10 @@ namespace {
 
 // Every component compared when a shared GC is looked for (all but the clip
 // mask and the dash list).
-constexpr unsigned long kComparedMask =
-    GCFunction | GCPlaneMask | GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCCapStyle |
-    GCJoinStyle | GCFillStyle | GCFillRule | GCTile | GCStipple | GCTileStipXOrigin | GCTileStipYOrigin |
-    GCFont | GCSubwindowMode | GCGraphicsExposures | GCClipXOrigin | GCClipYOrigin | GCDashOffset | GCArcMode;
+constexpr unsigned long kComparedMask = GCFunction | GCPlaneMask | GCForeground | GCBackground | GCLineWidth |
+                                        GCLineStyle | GCCapStyle | GCJoinStyle | GCFillStyle | GCFillRule | GCTile |
+                                        GCStipple | GCTileStipXOrigin | GCTileStipYOrigin | GCFont | GCSubwindowMode |
+                                        GCGraphicsExposures | GCClipXOrigin | GCClipYOrigin | GCDashOffset | GCArcMode;
 
 // The protocol's initial GC values.
 XGCValues x_defaults() {
@@ -45,14 +45,29 @@ XGCValues x_defaults() {
 // else the default.
 XGCValues effective(unsigned long mask, const XGCValues& given) {
     XGCValues v = x_defaults();
-#define TAKE(bit, field) if (mask & (bit)) v.field = given.field
-    TAKE(GCFunction, function); TAKE(GCPlaneMask, plane_mask); TAKE(GCForeground, foreground);
-    TAKE(GCBackground, background); TAKE(GCLineWidth, line_width); TAKE(GCLineStyle, line_style);
-    TAKE(GCCapStyle, cap_style); TAKE(GCJoinStyle, join_style); TAKE(GCFillStyle, fill_style);
-    TAKE(GCFillRule, fill_rule); TAKE(GCArcMode, arc_mode); TAKE(GCTile, tile); TAKE(GCStipple, stipple);
-    TAKE(GCTileStipXOrigin, ts_x_origin); TAKE(GCTileStipYOrigin, ts_y_origin); TAKE(GCFont, font);
-    TAKE(GCSubwindowMode, subwindow_mode); TAKE(GCGraphicsExposures, graphics_exposures);
-    TAKE(GCClipXOrigin, clip_x_origin); TAKE(GCClipYOrigin, clip_y_origin); TAKE(GCDashOffset, dash_offset);
+#define TAKE(bit, field) \
+    if (mask & (bit)) v.field = given.field
+    TAKE(GCFunction, function);
+    TAKE(GCPlaneMask, plane_mask);
+    TAKE(GCForeground, foreground);
+    TAKE(GCBackground, background);
+    TAKE(GCLineWidth, line_width);
+    TAKE(GCLineStyle, line_style);
+    TAKE(GCCapStyle, cap_style);
+    TAKE(GCJoinStyle, join_style);
+    TAKE(GCFillStyle, fill_style);
+    TAKE(GCFillRule, fill_rule);
+    TAKE(GCArcMode, arc_mode);
+    TAKE(GCTile, tile);
+    TAKE(GCStipple, stipple);
+    TAKE(GCTileStipXOrigin, ts_x_origin);
+    TAKE(GCTileStipYOrigin, ts_y_origin);
+    TAKE(GCFont, font);
+    TAKE(GCSubwindowMode, subwindow_mode);
+    TAKE(GCGraphicsExposures, graphics_exposures);
+    TAKE(GCClipXOrigin, clip_x_origin);
+    TAKE(GCClipYOrigin, clip_y_origin);
+    TAKE(GCDashOffset, dash_offset);
 #undef TAKE
     return v;
 }
@@ -64,8 +79,7 @@ bool same_values(const XGCValues& a, const XGCValues& b) {
            a.fill_rule == b.fill_rule && a.arc_mode == b.arc_mode && a.tile == b.tile && a.stipple == b.stipple &&
            a.ts_x_origin == b.ts_x_origin && a.ts_y_origin == b.ts_y_origin && a.font == b.font &&
            a.subwindow_mode == b.subwindow_mode && a.graphics_exposures == b.graphics_exposures &&
-           a.clip_x_origin == b.clip_x_origin && a.clip_y_origin == b.clip_y_origin &&
-           a.dash_offset == b.dash_offset;
+           a.clip_x_origin == b.clip_x_origin && a.clip_y_origin == b.clip_y_origin && a.dash_offset == b.dash_offset;
 }
 
 GC screen_default_gc(MLConnection* conn) { return DefaultGC(conn->display, conn->screen); }

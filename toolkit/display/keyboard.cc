@@ -21,9 +21,7 @@ const KeySym* row_of(MLConnection* conn, const XKeyEvent* event) {
     return conn->keysyms + static_cast<long>(keycode - conn->min_keycode) * conn->keysyms_per_keycode;
 }
 
-KeySym second_of(MLConnection* conn, const KeySym* row) {
-    return conn->keysyms_per_keycode > 1 ? row[1] : NoSymbol;
-}
+KeySym second_of(MLConnection* conn, const KeySym* row) { return conn->keysyms_per_keycode > 1 ? row[1] : NoSymbol; }
 
 KeySym upper_of(MLConnection* conn, KeySym keysym) {
     KeySym lower, upper;
@@ -41,8 +39,8 @@ MLConnection* MLRefreshKeyboardMapping(MLConnection* conn, XMappingEvent* event)
         conn->keysyms_per_keycode = 0;
         int min_keycode = 0, max_keycode = 0, per = 0;
         XDisplayKeycodes(conn->display, &min_keycode, &max_keycode);
-        KeySym* table = XGetKeyboardMapping(conn->display, static_cast<KeyCode>(min_keycode),
-                                            max_keycode - min_keycode + 1, &per);
+        KeySym* table =
+            XGetKeyboardMapping(conn->display, static_cast<KeyCode>(min_keycode), max_keycode - min_keycode + 1, &per);
         if (table) {
             conn->keysyms = table;
             conn->keysyms_per_keycode = per;

@@ -19,8 +19,8 @@ Colormap read_colormap_property(Display* display, Window root, Atom property) {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     Colormap colormap = 0;
-    if (XGetWindowProperty(display, root, property, 0, 1, False, XA_COLORMAP, &type, &format, &items, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, root, property, 0, 1, False, XA_COLORMAP, &type, &format, &items, &after, &data) ==
+            Success &&
         type == XA_COLORMAP && format == 32 && items == 1 && data)
         colormap = static_cast<Colormap>(reinterpret_cast<long*>(data)[0]);
     if (data) XFree(data);
@@ -41,8 +41,8 @@ Colormap create_shared_colormap(Display* main_display, VisualID visual_id) {
         if (XQORSetupQueryExtension(display, nullptr, nullptr)) {
             XQORSetupAttributes attributes{};
             attributes.words[1] = 1;
-            attributes.words[4] = 1;   // mask bit 0x20
-            attributes.words[8] = 1;   // mask bit 0x200
+            attributes.words[4] = 1;  // mask bit 0x20
+            attributes.words[8] = 1;  // mask bit 0x200
             XQORSetupChangeSetupAttributes(display, 0, kSetupColormapMask, &attributes);
         }
         XVisualInfo wanted{};
@@ -72,8 +72,7 @@ int ml_setup_toolkit_colormap(MLConnection* conn) {
     wanted.depth = 8;
     wanted.c_class = PseudoColor;
     int count = 0;
-    XVisualInfo* info =
-        XGetVisualInfo(display, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &count);
+    XVisualInfo* info = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &count);
     if (!info || count < 1) {
         if (info) XFree(info);
         return 0;

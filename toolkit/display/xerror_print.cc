@@ -44,11 +44,14 @@ void print_number(Display* display, FILE* stream, const char* key, const char* f
         one_number(format, &conversion, &longs);
     }
     bool is_signed = conversion == 'd' || conversion == 'i';
-    if (longs == 2) is_signed ? fprintf(stream, format, static_cast<long long>(value))
-                              : fprintf(stream, format, static_cast<unsigned long long>(value));
-    else if (longs == 1) is_signed ? fprintf(stream, format, static_cast<long>(value)) : fprintf(stream, format, value);
-    else is_signed ? fprintf(stream, format, static_cast<int>(value))
-                   : fprintf(stream, format, static_cast<unsigned>(value));
+    if (longs == 2)
+        is_signed ? fprintf(stream, format, static_cast<long long>(value))
+                  : fprintf(stream, format, static_cast<unsigned long long>(value));
+    else if (longs == 1)
+        is_signed ? fprintf(stream, format, static_cast<long>(value)) : fprintf(stream, format, value);
+    else
+        is_signed ? fprintf(stream, format, static_cast<int>(value))
+                  : fprintf(stream, format, static_cast<unsigned>(value));
 }
 
 // The extension whose requests use this major opcode, among those the client
@@ -117,8 +120,10 @@ int MLPrintDefaultErrorMessage(Display* display, XErrorEvent* error, FILE* strea
                 char conversion;
                 int longs;
                 fputs("  ", stream);
-                if (one_number(name, &conversion, &longs)) print_number(display, stream, "", name, error->resourceid);
-                else fputs(name, stream);
+                if (one_number(name, &conversion, &longs))
+                    print_number(display, stream, "", name, error->resourceid);
+                else
+                    fputs(name, stream);
                 fputs("\n", stream);
             }
         }
@@ -126,11 +131,25 @@ int MLPrintDefaultErrorMessage(Display* display, XErrorEvent* error, FILE* strea
         const char* key = nullptr;
         const char* fallback = nullptr;
         switch (error->error_code) {
-        case BadValue: key = "Value"; fallback = "Value 0x%x"; break;
-        case BadAtom: key = "AtomID"; fallback = "AtomID 0x%x"; break;
-        case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable:
-        case BadColor: case BadGC: case BadIDChoice:
-            key = "ResourceID"; fallback = "ResourceID 0x%x"; break;
+        case BadValue:
+            key = "Value";
+            fallback = "Value 0x%x";
+            break;
+        case BadAtom:
+            key = "AtomID";
+            fallback = "AtomID 0x%x";
+            break;
+        case BadWindow:
+        case BadPixmap:
+        case BadCursor:
+        case BadFont:
+        case BadDrawable:
+        case BadColor:
+        case BadGC:
+        case BadIDChoice:
+            key = "ResourceID";
+            fallback = "ResourceID 0x%x";
+            break;
         default: break;
         }
         if (key) {

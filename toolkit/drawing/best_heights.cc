@@ -2,10 +2,8 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/drawing.h"
 
-int MLButtonBestHeight(MLConnection* conn)
-{
-    if (!conn)
-        return 0;
+int MLButtonBestHeight(MLConnection* conn) {
+    if (!conn) return 0;
     MLFontRec* font = conn->common.font ? conn->common.font : conn->default_font;
     // An empty label with a one-pixel bevel: ascent + 2 descents + 4.
     int16_t height = 0;
@@ -13,12 +11,8 @@ int MLButtonBestHeight(MLConnection* conn)
     return height;
 }
 
-int MLMenuBarBestHeight(MLConnection* conn)
-{
+int MLMenuBarBestHeight(MLConnection* conn) {
     return conn ? conn->button_best_height + 4 * conn->common.shadowWidth : 0;
 }
 
-int MLButtonBoxBestHeight(MLConnection* conn)
-{
-    return conn ? conn->button_best_height + 14 : 0;
-}
+int MLButtonBoxBestHeight(MLConnection* conn) { return conn ? conn->button_best_height + 14 : 0; }

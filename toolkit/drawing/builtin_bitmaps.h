@@ -13,7 +13,7 @@ struct MLBuiltinBitmap {
     const char* name;
     int width, height;
     const unsigned char* bits;
-    const unsigned char* mask_bits;   // null: no mask
+    const unsigned char* mask_bits;  // null: no mask
     int hot_x, hot_y;
 };
 

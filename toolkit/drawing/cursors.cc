@@ -17,8 +17,7 @@ Display* trapped_display = nullptr;
 bool cursor_failed = false;
 bool font_failed = false;
 
-int note_cursor_error(Display* display, XErrorEvent* error)
-{
+int note_cursor_error(Display* display, XErrorEvent* error) {
     if (display == trapped_display) {
         cursor_failed = true;
         font_failed = font_failed || error->request_code == X_OpenFont;
@@ -26,28 +25,23 @@ int note_cursor_error(Display* display, XErrorEvent* error)
     return 0;
 }
 
-void free_cursors(MLConnection* conn)
-{
+void free_cursors(MLConnection* conn) {
     for (Cursor& cursor : conn->cursors) {
-        if (cursor && conn->display)
-            XFreeCursor(conn->display, cursor);
+        if (cursor && conn->display) XFreeCursor(conn->display, cursor);
         cursor = None;
     }
 }
 
 }  // namespace
 
-MLConnection* MLCreateDefaultCursors(MLConnection* conn)
-{
-    if (!conn || !conn->display || conn->cursors_created)
-        return conn;
+MLConnection* MLCreateDefaultCursors(MLConnection* conn) {
+    if (!conn || !conn->display || conn->cursors_created) return conn;
     Display* display = conn->display;
     XSync(display, False);
     trapped_display = display;
     cursor_failed = font_failed = false;
     XErrorHandler previous = XSetErrorHandler(note_cursor_error);
-    for (int i = 0; i < 5; i++)
-        conn->cursors[i] = XCreateFontCursor(display, kGlyphs[i]);
+    for (int i = 0; i < 5; i++) conn->cursors[i] = XCreateFontCursor(display, kGlyphs[i]);
     XSync(display, False);
     // A server without the cursor font: none of the five is trusted. The
     // ones that were made are freed while the handler still absorbs the
@@ -69,21 +63,16 @@ MLConnection* MLCreateDefaultCursors(MLConnection* conn)
     return conn;
 }
 
-MLConnection* MLDestroyDefaultCursors(MLConnection* conn)
-{
-    if (!conn)
-        return conn;
+MLConnection* MLDestroyDefaultCursors(MLConnection* conn) {
+    if (!conn) return conn;
     free_cursors(conn);
     conn->cursors_created = 1;
     return conn;
 }
 
-int MLGetDefaultCursor(MLConnection* conn, unsigned bits, unsigned long* mask, XSetWindowAttributes* attributes)
-{
-    if (mask && (*mask & CWCursor))
-        return 1;
-    if (!conn || !mask || !attributes)
-        return 0;
+int MLGetDefaultCursor(MLConnection* conn, unsigned bits, unsigned long* mask, XSetWindowAttributes* attributes) {
+    if (mask && (*mask & CWCursor)) return 1;
+    if (!conn || !mask || !attributes) return 0;
     MLCreateDefaultCursors(conn);
     for (int i = 0; i < 5; i++) {
         if ((bits & (1u << i)) && conn->cursors[i]) {

@@ -7,25 +7,20 @@
 
 int ml_forced_colour_screen = -1;
 
-int ml_colour_screen(const MLConnection* conn)
-{
-    if (ml_forced_colour_screen >= 0)
-        return ml_forced_colour_screen;
-    if (!conn || !conn->display)
-        return 0;
+int ml_colour_screen(const MLConnection* conn) {
+    if (ml_forced_colour_screen >= 0) return ml_forced_colour_screen;
+    if (!conn || !conn->display) return 0;
     return DefaultVisual(conn->display, conn->screen)->map_entries > 2;
 }
 
 namespace {
 
-XRectangle rect(int x, int y, int width, int height)
-{
+XRectangle rect(int x, int y, int width, int height) {
     return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
             static_cast<unsigned short>(height)};
 }
 
-void fill(Display* display, Drawable drawable, const MLGCRec* gc, const std::vector<XRectangle>& rects)
-{
+void fill(Display* display, Drawable drawable, const MLGCRec* gc, const std::vector<XRectangle>& rects) {
     if (gc && gc->gc && !rects.empty())
         XFillRectangles(display, drawable, gc->gc, const_cast<XRectangle*>(rects.data()),
                         static_cast<int>(rects.size()));
@@ -34,21 +29,16 @@ void fill(Display* display, Drawable drawable, const MLGCRec* gc, const std::vec
 }  // namespace
 
 bool MLBorderRects(int x, int y, int width, int height, int t, std::vector<XRectangle>* top_left,
-                   std::vector<XRectangle>* bottom_right)
-{
-    if (t <= 0)
-        return false;
-    while (t > 0 && (2 * t > width || 2 * t > height))
-        t /= 2;
-    if (t <= 0)
-        return false;
+                   std::vector<XRectangle>* bottom_right) {
+    if (t <= 0) return false;
+    while (t > 0 && (2 * t > width || 2 * t > height)) t /= 2;
+    if (t <= 0) return false;
     bottom_right->push_back(rect(x, y + height - t, width, t));
     bottom_right->push_back(rect(x + width - t, y, t, height - t));
     // The top-left GC also takes the upper-left triangle of the two corners
     // where the bands meet: one strip per row, one pixel shorter each row.
     top_left->push_back(rect(x, y, width - t, t));
-    if (height > 2 * t)
-        top_left->push_back(rect(x, y + t, t, height - 2 * t));
+    if (height > 2 * t) top_left->push_back(rect(x, y + t, t, height - 2 * t));
     for (int k = t - 1; k >= 1; k--) {
         int j = t - 1 - k;
         top_left->push_back(rect(x + width - t, y + j, k, 1));
@@ -57,32 +47,23 @@ bool MLBorderRects(int x, int y, int width, int height, int t, std::vector<XRect
     return true;
 }
 
-void MLDrawBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int t,
-                  MLGCRec* top_left, MLGCRec* bottom_right)
-{
-    if (!conn || !conn->display || !drawable)
-        return;
+void MLDrawBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int t, MLGCRec* top_left,
+                  MLGCRec* bottom_right) {
+    if (!conn || !conn->display || !drawable) return;
     std::vector<XRectangle> light, dark;
-    if (!MLBorderRects(x, y, width, height, t, &light, &dark))
-        return;
-    if (!top_left)
-        top_left = conn->top_shadow_gc;
-    if (!bottom_right)
-        bottom_right = conn->bottom_shadow_gc;
+    if (!MLBorderRects(x, y, width, height, t, &light, &dark)) return;
+    if (!top_left) top_left = conn->top_shadow_gc;
+    if (!bottom_right) bottom_right = conn->bottom_shadow_gc;
     fill(conn->display, drawable, bottom_right, dark);
     fill(conn->display, drawable, top_left, light);
 }
 
 void MLDrawDoubleBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int t,
-                        MLGCRec* top_left, MLGCRec* bottom_right)
-{
-    if (!conn)
-        return;
+                        MLGCRec* top_left, MLGCRec* bottom_right) {
+    if (!conn) return;
     // Defaults first, so that the inner bevel swaps the real GCs.
-    if (!top_left)
-        top_left = conn->top_shadow_gc;
-    if (!bottom_right)
-        bottom_right = conn->bottom_shadow_gc;
+    if (!top_left) top_left = conn->top_shadow_gc;
+    if (!bottom_right) bottom_right = conn->bottom_shadow_gc;
     int half = t / 2;
     MLDrawBorder(conn, drawable, x, y, width, height, half, top_left, bottom_right);
     MLDrawBorder(conn, drawable, x + half, y + half, width - 2 * half, height - 2 * half, t - half, bottom_right,
@@ -90,10 +71,8 @@ void MLDrawDoubleBorder(MLConnection* conn, Drawable drawable, int x, int y, int
 }
 
 MLObject* _MLDrawExtraBorder(MLObject* object, int x, int y, int width, int height, int t, MLGCRec* first,
-                             MLGCRec* second)
-{
-    if (!object || !object->window)
-        return object;
+                             MLGCRec* second) {
+    if (!object || !object->window) return object;
     if (object->flags & MLObjectDoubleBorder)
         MLDrawDoubleBorder(object->connection, object->window, x, y, width, height, t, first, second);
     else
@@ -102,15 +81,11 @@ MLObject* _MLDrawExtraBorder(MLObject* object, int x, int y, int width, int heig
 }
 
 MLObject* MLDrawLine(MLObject* object, int horizontal, int x, int y, int width, int height, MLGCRec* first,
-                     MLGCRec* second)
-{
-    if (!object || !object->window || !object->connection || !object->connection->display)
-        return object;
+                     MLGCRec* second) {
+    if (!object || !object->window || !object->connection || !object->connection->display) return object;
     MLConnection* conn = object->connection;
-    if (!first)
-        first = conn->top_shadow_gc;
-    if (!second)
-        second = conn->bottom_shadow_gc;
+    if (!first) first = conn->top_shadow_gc;
+    if (!second) second = conn->bottom_shadow_gc;
     Display* display = conn->display;
     if (horizontal) {
         fill(display, object->window, first, {rect(x, y, width, height / 2)});

@@ -24,7 +24,7 @@ using MLCallbackProc = MLObject* (*)(MLObject* object, XEvent* event, intptr_t r
 // drawing on a monochrome one uses fills and tiles instead of shades. No
 // test server offers a monochrome visual, so tests can force the answer.
 int ml_colour_screen(const MLConnection* conn);
-extern int ml_forced_colour_screen;   // -1 (the default): ask the screen; 0 or 1: that answer
+extern int ml_forced_colour_screen;  // -1 (the default): ask the screen; 0 or 1: that answer
 
 // ---- bevels and lines ---------------------------------------------------------
 // A 3-D bevel of thickness t around (x, y, width, height), halved until it

@@ -9,15 +9,12 @@
 
 int mlstrlen(const char* text) { return text ? static_cast<int>(strlen(text)) : 0; }
 
-int MLScanSetDefaultSizeArgs(MLObject* object, MLArg* args, int count)
-{
-    if (!object)
-        return 0;
+int MLScanSetDefaultSizeArgs(MLObject* object, MLArg* args, int count) {
+    if (!object) return 0;
     int flags = (object->width == 0 ? MLDefaultWidth : 0) | (object->height == 0 ? MLDefaultHeight : 0);
     for (int i = 0; args && i < count; i++) {
         int bit = args[i].code == MLArgWidth ? MLDefaultWidth : args[i].code == MLArgHeight ? MLDefaultHeight : 0;
-        if (!bit)
-            continue;
+        if (!bit) continue;
         if (static_cast<uint16_t>(args[i].value) != 0) {
             flags &= ~bit;
         } else {
@@ -32,20 +29,16 @@ namespace {
 
 int16_t narrow(long value) { return static_cast<int16_t>(std::clamp<long>(value, INT16_MIN, INT16_MAX)); }
 
-void put(int16_t* out, long value)
-{
-    if (out)
-        *out = narrow(value);
+void put(int16_t* out, long value) {
+    if (out) *out = narrow(value);
 }
 
 }  // namespace
 
 MLFontRec* MLButtonSizes(MLFontRec* font, const char* text, int length, int extra_width, int extra_height, int t,
                          int16_t* width, int16_t* height, int16_t* label_x, int16_t* label_y, int16_t* text_width,
-                         int16_t* text_height)
-{
-    if (!font || !font->font)
-        return font;
+                         int16_t* text_height) {
+    if (!font || !font->font) return font;
     const XFontStruct* info = font->font;
     long drawn = text && length > 0 ? XTextWidth(const_cast<XFontStruct*>(info), text, length) : 0;
     long across = t ? info->max_bounds.width + 2L * t : 0;
@@ -63,21 +56,16 @@ MLFontRec* MLButtonSizes(MLFontRec* font, const char* text, int length, int extr
 
 MLObject* MLComputeLabelSize(MLObject* object, MLFontRec* font, const char* text, int length, int extra_width,
                              int extra_height, int t, int flags, int16_t* label_x, int16_t* label_y,
-                             int16_t* text_width, int16_t* text_height)
-{
-    if (!object || !font || !font->font)
-        return object;
+                             int16_t* text_width, int16_t* text_height) {
+    if (!object || !font || !font->font) return object;
     int16_t width = 0, height = 0, drawn_width = 0, drawn_height = 0;
     MLButtonSizes(font, text, length, extra_width, extra_height, t, &width, &height, nullptr, nullptr, &drawn_width,
                   &drawn_height);
     MLArg pairs[2];
     int n = 0;
-    if (flags & MLDefaultWidth)
-        pairs[n++] = {MLArgWidth, width};
-    if (flags & MLDefaultHeight)
-        pairs[n++] = {MLArgHeight, height};
-    if (n && object->class_rec && object->class_rec->set)
-        object->class_rec->set(object, pairs, n);
+    if (flags & MLDefaultWidth) pairs[n++] = {MLArgWidth, width};
+    if (flags & MLDefaultHeight) pairs[n++] = {MLArgHeight, height};
+    if (n && object->class_rec && object->class_rec->set) object->class_rec->set(object, pairs, n);
     put(label_x, std::max<long>((long{object->width} - drawn_width) / 2, t));
     put(label_y, std::max<long>((long{object->height} + drawn_height) / 2 - font->font->descent, t));
     put(text_width, drawn_width);

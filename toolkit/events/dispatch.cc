@@ -5,12 +5,26 @@
 
 Window MLWindowOfEvent(MLConnection* conn, XEvent* event) {
     switch (event->type) {
-    case KeyPress: case KeyRelease: case ButtonPress: case ButtonRelease: case MotionNotify:
-    case EnterNotify: case LeaveNotify: case FocusIn: case FocusOut: case KeymapNotify:
-    case Expose: case GraphicsExpose: case NoExpose: case VisibilityNotify:
-    case ResizeRequest: case PropertyNotify: case SelectionClear: case SelectionNotify:
-    case ColormapNotify: case ClientMessage:
-        return event->xany.window;
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+    case FocusIn:
+    case FocusOut:
+    case KeymapNotify:
+    case Expose:
+    case GraphicsExpose:
+    case NoExpose:
+    case VisibilityNotify:
+    case ResizeRequest:
+    case PropertyNotify:
+    case SelectionClear:
+    case SelectionNotify:
+    case ColormapNotify:
+    case ClientMessage: return event->xany.window;
     case CreateNotify: return event->xcreatewindow.window;
     case DestroyNotify: return event->xdestroywindow.window;
     case UnmapNotify: return event->xunmap.window;
@@ -36,15 +50,16 @@ int _MLDispatchEvent(MLConnection* conn, XEvent* event) {
         if (_MLCallEventHandler(grab, event)) return 1;
     }
     switch (event->type) {
-    case SelectionClear: case SelectionRequest: case SelectionNotify:
+    case SelectionClear:
+    case SelectionRequest:
+    case SelectionNotify:
         if (conn->selection_hook && conn->selection_hook(conn, event)) return 1;
         break;
     case MappingNotify:
         XRefreshKeyboardMapping(&event->xmapping);
         MLRefreshKeyboardMapping(conn, &event->xmapping);
         return 1;
-    default:
-        break;
+    default: break;
     }
     auto* object = static_cast<MLObject*>(MLLookupHashTable(conn->window_table, MLWindowOfEvent(conn, event), nullptr));
     if (!object) return 0;

@@ -14,8 +14,8 @@ namespace {
 // the list (their own or another), and a callback may even run a nested
 // wait: removal moves every walk's cursor off the record before it is freed.
 struct SourceWalk {
-    void* current;      // record whose callback runs; cleared when it is removed
-    void* next;         // record to visit after it
+    void* current;  // record whose callback runs; cleared when it is removed
+    void* next;     // record to visit after it
     SourceWalk* outer;
 };
 

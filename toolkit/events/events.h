@@ -14,26 +14,26 @@ struct MLObject;
 // ---- window table -----------------------------------------------------------
 // Type tags of table entries (top three bits of the key word).
 enum MLHashType {
-    MLHashTypeObject = 0,        // a toolkit object (its class destroy runs when the table is freed)
+    MLHashTypeObject = 0,  // a toolkit object (its class destroy runs when the table is freed)
     WmHashTypeFrame = 1,
     WmHashTypeIcon = 5,
     WmHashTypeResizeHandle = 6,
     WmHashTypeCmapWin = 7,
 };
 
-constexpr uint32_t MLHashKeyMask = 0x1fffffff;   // low 29 bits: the key
+constexpr uint32_t MLHashKeyMask = 0x1fffffff;  // low 29 bits: the key
 constexpr int MLHashTagShift = 29;
 
 struct MLHashEntry {
-    uint32_t key;                // key | tag << 29
+    uint32_t key;  // key | tag << 29
     void* value;
     MLHashEntry* next;
 };
 
 struct MLHashTable {
-    uint32_t bucket_count;       // a power of two
+    uint32_t bucket_count;  // a power of two
     uint32_t entry_count;
-    MLHashEntry** buckets;       // bucket of a key: key & (bucket_count - 1)
+    MLHashEntry** buckets;  // bucket of a key: key & (bucket_count - 1)
 };
 
 MLHashTable* MLCreateHashTable(int bucket_count);
@@ -76,9 +76,9 @@ struct MLInputRec {
 };
 
 struct MLTimerRec {
-    long due_sec;                // wall-clock due time
-    int32_t due_usec;            // 0-999999
-    uint32_t interval;           // milliseconds
+    long due_sec;       // wall-clock due time
+    int32_t due_usec;   // 0-999999
+    uint32_t interval;  // milliseconds
     MLTimerProc callback;
     void* client_data;
     MLTimerRec* next;
@@ -110,14 +110,14 @@ void _MLFreeEventSources(MLConnection* conn);
 
 // ---- the wait ---------------------------------------------------------------
 enum MLWaitFlag {
-    MLWaitPoll = 1,              // do not block
+    MLWaitPoll = 1,  // do not block
 };
 
 // Result bits of MLWaitForSomething.
 enum MLWaitResult {
     MLWaitWorkProcsRan = 1,
     MLWaitTimersRan = 2,
-    MLWaitXEvent = 4,            // taken into the buffer when one was passed
+    MLWaitXEvent = 4,  // taken into the buffer when one was passed
     MLWaitInputsRan = 8,
 };
 

@@ -12,8 +12,7 @@ struct QueueLook {
     int matching;
 };
 
-Bool note_event(Display*, XEvent* event, XPointer arg)
-{
+Bool note_event(Display*, XEvent* event, XPointer arg) {
     auto* look = reinterpret_cast<QueueLook*>(arg);
     if (event->type == look->type && event->xany.window == look->window) ++look->matching;
     return ++look->seen == look->queued;
@@ -21,8 +20,7 @@ Bool note_event(Display*, XEvent* event, XPointer arg)
 
 }  // namespace
 
-int MLTakeQueuedEvents(Display* display, Window window, int type)
-{
+int MLTakeQueuedEvents(Display* display, Window window, int type) {
     if (!display) return 0;
     const int queued = XEventsQueued(display, QueuedAlready);
     if (queued <= 0) return 0;

@@ -42,7 +42,7 @@ int MLWaitForSomething(MLConnection* conn, int flags, XEvent* event, int* select
             result |= MLWaitWorkProcsRan;
             look_for_events = true;
         }
-        struct timeval timeout{};
+        struct timeval timeout {};
         struct timeval* wait_for = nullptr;
         if (!look_for_events && conn->timers) {
             if (_MLFirstTimerDue(conn)) {

@@ -25,12 +25,12 @@ constexpr int MLMenuMaxEntries = 255;
 // Entry state bits.
 enum MLMenuEntryState : uint8_t {
     MLEntrySelectable = 0x01,
-    MLEntryOn = 0x04,            // toggle or radio entry set
+    MLEntryOn = 0x04,  // toggle or radio entry set
     MLEntrySeparator = 0x08,
     MLEntryTitle = 0x10,
     MLEntryCascade = 0x20,
-    MLEntryToggle = 0x40,        // draws a toggle box
-    MLEntryRadio = 0x80,         // draws a radio diamond
+    MLEntryToggle = 0x40,  // draws a toggle box
+    MLEntryRadio = 0x80,   // draws a radio diamond
 };
 
 // Entry kind: the pin line of a pinnable menu.
@@ -41,7 +41,7 @@ enum MLMenuChangeBit : uint8_t {
     MLChangeLabel = 0x01,
     MLChangeRightText = 0x02,
     MLChangeState = 0x04,
-    MLChangeLabelToo = 0x08,     // also the label
+    MLChangeLabelToo = 0x08,  // also the label
     MLChangeSubmenu = 0x10,
 };
 
@@ -52,11 +52,11 @@ struct MLMenu;
 struct MLMenuEntry {
     char* label;
     char* right_text;
-    MLMenu* submenu;             // not referenced
+    MLMenu* submenu;  // not referenced
     uint8_t kind;
     uint8_t state;
     int16_t y;
-    int16_t column;              // 1..columns; 0 for a title and its separator in several columns
+    int16_t column;  // 1..columns; 0 for a title and its separator in several columns
     int16_t row;
 };
 
@@ -65,18 +65,18 @@ enum MLMenuStateFlag : uint8_t {
     MLMenuPosted = 0x01,
     MLMenuLaidOut = 0x02,
     MLMenuLayoutNeeded = 0x04,
-    MLMenuClickPosted = 0x08,    // the posting click is over; it stays up until the next click
+    MLMenuClickPosted = 0x08,  // the posting click is over; it stays up until the next click
 };
 
 // Mode bits: the byte given to MLShowMenu, plus the two the menu sets.
 enum MLMenuMode : uint8_t {
-    MLMenuModeTitle = 0x01,      // draw the title band
-    MLMenuModeButton = 0x02,     // posted by a button or an icon
-    MLMenuModeDefault = 0x04,    // highlight the default entry when posted
-    MLMenuModePointer = 0x08,    // posted at the pointer
-    MLMenuModeCascade = 0x10,    // posted as a parent menu's cascade
-    MLMenuModeKeyboard = 0x20,   // holds the keyboard grab
-    MLMenuModeColumns = 0x40,    // laid out in several columns
+    MLMenuModeTitle = 0x01,     // draw the title band
+    MLMenuModeButton = 0x02,    // posted by a button or an icon
+    MLMenuModeDefault = 0x04,   // highlight the default entry when posted
+    MLMenuModePointer = 0x08,   // posted at the pointer
+    MLMenuModeCascade = 0x10,   // posted as a parent menu's cascade
+    MLMenuModeKeyboard = 0x20,  // holds the keyboard grab
+    MLMenuModeColumns = 0x40,   // laid out in several columns
 };
 
 // Selection callback (menu, event, index), activate hook (menu, NULL,
@@ -120,7 +120,7 @@ struct MLMenu : MLObject {
 };
 
 struct MLMenuButton : MLButton {
-    MLMenu* menu;                // one reference
+    MLMenu* menu;  // one reference
 };
 
 struct MLMenuBar : MLComposite {

@@ -14,12 +14,10 @@ MLClassRec* MLMenuBarClassPtr = &MLMenuBarClassRec;
 namespace {
 
 // The bevel of a button in a bar: only while pressed, in its menu's look.
-int menu_bar_entry(MLButton* button, int* thickness, MLGCRec** top, MLGCRec** bottom)
-{
-    if (!ml_in_menu_bar(button))
-        return 0;
-    const MLMenu* menu = _MLIsSubclass(button, MLMenuButtonClassPtr) ? static_cast<MLMenuButton*>(button)->menu
-                                                                     : nullptr;
+int menu_bar_entry(MLButton* button, int* thickness, MLGCRec** top, MLGCRec** bottom) {
+    if (!ml_in_menu_bar(button)) return 0;
+    const MLMenu* menu =
+        _MLIsSubclass(button, MLMenuButtonClassPtr) ? static_cast<MLMenuButton*>(button)->menu : nullptr;
     *thickness = menu ? menu->shadow_width : button->shadow_width;
     *top = menu ? menu->top_gc : button->top_gc;
     *bottom = menu ? menu->bottom_gc : button->bottom_gc;
@@ -28,21 +26,17 @@ int menu_bar_entry(MLButton* button, int* thickness, MLGCRec** top, MLGCRec** bo
 
 }  // namespace
 
-MLObject* MLCreateMenuBar(MLConnection* conn, MLObject* parent, MLArg* args, int count)
-{
-    if (!conn)
-        return nullptr;
+MLObject* MLCreateMenuBar(MLConnection* conn, MLObject* parent, MLArg* args, int count) {
+    if (!conn) return nullptr;
     auto* bar = static_cast<MLMenuBar*>(MemCalloc(sizeof(MLMenuBar)));
-    if (!bar)
-        return nullptr;
+    if (!bar) return nullptr;
     _MLPrepareBaseObject(bar, conn, MLMenuBarClassPtr, parent);
     MLPrepareMenuBar(bar, args, count);
     _MLNotifyChildHandler(bar, MLChildCreated);
     return bar;
 }
 
-int MLPrepareMenuBar(MLObject* object, MLArg* args, int count)
-{
+int MLPrepareMenuBar(MLObject* object, MLArg* args, int count) {
     auto* bar = static_cast<MLMenuBar*>(object);
     MLConnection* conn = bar->connection;
     ml_menu_bar_entry = menu_bar_entry;
@@ -56,8 +50,7 @@ int MLPrepareMenuBar(MLObject* object, MLArg* args, int count)
     return bar->class_rec->set ? bar->class_rec->set(bar, args, count) : 1;
 }
 
-int MLSetMenuBar(MLObject* object, MLArg* args, int count)
-{
+int MLSetMenuBar(MLObject* object, MLArg* args, int count) {
     auto* bar = static_cast<MLMenuBar*>(object);
     MLConnection* conn = bar->connection;
     const int defaults = MLScanSetDefaultSizeArgs(bar, args, count);
@@ -85,21 +78,16 @@ int MLSetMenuBar(MLObject* object, MLArg* args, int count)
         MLButtonSizes(font, "", 0, 0, 0, 0, nullptr, &label_height, nullptr, nullptr, nullptr, nullptr);
         sizes[size_count++] = {MLArgHeight, label_height + 4 * bar->shadow_width};
     }
-    if (size_count)
-        MLSetBaseArgs(bar, sizes, size_count);
+    if (size_count) MLSetBaseArgs(bar, sizes, size_count);
     if (bar->width != old_width || bar->height != old_height)
         _MLCompositeReconfigureChildren(bar, bar->width - old_width, bar->height - old_height);
-    if (new_top)
-        MLReplaceGC(&bar->top_gc, top);
-    if (new_bottom)
-        MLReplaceGC(&bar->bottom_gc, bottom);
-    if (new_top || new_bottom)
-        _MLExposeObject(bar);
+    if (new_top) MLReplaceGC(&bar->top_gc, top);
+    if (new_bottom) MLReplaceGC(&bar->bottom_gc, bottom);
+    if (new_top || new_bottom) _MLExposeObject(bar);
     return 1;
 }
 
-int MLMenuBarInit(MLObject* object, int map)
-{
+int MLMenuBarInit(MLObject* object, int map) {
     auto* bar = static_cast<MLMenuBar*>(object);
     MLConnection* conn = bar->connection;
     if (bar->width == 0 && bar->parent) {
@@ -119,10 +107,8 @@ int MLMenuBarInit(MLObject* object, int map)
     return 1;
 }
 
-int MLMenuBarEventHandler(MLObject* object, XEvent* event)
-{
-    if (!object || !event || event->type != Expose)
-        return 0;
+int MLMenuBarEventHandler(MLObject* object, XEvent* event) {
+    if (!object || !event || event->type != Expose) return 0;
     auto* bar = static_cast<MLMenuBar*>(object);
     if (event->xexpose.count == 0 && bar->window && bar->width > 0 && bar->height > 0)
         MLDrawBorder(bar->connection, bar->window, 0, 0, bar->width, bar->height, bar->shadow_width, bar->top_gc,
@@ -130,8 +116,7 @@ int MLMenuBarEventHandler(MLObject* object, XEvent* event)
     return 1;
 }
 
-int MLDestroyMenuBar(MLObject* object, int)
-{
+int MLDestroyMenuBar(MLObject* object, int) {
     auto* bar = static_cast<MLMenuBar*>(object);
     MLFreeGC(bar->top_gc);
     MLFreeGC(bar->bottom_gc);
@@ -139,16 +124,12 @@ int MLDestroyMenuBar(MLObject* object, int)
     return 1;
 }
 
-MLMenuBar* MLMenuBarCancel(MLMenuBar* bar)
-{
-    if (!bar)
-        return bar;
+MLMenuBar* MLMenuBarCancel(MLMenuBar* bar) {
+    if (!bar) return bar;
     for (MLObject* child = bar->children.first; child; child = child->next_sibling) {
-        if (!_MLIsSubclass(child, MLMenuButtonClassPtr))
-            continue;
+        if (!_MLIsSubclass(child, MLMenuButtonClassPtr)) continue;
         MLMenu* menu = static_cast<MLMenuButton*>(child)->menu;
-        if (menu && (menu->state & MLMenuPosted))
-            MLCancelMenu(menu, nullptr);
+        if (menu && (menu->state & MLMenuPosted)) MLCancelMenu(menu, nullptr);
     }
     return bar;
 }

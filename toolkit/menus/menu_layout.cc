@@ -13,8 +13,7 @@ namespace {
 // Height of a separator row in a single column.
 constexpr int kSeparatorHeight = 6;
 
-int text_width(const XFontStruct* font, const char* text)
-{
+int text_width(const XFontStruct* font, const char* text) {
     return font && text ? XTextWidth(const_cast<XFontStruct*>(font), text, static_cast<int>(strlen(text))) : 0;
 }
 
@@ -24,8 +23,7 @@ bool is_row_less(const MLMenuEntry& entry) { return entry.state & (MLEntrySepara
 
 }  // namespace
 
-MLMenuMetrics ml_menu_metrics(const MLMenu* menu)
-{
+MLMenuMetrics ml_menu_metrics(const MLMenu* menu) {
     const MLConnection* conn = menu->connection;
     const MLFontRec* record = conn->common.menuFont ? conn->common.menuFont : conn->default_font;
     MLMenuMetrics metrics{};
@@ -43,8 +41,7 @@ MLMenuMetrics ml_menu_metrics(const MLMenu* menu)
 
 int ml_menu_text_width(const MLMenuMetrics& metrics, const char* text) { return text_width(metrics.font, text); }
 
-void ml_menu_layout(MLMenu* menu)
-{
+void ml_menu_layout(MLMenu* menu) {
     const MLMenuMetrics k = ml_menu_metrics(menu);
     MLConnection* conn = menu->connection;
     const int s = k.shadow, m = k.margin, h = k.entry_height, pad = k.pad;
@@ -89,8 +86,7 @@ void ml_menu_layout(MLMenu* menu)
     Display* display = conn->display;
     const int screen_width = display ? DisplayWidth(display, conn->screen) : 1;
     const int screen_height = display ? DisplayHeight(display, conn->screen) : 1;
-    if (static_cast<long>(count) * h > screen_height)
-        menu->mode |= MLMenuModeColumns;
+    if (static_cast<long>(count) * h > screen_height) menu->mode |= MLMenuModeColumns;
 
     long window_width = 0, window_height = 0;
     if (menu->mode & MLMenuModeColumns) {
@@ -101,12 +97,10 @@ void ml_menu_layout(MLMenu* menu)
                             (static_cast<double>(screen_width) / std::max(screen_height, 1));
         const int columns = std::max(static_cast<int>(std::sqrt(static_cast<float>(area)) + 0.5), 1);
         int rows = std::max(static_cast<int>(static_cast<double>(count) / columns), 1);
-        if (rows * columns < count)
-            rows++;
+        if (rows * columns < count) rows++;
         int column = 1, row = 1;
         for (int i = 0; i < count; i++) {
-            if (i == menu->title_index || i == menu->title_separator_index)
-                continue;
+            if (i == menu->title_index || i == menu->title_separator_index) continue;
             entries[i].y = clamp16(top + static_cast<long>(row - 1) * h);
             entries[i].column = static_cast<int16_t>(column);
             entries[i].row = static_cast<int16_t>(row);
@@ -150,25 +144,19 @@ void ml_menu_layout(MLMenu* menu)
     menu->state = static_cast<uint8_t>(MLMenuLaidOut | (menu->state & (MLMenuPosted | MLMenuClickPosted)));
 }
 
-int ml_menu_cell_to_index(const MLMenu* menu, int row, int column)
-{
-    if (row <= 0 || column <= 0)
-        return 0;
+int ml_menu_cell_to_index(const MLMenu* menu, int row, int column) {
+    if (row <= 0 || column <= 0) return 0;
     int index = (column - 1) * menu->rows_per_column + row - 1;
-    if (menu->title_index != MLMenuNoEntry && index >= menu->title_index)
-        index++;
-    if (menu->title_separator_index != MLMenuNoEntry && index >= menu->title_separator_index)
-        index++;
+    if (menu->title_index != MLMenuNoEntry && index >= menu->title_index) index++;
+    if (menu->title_separator_index != MLMenuNoEntry && index >= menu->title_separator_index) index++;
     return index;
 }
 
-int ml_menu_entry_at(const MLMenu* menu, int x, int y)
-{
+int ml_menu_entry_at(const MLMenu* menu, int x, int y) {
     // Nothing outside the window (a pinned copy sees releases there).
     if (x < 0 || y < 0 || x >= std::max<int>(menu->width, 1) || y >= std::max<int>(menu->height, 1))
         return MLMenuNoEntry;
-    if (y < menu->entry_area_top || !menu->entries)
-        return MLMenuNoEntry;
+    if (y < menu->entry_area_top || !menu->entries) return MLMenuNoEntry;
     const int s = menu->shadow_width;
     const int h = std::max<int>(menu->entry_height, 1);
     const int w = std::max<int>(menu->column_width, 1);
@@ -178,15 +166,12 @@ int ml_menu_entry_at(const MLMenu* menu, int x, int y)
     // Starts at the computed cell and walks a few rows at most; the bound
     // keeps a column change from stepping back and forth for ever.
     for (int steps = 0; index < count && steps <= count; steps++) {
-        if (index < 0)
-            index = 0;
+        if (index < 0) index = 0;
         const MLMenuEntry& entry = menu->entries[index];
         int height = (entry.state & MLEntrySeparator) ? kSeparatorHeight : h;
-        if ((entry.state & MLEntrySeparator) && columns && index != menu->title_separator_index)
-            height = h;
+        if ((entry.state & MLEntrySeparator) && columns && index != menu->title_separator_index) height = h;
         if (y < entry.y) {
-            if (index == 0)
-                return MLMenuNoEntry;
+            if (index == 0) return MLMenuNoEntry;
             index--;
         } else if (y <= entry.y + height) {
             return is_row_less(entry) ? MLMenuNoEntry : index;
@@ -194,8 +179,7 @@ int ml_menu_entry_at(const MLMenu* menu, int x, int y)
             index++;
         }
     }
-    if (index < count || count == 0)
-        return MLMenuNoEntry;
+    if (index < count || count == 0) return MLMenuNoEntry;
     const MLMenuEntry& last = menu->entries[count - 1];
     return is_row_less(last) || columns ? MLMenuNoEntry : count - 1;
 }

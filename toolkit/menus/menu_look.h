@@ -7,11 +7,11 @@
 struct MLMenu;
 
 struct MLMenuMetrics {
-    XFontStruct* font;           // the menu font, null when none could be had
+    XFontStruct* font;  // the menu font, null when none could be had
     int ascent, descent;
     int shadow, margin, indicator;
-    int entry_height;            // ascent + descent + 3 x margin, at least 1
-    int pad;                     // room left of a label: shadow + 2 x margin + indicator + (ascent + descent) / 2
+    int entry_height;  // ascent + descent + 3 x margin, at least 1
+    int pad;           // room left of a label: shadow + 2 x margin + indicator + (ascent + descent) / 2
 };
 
 MLMenuMetrics ml_menu_metrics(const MLMenu* menu);

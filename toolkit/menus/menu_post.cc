@@ -17,31 +17,25 @@ constexpr int kMaxChain = 256;
 
 bool is_menu(const MLObject* object) { return object && _MLIsSubclass(object, &MLMenuClassRec); }
 
-MLMenu* parent_menu(const MLMenu* menu)
-{
+MLMenu* parent_menu(const MLMenu* menu) {
     return (menu->mode & MLMenuModeCascade) && is_menu(menu->parent) ? static_cast<MLMenu*>(menu->parent) : nullptr;
 }
 
 // Whether the connection's grab object is this menu or one of the cascades
 // it posted.
-bool holds_grab(const MLMenu* menu)
-{
+bool holds_grab(const MLMenu* menu) {
     const MLObject* grab = menu->connection->grab_object;
     for (int depth = 0; grab && depth < kMaxChain; depth++) {
-        if (grab == menu)
-            return true;
-        if (!is_menu(grab))
-            return false;
+        if (grab == menu) return true;
+        if (!is_menu(grab)) return false;
         grab = parent_menu(static_cast<const MLMenu*>(grab));
     }
     return false;
 }
 
-void release_keyboard(MLMenu* menu)
-{
+void release_keyboard(MLMenu* menu) {
     MLConnection* conn = menu->connection;
-    if ((menu->mode & MLMenuModeKeyboard) || conn->keyboard_grab_window)
-        MLUngrabKeyboard(conn, CurrentTime);
+    if ((menu->mode & MLMenuModeKeyboard) || conn->keyboard_grab_window) MLUngrabKeyboard(conn, CurrentTime);
     menu->mode &= static_cast<uint8_t>(~MLMenuModeKeyboard);
 }
 
@@ -49,8 +43,7 @@ void release_keyboard(MLMenu* menu)
 // that both leave together; the Expose events the map brings are then
 // painted already and the event handler skips them (their serial is below
 // the first drawing request's).
-void map_and_draw(MLMenu* menu)
-{
+void map_and_draw(MLMenu* menu) {
     Display* display = menu->connection->display;
     XMapRaised(display, menu->window);
     menu->state = MLMenuPosted;
@@ -62,10 +55,8 @@ void map_and_draw(MLMenu* menu)
 
 // Takes down the cascades this menu posted, deepest first, each with its
 // callback told 255.
-void take_down_cascades(MLMenu* menu, int depth)
-{
-    if (depth >= kMaxChain || !menu->entries)
-        return;
+void take_down_cascades(MLMenu* menu, int depth) {
+    if (depth >= kMaxChain || !menu->entries) return;
     for (int i = 0; i < menu->entry_count; i++) {
         MLMenu* sub = menu->entries[i].submenu;
         if (!(menu->entries[i].state & MLEntryCascade) || !sub || sub == menu || !(sub->state & MLMenuPosted) ||
@@ -73,10 +64,8 @@ void take_down_cascades(MLMenu* menu, int depth)
             continue;
         take_down_cascades(sub, depth + 1);
         ml_menu_stop_cascade_timer(sub);
-        if (sub->window)
-            XUnmapWindow(sub->connection->display, sub->window);
-        if (sub->callback)
-            sub->callback(sub, nullptr, MLMenuNoEntry);
+        if (sub->window) XUnmapWindow(sub->connection->display, sub->window);
+        if (sub->callback) sub->callback(sub, nullptr, MLMenuNoEntry);
         sub->state &= static_cast<uint8_t>(~(MLMenuPosted | MLMenuClickPosted));
         sub->state |= MLMenuLaidOut;
     }
@@ -84,59 +73,47 @@ void take_down_cascades(MLMenu* menu, int depth)
 
 // Takes the menu down; with `regrab` a cascade hands the grabs back to
 // the menu that posted it.
-MLMenu* unshow(MLMenu* menu, bool regrab)
-{
-    if (!menu || !(menu->state & MLMenuPosted))
-        return menu;
+MLMenu* unshow(MLMenu* menu, bool regrab) {
+    if (!menu || !(menu->state & MLMenuPosted)) return menu;
     MLConnection* conn = menu->connection;
     const bool holds = holds_grab(menu);
     ml_menu_stop_cascade_timer(menu);
     take_down_cascades(menu, 0);
-    if (menu->window && conn->display)
-        XUnmapWindow(conn->display, menu->window);
+    if (menu->window && conn->display) XUnmapWindow(conn->display, menu->window);
     menu->state = MLMenuLaidOut;
-    if (menu->current != MLMenuNoEntry)
-        ml_menu_unhighlight(menu, menu->current);
-    if (!holds)
-        return menu;
+    if (menu->current != MLMenuNoEntry) ml_menu_unhighlight(menu, menu->current);
+    if (!holds) return menu;
     MLUngrabPointer(conn->display, CurrentTime);
     release_keyboard(menu);
     conn->grab_object = nullptr;
     MLMenu* parent = parent_menu(menu);
-    if (regrab && parent && (parent->state & MLMenuPosted))
-        ml_menu_grab(parent);
+    if (regrab && parent && (parent->state & MLMenuPosted)) ml_menu_grab(parent);
     return menu;
 }
 
 // The outermost menu of the chain of cascades the menu belongs to; its
 // parent is the chain's owner, the first object above that is not a menu.
-MLMenu* chain_top(MLMenu* menu)
-{
+MLMenu* chain_top(MLMenu* menu) {
     MLMenu* top = menu;
     for (int depth = 0; depth < kMaxChain; depth++) {
         MLMenu* parent = parent_menu(top);
-        if (!parent)
-            break;
+        if (!parent) break;
         top = parent;
     }
     return top;
 }
 
-int timer_opens_cascade(MLConnection* conn, MLTimerRec* timer)
-{
+int timer_opens_cascade(MLConnection* conn, MLTimerRec* timer) {
     auto* menu = static_cast<MLMenu*>(timer->client_data);
     menu->cascade_timer = nullptr;
     const int index = menu->cascade_entry;
     menu->cascade_entry = MLMenuNoEntry;
-    if (!(menu->state & MLMenuPosted) || menu->current != index || !menu->window)
-        return 1;
+    if (!(menu->state & MLMenuPosted) || menu->current != index || !menu->window) return 1;
     Window root = 0, child = 0;
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(conn->display, menu->window, &root, &child, &root_x, &root_y, &x, &y, &mask))
-        return 1;
-    if (ml_menu_entry_at(menu, root_x - menu->x, root_y - menu->y) == index)
-        ml_menu_enter_entry(menu, index, 1);
+    if (!XQueryPointer(conn->display, menu->window, &root, &child, &root_x, &root_y, &x, &y, &mask)) return 1;
+    if (ml_menu_entry_at(menu, root_x - menu->x, root_y - menu->y) == index) ml_menu_enter_entry(menu, index, 1);
     return 1;
 }
 
@@ -146,21 +123,17 @@ namespace {
 
 // The menu bar's window when the menu's owner is a button of a bar, else
 // the root.
-Window grab_window(const MLMenu* menu)
-{
+Window grab_window(const MLMenu* menu) {
     Display* display = menu->connection->display;
     const MLObject* owner = menu->parent;
-    if (owner && !is_menu(owner) && ml_in_menu_bar(owner) && owner->parent->window)
-        return owner->parent->window;
+    if (owner && !is_menu(owner) && ml_in_menu_bar(owner) && owner->parent->window) return owner->parent->window;
     return RootWindow(display, DefaultScreen(display));
 }
 
 // Takes the grabs' outcome: with the pointer held the menu becomes the grab
 // object, and the keyboard's result sets or clears its keyboard bit.
-int hold_grabs(MLMenu* menu, int pointer, int keyboard)
-{
-    if (pointer != GrabSuccess)
-        return 0;
+int hold_grabs(MLMenu* menu, int pointer, int keyboard) {
+    if (pointer != GrabSuccess) return 0;
     if (keyboard == GrabSuccess)
         menu->mode |= MLMenuModeKeyboard;
     else
@@ -171,30 +144,21 @@ int hold_grabs(MLMenu* menu, int pointer, int keyboard)
 
 }  // namespace
 
-int ml_menu_grab(MLMenu* menu)
-{
+int ml_menu_grab(MLMenu* menu) {
     MLConnection* conn = menu->connection;
-    if (!conn->display || !menu->window)
-        return 0;
+    if (!conn->display || !menu->window) return 0;
     int keyboard = AlreadyGrabbed;
-    const int pointer =
-        MLGrabPointerAndKeyboard(conn, grab_window(menu), kGrabEvents, conn->cursors[0], &keyboard);
+    const int pointer = MLGrabPointerAndKeyboard(conn, grab_window(menu), kGrabEvents, conn->cursors[0], &keyboard);
     return hold_grabs(menu, pointer, keyboard);
 }
 
-void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
-{
-    if (!menu || (menu->state & MLMenuPosted))
-        return;
+void MLShowMenu(MLMenu* menu, MLObject* owner, int mode) {
+    if (!menu || (menu->state & MLMenuPosted)) return;
     MLConnection* conn = menu->connection;
-    if (!conn->display)
-        return;
-    if (menu->activate)
-        menu->activate(menu, nullptr, reinterpret_cast<intptr_t>(owner));
-    if (!menu->window)
-        _MLManageObject(menu, 0);
-    if (!menu->window)
-        return;
+    if (!conn->display) return;
+    if (menu->activate) menu->activate(menu, nullptr, reinterpret_cast<intptr_t>(owner));
+    if (!menu->window) _MLManageObject(menu, 0);
+    if (!menu->window) return;
     const auto new_mode = static_cast<uint8_t>(mode);
     if (new_mode != menu->mode) {
         menu->mode = new_mode;
@@ -205,8 +169,7 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
     menu->parent = owner;
     if (menu->mode & MLMenuModeCascade) {
         MLUngrabPointer(conn->display, CurrentTime);
-        if (menu->mode & MLMenuModeKeyboard)
-            MLUngrabKeyboard(conn, CurrentTime);
+        if (menu->mode & MLMenuModeKeyboard) MLUngrabKeyboard(conn, CurrentTime);
         menu->mode &= static_cast<uint8_t>(~MLMenuModeKeyboard);
     }
     // The grab requests, the map and the whole first drawing go out
@@ -225,8 +188,7 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
     int keyboard = AlreadyGrabbed;
     const int pointer = MLAnswerPointerAndKeyboard(conn, grabs, &keyboard);
     // Grabs answered at request time leave the drawing to be sent here.
-    if (!grabs.pointer_sequence && !refused && !conn->no_flush)
-        XFlush(conn->display);
+    if (!grabs.pointer_sequence && !refused && !conn->no_flush) XFlush(conn->display);
     if (!hold_grabs(menu, pointer, keyboard)) {
         // Nothing is posted without its grabs: the menu goes away again, a
         // cascade gives the grabs back to its parent, a top menu tells its
@@ -234,30 +196,23 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode)
         if (!refused) {
             XUnmapWindow(conn->display, menu->window);
             menu->state = MLMenuLaidOut;
-            if (!conn->no_flush)
-                XFlush(conn->display);
+            if (!conn->no_flush) XFlush(conn->display);
         }
         if (MLMenu* parent = parent_menu(menu)) {
-            if (parent->state & MLMenuPosted)
-                ml_menu_grab(parent);
+            if (parent->state & MLMenuPosted) ml_menu_grab(parent);
             return;
         }
-        if (owner)
-            ml_menu_release_owner(menu, owner, nullptr);
-        if (menu->callback)
-            menu->callback(menu, nullptr, MLMenuNoEntry);
+        if (owner) ml_menu_release_owner(menu, owner, nullptr);
+        if (menu->callback) menu->callback(menu, nullptr, MLMenuNoEntry);
         return;
     }
-    if (menu->mode & MLMenuModeDefault)
-        ml_menu_highlight_default(menu);
+    if (menu->mode & MLMenuModeDefault) ml_menu_highlight_default(menu);
 }
 
 MLMenu* MLUnshowMenu(MLMenu* menu) { return unshow(menu, true); }
 
-void ml_menu_release_owner(MLMenu* menu, MLObject* owner, const XEvent* source)
-{
-    if (!owner)
-        return;
+void ml_menu_release_owner(MLMenu* menu, MLObject* owner, const XEvent* source) {
+    if (!owner) return;
     MLConnection* conn = menu->connection;
     XEvent event{};
     if (source && (source->type == KeyPress || source->type == KeyRelease)) {
@@ -291,83 +246,63 @@ void ml_menu_release_owner(MLMenu* menu, MLObject* owner, const XEvent* source)
     _MLCallEventHandler(owner, &event);
 }
 
-void ml_menu_pop_down(MLMenu* menu, int notify)
-{
-    if (!menu)
-        return;
+void ml_menu_pop_down(MLMenu* menu, int notify) {
+    if (!menu) return;
     MLConnection* conn = menu->connection;
     MLMenu* keyboard_holder = nullptr;
     MLMenu* top = menu;
     for (int depth = 0; top && depth < kMaxChain; depth++) {
-        if (top->mode & MLMenuModeKeyboard)
-            keyboard_holder = top;
+        if (top->mode & MLMenuModeKeyboard) keyboard_holder = top;
         if (top->state & MLMenuPosted) {
             if (!top->master) {
                 unshow(top, false);
-                if (notify && top->callback)
-                    top->callback(top, nullptr, MLMenuNoEntry);
+                if (notify && top->callback) top->callback(top, nullptr, MLMenuNoEntry);
             } else {
                 ml_menu_leave_entry(top, top->current);
                 top->current = MLMenuNoEntry;
             }
         }
         MLMenu* parent = parent_menu(top);
-        if (!parent)
-            break;
+        if (!parent) break;
         top = parent;
     }
-    if (top && top->parent && !is_menu(top->parent))
-        ml_menu_release_owner(top, top->parent, nullptr);
+    if (top && top->parent && !is_menu(top->parent)) ml_menu_release_owner(top, top->parent, nullptr);
     MLUngrabPointer(conn->display, CurrentTime);
     if (keyboard_holder)
         release_keyboard(keyboard_holder);
     else if (conn->keyboard_grab_window)
         MLUngrabKeyboard(conn, CurrentTime);
     conn->grab_object = nullptr;
-    if (!conn->no_flush && conn->display)
-        XSync(conn->display, False);
+    if (!conn->no_flush && conn->display) XSync(conn->display, False);
 }
 
-MLMenu* MLCancelMenu(MLMenu* menu, XEvent* event)
-{
-    if (!menu)
-        return menu;
+MLMenu* MLCancelMenu(MLMenu* menu, XEvent* event) {
+    if (!menu) return menu;
     // A cascade's owner is its parent menu, which stays posted: only a
     // menu's outside owner hears of the cancel.
-    if (menu->parent && !is_menu(menu->parent))
-        ml_menu_release_owner(menu, menu->parent, event);
+    if (menu->parent && !is_menu(menu->parent)) ml_menu_release_owner(menu, menu->parent, event);
     MLUnshowMenu(menu);
-    if (menu->callback)
-        menu->callback(menu, event, MLMenuNoEntry);
+    if (menu->callback) menu->callback(menu, event, MLMenuNoEntry);
     return menu;
 }
 
-void _MLMenuCancelGrab(MLObject* grab)
-{
-    MLCancelMenu(static_cast<MLMenu*>(grab), nullptr);
-}
+void _MLMenuCancelGrab(MLObject* grab) { MLCancelMenu(static_cast<MLMenu*>(grab), nullptr); }
 
-MLMenu* MLPositionMenu(MLMenu* menu, int16_t x16, int16_t y16)
-{
-    if (!menu || !menu->connection->display)
-        return menu;
+MLMenu* MLPositionMenu(MLMenu* menu, int16_t x16, int16_t y16) {
+    if (!menu || !menu->connection->display) return menu;
     Display* display = menu->connection->display;
     const int screen_width = DisplayWidth(display, DefaultScreen(display));
     const int screen_height = DisplayHeight(display, DefaultScreen(display));
     int x = std::max<int>(x16, 0), y = std::max<int>(y16, 0);
-    if (x + menu->width > screen_width)
-        x = screen_width - menu->width;
-    if (y + menu->height > screen_height)
-        y = screen_height - menu->height;
+    if (x + menu->width > screen_width) x = screen_width - menu->width;
+    if (y + menu->height > screen_height) y = screen_height - menu->height;
     MLArg args[] = {{MLArgX, x}, {MLArgY, y}};
     MLSetMenu(menu, args, 2);
     return menu;
 }
 
-void MLShowPinnedMenu(MLMenu* copy)
-{
-    if (!copy || !copy->connection->display)
-        return;
+void MLShowPinnedMenu(MLMenu* copy) {
+    if (!copy || !copy->connection->display) return;
     MLConnection* conn = copy->connection;
     Display* display = conn->display;
     if (copy->window) {
@@ -376,8 +311,7 @@ void MLShowPinnedMenu(MLMenu* copy)
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         const Status alive = XQueryTree(display, copy->window, &root, &parent, &children, &count);
-        if (children)
-            XFree(children);
+        if (children) XFree(children);
         XSetErrorHandler(previous);
         if (!alive) {
             MLRemoveHashTable(conn->window_table, copy->window);
@@ -388,26 +322,20 @@ void MLShowPinnedMenu(MLMenu* copy)
         _MLManageObject(copy, 0);
         ml_menu_set_up_copy_window(copy);
     }
-    if (!copy->window || (copy->state & MLMenuPosted))
-        return;
-    if (copy->activate)
-        copy->activate(copy, nullptr, 0);
-    if (copy->mode || (copy->state & MLMenuLayoutNeeded))
-        ml_menu_layout(copy);
+    if (!copy->window || (copy->state & MLMenuPosted)) return;
+    if (copy->activate) copy->activate(copy, nullptr, 0);
+    if (copy->mode || (copy->state & MLMenuLayoutNeeded)) ml_menu_layout(copy);
     // The copy is used without grabs: it stays up beside other windows.
     map_and_draw(copy);
 }
 
-void ml_menu_enter_entry(MLMenu* menu, int index, int click_posted)
-{
-    if (index < 0 || index >= menu->entry_count || !menu->entries ||
-        !(menu->entries[index].state & MLEntrySelectable))
+void ml_menu_enter_entry(MLMenu* menu, int index, int click_posted) {
+    if (index < 0 || index >= menu->entry_count || !menu->entries || !(menu->entries[index].state & MLEntrySelectable))
         return;
     ml_menu_highlight(menu, index);
     MLMenuEntry& entry = menu->entries[index];
     MLMenu* sub = entry.submenu;
-    if (!(entry.state & MLEntryCascade) || !sub || sub == menu || (sub->state & MLMenuPosted))
-        return;
+    if (!(entry.state & MLEntryCascade) || !sub || sub == menu || (sub->state & MLMenuPosted)) return;
     if (!click_posted && !(menu->state & MLMenuClickPosted)) {
         // The cascade opens once the pointer has rested on the entry.
         ml_menu_stop_cascade_timer(menu);
@@ -419,35 +347,27 @@ void ml_menu_enter_entry(MLMenu* menu, int index, int click_posted)
     MLShowMenu(sub, menu, menu->mode | MLMenuModeCascade);
 }
 
-void ml_menu_leave_entry(MLMenu* menu, int index)
-{
-    if (index < 0 || index >= menu->entry_count || !menu->entries ||
-        !(menu->entries[index].state & MLEntrySelectable))
+void ml_menu_leave_entry(MLMenu* menu, int index) {
+    if (index < 0 || index >= menu->entry_count || !menu->entries || !(menu->entries[index].state & MLEntrySelectable))
         return;
     ml_menu_unhighlight(menu, index);
-    if (menu->cascade_entry == index)
-        ml_menu_stop_cascade_timer(menu);
+    if (menu->cascade_entry == index) ml_menu_stop_cascade_timer(menu);
     MLMenuEntry& entry = menu->entries[index];
     MLMenu* sub = entry.submenu;
     if ((entry.state & MLEntryCascade) && sub && sub != menu && (sub->state & MLMenuPosted) && sub->parent == menu) {
         MLUnshowMenu(sub);
-        if (menu->callback)
-            menu->callback(menu, nullptr, MLMenuNoEntry);
+        if (menu->callback) menu->callback(menu, nullptr, MLMenuNoEntry);
     }
 }
 
-void ml_menu_stop_cascade_timer(MLMenu* menu)
-{
-    if (menu->cascade_timer)
-        MLRemoveTimer(menu->connection, menu->cascade_timer);
+void ml_menu_stop_cascade_timer(MLMenu* menu) {
+    if (menu->cascade_timer) MLRemoveTimer(menu->connection, menu->cascade_timer);
     menu->cascade_timer = nullptr;
     menu->cascade_entry = MLMenuNoEntry;
 }
 
-void _MLMenuOwnerDestroyed(MLObject* grab, MLObject* object)
-{
-    if (!object || !is_menu(grab))
-        return;
+void _MLMenuOwnerDestroyed(MLObject* grab, MLObject* object) {
+    if (!object || !is_menu(grab)) return;
     auto* innermost = static_cast<MLMenu*>(grab);
     // Only the chain's owner, or a menu of the chain that is really going.
     bool in_chain = false;
@@ -460,10 +380,8 @@ void _MLMenuOwnerDestroyed(MLObject* grab, MLObject* object)
     }
     MLMenu* top = chain_top(innermost);
     MLObject* owner = top->parent;
-    if (!in_chain && owner != object)
-        return;
+    if (!in_chain && owner != object) return;
     // The owner is going: it gets no synthetic release.
-    if (owner == object)
-        top->parent = nullptr;
+    if (owner == object) top->parent = nullptr;
     ml_menu_pop_down(innermost, 1);
 }

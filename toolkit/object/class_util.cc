@@ -90,8 +90,7 @@ MLObject* MLCompositeChildHandler(MLObject* child, int code, unsigned int*, MLGe
     return child;
 }
 
-int _MLCallEventHandler(MLObject* object, XEvent* event)
-{
+int _MLCallEventHandler(MLObject* object, XEvent* event) {
     if (!object || !object->class_rec || !object->class_rec->event_handler) return 0;
     _MLHoldObject(object);
     const int consumed = object->class_rec->event_handler(object, event);

@@ -91,7 +91,7 @@ enum MLArgCode : long {
     MLArgFollowEnd = 86,
     MLArgMaxRows = 87,
     MLArgCentred = 88,
-    MLArgConsumed = 90,          // written over every pair a set operation used
+    MLArgConsumed = 90,  // written over every pair a set operation used
     MLArgLayout = 91,
     MLArgPrintableOnly = 92,
     MLArgExposed = 97,
@@ -111,12 +111,12 @@ enum MLOrientation : long {
 
 // What a composite's child handler is told about a child.
 enum MLChildCode : int {
-    MLChildDestroyed = 0,        // before the child's class destroy runs
-    MLChildAdded = 1,            // base part filled: add it to the list
-    MLChildCreated = 2,          // create operation finished
-    MLChildWindowComing = 3,     // the child's window is about to be made
-    MLChildManaged = 4,          // window made and entered in the window table
-    MLChildGeometry = 5,         // asks for new geometry (mask and changes given)
+    MLChildDestroyed = 0,     // before the child's class destroy runs
+    MLChildAdded = 1,         // base part filled: add it to the list
+    MLChildCreated = 2,       // create operation finished
+    MLChildWindowComing = 3,  // the child's window is about to be made
+    MLChildManaged = 4,       // window made and entered in the window table
+    MLChildGeometry = 5,      // asks for new geometry (mask and changes given)
 };
 
 // Geometry mask bits of MLSetBaseArgs, _MLConfigureObject and the child
@@ -136,10 +136,10 @@ struct MLGeometryChanges {
 // Class record slots, in order.
 using MLCreateProc = MLObject* (*)(MLConnection* conn, MLObject* parent, MLArg* args, int count);
 using MLPrepareProc = int (*)(MLObject* object, MLArg* args, int count);
-using MLDestroyProc = int (*)(MLObject* object, int destroy_window);   // non-zero: the core frees the record
+using MLDestroyProc = int (*)(MLObject* object, int destroy_window);  // non-zero: the core frees the record
 using MLInitProc = int (*)(MLObject* object, int map);
 using MLSetProc = int (*)(MLObject* object, MLArg* args, int count);
-using MLEventProc = int (*)(MLObject* object, XEvent* event);           // non-zero: consumed
+using MLEventProc = int (*)(MLObject* object, XEvent* event);  // non-zero: consumed
 // Composite slots. The child handler may change or clear *mask for code 5.
 using MLChildHandlerProc = MLObject* (*)(MLObject* child, int code, unsigned int* mask, MLGeometryChanges* changes);
 // The window children are to be created in, with the area they get.
@@ -170,7 +170,7 @@ struct MLClassRec {
 // MLCompositeMetaClassRec is among its superclasses.
 struct MLCompositeClassRec : MLClassRec {
     MLChildHandlerProc child_handler;
-    MLParentGeometryProc parent_geometry;   // null: the parent's own window and geometry
+    MLParentGeometryProc parent_geometry;  // null: the parent's own window and geometry
 };
 
 // The composite marker: an empty record of the composite layout.
@@ -183,7 +183,7 @@ enum MLObjectFlag : uint16_t {
     MLObjectBeingLaidOut = 0x04,
     MLObjectRelayoutChildren = 0x08,
     MLObjectZeroSizeUnmapped = 0x20,
-    MLObjectExposed = 0x40,      // has seen an Expose and may draw
+    MLObjectExposed = 0x40,  // has seen an Expose and may draw
 };
 
 // Layout ratio {numerator, denominator}; a zero denominator means unattached.
@@ -209,7 +209,7 @@ struct MLLayoutRec {
 // The base part that begins every object record.
 struct MLObject {
     MLConnection* connection;
-    Window window;               // 0 until the object is managed
+    Window window;  // 0 until the object is managed
     MLClassRec* class_rec;
     MLObject* parent;
     int16_t x, y;
@@ -219,7 +219,7 @@ struct MLObject {
     intptr_t user_data;
     MLObject* prev_sibling;
     MLObject* next_sibling;
-    MLRatio ratios[4];           // x, y, width, height
+    MLRatio ratios[4];  // x, y, width, height
     int16_t base_width, base_height;
 };
 
@@ -232,7 +232,7 @@ struct MLChildList {
 // The base part of a container.
 struct MLComposite : MLObject {
     MLChildList children;
-    int16_t extent_width, extent_height;   // right and bottom edge the children asked for
+    int16_t extent_width, extent_height;  // right and bottom edge the children asked for
 };
 
 // A bitmap and its mask, made by MLMakeIcon.
@@ -282,8 +282,7 @@ int _MLConfigureObject(MLObject* object, unsigned int mask, int x, int y, int wi
 void _MLCompositeReconfigureChildren(MLObject* composite, int width_change, int height_change);
 Window _MLGetObjectGeometry(const MLObject* object, int* x, int* y, int* width, int* height);
 Window _MLGetParentGeometry(MLObject* object, int* x, int* y, int* width, int* height);
-int _MLTranslateCoordinates(const MLObject* from, const MLObject* to, int x, int y, int16_t* out_x,
-                            int16_t* out_y);
+int _MLTranslateCoordinates(const MLObject* from, const MLObject* to, int x, int y, int16_t* out_x, int16_t* out_y);
 // Spreads the objects evenly along the width (horizontal) or height of the
 // area; 1 when placed, 0 when they do not fit or there are none.
 int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height);
@@ -332,11 +331,10 @@ int MLGrabPointerAndKeyboard(MLConnection* conn, Window window, unsigned int eve
 // MLGrabPointerAndKeyboard would, and the second only returns their results.
 struct MLGrabRequests {
     Window window = 0;
-    uint64_t pointer_sequence = 0, keyboard_sequence = 0;   // 0: answered already
+    uint64_t pointer_sequence = 0, keyboard_sequence = 0;  // 0: answered already
     int pointer_result = AlreadyGrabbed, keyboard_result = AlreadyGrabbed;
 };
-MLGrabRequests MLRequestPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask,
-                                           Cursor cursor);
+MLGrabRequests MLRequestPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask, Cursor cursor);
 int MLAnswerPointerAndKeyboard(MLConnection* conn, const MLGrabRequests& requests, int* keyboard_result);
 void MLUngrabPointer(Display* display, Time time);
 int MLPointerGrabbed();

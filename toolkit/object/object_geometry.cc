@@ -24,9 +24,7 @@ int server_translate(Display* display, Window from, Window to, int x, int y, int
     return 1;
 }
 
-Display* display_of(const MLObject* object) {
-    return object->connection ? object->connection->display : nullptr;
-}
+Display* display_of(const MLObject* object) { return object->connection ? object->connection->display : nullptr; }
 
 Window root_of(const MLObject* object) {
     const MLConnection* conn = object->connection;

@@ -79,8 +79,7 @@ int MLGrabPointer(Display* display, Window window, Bool owner_events, unsigned i
     return result;
 }
 
-MLGrabRequests MLRequestPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask,
-                                           Cursor cursor) {
+MLGrabRequests MLRequestPointerAndKeyboard(MLConnection* conn, Window window, unsigned int event_mask, Cursor cursor) {
     MLGrabRequests requests;
     if (!conn || !conn->display) {
         requests.pointer_result = GrabNotViewable;
@@ -90,11 +89,10 @@ MLGrabRequests MLRequestPointerAndKeyboard(MLConnection* conn, Window window, un
     if (pointer_grabbed || !MLMenuGrabPointer || conn->keyboard_grab_window) {
         // Something is held already: the two grabs one after the other, as
         // each alone would be made, answered at once.
-        requests.pointer_result = MLGrabPointer(conn->display, window, True, event_mask, GrabModeAsync,
-                                                GrabModeAsync, None, cursor, CurrentTime);
+        requests.pointer_result = MLGrabPointer(conn->display, window, True, event_mask, GrabModeAsync, GrabModeAsync,
+                                                None, cursor, CurrentTime);
         if (requests.pointer_result == GrabSuccess)
-            requests.keyboard_result =
-                MLGrabKeyboard(conn, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            requests.keyboard_result = MLGrabKeyboard(conn, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
         return requests;
     }
     // Both requests wait in the display's buffer, to go out with whatever

@@ -32,10 +32,8 @@ void relayout_child(MLObject* child, int dw, int dh) {
     MLArg args[4];
     int count = 0;
     const MLRatio* r = child->ratios;
-    if (r[MLRatioX].denominator)
-        args[count++] = {MLArgX, clamp16(child->x + ratio_part(r[MLRatioX], dw), INT16_MIN)};
-    if (r[MLRatioY].denominator)
-        args[count++] = {MLArgY, clamp16(child->y + ratio_part(r[MLRatioY], dh), INT16_MIN)};
+    if (r[MLRatioX].denominator) args[count++] = {MLArgX, clamp16(child->x + ratio_part(r[MLRatioX], dw), INT16_MIN)};
+    if (r[MLRatioY].denominator) args[count++] = {MLArgY, clamp16(child->y + ratio_part(r[MLRatioY], dh), INT16_MIN)};
     if (r[MLRatioWidth].denominator) {
         child->base_width = clamp16(child->base_width + ratio_part(r[MLRatioWidth], dw), 1);
         args[count++] = {MLArgWidth, child->base_width};

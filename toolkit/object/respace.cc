@@ -1,17 +1,13 @@
 // Even spacing of a row or column of objects in an area.
 #include "toolkit/object/object.h"
 
-int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height)
-{
-    if (!objects || count < 1)
-        return 0;
+int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height) {
+    if (!objects || count < 1) return 0;
     long sum = 0;
     for (int i = 0; i < count; i++)
-        if (objects[i])
-            sum += horizontal ? objects[i]->width : objects[i]->height;
+        if (objects[i]) sum += horizontal ? objects[i]->width : objects[i]->height;
     const long room = horizontal ? width : height;
-    if (room < sum)
-        return 0;
+    if (room < sum) return 0;
     const long spare = room - sum;
     const long gap = spare / (count + 1L);
     long rest = spare - gap * (count + 1L);

@@ -8,10 +8,10 @@
 namespace {
 
 // Patterns in X bitmap order (rows padded to bytes, least significant bit first).
-const unsigned char kActiveGround[] = {0x0a, 0x00, 0x05, 0x00};                      // 4 x 4
-const unsigned char kNormalGround[] = {0xfe, 0xfd};                                  // 2 x 2
+const unsigned char kActiveGround[] = {0x0a, 0x00, 0x05, 0x00};  // 4 x 4
+const unsigned char kNormalGround[] = {0xfe, 0xfd};              // 2 x 2
 const unsigned char kSelectWeave[] = {0x08, 0x01, 0x42, 0x00, 0x10, 0x02, 0x84, 0x00, 0x21, 0x00,
-                                      0x08, 0x01, 0x42, 0x00, 0x10, 0x02, 0x84, 0x00, 0x21, 0x00};   // 10 x 10
+                                      0x08, 0x01, 0x42, 0x00, 0x10, 0x02, 0x84, 0x00, 0x21, 0x00};  // 10 x 10
 
 // A pixmap: set bits in one pixel on a ground of another.
 struct Pattern {
@@ -21,25 +21,19 @@ struct Pattern {
 };
 
 Pattern make_pattern(MLConnection* conn, const unsigned char* bits, int width, int height, unsigned long set_bits,
-                     unsigned long ground)
-{
+                     unsigned long ground) {
     Pixmap pixmap = XCreatePixmapFromBitmapData(conn->display, conn->private_window,
-                                                const_cast<char*>(reinterpret_cast<const char*>(bits)), width,
-                                                height, set_bits, ground, conn->depth);
+                                                const_cast<char*>(reinterpret_cast<const char*>(bits)), width, height,
+                                                set_bits, ground, conn->depth);
     return {pixmap, set_bits, ground};
 }
 
-Pattern solid(MLConnection* conn, unsigned long pixel)
-{
-    return make_pattern(conn, kNormalGround, 2, 2, pixel, pixel);
-}
+Pattern solid(MLConnection* conn, unsigned long pixel) { return make_pattern(conn, kNormalGround, 2, 2, pixel, pixel); }
 
 // Fills one set from a colour name. Returns whether the colour allocated.
-bool allocate_base(MLConnection* conn, bool colour, const char* name, MLColorSet& set)
-{
+bool allocate_base(MLConnection* conn, bool colour, const char* name, MLColorSet& set) {
     XColor color{};
-    if (!colour || !MLAllocColor(conn, conn->colormap, name, &color))
-        return false;
+    if (!colour || !MLAllocColor(conn, conn->colormap, name, &color)) return false;
     set.base = color.pixel;
     MLBlurColors(conn, conn->colormap, &color, &set.select, 0, &set.bottom_shadow, &set.top_shadow);
     return true;
@@ -48,8 +42,7 @@ bool allocate_base(MLConnection* conn, bool colour, const char* name, MLColorSet
 // The select pixmap of a set: a solid one of its select pixel, or, when it
 // has none, the weave in the ground pixmap's two pixels with swapped roles
 // (reusing an existing weave of the same pixels).
-void make_select_pixmap(MLConnection* conn, MLColorSet& set, const Pattern& ground, Pattern* weave)
-{
+void make_select_pixmap(MLConnection* conn, MLColorSet& set, const Pattern& ground, Pattern* weave) {
     if (set.select != MLNoPixel) {
         set.select_pixmap = solid(conn, set.select).pixmap;
         return;
@@ -62,17 +55,13 @@ void make_select_pixmap(MLConnection* conn, MLColorSet& set, const Pattern& grou
 
 }  // namespace
 
-int MLAllocColor(MLConnection* conn, Colormap colormap, const char* name, XColor* color)
-{
-    if (!conn || !conn->display || !name || !color)
-        return 0;
+int MLAllocColor(MLConnection* conn, Colormap colormap, const char* name, XColor* color) {
+    if (!conn || !conn->display || !name || !color) return 0;
     return XParseColor(conn->display, colormap, name, color) && XAllocColor(conn->display, colormap, color);
 }
 
-MLConnection* MLGetCommonColors(MLConnection* conn)
-{
-    if (!conn || !conn->display)
-        return conn;
+MLConnection* MLGetCommonColors(MLConnection* conn) {
+    if (!conn || !conn->display) return conn;
     const bool colour = conn->depth > 2;
     const unsigned long light = conn->white_pixel, dark = conn->black_pixel;
     Pattern weave;
@@ -95,8 +84,8 @@ MLConnection* MLGetCommonColors(MLConnection* conn)
 
     MLColorSet& foreground = conn->foreground_colors;
     XColor color{};
-    foreground.base = colour && MLAllocColor(conn, conn->colormap, conn->common.foreground, &color) ? color.pixel
-                                                                                                   : dark;
+    foreground.base =
+        colour && MLAllocColor(conn, conn->colormap, conn->common.foreground, &color) ? color.pixel : dark;
     foreground.select = dark;
     foreground.bottom_shadow = dark;
     foreground.top_shadow = light;

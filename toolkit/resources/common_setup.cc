@@ -16,13 +16,10 @@ constexpr int kOwnPairs = 15;
 
 }  // namespace
 
-int ml_common_setup(MLConnection* conn, MLArg* args, int count, int objects_use_active)
-{
-    if (!conn || count < 0 || (count > 0 && !args))
-        return 0;
+int ml_common_setup(MLConnection* conn, MLArg* args, int count, int objects_use_active) {
+    if (!conn || count < 0 || (count > 0 && !args)) return 0;
     MLArg* list = static_cast<MLArg*>(MemCalloc((static_cast<size_t>(count) + kOwnPairs) * sizeof(MLArg)));
-    if (!list)
-        return 0;
+    if (!list) return 0;
     int n = 0;
     auto add = [&](long code, intptr_t value) { list[n++] = {code, value}; };
 
@@ -45,8 +42,7 @@ int ml_common_setup(MLConnection* conn, MLArg* args, int count, int objects_use_
         add(MLArgInsensitivePixel, static_cast<intptr_t>(objects.top_shadow));
         add(MLArgSolidBackground, static_cast<intptr_t>(objects.top_shadow));
         add(MLArgBackgroundFillPixel, static_cast<intptr_t>(objects.base));
-        if (objects.select != objects.bottom_shadow)
-            add(MLArgArmedPixel, static_cast<intptr_t>(objects.select));
+        if (objects.select != objects.bottom_shadow) add(MLArgArmedPixel, static_cast<intptr_t>(objects.select));
     } else {
         add(MLArgBackgroundTile, static_cast<intptr_t>(other.background_pixmap));
         add(MLArgSelectTile, static_cast<intptr_t>(conn->normal_colors.background_pixmap));
@@ -54,25 +50,17 @@ int ml_common_setup(MLConnection* conn, MLArg* args, int count, int objects_use_
     }
     if (conn->foreground_colors.base != MLNoPixel)
         add(MLArgForeground, static_cast<intptr_t>(conn->foreground_colors.base));
-    if (objects.base != MLNoPixel)
-        add(MLArgHighlightPixel, static_cast<intptr_t>(objects.base));
+    if (objects.base != MLNoPixel) add(MLArgHighlightPixel, static_cast<intptr_t>(objects.base));
     add(MLArgTopShadowPixel, static_cast<intptr_t>(objects.top_shadow));
     add(MLArgBottomShadowPixel, static_cast<intptr_t>(objects.bottom_shadow));
 
     // The caller's pairs come last so that they win.
-    if (count > 0)
-        memcpy(list + n, args, static_cast<size_t>(count) * sizeof(MLArg));
+    if (count > 0) memcpy(list + n, args, static_cast<size_t>(count) * sizeof(MLArg));
     MLChangeConnection(conn, list, n + count);
     MemFree(list);
     return 1;
 }
 
-int MLCommonSetup(MLConnection* conn, MLArg* args, int count)
-{
-    return ml_common_setup(conn, args, count, 0);
-}
+int MLCommonSetup(MLConnection* conn, MLArg* args, int count) { return ml_common_setup(conn, args, count, 0); }
 
-int MLCommonWMSetup(MLConnection* conn, MLArg* args, int count)
-{
-    return ml_common_setup(conn, args, count, 1);
-}
+int MLCommonWMSetup(MLConnection* conn, MLArg* args, int count) { return ml_common_setup(conn, args, count, 1); }

@@ -29,10 +29,8 @@ constexpr off_t kResourceFileLimit = 1 << 20;
 
 struct Descriptor {
     int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            close(fd);
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
     }
 };
 
@@ -40,10 +38,8 @@ struct Descriptor {
 // size is read: a FIFO, a device or a directory named by a resource is
 // refused without blocking. The bytes are parsed as read, so the file
 // cannot change between the check and the parse.
-XrmDatabase read_resource_file(const char* path)
-{
-    if (!path || !*path)
-        return nullptr;
+XrmDatabase read_resource_file(const char* path) {
+    if (!path || !*path) return nullptr;
     Descriptor file{open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     struct stat facts;
     if (file.fd < 0 || fstat(file.fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size > kResourceFileLimit)
@@ -53,23 +49,18 @@ XrmDatabase read_resource_file(const char* path)
     char chunk[16384];
     for (;;) {
         ssize_t n = read(file.fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return nullptr;
-        if (n == 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return nullptr;
+        if (n == 0) break;
         text.append(chunk, static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(kResourceFileLimit))
-            return nullptr;   // grew past the limit since fstat
+        if (text.size() > static_cast<size_t>(kResourceFileLimit)) return nullptr;  // grew past the limit since fstat
     }
     return XrmGetStringDatabase(text.c_str());
 }
 
 // Merges source into the display's database, which exists by now and
 // stays the same object; source is consumed.
-void merge_into_display(Display* display, XrmDatabase source)
-{
+void merge_into_display(Display* display, XrmDatabase source) {
     XrmDatabase target = XrmGetDatabase(display);
     if (source && target)
         XrmMergeDatabases(source, &target);
@@ -79,31 +70,26 @@ void merge_into_display(Display* display, XrmDatabase source)
 
 // Gives a database made here to the display, which then frees it when it
 // is closed, as it does the database it makes for itself.
-void give_to_display(Display* display, XrmDatabase database)
-{
+void give_to_display(Display* display, XrmDatabase database) {
     XrmSetDatabase(display, database);
     LockDisplay(display);
-    display->flags = display->flags | XlibDisplayDfltRMDB;   // flags is volatile
+    display->flags = display->flags | XlibDisplayDfltRMDB;  // flags is volatile
     UnlockDisplay(display);
 }
 
 // Expands pattern and merges the file it names; false when nothing loaded.
-bool merge_file_pattern(Display* display, const char* pattern, const char* class_name)
-{
+bool merge_file_pattern(Display* display, const char* pattern, const char* class_name) {
     char path[kPathBufferSize];
-    if (!ml_expand_path(pattern, class_name, path, sizeof path))
-        return false;
+    if (!ml_expand_path(pattern, class_name, path, sizeof path)) return false;
     XrmDatabase file = read_resource_file(path);
-    if (!file)
-        return false;
+    if (!file) return false;
     merge_into_display(display, file);
     return true;
 }
 
 // The non-empty String value of name.<resource> (Class.<ResourceClass>),
 // copied because a later merge may replace the entry it points into.
-std::string query_file_name(MLConnection* conn, const char* resource, const char* resource_class)
-{
+std::string query_file_name(MLConnection* conn, const char* resource, const char* resource_class) {
     XrmDatabase database = XrmGetDatabase(conn->display);
     XrmQuark names[] = {conn->name_quark, XrmStringToQuark(resource), NULLQUARK};
     XrmQuark classes[] = {conn->class_quark, XrmStringToQuark(resource_class), NULLQUARK};
@@ -117,15 +103,12 @@ std::string query_file_name(MLConnection* conn, const char* resource, const char
 
 }  // namespace
 
-char* ml_expand_path(const char* pattern, const char* class_name, char* buffer, int size)
-{
-    if (!pattern || !class_name || !buffer || size < 2)
-        return nullptr;
+char* ml_expand_path(const char* pattern, const char* class_name, char* buffer, int size) {
+    if (!pattern || !class_name || !buffer || size < 2) return nullptr;
     const int limit = size - 1;
     int length = 0;
     auto put = [&](char c) {
-        if (length < limit)
-            buffer[length++] = c;
+        if (length < limit) buffer[length++] = c;
     };
     for (const char* p = pattern; *p && length < limit; p++) {
         if (*p != '%') {
@@ -133,24 +116,19 @@ char* ml_expand_path(const char* pattern, const char* class_name, char* buffer, 
             continue;
         }
         char directive = *++p;
-        if (!directive)
-            break;   // a lone '%' at the end is dropped
+        if (!directive) break;  // a lone '%' at the end is dropped
         if (directive == 'N' || directive == 'n') {
-            for (const char* c = class_name; *c; c++)
-                put(*c);
+            for (const char* c = class_name; *c; c++) put(*c);
         } else {
-            put(directive);   // "%%" and "%x" give the second character
+            put(directive);  // "%%" and "%x" give the second character
         }
     }
     buffer[length] = '\0';
     return buffer;
 }
 
-MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* class_name,
-                              const char* const* lines)
-{
-    if (!conn || !conn->display)
-        return conn;
+MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* class_name, const char* const* lines) {
+    if (!conn || !conn->display) return conn;
     Display* display = conn->display;
 
     const char* server_string = XResourceManagerString(display);
@@ -164,15 +142,11 @@ MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* 
     // here is handed over.
     XrmDatabase database = XrmGetDatabase(display);
     const bool made_here = database == nullptr;
-    for (int i = 0; lines && lines[i]; i++)
-        XrmPutLineResource(&database, lines[i]);
-    if (!database)
-        database = XrmGetStringDatabase("");
-    if (made_here)
-        give_to_display(display, database);
+    for (int i = 0; lines && lines[i]; i++) XrmPutLineResource(&database, lines[i]);
+    if (!database) database = XrmGetStringDatabase("");
+    if (made_here) give_to_display(display, database);
 
-    if (server_string)
-        merge_into_display(display, XrmGetStringDatabase(server_string));
+    if (server_string) merge_into_display(display, XrmGetStringDatabase(server_string));
     if (screen_string) {
         merge_into_display(display, XrmGetStringDatabase(screen_string));
         XFree(screen_string);
@@ -180,8 +154,7 @@ MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* 
 
     const char* file_class = class_name ? class_name : "";
     std::string resource_file = query_file_name(conn, "resourceFile", "ResourceFile");
-    if (!resource_file.empty())
-        merge_file_pattern(display, resource_file.c_str(), file_class);
+    if (!resource_file.empty()) merge_file_pattern(display, resource_file.c_str(), file_class);
 
     // The defaults file falls back to the application defaults directory and
     // then to XAPPLRESDIR, whose value is glued to the class without a '/'.

@@ -11,26 +11,21 @@ const MLSymbol ml_boolean_symbols[] = {
 };
 const int ml_boolean_symbol_count = sizeof ml_boolean_symbols / sizeof ml_boolean_symbols[0];
 
-const MLSymbol* MLLookupSymbol(const MLSymbol* rows, int count, const char* text)
-{
-    if (!rows || count < 1 || !text)
-        return nullptr;
+const MLSymbol* MLLookupSymbol(const MLSymbol* rows, int count, const char* text) {
+    if (!rows || count < 1 || !text) return nullptr;
     size_t length = strlen(text);
     for (int i = 0; i < count; i++) {
         const MLSymbol& row = rows[i];
         // Only the first min_length characters count: "yesterday" is "yes".
-        if (length >= static_cast<size_t>(row.min_length) &&
-            strncmpnocase(text, row.name, row.min_length) == 0)
+        if (length >= static_cast<size_t>(row.min_length) && strncmpnocase(text, row.name, row.min_length) == 0)
             return &row;
     }
     return nullptr;
 }
 
 int ml_get_resource_row(MLConnection* conn, XrmQuarkList names, XrmQuarkList classes, MLConverter converter,
-                        void* destination, const char* default_text)
-{
-    if (!conn || !conn->display || !converter)
-        return 0;
+                        void* destination, const char* default_text) {
+    if (!conn || !conn->display || !converter) return 0;
     XrmDatabase database = XrmGetDatabase(conn->display);
     XrmRepresentation type = NULLQUARK;
     XrmValue value{};
@@ -42,10 +37,8 @@ int ml_get_resource_row(MLConnection* conn, XrmQuarkList names, XrmQuarkList cla
 
 // Fills one row's quarks in at position depth of the lists and reads it.
 static int read_rows(MLConnection* conn, XrmQuarkList names, XrmQuarkList classes, int depth, void* base,
-                     const MLResourceRow* rows, int count, bool rows_hold_strings)
-{
-    if (!conn || !names || !classes || depth < 0 || !rows)
-        return 0;
+                     const MLResourceRow* rows, int count, bool rows_hold_strings) {
+    if (!conn || !names || !classes || depth < 0 || !rows) return 0;
     int converted = 0;
     for (int i = 0; i < count; i++) {
         const MLResourceRow& row = rows[i];
@@ -63,13 +56,11 @@ static int read_rows(MLConnection* conn, XrmQuarkList names, XrmQuarkList classe
 }
 
 int MLGetSResources(MLConnection* conn, XrmQuarkList names, XrmQuarkList classes, int depth, void* base,
-                    const MLResourceRow* rows, int count)
-{
+                    const MLResourceRow* rows, int count) {
     return read_rows(conn, names, classes, depth, base, rows, count, true);
 }
 
 int MLGetQResources(MLConnection* conn, XrmQuarkList names, XrmQuarkList classes, int depth, void* base,
-                    const MLResourceRow* rows, int count)
-{
+                    const MLResourceRow* rows, int count) {
     return read_rows(conn, names, classes, depth, base, rows, count, false);
 }

@@ -22,7 +22,7 @@ struct MLResourceRow {
     intptr_t name;
     intptr_t class_name;
     MLConverter converter;
-    size_t offset;          // byte offset of the destination slot from the caller's base
+    size_t offset;  // byte offset of the destination slot from the caller's base
     const char* default_text;
 };
 
@@ -36,8 +36,7 @@ struct MLSymbol {
 // Builds the display's database (XrmGetDatabase of the display). A database
 // made here belongs to the display and is freed when the display is closed:
 // change it in place, never hand it to XrmSetDatabase again.
-MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* class_name,
-                              const char* const* lines);
+MLConnection* MLInitResources(MLConnection* conn, const char* name, const char* class_name, const char* const* lines);
 int MLGetSResources(MLConnection* conn, XrmQuarkList names, XrmQuarkList classes, int depth, void* base,
                     const MLResourceRow* rows, int count);
 int MLGetQResources(MLConnection* conn, XrmQuarkList names, XrmQuarkList classes, int depth, void* base,

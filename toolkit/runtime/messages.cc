@@ -76,9 +76,9 @@ void build_line(char* line, size_t capacity, const MessageModule* module, const 
                 int flags, va_list args) {
     const char* program = (flags & MSG_NO_PROGRAM) == 0 ? app_get_name() : nullptr;
     bool with_program = program != nullptr && *program != '\0';
-    size_t length = append_text(line, capacity, 0, "%s%s-%s-%s, %s%s", (flags & MSG_DASH) != 0 ? "-" : "%",
-                                module->name, severity_letter(severity), row->key, with_program ? program : "",
-                                with_program ? ": " : "");
+    size_t length =
+        append_text(line, capacity, 0, "%s%s-%s-%s, %s%s", (flags & MSG_DASH) != 0 ? "-" : "%", module->name,
+                    severity_letter(severity), row->key, with_program ? program : "", with_program ? ": " : "");
     length = append_format(line, capacity, length, row_format(row->text), args);
     if (capacity < 2) return;
     size_t end = length < capacity - 2 ? length : capacity - 2;

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 struct MessageRow {
-    int severity;       // 1 I, 2 W, 3 E, 4 F
+    int severity;  // 1 I, 2 W, 3 E, 4 F
     const char* key;
-    const char* text;   // "MMM-NNN:" followed by a printf format
+    const char* text;  // "MMM-NNN:" followed by a printf format
 };
 
 struct MessageModule {
@@ -17,9 +17,9 @@ struct MessageModule {
     const MessageRow* rows;
 };
 
-extern const MessageModule* msg_COMMON;   // module 006
-extern const MessageModule* msg_WM;       // module 044
-extern const MessageModule* msg_UI;       // module 077
+extern const MessageModule* msg_COMMON;  // module 006
+extern const MessageModule* msg_WM;      // module 044
+extern const MessageModule* msg_UI;      // module 077
 
 // A message is printed only when its severity AND this mask is non-zero.
 extern int _msg_severity_mask;
@@ -79,5 +79,5 @@ char* msg_print_buffer(char* buffer, const MessageModule* module, int flags, int
 // The body of both: with a buffer the line goes into it, bounded by
 // buffer_size and by MSG_LINE_MAX + 1; otherwise it goes to stream (standard
 // error when null).
-void msg_format(FILE* stream, char* buffer, size_t buffer_size, const MessageModule* module, int flags,
-                int code, va_list args);
+void msg_format(FILE* stream, char* buffer, size_t buffer_size, const MessageModule* module, int flags, int code,
+                va_list args);

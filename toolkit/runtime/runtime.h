@@ -21,9 +21,9 @@ int strcmpnocase(const char* a, const char* b);
 int strncmpnocase(const char* a, const char* b, int n);
 
 // Program name, class and console class of the window manager.
-extern const char* const QOR_WM_PROGRAM_NAME;   // "qorwm"
-extern const char* const QOR_WM_CLASS_NAME;     // "QORwm"
-extern const char* const CONSOLE_CLASS_NAME;    // "QORconsole"
+extern const char* const QOR_WM_PROGRAM_NAME;  // "qorwm"
+extern const char* const QOR_WM_CLASS_NAME;    // "QORwm"
+extern const char* const CONSOLE_CLASS_NAME;   // "QORconsole"
 
 // Writes the three-letter maker prefix ("QOR" when which != 0, else "qor")
 // and the name into dest (room for 3 + strlen(name) + 1); returns dest.

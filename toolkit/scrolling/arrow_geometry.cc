@@ -40,9 +40,7 @@ void ml_scroll_arrow_geometry(MLScrollArrow* arrow, int x, int y, int width, int
     Point* points[] = {&p1, &p2, &p3, &q1, &q2, &q3};
 
     switch (direction) {
-    case MLArrowUp:
-        p1.x -= 1, p2.y -= 1, q2.y -= 1, q3.x += 1;
-        break;
+    case MLArrowUp: p1.x -= 1, p2.y -= 1, q2.y -= 1, q3.x += 1; break;
     case MLArrowDown:
         p1.x += 1, q1.x += 2, p2.x += 1, q2.x += 1, q3.x += 1;
         for (Point* p : points) *p = {2 * x + width - p->x, 2 * y + height - p->y};

@@ -12,8 +12,7 @@
 #include "toolkit/scrolling/scroll_bar.h"
 
 MLCompositeClassRec MLPaneClassRec{
-    {&MLCompositeMetaClassRec, MLCreatePane, MLPreparePane, MLDestroyPane, MLPaneInit, MLSetPane,
-     MLPaneEventHandler},
+    {&MLCompositeMetaClassRec, MLCreatePane, MLPreparePane, MLDestroyPane, MLPaneInit, MLSetPane, MLPaneEventHandler},
     MLPaneChildHandler,
     MLPaneParentGeom,
 };
@@ -129,10 +128,10 @@ int MLPaneInit(MLObject* object, int map) {
     const int border = ml_pane_border(pane);
     int width = 0, height = 0;
     ml_pane_viewport(pane, &width, &height);
-    pane->clip_window = XCreateWindow(conn->display, pane->window, border, border,
-                                      static_cast<unsigned>(std::max(width, 1)),
-                                      static_cast<unsigned>(std::max(height, 1)), 0, conn->depth, InputOutput,
-                                      conn->visual, clip_mask, &clip_attributes);
+    pane->clip_window =
+        XCreateWindow(conn->display, pane->window, border, border, static_cast<unsigned>(std::max(width, 1)),
+                      static_cast<unsigned>(std::max(height, 1)), 0, conn->depth, InputOutput, conn->visual, clip_mask,
+                      &clip_attributes);
     if (pane->clip_window) XMapWindow(conn->display, pane->clip_window);
 
     if (map) {
@@ -160,13 +159,19 @@ int MLSetPane(MLObject* object, MLArg* args, int count) {
         switch (args[i].code) {
         case MLArgSolidBackground:
         case MLArgOpaque: set_flag(pane->pane_flags, MLPaneSolidBackground, value != 0); break;
-        case 41: case 46: case 47: case 51: case 64: break;   // accepted, no meaning for a pane
+        case 41:
+        case 46:
+        case 47:
+        case 51:
+        case 64: break;  // accepted, no meaning for a pane
         case MLArgXStep: pane->x_step = step_value(value); break;
         case MLArgYStep: pane->y_step = step_value(value); break;
         case MLArgScrollBars:
             pane->pane_flags = static_cast<uint16_t>((pane->pane_flags & ~kBarBits) | (value & kBarBits));
             break;
-        case MLArgScrollBarWidth: pane->bar_width = static_cast<int16_t>(std::clamp<intptr_t>(value, 0, INT16_MAX)); break;
+        case MLArgScrollBarWidth:
+            pane->bar_width = static_cast<int16_t>(std::clamp<intptr_t>(value, 0, INT16_MAX));
+            break;
         case MLArgTopShadowGC:
             top_left = value ? reinterpret_cast<MLGCRec*>(value) : conn->bottom_shadow_gc;
             new_top_left = true;

@@ -15,25 +15,25 @@ struct MLGCRec;
 
 // Pane flags.
 enum MLPaneFlag : uint16_t {
-    MLPaneVerticalBar = 0x1,     // shown
-    MLPaneHorizontalBar = 0x2,   // shown
-    MLPaneConfiguring = 0x4,     // the pane configures its child itself: its geometry notices are its own
-    MLPaneSolidBackground = 0x8, // the viewport has the connection's solid background
-    MLPaneUnsteppedY = 0x10,     // the vertical offset is not rounded to the step
+    MLPaneVerticalBar = 0x1,      // shown
+    MLPaneHorizontalBar = 0x2,    // shown
+    MLPaneConfiguring = 0x4,      // the pane configures its child itself: its geometry notices are its own
+    MLPaneSolidBackground = 0x8,  // the viewport has the connection's solid background
+    MLPaneUnsteppedY = 0x10,      // the vertical offset is not rounded to the step
 };
 
 struct MLPane : MLComposite {
-    MLObject* content;           // the child the pane scrolls
-    Window clip_window;          // the viewport, inside the pane's window
-    MLObject* vertical_bar;      // made on demand, kept while hidden
+    MLObject* content;       // the child the pane scrolls
+    Window clip_window;      // the viewport, inside the pane's window
+    MLObject* vertical_bar;  // made on demand, kept while hidden
     MLObject* horizontal_bar;
     uint16_t pane_flags;
-    int16_t bar_width;           // code 45
-    int16_t x_offset, y_offset;  // 0 or negative: the child's place in the clip window
-    int16_t x_step, y_step;      // codes 42 and 43, pixels, at least 1
-    int16_t wanted_width, wanted_height;   // what the child asked for
-    MLGCRec* top_left_gc;        // code 77
-    MLGCRec* bottom_right_gc;    // code 78
+    int16_t bar_width;                    // code 45
+    int16_t x_offset, y_offset;           // 0 or negative: the child's place in the clip window
+    int16_t x_step, y_step;               // codes 42 and 43, pixels, at least 1
+    int16_t wanted_width, wanted_height;  // what the child asked for
+    MLGCRec* top_left_gc;                 // code 77
+    MLGCRec* bottom_right_gc;             // code 78
     intptr_t reserved;
 };
 
@@ -68,12 +68,12 @@ extern MLPaneFollowEndProc ml_pane_follow_end;
 // Inputs and outputs of the rule that keeps the child inside the viewport.
 struct MLPanePlacement {
     int viewport_width, viewport_height;
-    int wanted_width, wanted_height;   // what the child asked for
-    int x_step, y_step;                // below 1 counts as 1
+    int wanted_width, wanted_height;  // what the child asked for
+    int x_step, y_step;               // below 1 counts as 1
     bool unstepped_y;
-    int child_x;                       // the child's x, or the proposed x
-    int width, height;                 // the child's size, or the proposed size
-    int x_offset, y_offset;            // stored offsets in, new offsets out
+    int child_x;             // the child's x, or the proposed x
+    int width, height;       // the child's size, or the proposed size
+    int x_offset, y_offset;  // stored offsets in, new offsets out
 };
 // Stretches or shrinks the size to the viewport as the rule says and puts
 // the offsets inside the range, on step multiples.

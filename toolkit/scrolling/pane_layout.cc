@@ -116,8 +116,7 @@ void ml_pane_place_child(MLPane* pane, bool force, MLGeometryChanges* proposed, 
 namespace {
 
 MLObject* make_bar(MLPane* pane, long orientation) {
-    MLArg args[] = {{MLArgOrientation, orientation},
-                    {MLArgCallback, reinterpret_cast<intptr_t>(ml_pane_scroll_cb)}};
+    MLArg args[] = {{MLArgOrientation, orientation}, {MLArgCallback, reinterpret_cast<intptr_t>(ml_pane_scroll_cb)}};
     return MLCreateScrollBar(pane->connection, pane, args, 2);
 }
 
@@ -127,7 +126,7 @@ void update_bar(MLPane* pane, MLObject** slot, long orientation, int x, int y, i
                 bool content, int child_position, int child_size, int viewport) {
     if (!*slot) *slot = make_bar(pane, orientation);
     MLObject* bar = *slot;
-    if (!bar) return;   // the pane works without it
+    if (!bar) return;  // the pane works without it
     MLArg args[8];
     int count = 0;
     args[count++] = {MLArgX, x};
@@ -189,8 +188,8 @@ MLObject* ml_pane_scroll_cb(MLObject* object, XEvent* event, intptr_t reason) {
     const bool vertical = object == pane->vertical_bar, horizontal = object == pane->horizontal_bar;
     if ((vertical || horizontal) && pane->content) {
         auto* bar = static_cast<MLScrollBar*>(object);
-        const long position = bar->maximum < bar->minimum ? long{bar->minimum} - bar->value
-                                                          : long{bar->minimum} + bar->value;
+        const long position =
+            bar->maximum < bar->minimum ? long{bar->minimum} - bar->value : long{bar->minimum} + bar->value;
         const long size = vertical ? pane->content->height : pane->content->width;
         const long maximum = bar->maximum;
         const long offset = maximum ? (-(position * size) - maximum / 2) / maximum : 0;

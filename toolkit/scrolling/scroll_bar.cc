@@ -13,9 +13,9 @@ MLClassRec MLScrollBarClassRec{nullptr,         MLCreateScrollBar, MLPrepareScro
 
 namespace {
 
-constexpr int kInitialDelay = 200;     // milliseconds before a held press repeats
+constexpr int kInitialDelay = 200;  // milliseconds before a held press repeats
 constexpr int kDefaultMinThumb = 5;
-constexpr int kLabelPadding = 12;      // pixels beside the label text
+constexpr int kLabelPadding = 12;  // pixels beside the label text
 
 int16_t to16(intptr_t value) { return static_cast<int16_t>(std::clamp<intptr_t>(value, INT16_MIN, INT16_MAX)); }
 
@@ -41,9 +41,9 @@ MLGCRec* make_track_gc(MLConnection* conn) {
         XGCValues values{};
         values.fill_style = FillTiled;
         values.tile = conn->normal_colors.select_pixmap;
-        if (MLGCRec* gc = MLCreateGC(conn, conn->private_window ? conn->private_window
-                                                                 : RootWindow(conn->display, conn->screen),
-                                     GCFillStyle | GCTile, &values, MLGCShared))
+        if (MLGCRec* gc =
+                MLCreateGC(conn, conn->private_window ? conn->private_window : RootWindow(conn->display, conn->screen),
+                           GCFillStyle | GCTile, &values, MLGCShared))
             return gc;
     }
     return MLRefGC(conn->armed_fill_gc);
@@ -129,9 +129,7 @@ int MLSetScrollBar(MLObject* object, MLArg* args, int count) {
             new_value = true;
             break;
         case MLArgStep: bar->step = to16(value); break;
-        case MLArgCallback:
-            bar->callback = value ? reinterpret_cast<MLCallbackProc>(value) : MLNoopCallback;
-            break;
+        case MLArgCallback: bar->callback = value ? reinterpret_cast<MLCallbackProc>(value) : MLNoopCallback; break;
         case MLArgTopShadowGC:
             MLReplaceGC(&bar->top_gc, value ? reinterpret_cast<MLGCRec*>(value) : conn->top_shadow_gc);
             break;
@@ -162,8 +160,7 @@ int MLSetScrollBar(MLObject* object, MLArg* args, int count) {
     ml_scroll_derive(bar);
     if (new_value) bar->value = static_cast<int16_t>(ml_scroll_clamp_value(bar, long{requested} - bar->minimum));
 
-    if ((bar->bar_flags & MLScrollBarDrawEnabled) && ml_scroll_bar_may_draw(bar))
-        ml_scroll_bar_draw_thumb(bar, force);
+    if ((bar->bar_flags & MLScrollBarDrawEnabled) && ml_scroll_bar_may_draw(bar)) ml_scroll_bar_draw_thumb(bar, force);
     return 1;
 }
 

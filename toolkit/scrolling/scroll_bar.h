@@ -50,33 +50,33 @@ struct MLScrollArrow {
 };
 
 struct MLScrollBar : MLObject {
-    MLCallbackProc callback;     // code 70; never null
+    MLCallbackProc callback;  // code 70; never null
     uint32_t bar_flags;
-    char* label;                 // code 20; owned copy, horizontal bars only
+    char* label;  // code 20; owned copy, horizontal bars only
     int16_t label_length;
-    int16_t reason;              // MLScrollReason of the gesture in progress
-    int16_t orientation;         // code 54: MLOrientVertical or MLOrientHorizontal
-    int16_t label_width;         // code 85, pixels
-    int16_t minimum;             // code 57
-    int16_t maximum;             // code 58; below the minimum for a reversed bar
-    int16_t range;               // |maximum - minimum|
-    int16_t value;               // offset from the minimum: 0 .. range - shown
-    int16_t shown;               // code 59
-    int16_t step;                // code 61
-    int16_t thumb_length;        // derived, pixels
-    int16_t thumb_position;      // last drawn, pixels from the track's start
-    int16_t min_thumb;           // code 55
-    int16_t drag_offset;         // pointer minus thumb position when a drag began
-    int16_t track;               // derived, pixels
+    int16_t reason;          // MLScrollReason of the gesture in progress
+    int16_t orientation;     // code 54: MLOrientVertical or MLOrientHorizontal
+    int16_t label_width;     // code 85, pixels
+    int16_t minimum;         // code 57
+    int16_t maximum;         // code 58; below the minimum for a reversed bar
+    int16_t range;           // |maximum - minimum|
+    int16_t value;           // offset from the minimum: 0 .. range - shown
+    int16_t shown;           // code 59
+    int16_t step;            // code 61
+    int16_t thumb_length;    // derived, pixels
+    int16_t thumb_position;  // last drawn, pixels from the track's start
+    int16_t min_thumb;       // code 55
+    int16_t drag_offset;     // pointer minus thumb position when a drag began
+    int16_t track;           // derived, pixels
     MLTimerRec* repeat_timer;
-    MLGCRec* top_gc;             // code 77
-    MLGCRec* select_gc;          // code 79: thumb and arrow faces
-    MLGCRec* bottom_gc;          // code 78
-    MLGCRec* track_gc;           // tiled with the select pixmap
-    MLScrollArrow arrows[2];     // up or left, down or right
-    int16_t arrow_length;        // from the bar's start to the track
-    int16_t initial_delay;       // milliseconds
-    int16_t repeat_delay;        // milliseconds, lowered as a press repeats
+    MLGCRec* top_gc;          // code 77
+    MLGCRec* select_gc;       // code 79: thumb and arrow faces
+    MLGCRec* bottom_gc;       // code 78
+    MLGCRec* track_gc;        // tiled with the select pixmap
+    MLScrollArrow arrows[2];  // up or left, down or right
+    int16_t arrow_length;     // from the bar's start to the track
+    int16_t initial_delay;    // milliseconds
+    int16_t repeat_delay;     // milliseconds, lowered as a press repeats
 };
 
 extern MLClassRec MLScrollBarClassRec;

@@ -37,8 +37,7 @@ XRectangle arrow_box(const MLScrollBar* bar, int which) {
         return XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(std::max(bw, 0)),
                           static_cast<unsigned short>(std::max(bh, 0))};
     };
-    if (horizontal(bar))
-        return which == 0 ? box(bar->label_width, 0, h - 1, h) : box(w - h + 1, 0, h - 1, h);
+    if (horizontal(bar)) return which == 0 ? box(bar->label_width, 0, h - 1, h) : box(w - h + 1, 0, h - 1, h);
     return which == 0 ? box(0, 0, w, w - 1) : box(0, h - w + 1, w, w - 1);
 }
 
@@ -89,8 +88,7 @@ void ml_scroll_bar_draw_arrow(MLScrollBar* bar, int which) {
     const int shadow = bar->shadow_width;
     fill_rect(bar, bar->track_gc, box.x + shadow, box.y + shadow, box.width - 2 * shadow, box.height - 2 * shadow);
     Display* display = bar->connection->display;
-    if (bar->select_gc)
-        XFillPolygon(display, bar->window, bar->select_gc->gc, arrow.face, 3, Convex, CoordModeOrigin);
+    if (bar->select_gc) XFillPolygon(display, bar->window, bar->select_gc->gc, arrow.face, 3, Convex, CoordModeOrigin);
     // Arrows pointing up or left are lit on their long side when released;
     // the others the opposite way; a pressed arrow swaps its bands.
     const bool lit_first = arrow.direction == MLArrowUp || arrow.direction == MLArrowLeft;

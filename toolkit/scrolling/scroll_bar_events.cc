@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kDelayDecrement = 20;   // milliseconds taken off each repeat
+constexpr int kDelayDecrement = 20;  // milliseconds taken off each repeat
 constexpr int kShortestDelay = 10;
 
 bool horizontal(const MLScrollBar* bar) { return bar->orientation == MLOrientHorizontal; }
@@ -91,7 +91,7 @@ void start_repeat(MLScrollBar* bar) {
 int button_press(MLScrollBar* bar, XEvent* event) {
     ml_scroll_bar_cancel_repeat(bar);
     const int p = track_position(bar, event->xbutton.x, event->xbutton.y);
-    if (p < bar->label_width - bar->arrow_length) return 1;   // on the label
+    if (p < bar->label_width - bar->arrow_length) return 1;  // on the label
     bar->repeat_delay = bar->initial_delay;
     const int position = ml_scroll_thumb_position(bar);
     const int drawn = std::max(bar->thumb_length, bar->min_thumb);

@@ -18,14 +18,14 @@ using MLSelectionConvertProc = int (*)(MLObject* object, Atom selection, Atom ta
 // Receives a selection's value: type 0, value null, length 0 and format 8
 // when none came. The value stays the toolkit's and is released after the
 // call; it is followed by a terminating zero byte.
-using MLSelectionReceiveProc = void (*)(MLObject* object, Atom selection, Atom type, void* value,
-                                        unsigned long length, int format);
+using MLSelectionReceiveProc = void (*)(MLObject* object, Atom selection, Atom type, void* value, unsigned long length,
+                                        int format);
 
 // The connection's one owner record: one object and the selections it owns.
 struct MLSelectionOwner {
     MLObject* object;
-    Time time;                   // time of the last ownership
-    Atom* selections;            // toolkit-allocated, `count` atoms
+    Time time;         // time of the last ownership
+    Atom* selections;  // toolkit-allocated, `count` atoms
     int count;
     MLSelectionLoseProc lose;
     MLSelectionConvertProc convert;
@@ -36,7 +36,7 @@ struct MLSelectionRequest {
     MLSelectionReceiveProc receive;
     Atom selection;
     Atom target;
-    MLObject* object;            // the requesting object, whose window gets the value
+    MLObject* object;  // the requesting object, whose window gets the value
     MLTimerRec* timer;
 };
 

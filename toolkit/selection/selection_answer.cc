@@ -96,15 +96,9 @@ void answer_request(MLConnection* conn, const XSelectionRequestEvent& request) {
 int ml_selection_event(MLConnection* conn, XEvent* event) {
     if (!conn || !conn->display) return 0;
     switch (event->type) {
-    case SelectionClear:
-        handle_clear(conn, event->xselectionclear);
-        return 1;
-    case SelectionRequest:
-        answer_request(conn, event->xselectionrequest);
-        return 1;
-    case SelectionNotify:
-        return _MLReceiveSelection(conn, event->xselection);
-    default:
-        return 0;
+    case SelectionClear: handle_clear(conn, event->xselectionclear); return 1;
+    case SelectionRequest: answer_request(conn, event->xselectionrequest); return 1;
+    case SelectionNotify: return _MLReceiveSelection(conn, event->xselection);
+    default: return 0;
     }
 }

@@ -35,8 +35,7 @@ _XExtDisplayInfo* setup_find_display(Display* display) {
     if (!info) return nullptr;
     XExtDisplayInfo* found = XextFindDisplay(info, display);
     if (!found)
-        found = XextAddDisplay(info, display, XQORSetupExtensionName, &setup_hooks, XQORSetupNumberEvents,
-                               nullptr);
+        found = XextAddDisplay(info, display, XQORSetupExtensionName, &setup_hooks, XQORSetupNumberEvents, nullptr);
     return found;
 }
 

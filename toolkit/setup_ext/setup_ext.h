@@ -151,8 +151,7 @@ int XQORSetupGetWindowBackground(Display* display, long value, long* first, long
 // Sends `length` bytes; the returned data (a whole number of words) comes
 // back in a new array the caller frees with `free`, with its size in bytes;
 // none: null and 0.
-int XQORSetupSendConfigData(Display* display, const char* data, int length, unsigned char** reply,
-                            int* reply_length);
+int XQORSetupSendConfigData(Display* display, const char* data, int length, unsigned char** reply, int* reply_length);
 
 long XQORSetupClientID(const XQORSetupClientData* data);
 long XQORSetupClientResourceMask(const XQORSetupClientData* data);

@@ -31,25 +31,23 @@ Bool setup_wire_to_event(Display* display, XEvent* event, xEvent* wire) {
     host->display = display;
     host->window = static_cast<Window>(get32(raw + 4));
     switch (kind) {
-        case 1:
-            host->words[0] = get32(raw + 8);
-            host->words[1] = raw[12];
-            host->words[2] = raw[13];
-            break;
-        case 3:
-            host->words[0] = get32(raw + 8);
-            host->words[1] = get32(raw + 12);
-            host->words[2] = get32(raw + 16);
-            break;
-        case 4:
-            host->words[0] = get32(raw + 8);
-            break;
-        case 5:
-            host->words[1] = get32(raw + 8);
-            host->words[0] = get32(raw + 12);
-            break;
-        default:  // kinds 0 and 2 carry only the window
-            break;
+    case 1:
+        host->words[0] = get32(raw + 8);
+        host->words[1] = raw[12];
+        host->words[2] = raw[13];
+        break;
+    case 3:
+        host->words[0] = get32(raw + 8);
+        host->words[1] = get32(raw + 12);
+        host->words[2] = get32(raw + 16);
+        break;
+    case 4: host->words[0] = get32(raw + 8); break;
+    case 5:
+        host->words[1] = get32(raw + 8);
+        host->words[0] = get32(raw + 12);
+        break;
+    default:  // kinds 0 and 2 carry only the window
+        break;
     }
     return True;
 }
@@ -63,25 +61,22 @@ Status setup_event_to_wire(Display* display, XEvent* event, xEvent* wire) {
     put16(raw + 2, host->serial & 0xffff);
     put32(raw + 4, host->window);
     switch (kind) {
-        case 1:
-            put32(raw + 8, static_cast<unsigned long>(host->words[0]));
-            raw[12] = static_cast<std::uint8_t>(host->words[1]);
-            raw[13] = static_cast<std::uint8_t>(host->words[2]);
-            break;
-        case 3:
-            put32(raw + 8, static_cast<unsigned long>(host->words[0]));
-            put32(raw + 12, static_cast<unsigned long>(host->words[1]));
-            put32(raw + 16, static_cast<unsigned long>(host->words[2]));
-            break;
-        case 4:
-            put32(raw + 8, static_cast<unsigned long>(host->words[0]));
-            break;
-        case 5:
-            put32(raw + 8, static_cast<unsigned long>(host->words[1]));
-            put32(raw + 12, static_cast<unsigned long>(host->words[0]));
-            break;
-        default:
-            break;
+    case 1:
+        put32(raw + 8, static_cast<unsigned long>(host->words[0]));
+        raw[12] = static_cast<std::uint8_t>(host->words[1]);
+        raw[13] = static_cast<std::uint8_t>(host->words[2]);
+        break;
+    case 3:
+        put32(raw + 8, static_cast<unsigned long>(host->words[0]));
+        put32(raw + 12, static_cast<unsigned long>(host->words[1]));
+        put32(raw + 16, static_cast<unsigned long>(host->words[2]));
+        break;
+    case 4: put32(raw + 8, static_cast<unsigned long>(host->words[0])); break;
+    case 5:
+        put32(raw + 8, static_cast<unsigned long>(host->words[1]));
+        put32(raw + 12, static_cast<unsigned long>(host->words[0]));
+        break;
+    default: break;
     }
     std::memcpy(wire, raw, sizeof raw);
     return True;

@@ -53,8 +53,7 @@ long XQORSetupChangeSetupAttributes(Display* display, long value, unsigned long 
     const std::size_t n = mask_slots(kSetupAttributeBits, mask, slots);
     for (std::size_t i = 0; i < n; ++i) selected[i] = attributes ? attributes->words[slots[i]] : 0;
     Reply reply(display);
-    if (!reply.exchange(codes, kChangeSetupAttributes, {value, static_cast<long>(mask)}, selected, n))
-        return -1;
+    if (!reply.exchange(codes, kChangeSetupAttributes, {value, static_cast<long>(mask)}, selected, n)) return -1;
     return reply.card32(8);
 }
 
@@ -96,8 +95,7 @@ long XQORSetupAddXAuthorization(Display* display, int value, int name_length, co
     const std::size_t name_bytes = static_cast<std::size_t>(name_length);
     const std::size_t data_bytes = static_cast<std::size_t>(data_length);
     Reply reply(display);
-    std::uint8_t* req =
-        begin_request(display, codes, kAddXAuthorization, 12, 12 + pad4(name_bytes) + pad4(data_bytes));
+    std::uint8_t* req = begin_request(display, codes, kAddXAuthorization, 12, 12 + pad4(name_bytes) + pad4(data_bytes));
     if (!req) return 0;
     req[4] = static_cast<std::uint8_t>(value);
     put16(req + 8, name_bytes);

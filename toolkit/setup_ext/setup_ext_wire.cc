@@ -16,8 +16,7 @@ std::uint8_t* begin_request(Display* display, const XExtCodes* codes, int minor,
                             std::size_t total_bytes) {
     // A length that does not fit the header would put the stream out of step.
     if (total_bytes / 4 > static_cast<std::size_t>(XMaxRequestSize(display))) return nullptr;
-    auto* req = static_cast<std::uint8_t*>(
-        _XGetRequest(display, static_cast<CARD8>(codes->major_opcode), fixed_bytes));
+    auto* req = static_cast<std::uint8_t*>(_XGetRequest(display, static_cast<CARD8>(codes->major_opcode), fixed_bytes));
     std::memset(req + 1, 0, fixed_bytes - 1);
     req[1] = static_cast<std::uint8_t>(minor);
     put16(req + 2, total_bytes / 4);

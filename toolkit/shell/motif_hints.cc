@@ -21,9 +21,9 @@ Atom motif_atom(MLConnection* conn, MotifAtom which) {
 
 // What one property must look like to be taken.
 struct Expected {
-    Atom type;                   // None: the property's own atom
+    Atom type;  // None: the property's own atom
     int format;
-    long units;                  // how much to ask for, in 32-bit units
+    long units;  // how much to ask for, in 32-bit units
     unsigned long least_items;
 };
 
@@ -40,8 +40,8 @@ unsigned char* read_property(MLConnection* conn, Window window, MotifAtom which,
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(conn->display, window, property, 0, expected.units, False, wanted, &type, &format,
-                           &count, &after, &data) != Success)
+    if (XGetWindowProperty(conn->display, window, property, 0, expected.units, False, wanted, &type, &format, &count,
+                           &after, &data) != Success)
         return nullptr;
     if (!data || type != wanted || format != expected.format || count < expected.least_items) {
         if (data) XFree(data);
@@ -54,7 +54,7 @@ unsigned char* read_property(MLConnection* conn, Window window, MotifAtom which,
 // The type 0 stands for the property's own atom.
 void write_property(MLConnection* conn, Window window, MotifAtom which, Atom type, int format, const void* data,
                     int items) {
-    if (!window) return;   // nothing to write on: no atom is interned for it
+    if (!window) return;  // nothing to write on: no atom is interned for it
     const Atom property = motif_atom(conn, which);
     if (!property) return;
     if (!type) type = property;
@@ -108,16 +108,14 @@ MLMotifWmHints* MLGetMotifWmHints(MLConnection* conn, Window window) {
 
 char* MLGetMotifWmMenu(MLConnection* conn, Window window, int* length) {
     unsigned long items = 0;
-    unsigned char* data =
-        read_property(conn, window, kMenu, {XA_STRING, 8, kLongestRead, 1}, &items);
+    unsigned char* data = read_property(conn, window, kMenu, {XA_STRING, 8, kLongestRead, 1}, &items);
     if (length) *length = static_cast<int>(items);
     return reinterpret_cast<char*>(data);
 }
 
 Atom* MLGetMotifWmMessages(MLConnection* conn, Window window, int* count) {
     unsigned long items = 0;
-    unsigned char* data =
-        read_property(conn, window, kMessages, {XA_ATOM, 32, kLongestRead, 1}, &items);
+    unsigned char* data = read_property(conn, window, kMessages, {XA_ATOM, 32, kLongestRead, 1}, &items);
     if (count) *count = static_cast<int>(items);
     return reinterpret_cast<Atom*>(data);
 }

@@ -12,7 +12,7 @@ struct MLConnection;
 
 // _MOTIF_WM_HINTS, in property order (format 32: longs in Xlib).
 struct MLMotifWmHints {
-    long flags;                  // which of the next three words are valid
+    long flags;  // which of the next three words are valid
     long functions;
     long decorations;
     long input_mode;

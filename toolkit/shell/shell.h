@@ -20,19 +20,19 @@ using MLEventFilterProc = int (*)(MLObject* object, XEvent* event);
 
 // Shell flags.
 enum MLShellFlag : uint16_t {
-    MLShellMapped = 0x1,         // as MapNotify and UnmapNotify report it
-    MLShellRaiseOnClick = 0x2,   // button 1 raises, button 3 lowers
+    MLShellMapped = 0x1,        // as MapNotify and UnmapNotify report it
+    MLShellRaiseOnClick = 0x2,  // button 1 raises, button 3 lowers
 };
 
 struct MLShell : MLComposite {
-    MLEventFilterProc event_filter;       // code 68
-    MLCallbackProc delete_callback;       // code 70: (shell, event, 0)
-    MLCallbackProc destroy_callback;      // code 65: (shell, null, 0)
-    MLObject* key_focus;                  // code 67: gets the shell's key events
-    XSizeHints size_hints;                // as last given to MLShellSetProperties
+    MLEventFilterProc event_filter;   // code 68
+    MLCallbackProc delete_callback;   // code 70: (shell, event, 0)
+    MLCallbackProc destroy_callback;  // code 65: (shell, null, 0)
+    MLObject* key_focus;              // code 67: gets the shell's key events
+    XSizeHints size_hints;            // as last given to MLShellSetProperties
     XWMHints wm_hints;
     MLMotifWmHints motif_hints;
-    long event_mask;                      // code 63; once the window exists, the mask it was made with
+    long event_mask;  // code 63; once the window exists, the mask it was made with
     uint16_t shell_flags;
 };
 

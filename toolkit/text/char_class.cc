@@ -14,11 +14,14 @@ constexpr int kNumberCap = 1 << 20;
 void set_default_classes(unsigned char* classes) {
     for (int c = 0; c < 256; ++c) {
         int cls;
-        if (c == 0 || c == '\t' || c == ' ') cls = 32;
-        else if (c < 32 || (c >= 127 && c <= 159)) cls = 1;
+        if (c == 0 || c == '\t' || c == ' ')
+            cls = 32;
+        else if (c < 32 || (c >= 127 && c <= 159))
+            cls = 1;
         else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 192)
             cls = 48;
-        else cls = c;   // punctuation and 160-191 are classes of their own
+        else
+            cls = c;  // punctuation and 160-191 are classes of their own
         classes[c] = static_cast<unsigned char>(cls);
     }
     classes[215] = 216;
@@ -46,7 +49,10 @@ int MLSetCharacterClass(MLConnection* conn, const char* text) {
         return 0;
     }
     int acc = 0, digits = 0, numbers = 0, low = -1, high = -1;
-    auto fresh_number = [&] { acc = 0; digits = 0; };
+    auto fresh_number = [&] {
+        acc = 0;
+        digits = 0;
+    };
     int pos = 0;
     for (; text[pos]; ++pos) {
         unsigned char ch = static_cast<unsigned char>(text[pos]);
@@ -63,8 +69,10 @@ int MLSetCharacterClass(MLConnection* conn, const char* text) {
             numbers++;
             fresh_number();
         } else if (ch == ':') {
-            if (numbers == 0) low = acc;
-            else if (numbers == 1) high = acc;
+            if (numbers == 0)
+                low = acc;
+            else if (numbers == 1)
+                high = acc;
             else {
                 report("too many numbers", text, pos);
                 return -1;
@@ -76,8 +84,10 @@ int MLSetCharacterClass(MLConnection* conn, const char* text) {
                 high = low;
                 numbers++;
             }
-            if (numbers == 2) apply(classes, low, high, acc, text, pos);
-            else report("bad value number", text, pos);
+            if (numbers == 2)
+                apply(classes, low, high, acc, text, pos);
+            else
+                report("bad value number", text, pos);
             fresh_number();
             numbers = 0;
             low = high = -1;
@@ -88,7 +98,9 @@ int MLSetCharacterClass(MLConnection* conn, const char* text) {
     }
     if (low < 0 && high < 0) return 0;
     if (high < 0) high = low;
-    if (numbers == 1 || numbers == 2) apply(classes, low, high, acc, text, pos);
-    else report("bad value number", text, pos);
+    if (numbers == 1 || numbers == 2)
+        apply(classes, low, high, acc, text, pos);
+    else
+        report("bad value number", text, pos);
     return 0;
 }

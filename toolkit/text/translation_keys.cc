@@ -8,16 +8,16 @@
 #include "toolkit/text/translations.h"
 
 const MLModifierName ml_modifier_names[22] = {
-    {"None", 0},       {"Shift", 0x1},    {"s", 0x1},        {"Lock", 0x2},     {"l", 0x2},
-    {"Ctrl", 0x4},     {"c", 0x4},        {"Meta", 0x8},     {"m", 0x8},        {"Alt", 0x8},
-    {"a", 0x8},        {"Mod1", 0x8},     {"Mod2", 0x10},    {"Mod3", 0x20},    {"Mod4", 0x40},
-    {"Mod5", 0x80},    {"Button1", 0x100}, {"Button2", 0x200}, {"Button3", 0x400}, {"Button4", 0x800},
+    {"None", 0},         {"Shift", 0x1},     {"s", 0x1},         {"Lock", 0x2},      {"l", 0x2},
+    {"Ctrl", 0x4},       {"c", 0x4},         {"Meta", 0x8},      {"m", 0x8},         {"Alt", 0x8},
+    {"a", 0x8},          {"Mod1", 0x8},      {"Mod2", 0x10},     {"Mod3", 0x20},     {"Mod4", 0x40},
+    {"Mod5", 0x80},      {"Button1", 0x100}, {"Button2", 0x200}, {"Button3", 0x400}, {"Button4", 0x800},
     {"Button5", 0x1000}, {"Any", MLModAny},
 };
 
 const MLModifierName ml_printable_modifiers[14] = {
-    {"None", 0},      {"Shift", 0x1},   {"Lock", 0x2},    {"Ctrl", 0x4},    {"Mod1", 0x8},
-    {"Mod2", 0x10},   {"Mod3", 0x20},   {"Mod4", 0x40},   {"Mod5", 0x80},   {"Button1", 0x100},
+    {"None", 0},        {"Shift", 0x1},     {"Lock", 0x2},      {"Ctrl", 0x4},       {"Mod1", 0x8},
+    {"Mod2", 0x10},     {"Mod3", 0x20},     {"Mod4", 0x40},     {"Mod5", 0x80},      {"Button1", 0x100},
     {"Button2", 0x200}, {"Button3", 0x400}, {"Button4", 0x800}, {"Button5", 0x1000},
 };
 
@@ -39,10 +39,14 @@ KeySym number_of(const char* text) {
     KeySym value = 0;
     for (; *p; ++p) {
         int digit;
-        if (*p >= '0' && *p <= '9') digit = *p - '0';
-        else if (base == 16 && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
-        else if (base == 16 && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
-        else return 0;   // any other character makes the number 0
+        if (*p >= '0' && *p <= '9')
+            digit = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = *p - 'A' + 10;
+        else
+            return 0;  // any other character makes the number 0
         if (digit >= base) return 0;
         value = value > (kKeysymCap - digit) / base ? kKeysymCap : value * base + digit;
     }
@@ -119,7 +123,7 @@ int MLParseConsoleKeySequence(const char* text, KeySym* keysym, unsigned int* mo
             return 0;
         }
         *modifiers |= found->mask;
-        ++p;   // the "-"
+        ++p;  // the "-"
     }
 }
 

@@ -45,8 +45,8 @@ bool key_passes(MLConnection* conn, const MLTranslation* entry, KeySym keysym, K
     return entry->key == keysym || entry->key == upper;
 }
 
-bool entry_matches(MLConnection* conn, const MLTranslation* entry, const XEvent* event, KeySym keysym,
-                   KeySym standard, bool exact_pass) {
+bool entry_matches(MLConnection* conn, const MLTranslation* entry, const XEvent* event, KeySym keysym, KeySym standard,
+                   bool exact_pass) {
     if ((entry->type & MLTransTypeMask) != static_cast<uint32_t>(event->type)) return false;
     if (event->type != KeyPress) return true;
     unsigned int state = event->xkey.state;
@@ -58,14 +58,18 @@ bool entry_matches(MLConnection* conn, const MLTranslation* entry, const XEvent*
 
 void ml_retire_table(MLTranslationTable* table) {
     if (!table) return;
-    if (running) retired_tables.push_back(table);
-    else _MLFreeTranslationTable(table);
+    if (running)
+        retired_tables.push_back(table);
+    else
+        _MLFreeTranslationTable(table);
 }
 
 void ml_retire_actions(MLAction* actions) {
     if (!actions) return;
-    if (running) retired_actions.push_back(actions);
-    else _MLFreeActionList(actions);
+    if (running)
+        retired_actions.push_back(actions);
+    else
+        _MLFreeActionList(actions);
 }
 
 int MLMatchTranslation(MLTranslation* entry, KeySym keysym, unsigned int state) {

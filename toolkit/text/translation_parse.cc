@@ -120,7 +120,7 @@ private:
         for (const EventType& row : kEventTypes)
             if (strlen(row.name) == static_cast<size_t>(p_ - name) && strncmp(row.name, name, p_ - name) == 0)
                 type = &row;
-        if (!type) return false;   // an event type of another kind: the line goes silently
+        if (!type) return false;  // an event type of another kind: the line goes silently
         if (*p_ != '>') return fail("Missing '>' while parsing event type.");
         ++p_;
         entry_->type = (entry_->type & ~MLTransTypeMask) | type->type;
@@ -150,10 +150,12 @@ private:
                 if (p_ == name) return fail("Modifier or '<' expected");
                 known = ml_modifier_by_name(name, static_cast<size_t>(p_ - name), &mask);
             }
-            if (!known) continue;   // an unknown name is passed over
+            if (!known) continue;  // an unknown name is passed over
             matched = true;
-            if (negated) entry_->negated_modifiers |= mask;
-            else entry_->modifiers |= mask;
+            if (negated)
+                entry_->negated_modifiers |= mask;
+            else
+                entry_->modifiers |= mask;
         }
         if (!matched) entry_->modifiers = (entry_->type & MLTransExact) ? 0 : MLModAny;
         return true;
@@ -194,7 +196,7 @@ private:
             const char* name = p_;
             while (is_word_char(*p_)) ++p_;
             const MLActionProc procedure = _MLFindAction(conn_, name, static_cast<size_t>(p_ - name));
-            if (!procedure) return false;   // an unknown action drops the line silently
+            if (!procedure) return false;  // an unknown action drops the line silently
             skip_blanks();
             if (*p_ != '(') return fail("missing '(' while parsing action");
             ++p_;

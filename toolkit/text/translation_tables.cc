@@ -76,7 +76,8 @@ int MLAddActions(MLConnection* conn, const MLActionSpec* rows, int count) {
     int added = 0;
     for (int i = 0; i < count; ++i) {
         if (!rows[i].name || _MLFindAction(conn, rows[i].name, strlen(rows[i].name))) continue;
-        auto* grown = static_cast<MLActionRow*>(MemRealloc(conn->actions, sizeof(MLActionRow) * (conn->action_count + 1)));
+        auto* grown =
+            static_cast<MLActionRow*>(MemRealloc(conn->actions, sizeof(MLActionRow) * (conn->action_count + 1)));
         if (!grown) return -1;
         conn->actions = grown;
         char* name = stralloc(rows[i].name);

@@ -37,23 +37,23 @@ struct MLAction {
 };
 
 // Bits of an entry's type word besides the event type.
-constexpr uint32_t MLTransExact = 0x80000000u;   // "!": the modifiers must equal the state
-constexpr uint32_t MLTransColon = 0x40000000u;   // ":": Shift and Lock ignored, key compared as typed
+constexpr uint32_t MLTransExact = 0x80000000u;  // "!": the modifiers must equal the state
+constexpr uint32_t MLTransColon = 0x40000000u;  // ":": Shift and Lock ignored, key compared as typed
 constexpr uint32_t MLTransTypeMask = 0x3fffffffu;
-constexpr uint16_t MLModAny = 0x8000;            // matches any state
+constexpr uint16_t MLModAny = 0x8000;  // matches any state
 
 // One entry of a table.
 struct MLTranslation {
     MLAction* actions;
-    KeySym key;                  // 0: any key
+    KeySym key;  // 0: any key
     uint16_t modifiers;
     uint16_t negated_modifiers;
-    uint32_t type;               // bit 31 exact ("!"), bit 30 colon (":"), low 30 bits the event type
+    uint32_t type;  // bit 31 exact ("!"), bit 30 colon (":"), low 30 bits the event type
     MLTranslation* next;
 };
 
 struct MLTranslationTable {
-    MLClassRec* key;             // class of the objects it serves
+    MLClassRec* key;  // class of the objects it serves
     MLTranslation* entries;
     long event_mask;
     MLTranslationTable* next;

@@ -9,7 +9,7 @@
 #include "toolkit/selection/selection.h"
 #include "toolkit/text_display/text_display.h"
 
-MLClassRec MLTextDisplayClassRec{nullptr,           MLCreateTextDisplay, MLPrepareTextDisplay, MLDestroyTextDisplay,
+MLClassRec MLTextDisplayClassRec{nullptr,           MLCreateTextDisplay, MLPrepareTextDisplay,     MLDestroyTextDisplay,
                                  MLTextDisplayInit, MLSetTextDisplay,    MLTextDisplayEventHandler};
 
 namespace {
@@ -32,8 +32,10 @@ MLGCRec* make_gc(MLTextDisplay* d, const MLGCRec* base, bool replace_background)
     if (!conn->display || !base) return nullptr;
     XGCValues values{};
     if (!XGetGCValues(conn->display, base->gc, GCForeground | GCBackground, &values)) return nullptr;
-    if (replace_background) values.background = background_pixel(d);
-    else values.foreground = background_pixel(d);
+    if (replace_background)
+        values.background = background_pixel(d);
+    else
+        values.foreground = background_pixel(d);
     unsigned long mask = GCForeground | GCBackground;
     if (d->font && d->font->font) {
         values.font = d->font->font->fid;
@@ -68,8 +70,10 @@ void allocate_cells(MLTextDisplay* d) {
     d->capacity_rows = std::max(d->rows, d->max_rows);
     const size_t size = static_cast<size_t>(d->capacity_rows) * (static_cast<size_t>(d->columns) + 1);
     d->cells = static_cast<char*>(MemMalloc(size));
-    if (d->cells) memset(d->cells, ' ', size);
-    else d->capacity_rows = 0;
+    if (d->cells)
+        memset(d->cells, ' ', size);
+    else
+        d->capacity_rows = 0;
 }
 
 }  // namespace
@@ -116,10 +120,18 @@ int MLSetTextDisplay(MLObject* object, MLArg* args, int count) {
             font_given = true;
             break;
         }
-        case MLArgRows: d->rows = held_count(value); grid_given = true; break;
-        case MLArgColumns: d->columns = held_count(value); grid_given = true; break;
+        case MLArgRows:
+            d->rows = held_count(value);
+            grid_given = true;
+            break;
+        case MLArgColumns:
+            d->columns = held_count(value);
+            grid_given = true;
+            break;
         case MLArgFollowEnd: d->follow_end = value != 0; break;
-        case MLArgMaxRows: d->max_rows = static_cast<int16_t>(std::clamp<intptr_t>(value, 0, MLTextDisplayMaxCount)); break;
+        case MLArgMaxRows:
+            d->max_rows = static_cast<int16_t>(std::clamp<intptr_t>(value, 0, MLTextDisplayMaxCount));
+            break;
         case MLArgPrintableOnly: d->printable_only = value != 0; break;
         default: continue;
         }
@@ -169,8 +181,8 @@ int MLTextDisplayInit(MLObject* object, int map) {
     MLConnection* conn = d->connection;
     XSetWindowAttributes attributes = conn->window_attributes;
     unsigned long mask = conn->window_mask;
-    attributes.event_mask = ((mask & CWEventMask) ? attributes.event_mask : 0) | ButtonPressMask |
-                            ButtonReleaseMask | ButtonMotionMask | ExposureMask;
+    attributes.event_mask = ((mask & CWEventMask) ? attributes.event_mask : 0) | ButtonPressMask | ButtonReleaseMask |
+                            ButtonMotionMask | ExposureMask;
     attributes.background_pixel = background_pixel(d);
     mask = (mask | CWEventMask | CWBackPixel) & ~CWBackPixmap;
     _MLCreateWindow(d, mask, &attributes, 0, map);
@@ -187,9 +199,7 @@ int MLTextDisplayEventHandler(MLObject* object, XEvent* event) {
         return 1;
     case ButtonPress:
     case ButtonRelease:
-    case MotionNotify:
-        return ml_text_display_buttons(d, event);
-    default:
-        return 0;
+    case MotionNotify: return ml_text_display_buttons(d, event);
+    default: return 0;
     }
 }

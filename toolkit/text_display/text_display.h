@@ -15,7 +15,7 @@ struct MLGCRec;
 
 // Display flags.
 enum MLTextDisplayFlag : unsigned long {
-    MLTextDisplaySolid = 0x1,    // solid background instead of the highlight colour
+    MLTextDisplaySolid = 0x1,  // solid background instead of the highlight colour
 };
 
 // Anchor states: which end of the selection the pointer moves.
@@ -46,18 +46,18 @@ struct MLTextDisplay : MLObject {
     MLGCRec* reverse_gc;
     // capacity_rows x columns characters, then capacity_rows row marks.
     char* cells;
-    char* selection_copy;        // the selected cells as last converted, or null
+    char* selection_copy;  // the selected cells as last converted, or null
     int16_t rows, columns, max_rows;
-    int16_t capacity_rows;       // rows the cell buffer holds
-    int32_t cell_count;          // rows x columns
-    int16_t line, column;        // where the next text goes
+    int16_t capacity_rows;  // rows the cell buffer holds
+    int32_t cell_count;     // rows x columns
+    int16_t line, column;   // where the next text goes
     int16_t follow_end;
     int16_t owns_selection;
     int16_t anchor;
     int16_t click_mode, click_count, button_held;
     int16_t printable_only;
-    int32_t selection_start, selection_end, selection_length;   // cell indexes, end exclusive
-    int32_t drawn_first_row, drawn_last_row;   // the selection as last drawn
+    int32_t selection_start, selection_end, selection_length;  // cell indexes, end exclusive
+    int32_t drawn_first_row, drawn_last_row;                   // the selection as last drawn
     int16_t drawn_first_column, drawn_last_column;
     Time last_release;
     unsigned long display_flags;

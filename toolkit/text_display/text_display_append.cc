@@ -82,8 +82,10 @@ void grow(MLTextDisplay* d, int n) {
 // Makes room for one more row when the grid is full.
 void make_room(MLTextDisplay* d) {
     if (d->line < d->rows) return;
-    if (d->rows < d->max_rows && d->rows < d->capacity_rows) grow(d, 1);
-    else scroll_cells(d, 1);
+    if (d->rows < d->max_rows && d->rows < d->capacity_rows)
+        grow(d, 1);
+    else
+        scroll_cells(d, 1);
 }
 
 }  // namespace

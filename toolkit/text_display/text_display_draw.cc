@@ -111,7 +111,7 @@ void ml_text_display_scroll_window(MLTextDisplay* d, int n) {
             area.y = event.xgraphicsexpose.y;
             area.width = event.xgraphicsexpose.width;
             area.height = event.xgraphicsexpose.height;
-            area.count = 1;   // the border needs no drawing for a graphics exposure
+            area.count = 1;  // the border needs no drawing for a graphics exposure
             ml_text_display_expose(d, area);
             if (event.xgraphicsexpose.count == 0) break;
         }

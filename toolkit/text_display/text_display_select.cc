@@ -104,13 +104,17 @@ void ordinary_press(MLTextDisplay* d, const XButtonEvent& press) {
 
 void press(MLTextDisplay* d, const XButtonEvent& event) {
     d->button_held = 1;
-    if (event.time - d->last_release < MLTextMultiClickTime && d->last_release) ++d->click_count;
-    else if (event.button == Button1 || !d->owns_selection) d->click_count = 1;
+    if (event.time - d->last_release < MLTextMultiClickTime && d->last_release)
+        ++d->click_count;
+    else if (event.button == Button1 || !d->owns_selection)
+        d->click_count = 1;
     const int wanted = d->click_count == 2 ? MLClickWords : d->click_count == 3 ? MLClickLines : 0;
     if (wanted && wanted != d->click_mode) {
         d->click_mode = static_cast<int16_t>(wanted);
-        if (wanted == MLClickWords) select_words(d, event);
-        else select_lines(d, event);
+        if (wanted == MLClickWords)
+            select_words(d, event);
+        else
+            select_lines(d, event);
         d->anchor = MLAnchorUndecided;
         return;
     }
@@ -124,8 +128,10 @@ void press(MLTextDisplay* d, const XButtonEvent& event) {
 void motion(MLTextDisplay* d, const XMotionEvent& event) {
     const int32_t cell = pointer_cell(d, event.x, event.y, d->columns);
     if (d->anchor == MLAnchorUndecided) {
-        if (cell > d->selection_end) d->anchor = MLAnchorEnd;
-        else if (cell < d->selection_start) d->anchor = MLAnchorStart;
+        if (cell > d->selection_end)
+            d->anchor = MLAnchorEnd;
+        else if (cell < d->selection_start)
+            d->anchor = MLAnchorStart;
         return;
     }
     if (d->anchor == MLAnchorEnd) {
@@ -182,8 +188,7 @@ int ml_text_display_buttons(MLTextDisplay* d, XEvent* event) {
         if (event->xbutton.button == Button1 || event->xbutton.button == Button3) d->last_release = event->xbutton.time;
         ml_text_display_show_selection(d);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -217,7 +222,7 @@ int ml_text_display_convert(MLObject* object, Atom, Atom target, Atom* type, voi
     for (int32_t from = start; from < end;) {
         const int32_t stop = std::min(row_start(d, from) + static_cast<int32_t>(d->columns), end);
         int32_t last = stop;
-        while (last > from && d->cells[last - 1] == ' ') --last;   // never before the row's first selected cell
+        while (last > from && d->cells[last - 1] == ' ') --last;  // never before the row's first selected cell
         memcpy(text + used, d->cells + from, static_cast<size_t>(last - from));
         used += static_cast<size_t>(last - from);
         if (stop == row_start(d, from) + d->columns) text[used++] = '\n';

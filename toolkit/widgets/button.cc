@@ -9,8 +9,8 @@
 #include "toolkit/widgets/label.h"
 #include "toolkit/runtime/runtime.h"
 
-MLClassRec MLButtonClassRec{nullptr,       MLCreateButton, MLPrepareButton,     MLDestroyButton,
-                            MLButtonInit,  MLSetButton,    MLButtonEventHandler};
+MLClassRec MLButtonClassRec{nullptr,      MLCreateButton, MLPrepareButton,     MLDestroyButton,
+                            MLButtonInit, MLSetButton,    MLButtonEventHandler};
 MLClassRec* MLButtonClassPtr = &MLButtonClassRec;
 MLMenuBarEntryProc ml_menu_bar_entry = nullptr;
 
@@ -22,32 +22,27 @@ bool sensitive(const MLButton* button) { return button->button_flags & MLButtonS
 
 void set_flag(uint16_t& flags, uint16_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
 
-bool may_draw(MLButton* button)
-{
+bool may_draw(MLButton* button) {
     return button->window && button->connection->display &&
            ((button->flags & MLObjectExposed) || _MLIsOkayToDraw(button));
 }
 
-void clear(Display* display, Window window, int x, int y, int width, int height)
-{
+void clear(Display* display, Window window, int x, int y, int width, int height) {
     // A zero width or height would clear to the window's edge.
     if (width > 0 && height > 0)
         XClearArea(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), False);
 }
 
 // The stored label: with an opaque label two blanks pad each side.
-void store_label(MLButton* button, const char* text)
-{
+void store_label(MLButton* button, const char* text) {
     MemFree(button->label);
     button->label = nullptr;
     button->label_length = 0;
-    if (!text || !*text)
-        return;
+    if (!text || !*text) return;
     const bool pad = button->button_flags & MLButtonOpaque;
     const size_t length = std::min<size_t>(strlen(text) + (pad ? 4 : 0), INT16_MAX);
     auto* stored = static_cast<char*>(MemMalloc(length + 1));
-    if (!stored)
-        return;
+    if (!stored) return;
     if (pad)
         snprintf(stored, length + 1, "  %s  ", text);
     else
@@ -59,67 +54,57 @@ void store_label(MLButton* button, const char* text)
 
 // Stops or resumes Expose on the window; without the window's attributes
 // the flag keeps its old value.
-void set_no_expose(MLButton* button, bool on)
-{
+void set_no_expose(MLButton* button, bool on) {
     MLConnection* conn = button->connection;
     if (button->window && conn->display) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(conn->display, button->window, &attributes))
-            return;
+        if (!XGetWindowAttributes(conn->display, button->window, &attributes)) return;
         long mask = on ? attributes.your_event_mask & ~ExposureMask : attributes.your_event_mask | ExposureMask;
         XSelectInput(conn->display, button->window, mask);
     }
     set_flag(button->button_flags, MLButtonNoExpose, on);
-    if (on)
-        button->flags |= MLObjectExposed;
+    if (on) button->flags |= MLObjectExposed;
 }
 
-int entry_bevel(MLButton* button, int* thickness, MLGCRec** top, MLGCRec** bottom)
-{
+int entry_bevel(MLButton* button, int* thickness, MLGCRec** top, MLGCRec** bottom) {
     return ml_menu_bar_entry && ml_menu_bar_entry(button, thickness, top, bottom);
 }
 
 void draw(MLButton* button) { MLDrawButton(button, button->button_flags & MLButtonPressed, 1); }
 
 // A null bevel GC stands for the connection's own.
-void store_bottom_gc(MLButton* button, MLGCRec* gc)
-{
+void store_bottom_gc(MLButton* button, MLGCRec* gc) {
     MLReplaceGC(&button->bottom_gc, gc ? gc : button->connection->bottom_shadow_gc);
 }
 
-void store_top_gc(MLButton* button, MLGCRec* gc) { MLReplaceGC(&button->top_gc, gc ? gc : button->connection->select_gc); }
+void store_top_gc(MLButton* button, MLGCRec* gc) {
+    MLReplaceGC(&button->top_gc, gc ? gc : button->connection->select_gc);
+}
 
 }  // namespace
 
-MLObject* MLCreateButton(MLConnection* conn, MLObject* parent, MLArg* args, int count)
-{
-    if (!conn)
-        return nullptr;
+MLObject* MLCreateButton(MLConnection* conn, MLObject* parent, MLArg* args, int count) {
+    if (!conn) return nullptr;
     auto* button = static_cast<MLButton*>(MemCalloc(sizeof(MLButton)));
-    if (!button)
-        return nullptr;
+    if (!button) return nullptr;
     _MLPrepareBaseObject(button, conn, &MLButtonClassRec, parent);
     MLPrepareButton(button, args, count);
     _MLNotifyChildHandler(button, MLChildCreated);
     return button;
 }
 
-int MLPrepareButton(MLObject* object, MLArg* args, int count)
-{
+int MLPrepareButton(MLObject* object, MLArg* args, int count) {
     auto* button = static_cast<MLButton*>(object);
     MLConnection* conn = button->connection;
     button->button_flags = MLButtonSensitive;
     button->callback = MLNoopCallback;
     ml_take_text_look(conn, &button->font, &button->text_gc, &button->insensitive_gc);
-    if (!button->bottom_gc)
-        button->bottom_gc = MLRefGC(conn->bottom_shadow_gc);
-    if (!button->top_gc)
-        button->top_gc = MLRefGC(conn->select_gc);
+    if (!button->bottom_gc) button->bottom_gc = MLRefGC(conn->bottom_shadow_gc);
+    if (!button->top_gc) button->top_gc = MLRefGC(conn->select_gc);
     return MLSetButton(button, args, count);
 }
 
-int MLDestroyButton(MLObject* object, int)
-{
+int MLDestroyButton(MLObject* object, int) {
     auto* button = static_cast<MLButton*>(object);
     MemFree(button->label);
     button->label = nullptr;
@@ -130,8 +115,7 @@ int MLDestroyButton(MLObject* object, int)
     return 1;
 }
 
-int MLSetButton(MLObject* object, MLArg* args, int count)
-{
+int MLSetButton(MLObject* object, MLArg* args, int count) {
     auto* button = static_cast<MLButton*>(object);
     MLConnection* conn = button->connection;
     const int default_size = MLScanSetDefaultSizeArgs(button, args, count);
@@ -161,9 +145,7 @@ int MLSetButton(MLObject* object, MLArg* args, int count)
                 XSetWindowBackgroundPixmap(conn->display, button->window, button->background_pixmap);
             redraw = true;
             break;
-        case MLArgCallback:
-            button->callback = value ? reinterpret_cast<MLCallbackProc>(value) : MLNoopCallback;
-            break;
+        case MLArgCallback: button->callback = value ? reinterpret_cast<MLCallbackProc>(value) : MLNoopCallback; break;
         case MLArgSensitive:
             if (sensitive(button) != (value != 0)) {
                 set_flag(button->button_flags, MLButtonSensitive, value != 0);
@@ -177,8 +159,7 @@ int MLSetButton(MLObject* object, MLArg* args, int count)
             }
             break;
         case MLArgNoExpose:
-            if (((button->button_flags & MLButtonNoExpose) != 0) != (value != 0))
-                set_no_expose(button, value != 0);
+            if (((button->button_flags & MLButtonNoExpose) != 0) != (value != 0)) set_no_expose(button, value != 0);
             break;
         case MLArgButtonBottomGC:
         case MLArgBottomShadowGC:
@@ -190,13 +171,11 @@ int MLSetButton(MLObject* object, MLArg* args, int count)
             top = reinterpret_cast<MLGCRec*>(value);
             new_top = redraw = border = true;
             break;
-        default:
-            continue;
+        default: continue;
         }
         args[i].code = MLArgConsumed;
     }
-    if (new_text)
-        store_label(button, text);
+    if (new_text) store_label(button, text);
     if (font)
         MLLabelButtonFixFontAndGCs(conn, font, &button->font, &button->text_gc, &button->insensitive_gc, nullptr,
                                    nullptr);
@@ -207,24 +186,19 @@ int MLSetButton(MLObject* object, MLArg* args, int count)
         MLComputeLabelSize(button, button->font, button->label, button->label_length, 0, 0, t, default_size,
                            &button->label_x, &button->label_y, &button->text_width, &button->text_height);
     }
-    if (new_bottom)
-        store_bottom_gc(button, bottom);
-    if (new_top)
-        store_top_gc(button, top);
-    if (redraw && may_draw(button))
-        MLDrawButton(button, button->button_flags & MLButtonPressed, border);
+    if (new_bottom) store_bottom_gc(button, bottom);
+    if (new_top) store_top_gc(button, top);
+    if (redraw && may_draw(button)) MLDrawButton(button, button->button_flags & MLButtonPressed, border);
     return 1;
 }
 
-void MLStoreButtonShadowGCs(MLObject* object, MLGCRec* top, MLGCRec* bottom)
-{
+void MLStoreButtonShadowGCs(MLObject* object, MLGCRec* top, MLGCRec* bottom) {
     auto* button = static_cast<MLButton*>(object);
     store_bottom_gc(button, bottom);
     store_top_gc(button, top);
 }
 
-int MLButtonInit(MLObject* object, int map)
-{
+int MLButtonInit(MLObject* object, int map) {
     auto* button = static_cast<MLButton*>(object);
     MLConnection* conn = button->connection;
     XSetWindowAttributes attributes = conn->window_attributes;
@@ -250,10 +224,8 @@ int MLButtonInit(MLObject* object, int map)
     return 1;
 }
 
-int MLButtonEventHandler(MLObject* object, XEvent* event)
-{
-    if (!object || !event)
-        return 0;
+int MLButtonEventHandler(MLObject* object, XEvent* event) {
+    if (!object || !event) return 0;
     auto* button = static_cast<MLButton*>(object);
     uint16_t& flags = button->button_flags;
     const bool was_pressed = flags & MLButtonPressed;
@@ -265,8 +237,7 @@ int MLButtonEventHandler(MLObject* object, XEvent* event)
         }
         return 1;
     case ButtonRelease: {
-        if (!sensitive(button))
-            return 1;
+        if (!sensitive(button)) return 1;
         const int x = event->xbutton.x, y = event->xbutton.y;
         const bool inside = x >= 0 && x <= button->width && y >= 0 && y <= button->height;
         // The callback may ask for the button's destruction: that waits
@@ -275,41 +246,33 @@ int MLButtonEventHandler(MLObject* object, XEvent* event)
         if ((flags & (MLButtonArmed | MLButtonPressed)) && inside && button->callback)
             button->callback(button, event, 0);
         flags &= ~(MLButtonArmed | MLButtonPressed);
-        if (was_pressed)
-            draw(button);
+        if (was_pressed) draw(button);
         _MLReleaseObject(button);
         return 1;
     }
     case EnterNotify:
         if (sensitive(button) && (flags & MLButtonArmed)) {
             flags |= MLButtonPressed;
-            if (!was_pressed)
-                draw(button);
+            if (!was_pressed) draw(button);
         }
         return 1;
     case LeaveNotify:
         if (sensitive(button) && (flags & MLButtonArmed)) {
             flags &= ~MLButtonPressed;
-            if (was_pressed)
-                draw(button);
+            if (was_pressed) draw(button);
         }
         return 1;
     case Expose:
-        if (event->xexpose.count == 0)
-            draw(button);
+        if (event->xexpose.count == 0) draw(button);
         return 1;
     case GraphicsExpose:
-    case NoExpose:
-        return 1;
-    default:
-        return 0;
+    case NoExpose: return 1;
+    default: return 0;
     }
 }
 
-MLButton* MLDrawButton(MLButton* button, int pressed, int border)
-{
-    if (!button || !may_draw(button))
-        return button;
+MLButton* MLDrawButton(MLButton* button, int pressed, int border) {
+    if (!button || !may_draw(button)) return button;
     MLConnection* conn = button->connection;
     Display* display = conn->display;
     const Window window = button->window;
@@ -346,11 +309,9 @@ MLButton* MLDrawButton(MLButton* button, int pressed, int border)
         clear(display, window, t, t, w - 2 * t, h - 2 * t);
     }
 
-    if (!border)
-        return button;
+    if (!border) return button;
     if (in_bar) {
-        if (pressed)
-            MLDrawBorder(conn, window, 0, 0, w, h, entry_t, entry_top, entry_bottom);
+        if (pressed) MLDrawBorder(conn, window, 0, 0, w, h, entry_t, entry_top, entry_bottom);
     } else if (pressed) {
         MLDrawBorder(conn, window, 0, 0, w, h, t, button->bottom_gc, button->top_gc);
     } else {

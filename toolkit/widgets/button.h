@@ -16,24 +16,24 @@ struct MLGCRec;
 // Button flags.
 enum MLButtonFlag : uint16_t {
     MLButtonSensitive = 0x01,
-    MLButtonArmed = 0x02,        // a press began inside
-    MLButtonPressed = 0x04,      // armed and the pointer inside
-    MLButtonOpaque = 0x08,       // label padded with two blanks each side, drawn with its background
-    MLButtonNoExpose = 0x10,     // draws at once, selects no Expose
+    MLButtonArmed = 0x02,     // a press began inside
+    MLButtonPressed = 0x04,   // armed and the pointer inside
+    MLButtonOpaque = 0x08,    // label padded with two blanks each side, drawn with its background
+    MLButtonNoExpose = 0x10,  // draws at once, selects no Expose
 };
 
 struct MLButton : MLObject {
-    int16_t label_x, label_y;    // text origin, y at the baseline
+    int16_t label_x, label_y;  // text origin, y at the baseline
     int16_t text_width, text_height;
     int16_t label_length;
     uint16_t button_flags;
-    char* label;                 // owned copy or null
-    Pixmap background_pixmap;    // 0: none
+    char* label;               // owned copy or null
+    Pixmap background_pixmap;  // 0: none
     MLFontRec* font;
     MLGCRec* text_gc;
     MLGCRec* insensitive_gc;
-    MLGCRec* bottom_gc;          // bottom and right border
-    MLGCRec* top_gc;             // top and left border
+    MLGCRec* bottom_gc;  // bottom and right border
+    MLGCRec* top_gc;     // top and left border
     MLCallbackProc callback;
 };
 

@@ -14,8 +14,8 @@ MLCompositeClassRec MLButtonBoxClassRec{
 
 namespace {
 
-constexpr int kSideMargin = 6;   // left of the first and right of the last button
-constexpr int kTopMargin = 8;    // below the etched line
+constexpr int kSideMargin = 6;  // left of the first and right of the last button
+constexpr int kTopMargin = 8;   // below the etched line
 constexpr int kExtraHeight = 14;
 
 MLObject* first_button(MLObject* box) { return static_cast<MLComposite*>(box)->children.first; }
@@ -58,8 +58,8 @@ int MLButtonBoxInit(MLObject* box, int map) {
     MLConnection* conn = box->connection;
     XSetWindowAttributes attributes = conn->window_attributes;
     const unsigned long mask = conn->window_mask | CWEventMask | CWBackingStore | CWSaveUnder;
-    attributes.event_mask = ((conn->window_mask & CWEventMask) ? attributes.event_mask : NoEventMask) |
-                            StructureNotifyMask | ExposureMask;
+    attributes.event_mask =
+        ((conn->window_mask & CWEventMask) ? attributes.event_mask : NoEventMask) | StructureNotifyMask | ExposureMask;
     attributes.backing_store = NotUseful;
     attributes.save_under = False;
     _MLCreateWindow(box, mask, &attributes, 0, map);

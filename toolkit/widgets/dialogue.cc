@@ -85,8 +85,7 @@ void end_dialogue(MLDialogue* dialogue, int index, bool from_button) {
 // toolkit objects outside the dialogue get no input.
 int handle_foreign(MLDialogue* dialogue, XEvent* event) {
     MLConnection* conn = dialogue->connection;
-    auto* object = static_cast<MLObject*>(
-        MLLookupHashTable(conn->window_table, MLWindowOfEvent(conn, event), nullptr));
+    auto* object = static_cast<MLObject*>(MLLookupHashTable(conn->window_table, MLWindowOfEvent(conn, event), nullptr));
     if (!object || object == dialogue || _MLIsChild(object, dialogue)) return 0;
     switch (event->type) {
     case KeyPress:
@@ -127,8 +126,8 @@ int handle_expose(MLDialogue* dialogue, XEvent* event) {
             MLDrawImageFromBitmaps(conn, dialogue->window, bitmap, dialogue->bitmap_x, dialogue->bitmap_y, 0);
     }
     if (wide_margins(dialogue))
-        MLDrawDoubleBorder(conn, dialogue->window, 0, 0, dialogue->width, dialogue->height,
-                           2 * dialogue->shadow_width, conn->top_shadow_gc, conn->bottom_shadow_gc);
+        MLDrawDoubleBorder(conn, dialogue->window, 0, 0, dialogue->width, dialogue->height, 2 * dialogue->shadow_width,
+                           conn->top_shadow_gc, conn->bottom_shadow_gc);
     return 1;
 }
 
@@ -236,7 +235,7 @@ int MLDoModalDialogue(MLObject* object, int destroy, int system_modal) {
     }
     const int index = failed ? -1 : dialogue->pressed_index;
     if (conn->grab_object == dialogue) _MLUngrabEvents(dialogue);
-    release_pending_hold(dialogue);   // the button's handler has returned
+    release_pending_hold(dialogue);  // the button's handler has returned
     if (destroy) {
         if (dialogue->window) XUnmapWindow(conn->display, dialogue->window);
         _MLDestroyObject(dialogue, 1);

@@ -22,14 +22,14 @@ using MLDialoguePreShowProc = void (*)(MLObject* dialogue, void* data);
 
 struct MLDialogue : MLShell {
     MLObject* transient_for;
-    MLObject* button_box;        // null without buttons
-    MLBitmapSlot* bitmap;        // null: no symbol
+    MLObject* button_box;  // null without buttons
+    MLBitmapSlot* bitmap;  // null: no symbol
     int16_t bitmap_x, bitmap_y;
-    int default_button;          // kept for the caller
-    int close_index;             // reported when the dialogue itself is closed
+    int default_button;  // kept for the caller
+    int close_index;     // reported when the dialogue itself is closed
     MLDialogueDoneProc done_callback;
     void* done_data;
-    int16_t margin;              // 6, or 6 + 2 shadow widths with wide margins
+    int16_t margin;  // 6, or 6 + 2 shadow widths with wide margins
     int pressed_index;
     int done;
 };
@@ -62,8 +62,8 @@ MLObject* MLCreateSimpleDialogue(MLConnection* conn, MLObject* transient_for, in
                                  const char* name, const char* class_name, const char* title, const char* icon_name,
                                  const char* const* labels, int label_count, int default_button, int close_index,
                                  MLDialogueLabelProc label_callback, const char* message,
-                                 MLDialoguePreShowProc pre_show, void* pre_show_data,
-                                 MLDialogueDoneProc done_callback, void* done_data);
+                                 MLDialoguePreShowProc pre_show, void* pre_show_data, MLDialogueDoneProc done_callback,
+                                 void* done_data);
 
 // Shows the dialogue under the toolkit's grab and handles events until it
 // ends; returns the index, -1 without a dialogue or when another modal

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kMargin = 6;
-constexpr int kBitmapGap = 6;      // extra room between the symbol and the message
+constexpr int kBitmapGap = 6;  // extra room between the symbol and the message
 constexpr int kBelowMessage = 12;
 // Motif functions: the "all" bit, and resize and maximize.
 constexpr long kFunctionsAll = 0x1;
@@ -43,7 +43,7 @@ void adjust_motif_functions(MLMotifWmHints& motif) {
         motif.flags |= MLMotifFunctionsValid;
         motif.functions = 0x13;
     } else if (motif.functions & kFunctionsAll) {
-        motif.functions |= kResizeMaximize;   // listed functions are the ones left out
+        motif.functions |= kResizeMaximize;  // listed functions are the ones left out
     } else {
         motif.functions &= ~kResizeMaximize;
     }
@@ -55,8 +55,8 @@ MLObject* MLCreateSimpleDialogue(MLConnection* conn, MLObject* transient_for, in
                                  const char* name, const char* class_name, const char* title, const char* icon_name,
                                  const char* const* labels, int label_count, int default_button, int close_index,
                                  MLDialogueLabelProc label_callback, const char* message,
-                                 MLDialoguePreShowProc pre_show, void* pre_show_data,
-                                 MLDialogueDoneProc done_callback, void* done_data) {
+                                 MLDialoguePreShowProc pre_show, void* pre_show_data, MLDialogueDoneProc done_callback,
+                                 void* done_data) {
     if (!conn || !label_callback || label_count < 0 || (label_count > 0 && !labels)) return nullptr;
     MLArg close_pair{MLArgCallback, reinterpret_cast<intptr_t>(MLDialogueDoDoneEvent)};
     auto* dialogue = static_cast<MLDialogue*>(MLCreateDialogue(conn, nullptr, &close_pair, 1));

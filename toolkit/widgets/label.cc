@@ -7,8 +7,8 @@
 #include "toolkit/widgets/label.h"
 #include "toolkit/runtime/runtime.h"
 
-MLClassRec MLLabelClassRec{nullptr,          MLCreateLabel, MLPrepareLabel,     MLDestroyLabel,
-                           MLLabelInit,      MLSetLabel,    MLLabelEventHandler};
+MLClassRec MLLabelClassRec{nullptr,     MLCreateLabel, MLPrepareLabel,     MLDestroyLabel,
+                           MLLabelInit, MLSetLabel,    MLLabelEventHandler};
 
 namespace {
 
@@ -16,23 +16,18 @@ MLFontRec* connection_font(MLConnection* conn) { return conn->common.font ? conn
 
 // A shared GC like base but drawing in font; a new reference on base when
 // the server refuses it.
-MLGCRec* gc_in_font(MLConnection* conn, MLGCRec* base, MLFontRec* font, bool with_tile)
-{
-    if (!base || !conn->display)
-        return MLRefGC(base);
+MLGCRec* gc_in_font(MLConnection* conn, MLGCRec* base, MLFontRec* font, bool with_tile) {
+    if (!base || !conn->display) return MLRefGC(base);
     XGCValues values{};
     unsigned long mask = GCForeground | GCBackground;
-    if (with_tile && (base->mask & GCTile))
-        mask |= GCTile | GCFillStyle;
-    if (!XGetGCValues(conn->display, base->gc, mask, &values))
-        return MLRefGC(base);
+    if (with_tile && (base->mask & GCTile)) mask |= GCTile | GCFillStyle;
+    if (!XGetGCValues(conn->display, base->gc, mask, &values)) return MLRefGC(base);
     values.font = font && font->font ? font->font->fid : 0;
     MLGCRec* made = MLCreateGC(conn, conn->private_window, mask | GCFont, &values, MLGCShared);
     return made ? made : MLRefGC(base);
 }
 
-void replace_gc(MLGCRec** field, MLGCRec* made)
-{
+void replace_gc(MLGCRec** field, MLGCRec* made) {
     MLGCRec* old = *field;
     *field = made;
     MLFreeGC(old);
@@ -42,8 +37,7 @@ char* copy_text(const char* text) { return text && *text ? stralloc(text) : null
 
 bool same_text(const char* a, const char* b) { return (!a && !b) || (a && b && strcmp(a, b) == 0); }
 
-int text_width(const MLFontRec* font, const char* text, int length)
-{
+int text_width(const MLFontRec* font, const char* text, int length) {
     return font && font->font && text && length > 0 ? XTextWidth(font->font, text, length) : 0;
 }
 
@@ -51,18 +45,13 @@ void set_flag(unsigned long& flags, unsigned long bit, bool on) { flags = on ? f
 
 }  // namespace
 
-void ml_take_text_look(MLConnection* conn, MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc)
-{
-    if (!*font)
-        *font = MLRefFont(connection_font(conn));
-    if (!*text_gc)
-        *text_gc = MLRefGC(conn->text_gc);
-    if (!*insensitive_gc)
-        *insensitive_gc = MLRefGC(conn->insensitive_text_gc);
+void ml_take_text_look(MLConnection* conn, MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc) {
+    if (!*font) *font = MLRefFont(connection_font(conn));
+    if (!*text_gc) *text_gc = MLRefGC(conn->text_gc);
+    if (!*insensitive_gc) *insensitive_gc = MLRefGC(conn->insensitive_text_gc);
 }
 
-void ml_drop_text_look(MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc)
-{
+void ml_drop_text_look(MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitive_gc) {
     MLFreeFont(*font);
     MLFreeGC(*text_gc);
     MLFreeGC(*insensitive_gc);
@@ -71,35 +60,28 @@ void ml_drop_text_look(MLFontRec** font, MLGCRec** text_gc, MLGCRec** insensitiv
 }
 
 void MLLabelButtonFixFontAndGCs(MLConnection* conn, MLFontRec* font, MLFontRec** font_field, MLGCRec** text_gc,
-                                MLGCRec** insensitive_gc, MLGCRec* base_text, MLGCRec* base_insensitive)
-{
-    if (!conn || !font_field)
-        return;
+                                MLGCRec** insensitive_gc, MLGCRec* base_text, MLGCRec* base_insensitive) {
+    if (!conn || !font_field) return;
     MLFontRec* old = *font_field;
     *font_field = MLRefFont(font);
     MLFreeFont(old);
-    if (text_gc)
-        replace_gc(text_gc, gc_in_font(conn, base_text ? base_text : conn->text_gc, font, false));
+    if (text_gc) replace_gc(text_gc, gc_in_font(conn, base_text ? base_text : conn->text_gc, font, false));
     if (insensitive_gc)
         replace_gc(insensitive_gc,
                    gc_in_font(conn, base_insensitive ? base_insensitive : conn->insensitive_text_gc, font, true));
 }
 
-MLObject* MLCreateLabel(MLConnection* conn, MLObject* parent, MLArg* args, int count)
-{
-    if (!conn)
-        return nullptr;
+MLObject* MLCreateLabel(MLConnection* conn, MLObject* parent, MLArg* args, int count) {
+    if (!conn) return nullptr;
     auto* label = static_cast<MLLabel*>(MemCalloc(sizeof(MLLabel)));
-    if (!label)
-        return nullptr;
+    if (!label) return nullptr;
     _MLPrepareBaseObject(label, conn, &MLLabelClassRec, parent);
     MLPrepareLabel(label, args, count);
     _MLNotifyChildHandler(label, MLChildCreated);
     return label;
 }
 
-int MLPrepareLabel(MLObject* object, MLArg* args, int count)
-{
+int MLPrepareLabel(MLObject* object, MLArg* args, int count) {
     auto* label = static_cast<MLLabel*>(object);
     MLConnection* conn = label->connection;
     label->label_flags = MLLabelSensitive | MLLabelCentred;
@@ -108,8 +90,7 @@ int MLPrepareLabel(MLObject* object, MLArg* args, int count)
     return MLSetLabel(label, args, count);
 }
 
-int MLDestroyLabel(MLObject* object, int)
-{
+int MLDestroyLabel(MLObject* object, int) {
     auto* label = static_cast<MLLabel*>(object);
     MemFree(label->text);
     label->text = nullptr;
@@ -117,8 +98,7 @@ int MLDestroyLabel(MLObject* object, int)
     return 1;
 }
 
-int MLSetLabel(MLObject* object, MLArg* args, int count)
-{
+int MLSetLabel(MLObject* object, MLArg* args, int count) {
     auto* label = static_cast<MLLabel*>(object);
     MLConnection* conn = label->connection;
     const int default_size = MLScanSetDefaultSizeArgs(label, args, count);
@@ -132,12 +112,12 @@ int MLSetLabel(MLObject* object, MLArg* args, int count)
         switch (args[i].code) {
         case MLArgLabel: {
             const char* text = reinterpret_cast<const char*>(value);
-            if (text && !*text)
-                text = nullptr;
+            if (text && !*text) text = nullptr;
             if (!same_text(text, label->text)) {
                 MemFree(label->text);
                 label->text = copy_text(text);
-                label->length = static_cast<int16_t>(std::min<size_t>(label->text ? strlen(label->text) : 0, INT16_MAX));
+                label->length =
+                    static_cast<int16_t>(std::min<size_t>(label->text ? strlen(label->text) : 0, INT16_MAX));
                 new_text = changed = true;
             }
             break;
@@ -168,27 +148,22 @@ int MLSetLabel(MLObject* object, MLArg* args, int count)
             asked_placement |= value != 0;
             changed = true;
             break;
-        default:
-            continue;
+        default: continue;
         }
         args[i].code = MLArgConsumed;
     }
     if (font)
-        MLLabelButtonFixFontAndGCs(conn, font, &label->font, &label->text_gc, &label->insensitive_gc, nullptr,
-                                   nullptr);
+        MLLabelButtonFixFontAndGCs(conn, font, &label->font, &label->text_gc, &label->insensitive_gc, nullptr, nullptr);
     if (resize || new_text || font || asked_placement) {
         MLComputeLabelSize(label, label->font, label->text, label->length, 0, 0, label->shadow_width, default_size,
                            &label->label_x, &label->label_y, nullptr, nullptr);
-        if (!(label->label_flags & MLLabelCentred))
-            label->label_x = 0;
+        if (!(label->label_flags & MLLabelCentred)) label->label_x = 0;
     }
-    if (changed)
-        _MLExposeObject(label);
+    if (changed) _MLExposeObject(label);
     return 1;
 }
 
-int MLLabelInit(MLObject* object, int map)
-{
+int MLLabelInit(MLObject* object, int map) {
     auto* label = static_cast<MLLabel*>(object);
     MLConnection* conn = label->connection;
     XSetWindowAttributes attributes = conn->window_attributes;
@@ -203,14 +178,11 @@ int MLLabelInit(MLObject* object, int map)
     return 1;
 }
 
-int MLLabelEventHandler(MLObject* object, XEvent* event)
-{
-    if (!object || !event || event->type != Expose || event->xexpose.count != 0)
-        return 0;
+int MLLabelEventHandler(MLObject* object, XEvent* event) {
+    if (!object || !event || event->type != Expose || event->xexpose.count != 0) return 0;
     auto* label = static_cast<MLLabel*>(object);
     MLConnection* conn = label->connection;
-    if (!label->font || !label->font->font || !label->window || !conn->display)
-        return 1;
+    if (!label->font || !label->font->font || !label->window || !conn->display) return 1;
     const XFontStruct* info = label->font->font;
     const bool title = label->label_flags & MLLabelTitleLines;
     const bool has_text = label->text && label->length > 0;
@@ -222,8 +194,7 @@ int MLLabelEventHandler(MLObject* object, XEvent* event)
 
     if (exposed_start < text_start && title && has_text) {
         const int width = text_start - blank - 2;
-        if (width > 0)
-            MLDrawLine(label, 1, 0, line_y, width, 2, conn->bottom_shadow_gc, conn->top_shadow_gc);
+        if (width > 0) MLDrawLine(label, 1, 0, line_y, width, 2, conn->bottom_shadow_gc, conn->top_shadow_gc);
     }
     if (has_text && exposed_start < text_end && text_start < exposed_end) {
         const MLGCRec* gc = (label->label_flags & MLLabelSensitive) ? label->text_gc : label->insensitive_gc;
@@ -234,16 +205,13 @@ int MLLabelEventHandler(MLObject* object, XEvent* event)
     if (exposed_end > text_end && title) {
         const int start = has_text ? text_end + blank + 2 : 0;
         if (label->width > start)
-            MLDrawLine(label, 1, start, line_y, label->width - start, 2, conn->bottom_shadow_gc,
-                       conn->top_shadow_gc);
+            MLDrawLine(label, 1, start, line_y, label->width - start, 2, conn->bottom_shadow_gc, conn->top_shadow_gc);
     }
     return 1;
 }
 
-MLObject* MLDialogueInsertLabel(MLObject* dialogue, int x, int y, const char* text)
-{
-    if (!dialogue || !dialogue->connection)
-        return nullptr;
+MLObject* MLDialogueInsertLabel(MLObject* dialogue, int x, int y, const char* text) {
+    if (!dialogue || !dialogue->connection) return nullptr;
     static const MLLayoutRec kFixed{};
     MLArg pairs[] = {{MLArgX, x},
                      {MLArgY, y},

@@ -18,11 +18,11 @@ enum MLLabelFlag : unsigned long {
 };
 
 struct MLLabel : MLObject {
-    int16_t label_x, label_y;    // text origin, y at the baseline
-    char* text;                  // owned copy or null
+    int16_t label_x, label_y;  // text origin, y at the baseline
+    char* text;                // owned copy or null
     int16_t length;
     unsigned long label_flags;
-    Pixmap background_pixmap;    // 0: none
+    Pixmap background_pixmap;  // 0: none
     MLFontRec* font;
     MLGCRec* text_gc;
     MLGCRec* insensitive_gc;

@@ -4,8 +4,8 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/runtime/runtime.h"
 
-MLClassRec MLStubClassRec{nullptr, MLCreateStub, MLPrepareStub, MLDestroyStub,
-                          MLStubInit, MLSetStub, MLStubEventHandler};
+MLClassRec MLStubClassRec{nullptr,    MLCreateStub, MLPrepareStub,     MLDestroyStub,
+                          MLStubInit, MLSetStub,    MLStubEventHandler};
 
 MLObject* MLCreateStub(MLConnection* conn, MLObject* parent, MLArg* args, int count) {
     if (!conn) return nullptr;

@@ -9,7 +9,7 @@
 using MLStubEventProc = int (*)(MLObject* stub, XEvent* event);
 
 struct MLStub : MLObject {
-    MLStubEventProc event_callback;   // code 68
+    MLStubEventProc event_callback;  // code 68
 };
 
 extern MLClassRec MLStubClassRec;

@@ -42,14 +42,14 @@ constexpr int32_t kResultIsDirectory = -21;
 constexpr int32_t kResultIncomplete = -4849673;
 constexpr int32_t kResultBadVersion = -4849674;
 
-inline void PutLe32(uint8_t *at, uint32_t v) {
+inline void PutLe32(uint8_t* at, uint32_t v) {
     at[0] = static_cast<uint8_t>(v);
     at[1] = static_cast<uint8_t>(v >> 8);
     at[2] = static_cast<uint8_t>(v >> 16);
     at[3] = static_cast<uint8_t>(v >> 24);
 }
 
-inline uint32_t GetLe32(const uint8_t *at) {
+inline uint32_t GetLe32(const uint8_t* at) {
     return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
 }
 

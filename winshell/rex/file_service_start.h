@@ -8,6 +8,6 @@
 
 namespace rex {
 
-void StartFileService(ShellContext &ctx);
+void StartFileService(ShellContext& ctx);
 
 }  // namespace rex

@@ -10,10 +10,10 @@
 namespace rex {
 
 struct ShellContext {
-    Display *dpy = nullptr;
+    Display* dpy = nullptr;
     Window root = 0;
-    Window own = 0;     // zqsh's window: every property of the exchange lives on it
-    Window daemon = 0;  // the terminal daemon's window
+    Window own = 0;             // zqsh's window: every property of the exchange lives on it
+    Window daemon = 0;          // the terminal daemon's window
     Window daemon_service = 0;  // its request-service window (0: none offered)
     Atom atoms[kAtomCount] = {};
     Environment env;

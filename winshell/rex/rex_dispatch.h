@@ -21,6 +21,6 @@ Bytes RexErrorReply(int error);
 // Performs one request (operation byte and arguments) and gives the reply
 // (status byte and data). `env` is the program's environment, given to the
 // processes it starts and read for the home directory.
-Bytes RexDispatch(const Bytes &request, const Environment &env);
+Bytes RexDispatch(const Bytes& request, const Environment& env);
 
 }  // namespace rex

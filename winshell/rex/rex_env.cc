@@ -6,14 +6,13 @@
 namespace rex {
 
 namespace {
-bool HasName(const std::string &entry, std::string_view name) {
-    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-           entry[name.size()] == '=';
+bool HasName(const std::string& entry, std::string_view name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
 }
 }  // namespace
 
-Environment::Environment(char **environ) {
-    for (char **e = environ; e && *e; ++e) entries_.emplace_back(*e);
+Environment::Environment(char** environ) {
+    for (char** e = environ; e && *e; ++e) entries_.emplace_back(*e);
     original_count_ = entries_.size();
 }
 
@@ -21,12 +20,11 @@ Environment::Environment(std::vector<std::string> entries)
     : entries_(std::move(entries)), original_count_(entries_.size()) {}
 
 std::vector<std::string>::iterator Environment::Find(std::string_view name) {
-    return std::find_if(entries_.begin(), entries_.end(),
-                        [&](const std::string &e) { return HasName(e, name); });
+    return std::find_if(entries_.begin(), entries_.end(), [&](const std::string& e) { return HasName(e, name); });
 }
 
 std::optional<std::string> Environment::Get(std::string_view name) const {
-    for (const std::string &e : entries_)
+    for (const std::string& e : entries_)
         if (HasName(e, name)) return e.substr(name.size() + 1);
     return std::nullopt;
 }
@@ -56,7 +54,7 @@ void Environment::Unset(std::string_view name) {
     if (index < original_count_) --original_count_;
 }
 
-void ConvertPathForm(std::string &path, PathForm to) {
+void ConvertPathForm(std::string& path, PathForm to) {
     if (path.empty()) return;
     if (to == PathForm::Slash) {
         if (path.size() >= 2 && path[1] == ':') {
@@ -74,7 +72,7 @@ void ConvertPathForm(std::string &path, PathForm to) {
     }
 }
 
-std::string GetHomeDir(const Environment &env) {
+std::string GetHomeDir(const Environment& env) {
     if (auto home = env.Get("HOME")) return *home;
     std::string home = env.Get("HOMEDRIVE").value_or("");
     if (auto share = env.Get("HOMESHARE")) {
@@ -90,15 +88,15 @@ std::string GetHomeDir(const Environment &env) {
     return home;
 }
 
-int SelectAccessMethod(const std::optional<std::string> &word, const std::string &display_name,
-                       const std::function<std::optional<std::string>()> &read_address, std::string *complaint) {
-    static constexpr std::array<std::pair<const char *, int>, 6> kAccessMethods{{
-        {"tftp", 2}, {"nfs", 1}, {"nfs/tftp", 6}, {"dap", 5}, {"szq", 8}, {"zqsh", 10}}};
+int SelectAccessMethod(const std::optional<std::string>& word, const std::string& display_name,
+                       const std::function<std::optional<std::string>()>& read_address, std::string* complaint) {
+    static constexpr std::array<std::pair<const char*, int>, 6> kAccessMethods{
+        {{"tftp", 2}, {"nfs", 1}, {"nfs/tftp", 6}, {"dap", 5}, {"szq", 8}, {"zqsh", 10}}};
     if (word && !word->empty()) {
-        for (const auto &[name, code] : kAccessMethods)
+        for (const auto& [name, code] : kAccessMethods)
             if (*word == name) return code;
         *complaint = "bad access setting \"" + *word + "\", legal values are ";
-        for (const auto &[name, code] : kAccessMethods) *complaint += "\"" + std::string(name) + "\" ";
+        for (const auto& [name, code] : kAccessMethods) *complaint += "\"" + std::string(name) + "\" ";
         *complaint += "\n";
         return 0;
     }

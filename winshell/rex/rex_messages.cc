@@ -20,9 +20,7 @@ void PrintError(std::string_view text) {
     }
 }
 
-void Warning(std::string_view text) {
-    PrintError("\nWarning!\n" + std::string(text) + "\n");
-}
+void Warning(std::string_view text) { PrintError("\nWarning!\n" + std::string(text) + "\n"); }
 
 void FatalError(std::string_view text) {
     int status = rexsys::RuntimeErrno(errno);

@@ -7,26 +7,25 @@
 
 namespace rex {
 
-std::string UsageText(const char *program) {
+std::string UsageText(const char* program) {
     std::string p = program ? program : "zqsh";
     return p + " : usage : " + p + " [-display \"name:0.0\"] " +
            "\n                    [-access \"tftp\"|\"nfs\"|\"nfs/tftp\"|\"dap\"|\"szq\"] " +
-           "\n                    [-zqenv \"name=value [name=value]\"] " +
-           "\n                    [-timeout minutes] " + "command [arg...]\n";
+           "\n                    [-zqenv \"name=value [name=value]\"] " + "\n                    [-timeout minutes] " +
+           "command [arg...]\n";
 }
 
 namespace {
 
-std::string UsageError(const char *program, const char *what) {
-    return std::string(program ? program : "zqsh") + " : usage error : " + what + "\n" +
-           UsageText(program);
+std::string UsageError(const char* program, const char* what) {
+    return std::string(program ? program : "zqsh") + " : usage error : " + what + "\n" + UsageText(program);
 }
 
 // Minutes as a whole number from 0 on, small enough that the time slice in
 // milliseconds stays within range.
-bool ParseMinutes(const char *text, long long *minutes) {
+bool ParseMinutes(const char* text, long long* minutes) {
     if (!*text) return false;
-    for (const char *c = text; *c; ++c)
+    for (const char* c = text; *c; ++c)
         if (*c < '0' || *c > '9') return false;
     errno = 0;
     unsigned long long value = std::strtoull(text, nullptr, 10);
@@ -37,12 +36,12 @@ bool ParseMinutes(const char *text, long long *minutes) {
 
 }  // namespace
 
-std::optional<Options> ParseOptions(int argc, char **argv, std::string *error) {
-    const char *program = argc > 0 ? argv[0] : "zqsh";
+std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
+    const char* program = argc > 0 ? argv[0] : "zqsh";
     Options options;
     int i = 1;
     for (; i < argc; ++i) {
-        const char *word = argv[i];
+        const char* word = argv[i];
         if (word[0] != '-') break;
         bool has_value = i + 1 < argc;
         if (std::strcmp(word, "-display") == 0) {
@@ -54,8 +53,7 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string *error) {
             if (!has_value) return *error = UsageError(program, "Missing access argument"), std::nullopt;
             options.access = argv[++i];
         } else if (std::strcmp(word, "-timeout") == 0) {
-            if (!has_value)
-                return *error = UsageError(program, "Missing 'timeout' argument"), std::nullopt;
+            if (!has_value) return *error = UsageError(program, "Missing 'timeout' argument"), std::nullopt;
             long long minutes = 0;
             if (!ParseMinutes(argv[++i], &minutes))
                 return *error = UsageError(program, "Bad 'timeout' argument"), std::nullopt;

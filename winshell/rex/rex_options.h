@@ -28,10 +28,10 @@ struct Options {
 
 // Parses argv. On a usage error, returns nullopt with the text for standard
 // error (the complaint, then the usage text) in *error.
-std::optional<Options> ParseOptions(int argc, char **argv, std::string *error);
+std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
 
 // The usage text, with the program's name.
-std::string UsageText(const char *program);
+std::string UsageText(const char* program);
 
 constexpr long long kDefaultSliceSeconds = 180;
 

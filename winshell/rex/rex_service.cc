@@ -23,16 +23,16 @@ void RequestService::Bye() {
     if (on()) QueueFrame(ControlFrame(kControlBye, expected_, static_cast<uint32_t>(ctx_.own)));
 }
 
-void RequestService::DecodeFrame(const uint8_t *frame, std::size_t size) {
+void RequestService::DecodeFrame(const uint8_t* frame, std::size_t size) {
     if (size < 20) return;
     if (auto request = assembler_.TakeFrame(frame)) HandleRequest(*request);
 }
 
-void RequestService::DecodeProperty(const uint8_t *data, std::size_t size) {
+void RequestService::DecodeProperty(const uint8_t* data, std::size_t size) {
     if (auto request = assembler_.TakeProperty(data, size)) HandleRequest(*request);
 }
 
-void RequestService::HandleRequest(const Request &request) {
+void RequestService::HandleRequest(const Request& request) {
     if (request.sequence != expected_) return;
     expected_ = static_cast<uint8_t>((expected_ + 1) % 255);
     Bytes reply = RexDispatch(request.bytes, ctx_.env);
@@ -41,24 +41,24 @@ void RequestService::HandleRequest(const Request &request) {
     SendReply(request.id, expected_, reply);
 }
 
-void RequestService::SendReply(uint8_t id, uint8_t sequence, const Bytes &reply) {
+void RequestService::SendReply(uint8_t id, uint8_t sequence, const Bytes& reply) {
     if (!on()) return;
     if (reply.size() <= kMaxFramedReply) {
-        for (const Frame &frame : ReplyFrames(id, sequence, reply)) SendFrame(frame);
+        for (const Frame& frame : ReplyFrames(id, sequence, reply)) SendFrame(frame);
         return;
     }
     Bytes data = ReplyProperty(id, sequence, reply);
-    XChangeProperty(ctx_.dpy, ctx_.own, ctx_.atoms[kAtomRepData], XA_STRING, 8, PropModeReplace,
-                    data.data(), static_cast<int>(data.size()));
+    XChangeProperty(ctx_.dpy, ctx_.own, ctx_.atoms[kAtomRepData], XA_STRING, 8, PropModeReplace, data.data(),
+                    static_cast<int>(data.size()));
     SendFrame(ControlFrame(kControlLongReply, expected_, static_cast<uint32_t>(ctx_.own)));
 }
 
-void RequestService::SendFrame(const Frame &frame) {
+void RequestService::SendFrame(const Frame& frame) {
     QueueFrame(frame);
     XFlush(ctx_.dpy);
 }
 
-void RequestService::QueueFrame(const Frame &frame) {
+void RequestService::QueueFrame(const Frame& frame) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = service_window_;

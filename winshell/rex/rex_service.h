@@ -12,7 +12,7 @@ namespace rex {
 
 class RequestService {
 public:
-    explicit RequestService(ShellContext &ctx) : ctx_(ctx) {}
+    explicit RequestService(ShellContext& ctx) : ctx_(ctx) {}
 
     // Takes the service window found on the daemon's window, picks the
     // first sequence number and queues the hello (sent with the next
@@ -22,20 +22,20 @@ public:
     // ahead of anything queued after it).
     void Bye();
     // One 20-byte frame from the terminal.
-    void DecodeFrame(const uint8_t *frame, std::size_t size);
+    void DecodeFrame(const uint8_t* frame, std::size_t size);
     // The contents of the request property.
-    void DecodeProperty(const uint8_t *data, std::size_t size);
+    void DecodeProperty(const uint8_t* data, std::size_t size);
 
     bool on() const { return service_window_ != 0; }
 
 private:
-    void HandleRequest(const Request &request);
-    void SendReply(uint8_t id, uint8_t sequence, const Bytes &reply);
+    void HandleRequest(const Request& request);
+    void SendReply(uint8_t id, uint8_t sequence, const Bytes& reply);
     // Sends a frame at once; QueueFrame leaves it for the next flush.
-    void SendFrame(const Frame &frame);
-    void QueueFrame(const Frame &frame);
+    void SendFrame(const Frame& frame);
+    void QueueFrame(const Frame& frame);
 
-    ShellContext &ctx_;
+    ShellContext& ctx_;
     Window service_window_ = 0;
     uint8_t expected_ = 0;
     RequestAssembler assembler_;

@@ -26,7 +26,7 @@
 #include "winshell/rex_sys/sys_files.h"
 #include "winshell/rex_sys/sys_process.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace rex {
 
@@ -37,7 +37,7 @@ constexpr int kIdleLimit = 10;
 constexpr int kDaemonLookups = 9;
 
 // The display name without a trailing ".N" screen number.
-std::string OpenName(const std::string &name) {
+std::string OpenName(const std::string& name) {
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return name;
     for (std::size_t i = dot + 1; i < name.size(); ++i)
@@ -48,9 +48,8 @@ std::string OpenName(const std::string &name) {
 std::string FirstHostAddress() {
     char host[200] = {};
     if (gethostname(host, sizeof host - 1) != 0) return {};
-    struct hostent *entry = gethostbyname(host);
-    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0])
-        return {};
+    struct hostent* entry = gethostbyname(host);
+    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0]) return {};
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, entry->h_addr_list[0], text, sizeof text);
     return text;
@@ -58,14 +57,14 @@ std::string FirstHostAddress() {
 
 // This host's address as the terminal sees it: the local address of the X
 // connection, else the first address of the host's name.
-std::string GetHostAddress(Display *dpy, int access) {
+std::string GetHostAddress(Display* dpy, int access) {
     if (access == kAccessDecnet) return {};
     sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (getsockname(ConnectionNumber(dpy), reinterpret_cast<sockaddr *>(&local), &length) == 0 &&
+    if (getsockname(ConnectionNumber(dpy), reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
         local.ss_family == AF_INET) {
         char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&local)->sin_addr, text, sizeof text);
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&local)->sin_addr, text, sizeof text);
         if (text[0]) return text;
     }
     return FirstHostAddress();
@@ -80,7 +79,7 @@ std::string GetHostName() {
 // The daemon's window from the root property, with its request-service
 // window. Reading that property is also the check that the daemon's window
 // still exists: a window that no longer exists counts as a failed look-up.
-Window FindDaemonWindow(ShellContext &ctx) {
+Window FindDaemonWindow(ShellContext& ctx) {
     for (int attempt = 0; attempt < kDaemonLookups; ++attempt) {
         PropertyData data;
         if (GetPropertyAll(ctx.dpy, ctx.root, ctx.atoms[kAtomZqshdWid], false, XA_INTEGER, &data) &&
@@ -88,8 +87,8 @@ Window FindDaemonWindow(ShellContext &ctx) {
             Window window = static_cast<Window>(data.Item32(0) & 0xFFFFFFFFL);
             PropertyData service;
             TakeRecordedError();
-            bool offered = window && GetPropertyAll(ctx.dpy, window, ctx.atoms[kAtomRexdWid], false,
-                                                    XA_INTEGER, &service);
+            bool offered =
+                window && GetPropertyAll(ctx.dpy, window, ctx.atoms[kAtomRexdWid], false, XA_INTEGER, &service);
             if (window && !TakeRecordedError()) {
                 ctx.daemon_service = offered && service.format == 32 && service.items == 1
                                          ? static_cast<Window>(service.Item32(0) & 0xFFFFFFFFL)
@@ -97,7 +96,9 @@ Window FindDaemonWindow(ShellContext &ctx) {
                 return window;
             }
         }
-        struct timespec pause {0, 2000000};
+        struct timespec pause {
+            0, 2000000
+        };
         nanosleep(&pause, nullptr);
     }
     FatalError(
@@ -107,17 +108,16 @@ Window FindDaemonWindow(ShellContext &ctx) {
         "For earlier servers, use the remote config. command \"run_zqshd YES\".");
 }
 
-std::optional<std::string> RootString(ShellContext &ctx, Atom property) {
+std::optional<std::string> RootString(ShellContext& ctx, Atom property) {
     PropertyData data;
-    if (!GetPropertyAll(ctx.dpy, ctx.root, property, false, XA_STRING, &data) || data.format != 8)
-        return std::nullopt;
+    if (!GetPropertyAll(ctx.dpy, ctx.root, property, false, XA_STRING, &data) || data.format != 8) return std::nullopt;
     std::string text(data.bytes.begin(), data.bytes.end());
     return text.substr(0, text.find('\0'));
 }
 
 // The variables that describe this host, unless already set.
-void DescribeHost(ShellContext &ctx, const Options &options, int access) {
-    Environment &env = ctx.env;
+void DescribeHost(ShellContext& ctx, const Options& options, int access) {
+    Environment& env = ctx.env;
     if (access != kAccessSzq) {
         if (!options.nohome && !env.Get("VRNZQ_HOST")) env.Put("VRNZQ_HOST", GetHostName());
         if (!env.Get("VRNZQ_HOST_ADDRESS")) {
@@ -148,14 +148,13 @@ void DescribeHost(ShellContext &ctx, const Options &options, int access) {
     if (auto home = env.Get("VRNZQ_HOME"); home && ctx.host_nt) env.Put("VRNZQ_HOME", slash(*home));
 }
 
-void WriteRequest(ShellContext &ctx, const Options &options) {
-    Display *dpy = ctx.dpy;
+void WriteRequest(ShellContext& ctx, const Options& options) {
+    Display* dpy = ctx.dpy;
     PutStringListProperty(dpy, ctx.own, ctx.atoms[kAtomEnv], ctx.env.entries());
     PutStringListProperty(dpy, ctx.own, ctx.atoms[kAtomArg], options.command);
-    const std::string &word = options.command.front();
+    const std::string& word = options.command.front();
     XChangeProperty(dpy, ctx.own, ctx.atoms[kAtomCmd], XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(word.c_str()),
-                    static_cast<int>(word.size() + 1));
+                    reinterpret_cast<const unsigned char*>(word.c_str()), static_cast<int>(word.size() + 1));
     static const unsigned char kNul = 0;
     XChangeProperty(dpy, ctx.own, ctx.atoms[kAtomLck], XA_STRING, 8, PropModeReplace, &kNul, 1);
     PutInteger(dpy, ctx.own, ctx.atoms[kAtomOpt], options.bits);
@@ -163,7 +162,7 @@ void WriteRequest(ShellContext &ctx, const Options &options) {
 
 class MainLoop {
 public:
-    MainLoop(ShellContext &ctx, RequestService &service, long long slice_seconds,
+    MainLoop(ShellContext& ctx, RequestService& service, long long slice_seconds,
              std::optional<std::string> original_access, std::string command_word)
         : ctx_(ctx),
           service_(service),
@@ -195,10 +194,10 @@ private:
     // True when the X connection became readable.
     bool Wait() {
         switch (rexsys::ConsoleWait(ConnectionNumber(ctx_.dpy), slice_ms_)) {
-            case rexsys::WaitResult::Readable: return true;
-            case rexsys::WaitResult::Interrupted: return false;
-            case rexsys::WaitResult::Failed: FatalError("select");
-            case rexsys::WaitResult::Timeout: IdleTurn(); return false;
+        case rexsys::WaitResult::Readable: return true;
+        case rexsys::WaitResult::Interrupted: return false;
+        case rexsys::WaitResult::Failed: FatalError("select");
+        case rexsys::WaitResult::Timeout: IdleTurn(); return false;
         }
         return false;
     }
@@ -219,10 +218,10 @@ private:
             Window window;
             Atom atom;
         } match{ctx_.own, sig};
-        auto is_deletion = [](Display *, XEvent *e, XPointer arg) -> Bool {
-            auto *m = reinterpret_cast<Match *>(arg);
-            return e->type == PropertyNotify && e->xproperty.window == m->window &&
-                   e->xproperty.atom == m->atom && e->xproperty.state == PropertyDelete;
+        auto is_deletion = [](Display*, XEvent* e, XPointer arg) -> Bool {
+            auto* m = reinterpret_cast<Match*>(arg);
+            return e->type == PropertyNotify && e->xproperty.window == m->window && e->xproperty.atom == m->atom &&
+                   e->xproperty.state == PropertyDelete;
         };
         int slices = 0;
         XEvent event;
@@ -234,15 +233,14 @@ private:
         }
     }
 
-    void Handle(XEvent &event) {
-        const Atom *atoms = ctx_.atoms;
+    void Handle(XEvent& event) {
+        const Atom* atoms = ctx_.atoms;
         if (event.type == PropertyNotify) {
-            const XPropertyEvent &p = event.xproperty;
+            const XPropertyEvent& p = event.xproperty;
             if (p.window != ctx_.own || p.state != PropertyNewValue) return;
             if (p.atom == atoms[kAtomReqData]) {
                 PropertyData data;
-                if (GetPropertyAll(ctx_.dpy, ctx_.own, p.atom, false, AnyPropertyType, &data, 4096) &&
-                    data.format == 8)
+                if (GetPropertyAll(ctx_.dpy, ctx_.own, p.atom, false, AnyPropertyType, &data, 4096) && data.format == 8)
                     service_.DecodeProperty(data.bytes.data(), data.bytes.size());
             } else if (p.atom == atoms[kAtomHlck]) {
                 StartHostCommand();
@@ -250,10 +248,9 @@ private:
             return;
         }
         if (event.type != ClientMessage) return;
-        const XClientMessageEvent &m = event.xclient;
+        const XClientMessageEvent& m = event.xclient;
         if (m.message_type == XA_CUT_BUFFER0) {
-            if (m.format == 8)
-                service_.DecodeFrame(reinterpret_cast<const unsigned char *>(m.data.b), 20);
+            if (m.format == 8) service_.DecodeFrame(reinterpret_cast<const unsigned char*>(m.data.b), 20);
         } else if (m.message_type == atoms[kAtomSig]) {
             idle_ = 0;
         } else if (m.message_type == atoms[kAtomExit]) {
@@ -269,7 +266,7 @@ private:
     }
 
     void StartHostCommand() {
-        Display *dpy = ctx_.dpy;
+        Display* dpy = ctx_.dpy;
         std::vector<std::string> henv = GetStringListProperty(dpy, ctx_.own, ctx_.atoms[kAtomHenv]);
         std::vector<std::string> harg = GetStringListProperty(dpy, ctx_.own, ctx_.atoms[kAtomHarg]);
         GetStringListProperty(dpy, ctx_.own, ctx_.atoms[kAtomHcmd]);
@@ -284,8 +281,8 @@ private:
             PrintError(command_word_ + ": Program start failure.\n");
     }
 
-    ShellContext &ctx_;
-    RequestService &service_;
+    ShellContext& ctx_;
+    RequestService& service_;
     long long slice_ms_;
     int idle_ = 0;
     std::optional<std::string> original_access_;
@@ -294,7 +291,7 @@ private:
 
 }  // namespace
 
-int RunShell(int argc, char **argv) {
+int RunShell(int argc, char** argv) {
     rexsys::ConsoleInit();
     std::string usage_error;
     std::optional<Options> parsed = ParseOptions(argc, argv, &usage_error);
@@ -302,12 +299,12 @@ int RunShell(int argc, char **argv) {
         PrintError(usage_error);
         return 1;
     }
-    Options &options = *parsed;
+    Options& options = *parsed;
 
     ShellContext ctx;
     ctx.env = Environment(environ);
     std::optional<std::string> original_access = ctx.env.Get("VRNZQ_ACCESS");
-    for (const std::string &entry : options.env_entries) ctx.env.PutEntry(entry);
+    for (const std::string& entry : options.env_entries) ctx.env.PutEntry(entry);
 
     std::string display_name = options.display ? *options.display : ctx.env.Get("DISPLAY").value_or("");
     std::string open_name = OpenName(display_name);
@@ -364,9 +361,8 @@ int RunShell(int argc, char **argv) {
     XSelectInput(ctx.dpy, ctx.own, PropertyChangeMask);
     XFlush(ctx.dpy);
 
-    MainLoop loop(ctx, service,
-                  options.slice_seconds ? *options.slice_seconds : kDefaultSliceSeconds,
-                  original_access, options.command.front());
+    MainLoop loop(ctx, service, options.slice_seconds ? *options.slice_seconds : kDefaultSliceSeconds, original_access,
+                  options.command.front());
     loop.Run();
 }
 

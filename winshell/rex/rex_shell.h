@@ -4,6 +4,6 @@
 
 namespace rex {
 
-int RunShell(int argc, char **argv);
+int RunShell(int argc, char** argv);
 
 }  // namespace rex

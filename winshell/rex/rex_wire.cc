@@ -4,14 +4,14 @@
 
 namespace rex {
 
-void PutBe32(uint8_t *at, uint32_t value) {
+void PutBe32(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value >> 24);
     at[1] = static_cast<uint8_t>(value >> 16);
     at[2] = static_cast<uint8_t>(value >> 8);
     at[3] = static_cast<uint8_t>(value);
 }
 
-uint32_t GetBe32(const uint8_t *at) {
+uint32_t GetBe32(const uint8_t* at) {
     return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
 }
 
@@ -24,7 +24,7 @@ Frame ControlFrame(uint8_t word, uint8_t sequence, uint32_t window) {
     return f;
 }
 
-std::vector<Frame> ReplyFrames(uint8_t id, uint8_t sequence, const Bytes &reply) {
+std::vector<Frame> ReplyFrames(uint8_t id, uint8_t sequence, const Bytes& reply) {
     std::vector<Frame> frames;
     std::size_t length = std::min(reply.size(), kMaxFramedReply);
     if (length <= 16) {
@@ -51,7 +51,7 @@ std::vector<Frame> ReplyFrames(uint8_t id, uint8_t sequence, const Bytes &reply)
     return frames;
 }
 
-Bytes ReplyProperty(uint8_t id, uint8_t sequence, const Bytes &reply) {
+Bytes ReplyProperty(uint8_t id, uint8_t sequence, const Bytes& reply) {
     Bytes data(kReplyPropertySize, 0);
     std::size_t length = std::min(reply.size(), kMaxReply);
     data[0] = 0x20;
@@ -62,45 +62,42 @@ Bytes ReplyProperty(uint8_t id, uint8_t sequence, const Bytes &reply) {
     return data;
 }
 
-std::optional<Request> RequestAssembler::TakeFrame(const uint8_t *frame) {
+std::optional<Request> RequestAssembler::TakeFrame(const uint8_t* frame) {
     uint8_t kind = frame[0] & ~3u;
     int length = static_cast<int8_t>(frame[2]);
     switch (kind) {
-        case kFrameRequest:
+    case kFrameRequest:
+        in_progress_ = false;
+        if (length < 1 || length > 16) return std::nullopt;
+        return Request{frame[1], frame[3], Bytes(frame + 4, frame + 4 + length)};
+    case kFrameRequestFirst: {
+        in_progress_ = false;
+        if (length <= 0) return std::nullopt;
+        int total = length - 4 * ((length + 19) / 20);
+        if (total <= 16 || total > static_cast<int>(kMaxChunkedRequest)) return std::nullopt;
+        total_ = static_cast<std::size_t>(total);
+        partial_.assign(frame + 4, frame + 20);
+        in_progress_ = true;
+        return std::nullopt;
+    }
+    case kFrameRequestNext: {
+        if (!in_progress_) return std::nullopt;
+        if (length < 1 || length > 16 || partial_.size() + static_cast<std::size_t>(length) > total_) {
             in_progress_ = false;
-            if (length < 1 || length > 16) return std::nullopt;
-            return Request{frame[1], frame[3], Bytes(frame + 4, frame + 4 + length)};
-        case kFrameRequestFirst: {
-            in_progress_ = false;
-            if (length <= 0) return std::nullopt;
-            int total = length - 4 * ((length + 19) / 20);
-            if (total <= 16 || total > static_cast<int>(kMaxChunkedRequest)) return std::nullopt;
-            total_ = static_cast<std::size_t>(total);
-            partial_.assign(frame + 4, frame + 20);
-            in_progress_ = true;
             return std::nullopt;
         }
-        case kFrameRequestNext: {
-            if (!in_progress_) return std::nullopt;
-            if (length < 1 || length > 16 || partial_.size() + static_cast<std::size_t>(length) > total_) {
-                in_progress_ = false;
-                return std::nullopt;
-            }
-            partial_.insert(partial_.end(), frame + 4, frame + 4 + length);
-            if (partial_.size() < total_) return std::nullopt;
-            in_progress_ = false;
-            return Request{frame[1], frame[3], std::move(partial_)};
-        }
-        case kFrameRequestProperty:
-            return TakeProperty(frame, 20);
-        default:
-            return std::nullopt;
+        partial_.insert(partial_.end(), frame + 4, frame + 4 + length);
+        if (partial_.size() < total_) return std::nullopt;
+        in_progress_ = false;
+        return Request{frame[1], frame[3], std::move(partial_)};
+    }
+    case kFrameRequestProperty: return TakeProperty(frame, 20);
+    default: return std::nullopt;
     }
 }
 
-std::optional<Request> RequestAssembler::TakeProperty(const uint8_t *data, std::size_t size) {
-    if (size < 9 || (data[0] & ~3u) != kFrameRequestProperty || size - 8 > kMaxRequest)
-        return std::nullopt;
+std::optional<Request> RequestAssembler::TakeProperty(const uint8_t* data, std::size_t size) {
+    if (size < 9 || (data[0] & ~3u) != kFrameRequestProperty || size - 8 > kMaxRequest) return std::nullopt;
     return Request{data[1], data[2], Bytes(data + 8, data + size)};
 }
 

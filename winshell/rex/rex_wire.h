@@ -37,15 +37,15 @@ constexpr std::size_t kReplyPropertySize = 520;
 constexpr std::size_t kMaxChunkedRequest = 99;
 constexpr std::size_t kMaxRequest = 1024;
 
-void PutBe32(uint8_t *at, uint32_t value);
-uint32_t GetBe32(const uint8_t *at);
+void PutBe32(uint8_t* at, uint32_t value);
+uint32_t GetBe32(const uint8_t* at);
 
 Frame ControlFrame(uint8_t word, uint8_t sequence, uint32_t window);
 // The frames of a reply of at most 64 bytes: one kind-5 frame up to 16
 // bytes, else a kind-25 frame and kind-9 frames.
-std::vector<Frame> ReplyFrames(uint8_t id, uint8_t sequence, const Bytes &reply);
+std::vector<Frame> ReplyFrames(uint8_t id, uint8_t sequence, const Bytes& reply);
 // The 520 bytes of the long-reply property for a reply of 65 to 512 bytes.
-Bytes ReplyProperty(uint8_t id, uint8_t sequence, const Bytes &reply);
+Bytes ReplyProperty(uint8_t id, uint8_t sequence, const Bytes& reply);
 
 struct Request {
     uint8_t id = 0;
@@ -58,10 +58,10 @@ struct Request {
 // request in progress that they belong to is forgotten).
 class RequestAssembler {
 public:
-    std::optional<Request> TakeFrame(const uint8_t *frame);
+    std::optional<Request> TakeFrame(const uint8_t* frame);
     // The contents of the request property: a kind-32 frame head and the
     // request from byte 8 on.
-    std::optional<Request> TakeProperty(const uint8_t *data, std::size_t size);
+    std::optional<Request> TakeProperty(const uint8_t* data, std::size_t size);
 
 private:
     bool in_progress_ = false;

@@ -52,7 +52,7 @@ void ConsoleInit() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-const sigset_t &OriginalSignalMask() { return original_mask; }
+const sigset_t& OriginalSignalMask() { return original_mask; }
 
 void ConsoleCatch(int signal) {
     if (signal <= 0 || signal >= NSIG || ignored_at_start[signal]) return;
@@ -71,8 +71,12 @@ int ConsoleTakeSignal() {
 bool ConsoleSignalPending() { return pending_signal != 0; }
 
 WaitResult ConsoleWait(int fd, long long timeout_ms) {
-    struct pollfd entry {fd, POLLIN, 0};
-    struct timespec limit {static_cast<time_t>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000000L};
+    struct pollfd entry {
+        fd, POLLIN, 0
+    };
+    struct timespec limit {
+        static_cast<time_t>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000000L
+    };
     int n = ppoll(&entry, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask);
     if (n < 0) return errno == EINTR ? WaitResult::Interrupted : WaitResult::Failed;
     if (n == 0) return WaitResult::Timeout;

@@ -13,7 +13,7 @@ namespace rexsys {
 // program was started with (children get it back), blocks INT, TERM and
 // CHLD outside the wait, and ignores SIGPIPE (children get the default).
 void ConsoleInit();
-const sigset_t &OriginalSignalMask();
+const sigset_t& OriginalSignalMask();
 
 // Installs the recording handler for `signal` unless the signal was
 // ignored when the program started.

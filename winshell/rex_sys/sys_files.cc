@@ -19,8 +19,8 @@ namespace rexsys {
 namespace {
 
 // Converts the path; an unknown drive is path-not-found.
-#define REX_POSIX_PATH(var, path)                        \
-    std::string var;                                     \
+#define REX_POSIX_PATH(var, path) \
+    std::string var;              \
     if (!ToPosixPath(path, &var)) return PathNotFound();
 
 SysError Errno() { return SysError::FromErrno(errno); }
@@ -68,14 +68,14 @@ bool IsDirectory(std::string_view path) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-SysError CurrentDirectory(std::string *out) {
+SysError CurrentDirectory(std::string* out) {
     std::vector<char> buffer(PATH_MAX + 1);
     if (!getcwd(buffer.data(), buffer.size())) return Errno();
     *out = ToDrivePath(buffer.data());
     return SysError::Ok();
 }
 
-SysError TemporaryName(std::string_view dir, std::string_view prefix, std::string *out) {
+SysError TemporaryName(std::string_view dir, std::string_view prefix, std::string* out) {
     REX_POSIX_PATH(p, dir);
     struct stat st {};
     if (stat(p.c_str(), &st) != 0) return Errno();
@@ -97,10 +97,11 @@ SysError TemporaryName(std::string_view dir, std::string_view prefix, std::strin
     return SysError::FromErrno(EEXIST);
 }
 
-SysError ProcessUserName(std::string *out) {
+SysError ProcessUserName(std::string* out) {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry {}, *found = nullptr;
+    struct passwd entry {
+    }, *found = nullptr;
     int rc = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found);
     if (rc != 0) return SysError::FromErrno(rc);
     if (!found) return SysError::FromErrno(ENOENT);
@@ -117,7 +118,7 @@ SysError TruncateExisting(std::string_view path, int64_t length) {
     return file.Close();
 }
 
-SysError DiskFree(std::string_view path, DiskSpace *out) {
+SysError DiskFree(std::string_view path, DiskSpace* out) {
     REX_POSIX_PATH(p, path);
     struct statvfs vfs {};
     if (statvfs(p.c_str(), &vfs) != 0) return Errno();
@@ -138,7 +139,7 @@ SysError DiskFree(std::string_view path, DiskSpace *out) {
     return SysError::Ok();
 }
 
-SysError StatPath(std::string_view path, FileStatus *out) {
+SysError StatPath(std::string_view path, FileStatus* out) {
     REX_POSIX_PATH(p, path);
     struct stat st {};
     if (stat(p.c_str(), &st) != 0) return Errno();
@@ -161,13 +162,12 @@ SysError SysFile::Open(std::string_view path, FileAccess access, FileCreation cr
     REX_POSIX_PATH(p, path);
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (access) {
-        case FileAccess::Read: flags |= O_RDONLY; break;
-        case FileAccess::Write: flags |= O_WRONLY; break;
-        case FileAccess::ReadWrite: flags |= O_RDWR; break;
-        case FileAccess::NoAccess: flags |= O_RDONLY; break;
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+    case FileAccess::NoAccess: flags |= O_RDONLY; break;
     }
-    if (creation == FileCreation::OpenAlways || creation == FileCreation::CreateAlways)
-        flags |= O_CREAT;
+    if (creation == FileCreation::OpenAlways || creation == FileCreation::CreateAlways) flags |= O_CREAT;
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
     int fd = open(p.c_str(), flags, 0666);
     if (fd < 0) return Errno();
@@ -195,7 +195,7 @@ SysError SysFile::Open(std::string_view path, FileAccess access, FileCreation cr
     return SysError::Ok();
 }
 
-SysError SysFile::Read(void *buffer, std::size_t count, std::size_t *got) {
+SysError SysFile::Read(void* buffer, std::size_t count, std::size_t* got) {
     *got = 0;
     if (fd_ < 0) return SysError::FromErrno(EBADF);
     if (!can_read_) return SysError::FromErrno(EACCES);
@@ -208,11 +208,11 @@ SysError SysFile::Read(void *buffer, std::size_t count, std::size_t *got) {
     return SysError::Ok();
 }
 
-SysError SysFile::Write(const void *buffer, std::size_t count, std::size_t *put) {
+SysError SysFile::Write(const void* buffer, std::size_t count, std::size_t* put) {
     *put = 0;
     if (fd_ < 0) return SysError::FromErrno(EBADF);
     if (!can_write_) return SysError::FromErrno(EACCES);
-    const char *at = static_cast<const char *>(buffer);
+    const char* at = static_cast<const char*>(buffer);
     while (*put < count) {
         ssize_t n = write(fd_, at + *put, count - *put);
         if (n < 0 && errno == EINTR) continue;
@@ -222,7 +222,7 @@ SysError SysFile::Write(const void *buffer, std::size_t count, std::size_t *put)
     return SysError::Ok();
 }
 
-SysError SysFile::Seek(int64_t position, int64_t *now) {
+SysError SysFile::Seek(int64_t position, int64_t* now) {
     if (fd_ < 0) return SysError::FromErrno(EBADF);
     if (position < 0) return {22, kErrorNegativeSeek};
     off_t at = lseek(fd_, position, SEEK_SET);
@@ -274,10 +274,10 @@ SysError SysFind::Start(std::string_view dir) {
     return SysError::Ok();
 }
 
-SysError SysFind::Next(std::string *name) {
+SysError SysFind::Next(std::string* name) {
     if (!dir_) return {9, kErrorInvalidHandle};
     errno = 0;
-    struct dirent *entry = readdir(dir_);
+    struct dirent* entry = readdir(dir_);
     if (!entry) return errno ? Errno() : SysError{2, kErrorNoMoreFiles};
     *name = entry->d_name;
     return SysError::Ok();

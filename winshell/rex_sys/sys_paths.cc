@@ -8,7 +8,7 @@ namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
-bool ToPosixPath(std::string_view path, std::string *out) {
+bool ToPosixPath(std::string_view path, std::string* out) {
     std::string_view rest = path;
     if (rest.size() >= 2 && rest[1] == ':') {
         char drive = rest[0];

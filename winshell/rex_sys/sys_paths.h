@@ -9,7 +9,7 @@ namespace rexsys {
 
 // "C:\dir\file", "C:/dir", "\dir" and "dir\file" to "/dir/file", "/dir",
 // "/dir" and "dir/file"; false for another drive or a share ("\\host\x").
-bool ToPosixPath(std::string_view windows_path, std::string *posix_path);
+bool ToPosixPath(std::string_view windows_path, std::string* posix_path);
 
 // "/dir/file" to "C:\dir\file"; a relative path only gets backslashes.
 std::string ToDrivePath(std::string_view posix_path);

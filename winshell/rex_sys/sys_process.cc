@@ -39,7 +39,7 @@ public:
         posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     ~ChildAttributes() { posix_spawnattr_destroy(&attr_); }
-    const posix_spawnattr_t *get() const { return &attr_; }
+    const posix_spawnattr_t* get() const { return &attr_; }
 
 private:
     posix_spawnattr_t attr_;
@@ -47,41 +47,39 @@ private:
 
 // The child's environment: HOME in drive form is turned back into a POSIX
 // path, since the child is a POSIX program.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string> &env) {
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env) {
     std::vector<std::string> out = env;
-    for (std::string &entry : out) {
+    for (std::string& entry : out) {
         if (entry.rfind("HOME=", 0) != 0) continue;
         std::string value = entry.substr(5), posix;
-        bool drive_form = (value.size() >= 2 && value[1] == ':') ||
-                          value.find('\\') != std::string::npos;
-        if (drive_form && ToPosixPath(value, &posix))
-            entry = "HOME=" + posix;
+        bool drive_form = (value.size() >= 2 && value[1] == ':') || value.find('\\') != std::string::npos;
+        if (drive_form && ToPosixPath(value, &posix)) entry = "HOME=" + posix;
         break;
     }
     return out;
 }
 
-std::vector<char *> Pointers(std::vector<std::string> &words) {
-    std::vector<char *> out;
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> out;
     out.reserve(words.size() + 1);
-    for (std::string &w : words) out.push_back(w.data());
+    for (std::string& w : words) out.push_back(w.data());
     out.push_back(nullptr);
     return out;
 }
 
-SysError Spawn(const std::vector<std::string> &argv_in, const std::vector<std::string> &env_in,
-               bool search, pid_t *pid) {
+SysError Spawn(const std::vector<std::string>& argv_in, const std::vector<std::string>& env_in, bool search,
+               pid_t* pid) {
     if (argv_in.empty() || argv_in[0].empty()) return SysError::FromErrno(ENOENT);
     std::vector<std::string> argv = argv_in;
     std::string program = argv[0];
-    bool has_separator = program.find_first_of("\\/") != std::string::npos ||
-                         (program.size() >= 2 && program[1] == ':');
+    bool has_separator =
+        program.find_first_of("\\/") != std::string::npos || (program.size() >= 2 && program[1] == ':');
     if (has_separator) {
         if (!ToPosixPath(argv[0], &program)) return PathNotFound();
         search = false;
     }
     std::vector<std::string> env = ChildEnvironment(env_in);
-    std::vector<char *> argp = Pointers(argv), envp = Pointers(env);
+    std::vector<char*> argp = Pointers(argv), envp = Pointers(env);
     ChildAttributes attr;
     int rc = search ? posix_spawnp(pid, program.c_str(), nullptr, attr.get(), argp.data(), envp.data())
                     : posix_spawn(pid, program.c_str(), nullptr, attr.get(), argp.data(), envp.data());
@@ -160,16 +158,14 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return words;
 }
 
-SysError SpawnDetached(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                       bool search) {
+SysError SpawnDetached(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool search) {
     pid_t pid = -1;
     SysError error = Spawn(argv, env, search, &pid);
     if (!error) detached.insert(pid);
     return error;
 }
 
-SysError CreateProcess(std::string_view command_line, const std::vector<std::string> &env,
-                       ProcessHandle *handle) {
+SysError CreateProcess(std::string_view command_line, const std::vector<std::string>& env, ProcessHandle* handle) {
     std::vector<std::string> argv = SplitCommandLine(command_line);
     pid_t pid = -1;
     SysError error = Spawn(argv, env, true, &pid);
@@ -181,11 +177,10 @@ SysError CreateProcess(std::string_view command_line, const std::vector<std::str
     return SysError::Ok();
 }
 
-SysError WaitProcess(ProcessHandle handle, bool look_only, uint32_t *exit_code,
-                     uint32_t *wait_result) {
+SysError WaitProcess(ProcessHandle handle, bool look_only, uint32_t* exit_code, uint32_t* wait_result) {
     auto found = process_table.find(handle);
     if (found == process_table.end()) return {9, kErrorInvalidHandle};
-    ProcessEntry &entry = found->second;
+    ProcessEntry& entry = found->second;
     if (!entry.ended) {
         int status = 0;
         pid_t got;
@@ -203,7 +198,7 @@ SysError WaitProcess(ProcessHandle handle, bool look_only, uint32_t *exit_code,
     return SysError::Ok();
 }
 
-SysError RunSystem(std::string_view command, const std::vector<std::string> &env) {
+SysError RunSystem(std::string_view command, const std::vector<std::string>& env) {
     pid_t pid = -1;
     SysError error = Spawn({"/bin/sh", "-c", std::string(command)}, env, false, &pid);
     if (error) return error;

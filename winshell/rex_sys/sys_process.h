@@ -33,23 +33,20 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line);
 // program paths, and HOME in the environment, are turned into POSIX paths.
 // The error says why the program could not be started (exec failures
 // included).
-SysError SpawnDetached(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                       bool search);
+SysError SpawnDetached(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool search);
 
 // Starts the program named by the command line's first word (searched along
 // PATH when it has no separator) with the line's words as its arguments.
-SysError CreateProcess(std::string_view command_line, const std::vector<std::string> &env,
-                       ProcessHandle *handle);
+SysError CreateProcess(std::string_view command_line, const std::vector<std::string>& env, ProcessHandle* handle);
 
 // Waits for the process (or only looks when `look_only`), then gives its
 // exit code: the exit status, 128 + n after signal n, kStillActive while it
 // runs; `wait_result` is kWaitObject0 or kWaitTimeout.
-SysError WaitProcess(ProcessHandle handle, bool look_only, uint32_t *exit_code,
-                     uint32_t *wait_result);
+SysError WaitProcess(ProcessHandle handle, bool look_only, uint32_t* exit_code, uint32_t* wait_result);
 
 // Runs `command` through /bin/sh -c and waits for it; the status it gives
 // is of no interest to the caller.
-SysError RunSystem(std::string_view command, const std::vector<std::string> &env);
+SysError RunSystem(std::string_view command, const std::vector<std::string>& env);
 
 // Reaps the detached programs that have ended.
 void ReapDetached();

@@ -12,9 +12,7 @@ struct SysError {
     int win32 = 0;    // Win32 error code
 
     explicit operator bool() const { return runtime != 0 || win32 != 0; }
-    static SysError FromErrno(int linux_errno) {
-        return {RuntimeErrno(linux_errno), Win32Error(linux_errno)};
-    }
+    static SysError FromErrno(int linux_errno) { return {RuntimeErrno(linux_errno), Win32Error(linux_errno)}; }
     static SysError Ok() { return {}; }
 };
 

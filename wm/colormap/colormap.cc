@@ -29,8 +29,7 @@ bool has_list(const WmFrame* frame) { return frame->colormap_windows && frame->c
 
 // Position 0 is the client window, position p list entry p - 1; a position
 // past the list is taken as the client window.
-Window current_window(const WmFrame* frame)
-{
+Window current_window(const WmFrame* frame) {
     const int index = frame->colormap_index;
     if (index <= 0 || !has_list(frame) || index > frame->colormap_window_count) return frame->client;
     return frame->colormap_windows[index - 1];
@@ -38,8 +37,7 @@ Window current_window(const WmFrame* frame)
 
 // The frame whose colormaps count for this one: its group leader's when the
 // client asked for the group's colormap and lists no windows of its own.
-WmFrame* colormap_frame(WmFrame* frame)
-{
+WmFrame* colormap_frame(WmFrame* frame) {
     if (!(frame->frame_flags & WM_FRAME_GROUP_COLORMAP) || has_list(frame) || !frame->wm_hints ||
         !(frame->wm_hints->flags & WindowGroupHint))
         return frame;
@@ -50,16 +48,14 @@ WmFrame* colormap_frame(WmFrame* frame)
 
 }  // namespace
 
-CmapWin* wm_cmap_lookup(Window window)
-{
+CmapWin* wm_cmap_lookup(Window window) {
     if (!window || !wm_cmw_table) return nullptr;
     int tag = -1;
     void* record = MLLookupHashTable(wm_cmw_table, window, &tag);
     return record && tag == WmHashTypeCmapWin ? static_cast<CmapWin*>(record) : nullptr;
 }
 
-CmapWin* wm_colormap_register_window(Window window, Colormap colormap, int select_input)
-{
+CmapWin* wm_colormap_register_window(Window window, Colormap colormap, int select_input) {
     if (!wm_conn || !wm_cmw_table || !window) return nullptr;
     if (CmapWin* known = wm_cmap_lookup(window)) {
         ++known->reference_count;
@@ -85,8 +81,7 @@ CmapWin* wm_colormap_register_window(Window window, Colormap colormap, int selec
     return record;
 }
 
-int wm_colormap_register_root(Window window)
-{
+int wm_colormap_register_root(Window window) {
     if (!wm_conn || !wm_cmw_table || !window) return 0;
     // The private window is the connection's own, so it is entered directly.
     if (CmapWin* known = wm_cmap_lookup(window)) {
@@ -94,8 +89,7 @@ int wm_colormap_register_root(Window window)
     } else {
         wm_root_cmw = static_cast<CmapWin*>(MemCalloc(sizeof(CmapWin)));
         if (!wm_root_cmw) {
-            std::fprintf(stderr, "wm:  unable to allocate %d bytes for CmapWin\n",
-                         static_cast<int>(sizeof(CmapWin)));
+            std::fprintf(stderr, "wm:  unable to allocate %d bytes for CmapWin\n", static_cast<int>(sizeof(CmapWin)));
             return 0;
         }
         wm_root_cmw->window = window;
@@ -106,13 +100,12 @@ int wm_colormap_register_root(Window window)
     return 1;
 }
 
-int wm_colormap_unregister_window(Window window, int deselect_input, int force)
-{
+int wm_colormap_unregister_window(Window window, int deselect_input, int force) {
     CmapWin* record = wm_cmap_lookup(window);
     if (!record) return 0;
     if (!force && --record->reference_count > 0) return 1;
     if (record == wm_root_cmw && !force) {
-        record->reference_count = 1;   // the root record lives for the whole run
+        record->reference_count = 1;  // the root record lives for the whole run
         return 1;
     }
     if (record == last_installed) {
@@ -126,8 +119,7 @@ int wm_colormap_unregister_window(Window window, int deselect_input, int force)
     return 1;
 }
 
-void wm_cmap_install_one(CmapWin* record)
-{
+void wm_cmap_install_one(CmapWin* record) {
     if (!record) {
         std::fputs("wm:  attempt to install null colormap window\n", stderr);
         return;
@@ -139,8 +131,7 @@ void wm_cmap_install_one(CmapWin* record)
     XInstallColormap(display, record->colormap);
 }
 
-void wm_colormap_install(MLObject* object)
-{
+void wm_colormap_install(MLObject* object) {
     if (!colour_screen()) return;
     WmFrame* frame = wm_focus_as_frame(object);
     CmapWin* chosen = nullptr;
@@ -165,8 +156,7 @@ void wm_colormap_install(MLObject* object)
     wm_cmap_install_one(chosen ? chosen : wm_root_cmw);
 }
 
-void wm_recolor_colormap(MLObject* object)
-{
+void wm_recolor_colormap(MLObject* object) {
     WmFrame* frame = wm_focus_as_frame(object);
     if (!frame || !colour_screen()) return;
     if (frame->colormap_window_count > 1 && has_list(frame) && min_maps() > 1) {
@@ -177,18 +167,15 @@ void wm_recolor_colormap(MLObject* object)
     wm_colormap_install(frame);
 }
 
-bool wm_cmap_is_own_install(const XColormapEvent* event)
-{
+bool wm_cmap_is_own_install(const XColormapEvent* event) {
     return last_installed && event->window == last_installed->window;
 }
 
-bool wm_cmap_is_own_uninstall(const XColormapEvent* event)
-{
+bool wm_cmap_is_own_uninstall(const XColormapEvent* event) {
     return event->serial < install_serial || (last_installed && event->colormap == last_installed->colormap);
 }
 
-void wm_colormap_handle_event(XEvent* event)
-{
+void wm_colormap_handle_event(XEvent* event) {
     const XColormapEvent* change = &event->xcolormap;
     CmapWin* record = wm_cmap_lookup(change->window);
     if (!record) {

@@ -14,46 +14,27 @@
 
 namespace {
 
-void note_server_time(const XEvent* event)
-{
+void note_server_time(const XEvent* event) {
     switch (event->type) {
     case KeyPress:
-    case KeyRelease:
-        wm_last_time = event->xkey.time;
-        break;
+    case KeyRelease: wm_last_time = event->xkey.time; break;
     case ButtonPress:
-    case ButtonRelease:
-        wm_last_time = event->xbutton.time;
-        break;
-    case MotionNotify:
-        wm_last_time = event->xmotion.time;
-        break;
+    case ButtonRelease: wm_last_time = event->xbutton.time; break;
+    case MotionNotify: wm_last_time = event->xmotion.time; break;
     case EnterNotify:
-    case LeaveNotify:
-        wm_last_time = event->xcrossing.time;
-        break;
-    case PropertyNotify:
-        wm_last_time = event->xproperty.time;
-        break;
-    case SelectionClear:
-        wm_last_time = event->xselectionclear.time;
-        break;
-    case SelectionRequest:
-        wm_last_time = event->xselectionrequest.time;
-        break;
-    case SelectionNotify:
-        wm_last_time = event->xselection.time;
-        break;
+    case LeaveNotify: wm_last_time = event->xcrossing.time; break;
+    case PropertyNotify: wm_last_time = event->xproperty.time; break;
+    case SelectionClear: wm_last_time = event->xselectionclear.time; break;
+    case SelectionRequest: wm_last_time = event->xselectionrequest.time; break;
+    case SelectionNotify: wm_last_time = event->xselection.time; break;
     }
 }
 
-bool has_class(const MLObject* object, const MLClassRec* class_rec)
-{
+bool has_class(const MLObject* object, const MLClassRec* class_rec) {
     return class_rec && object->class_rec == class_rec;
 }
 
-void trace_record(MLObject* record, int tag)
-{
+void trace_record(MLObject* record, int tag) {
     auto address = reinterpret_cast<unsigned long>(record);
     if (tag == WmHashTypeFrame || has_class(record, wm_routes.frame_class)) {
         const char* title = wm_routes.frame_title ? wm_routes.frame_title(record) : nullptr;
@@ -68,8 +49,7 @@ void trace_record(MLObject* record, int tag)
 }
 
 // Colormap windows listed by clients; true when the event is used up here.
-bool route_colormap_window(XEvent* event, Window window)
-{
+bool route_colormap_window(XEvent* event, Window window) {
     if (event->type != DestroyNotify && event->type != ColormapNotify) return false;
     bool listed = MLLookupHashTable(wm_cmw_table, window, nullptr) != nullptr;
     if (event->type == ColormapNotify) {
@@ -80,8 +60,7 @@ bool route_colormap_window(XEvent* event, Window window)
     return false;
 }
 
-void route_table_entry(XEvent* event, void* record, int tag)
-{
+void route_table_entry(XEvent* event, void* record, int tag) {
     switch (tag) {
     case MLHashTypeObject:
     case WmHashTypeFrame: {
@@ -100,8 +79,7 @@ void route_table_entry(XEvent* event, void* record, int tag)
     }
 }
 
-void route_unlisted_window(XEvent* event, Window window)
-{
+void route_unlisted_window(XEvent* event, Window window) {
     WmScreen* screen = wm_sinfo;
     Window root = screen ? screen->root : DefaultRootWindow(wm_conn->display);
     if (window == root) {
@@ -120,19 +98,14 @@ void route_unlisted_window(XEvent* event, Window window)
 
 }  // namespace
 
-int wm_offer_to_grab_object(XEvent* event)
-{
+int wm_offer_to_grab_object(XEvent* event) {
     MLObject* grab = wm_conn ? wm_conn->grab_object : nullptr;
     return _MLCallEventHandler(grab, event) != 0;
 }
 
-void wm_next_event(MLConnection* conn, XEvent* event)
-{
-    MLNextEvent(conn, event);
-}
+void wm_next_event(MLConnection* conn, XEvent* event) { MLNextEvent(conn, event); }
 
-void wm_dispatch_event(XEvent* event)
-{
+void wm_dispatch_event(XEvent* event) {
     if (!wm_conn) return;
     note_server_time(event);
     if (event->type == MappingNotify) {

@@ -11,12 +11,11 @@
 
 namespace {
 
-void map_request(Window window)
-{
+void map_request(Window window) {
     Display* display = wm_conn->display;
     int grabbed = wm_test_and_grab_server();
     if (!wm_routes.frame_create) {
-        XMapWindow(display, window);   // no frames in this build: the client is shown unframed
+        XMapWindow(display, window);  // no frames in this build: the client is shown unframed
     } else if (!wm_routes.frame_create(window, nullptr, nullptr, 0)) {
         if (wm_window_exists(display, window)) {
             std::fprintf(stderr, "wm:  no memory for framing window 0x%lx\n", window);
@@ -28,14 +27,14 @@ void map_request(Window window)
 
 }  // namespace
 
-void wm_handle_new_window_event(XEvent* event, Window window)
-{
-    if (event->type == MapRequest) map_request(window);
-    else if (event->type == ConfigureRequest) wm_configure_unmanaged(event);
+void wm_handle_new_window_event(XEvent* event, Window window) {
+    if (event->type == MapRequest)
+        map_request(window);
+    else if (event->type == ConfigureRequest)
+        wm_configure_unmanaged(event);
 }
 
-void wm_configure_unmanaged(XEvent* event)
-{
+void wm_configure_unmanaged(XEvent* event) {
     XConfigureRequestEvent* request = &event->xconfigurerequest;
     XWindowChanges changes{};
     changes.x = request->x;

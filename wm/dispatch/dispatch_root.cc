@@ -19,13 +19,9 @@
 
 namespace {
 
-bool dragging()
-{
-    return wm_routes.dynamics_active && wm_routes.dynamics_active();
-}
+bool dragging() { return wm_routes.dynamics_active && wm_routes.dynamics_active(); }
 
-void pointer_entered_root(XCrossingEvent* crossing)
-{
+void pointer_entered_root(XCrossingEvent* crossing) {
     WmScreen* screen = wm_sinfo;
     if (!screen || crossing->serial < screen->enter_serial) return;
     if (crossing->mode == NotifyGrab) return;
@@ -35,8 +31,7 @@ void pointer_entered_root(XCrossingEvent* crossing)
     wm_colormap_install(nullptr);
 }
 
-void button_on_frame(XButtonEvent* button)
-{
+void button_on_frame(XButtonEvent* button) {
     if (button->subwindow == None) return;
     int tag = -1;
     void* record = MLLookupHashTable(wm_conn->window_table, button->subwindow, &tag);
@@ -46,8 +41,7 @@ void button_on_frame(XButtonEvent* button)
 
 }  // namespace
 
-void wm_handle_root_event(XEvent* event)
-{
+void wm_handle_root_event(XEvent* event) {
     if (ll_handle_event(event)) return;
     switch (event->type) {
     case KeyPress:
@@ -56,14 +50,11 @@ void wm_handle_root_event(XEvent* event)
     case ButtonPress:
         if (!dragging()) button_on_frame(&event->xbutton);
         break;
-    case EnterNotify:
-        pointer_entered_root(&event->xcrossing);
-        break;
+    case EnterNotify: pointer_entered_root(&event->xcrossing); break;
     }
 }
 
-void wm_handle_hot_key(XEvent* event)
-{
+void wm_handle_hot_key(XEvent* event) {
     XKeyEvent* key = &event->xkey;
     KeySym keysym = MLEventToKeysym(wm_conn, key);
     auto modifier = static_cast<unsigned int>(wm_resources.modifier);
@@ -74,8 +65,10 @@ void wm_handle_hot_key(XEvent* event)
     WmScreen* screen = wm_sinfo;
     if (!screen) return;
     if (key->subwindow == None) {
-        if (keysym == XK_F2) XCirculateSubwindowsUp(key->display, screen->root);
-        else if (keysym == XK_F3) XCirculateSubwindowsDown(key->display, screen->root);
+        if (keysym == XK_F2)
+            XCirculateSubwindowsUp(key->display, screen->root);
+        else if (keysym == XK_F3)
+            XCirculateSubwindowsDown(key->display, screen->root);
         return;
     }
     if (key->subwindow == screen->icon_popup && screen->icon_popup_icon)
@@ -83,12 +76,12 @@ void wm_handle_hot_key(XEvent* event)
     MLObject* owner = screen->focus_owner;
     const bool frame_or_icon = owner && ((wm_routes.frame_class && owner->class_rec == wm_routes.frame_class) ||
                                          (wm_routes.icon_class && owner->class_rec == wm_routes.icon_class));
-    if (frame_or_icon && wm_routes.window_execute_keysym)
-        wm_routes.window_execute_keysym(owner, event, keysym);
+    if (frame_or_icon && wm_routes.window_execute_keysym) wm_routes.window_execute_keysym(owner, event, keysym);
 }
 
-void wm_handle_input_window_event(XEvent* event)
-{
-    if (event->type == ButtonPress) XBell(wm_conn->display, 0);
-    else if (event->type == EnterNotify) wm_handle_root_event(event);
+void wm_handle_input_window_event(XEvent* event) {
+    if (event->type == ButtonPress)
+        XBell(wm_conn->display, 0);
+    else if (event->type == EnterNotify)
+        wm_handle_root_event(event);
 }

@@ -12,8 +12,7 @@
 namespace {
 
 // Requests that arrive as client messages; other messages are not ours.
-void client_message(XClientMessageEvent* message)
-{
+void client_message(XClientMessageEvent* message) {
     Atom request = static_cast<Atom>(message->data.l[0]);
     if (message->message_type == wm_atoms[WM_ATOM_WM_PROTOCOLS] && request == wm_atoms[WM_ATOM_WM_DELETE_WINDOW] &&
         request != None)
@@ -24,22 +23,15 @@ void client_message(XClientMessageEvent* message)
     }
 }
 
-bool moving()
-{
-    return wm_routes.dynamics_active && wm_routes.dynamics_active();
-}
+bool moving() { return wm_routes.dynamics_active && wm_routes.dynamics_active(); }
 
 }  // namespace
 
-void wm_handle_wm_window_event(XEvent* event)
-{
+void wm_handle_wm_window_event(XEvent* event) {
     WmScreen* screen = wm_sinfo;
     switch (event->type) {
-    case DestroyNotify:
-        wm_done();
-    case ClientMessage:
-        client_message(&event->xclient);
-        break;
+    case DestroyNotify: wm_done();
+    case ClientMessage: client_message(&event->xclient); break;
     case MotionNotify:
         if (wm_routes.move_manual_adjust) wm_routes.move_manual_adjust(screen->moving_frame, event);
         break;
@@ -58,8 +50,7 @@ void wm_handle_wm_window_event(XEvent* event)
     case ConfigureNotify:
     case GravityNotify:
     case CirculateNotify:
-    case PropertyNotify:
-        return;
+    case PropertyNotify: return;
     }
     wm_offer_to_grab_object(event);
 }

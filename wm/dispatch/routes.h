@@ -18,12 +18,12 @@ struct WmRoutes {
     const MLClassRec* frame_class;
     WmFrame* (*frame_create)(Window client, XWMHints* hints, XWindowAttributes* attributes, int internal);
     void (*frame_destroy)(WmFrame* frame);
-    const char* (*frame_title)(MLObject* frame);          // null when untitled
+    const char* (*frame_title)(MLObject* frame);  // null when untitled
     // Clean-up: every client back to the root and the icon box unmapped.
     void (*frame_release_all)(WmScreen* screen);
     // Icons.
     const MLClassRec* icon_class;
-    const char* (*icon_label)(MLObject* icon);            // null when unlabelled
+    const char* (*icon_label)(MLObject* icon);  // null when unlabelled
     void (*icon_dispatch_icon_window)(void* record, XEvent* event);
     // Resize handles.
     void (*resize_dispatch)(void* record, XEvent* event);

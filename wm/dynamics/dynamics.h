@@ -14,33 +14,33 @@ struct WmFrame;
 
 // What a drag is doing.
 enum WmDragState : int16_t {
-    WM_DRAG_IDLE = -1,              // 0..7: resizing with that handle
-    WM_DRAG_ARMED = 8,              // pressed or started from the keyboard, not yet moving
+    WM_DRAG_IDLE = -1,  // 0..7: resizing with that handle
+    WM_DRAG_ARMED = 8,  // pressed or started from the keyboard, not yet moving
     WM_DRAG_MOVING = 9,
 };
 
 // The one drag in progress.
 struct DynamicsState {
-    MLObject* object;               // frame or icon dragged; null when idle
-    int16_t state;                  // WmDragState, or the handle being dragged
-    int16_t preset_handle;          // keyboard resize: the handle the pointer left by; -1 none
-    int16_t gravity;                // the fixed side of the handle; -1 none
+    MLObject* object;       // frame or icon dragged; null when idle
+    int16_t state;          // WmDragState, or the handle being dragged
+    int16_t preset_handle;  // keyboard resize: the handle the pointer left by; -1 none
+    int16_t gravity;        // the fixed side of the handle; -1 none
     uint16_t keyboard_grabbed;
-    int32_t outline_hidden;         // taken off the screen around other drawing
-    int32_t server_grabbed;         // this drag holds one count of the server grab
-    int32_t press_x, press_y;       // pointer, root coordinates, when armed
-    int32_t start_x, start_y;       // the object's position when armed
-    WmSnapProc snap;                // bends each proposed geometry; null none
-    int32_t bounds_left, bounds_top, bounds_right, bounds_bottom;   // pointer clamp while resizing
+    int32_t outline_hidden;                                        // taken off the screen around other drawing
+    int32_t server_grabbed;                                        // this drag holds one count of the server grab
+    int32_t press_x, press_y;                                      // pointer, root coordinates, when armed
+    int32_t start_x, start_y;                                      // the object's position when armed
+    WmSnapProc snap;                                               // bends each proposed geometry; null none
+    int32_t bounds_left, bounds_top, bounds_right, bounds_bottom;  // pointer clamp while resizing
     int16_t outline_x, outline_y;
     uint16_t outline_width, outline_height;
-    int32_t feedback_text_x;        // 9999: nothing drawn yet
-    Window drawing_window;          // the outline's window and the grab confinement
-    uint16_t keyboard_started;      // a keyboard move or resize: this drag grabbed the pointer
+    int32_t feedback_text_x;    // 9999: nothing drawn yet
+    Window drawing_window;      // the outline's window and the grab confinement
+    uint16_t keyboard_started;  // a keyboard move or resize: this drag grabbed the pointer
 };
 
 extern DynamicsState wm_dynamics;
-extern int wm_dynamics_active;      // an outline or opaque step is showing
+extern int wm_dynamics_active;  // an outline or opaque step is showing
 
 // ---- state ------------------------------------------------------------------
 // Fills the drag entries of the frame hooks and the dispatcher's routes.

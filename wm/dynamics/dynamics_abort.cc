@@ -15,8 +15,7 @@
 
 using namespace wm_dynamics_detail;
 
-void wm_resize_move_abort(MLObject* object)
-{
+void wm_resize_move_abort(MLObject* object) {
     wm_frame_cancel_close();
     if (!object || object != wm_dynamics.object || !wm_conn) return;
     Display* display = wm_conn->display;
@@ -39,8 +38,7 @@ void wm_resize_move_abort(MLObject* object)
     wm_window_refocus_pointer(CurrentTime);
 }
 
-int wm_dynamics_handle_key(XEvent* event)
-{
+int wm_dynamics_handle_key(XEvent* event) {
     // Before the outline is up (a press not yet past the threshold) keys
     // are the window's as usual.
     if (!wm_dynamics_active || event->type != KeyPress || !wm_conn) return 0;

@@ -9,8 +9,7 @@ struct MLObject;
 
 namespace wm_dynamics_detail {
 
-inline WmFrame* frame_of(MLObject* object)
-{
+inline WmFrame* frame_of(MLObject* object) {
     return object && object->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(object) : nullptr;
 }
 

@@ -17,8 +17,7 @@ const int16_t wm_resize_zone_table[3][3] = {
 };
 
 WmBounds wm_resize_bounds(int handle, WmRect frame, int min_width, int min_height, int max_width, int max_height,
-                          int screen_width, int screen_height)
-{
+                          int screen_width, int screen_height) {
     const int x0 = frame.x, y0 = frame.y, x1 = frame.x + frame.width - 1, y1 = frame.y + frame.height - 1;
     const int left_free = std::max(x1 - max_width, 0), left_min = x1 - min_width;
     const int right_min = x0 + min_width, right_free = std::min(x0 + max_width, screen_width);
@@ -37,8 +36,7 @@ WmBounds wm_resize_bounds(int handle, WmRect frame, int min_width, int min_heigh
     }
 }
 
-WmRect wm_resize_outline(int handle, int px, int py, WmRect f, WmRect o)
-{
+WmRect wm_resize_outline(int handle, int px, int py, WmRect f, WmRect o) {
     const int right = f.x + f.width, bottom = f.y + f.height;
     switch (handle) {
     case 0: return {px, py, right - px, bottom - py};
@@ -53,8 +51,7 @@ WmRect wm_resize_outline(int handle, int px, int py, WmRect f, WmRect o)
     }
 }
 
-int wm_resize_zone(int x, int y, WmRect frame, int corner, int* column_out, int* row_out)
-{
+int wm_resize_zone(int x, int y, WmRect frame, int corner, int* column_out, int* row_out) {
     int column = 1, row = 1;
     if (!(x >= frame.x && x < frame.x + frame.width && y >= frame.y && y < frame.y + frame.height)) {
         column = x < frame.x + corner ? 0 : x >= frame.x + frame.width - corner ? 2 : 1;
@@ -65,15 +62,13 @@ int wm_resize_zone(int x, int y, WmRect frame, int corner, int* column_out, int*
     return wm_resize_zone_table[row][column];
 }
 
-int wm_feedback_position_text(char* out, int size, int x, int y)
-{
+int wm_feedback_position_text(char* out, int size, int x, int y) {
     const int n = std::snprintf(out, static_cast<size_t>(size), "( %d , %d )", std::clamp(x, -9999, 9999),
                                 std::clamp(y, -9999, 9999));
     return std::clamp(n, 0, size - 1);
 }
 
-int wm_feedback_size_text(char* out, int size, int columns, int rows)
-{
+int wm_feedback_size_text(char* out, int size, int columns, int rows) {
     const int n = std::snprintf(out, static_cast<size_t>(size), "%d x %d", std::clamp(columns, 0, 9999),
                                 std::clamp(rows, 0, 9999));
     return std::clamp(n, 0, size - 1);

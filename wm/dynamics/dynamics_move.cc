@@ -18,8 +18,7 @@
 
 using namespace wm_dynamics_detail;
 
-bool wm_dynamics_detail::pointer_for(XEvent* event, int* root_x, int* root_y)
-{
+bool wm_dynamics_detail::pointer_for(XEvent* event, int* root_x, int* root_y) {
     if (event->type != MotionNotify) {
         *root_x = event->xbutton.x_root;
         *root_y = event->xbutton.y_root;
@@ -35,14 +34,12 @@ bool wm_dynamics_detail::pointer_for(XEvent* event, int* root_x, int* root_y)
     return (mask & kButtons) == (event->xmotion.state & kButtons);
 }
 
-void wm_dynamics_detail::after_geometry_change()
-{
+void wm_dynamics_detail::after_geometry_change() {
     if (wm_sinfo) wm_sinfo->enter_serial = NextRequest(wm_conn->display);
     wm_window_refocus_pointer(CurrentTime);
 }
 
-bool wm_dynamics_detail::grab_for_keyboard_drag(MLObject* object, int x, int y)
-{
+bool wm_dynamics_detail::grab_for_keyboard_drag(MLObject* object, int x, int y) {
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     if (MLGrabPointer(display, object->window, False, kManualGrabEvents, GrabModeAsync, GrabModeAsync,
@@ -61,16 +58,14 @@ bool wm_dynamics_detail::grab_for_keyboard_drag(MLObject* object, int x, int y)
     return true;
 }
 
-void wm_move_begin(MLObject* object, XEvent* event, WmSnapProc snap)
-{
+void wm_move_begin(MLObject* object, XEvent* event, WmSnapProc snap) {
     if (wm_dynamics.object) return;
     wm_dynamics.snap = snap;
     wm_dynamics_begin(object, event->xbutton.x_root, event->xbutton.y_root, 0);
     if (wm_dynamics.object != object) wm_dynamics.snap = nullptr;
 }
 
-void wm_move_adjust(MLObject* object, XEvent* event)
-{
+void wm_move_adjust(MLObject* object, XEvent* event) {
     if (!object || object != wm_dynamics.object) return;
     int root_x, root_y;
     if (!pointer_for(event, &root_x, &root_y)) return;
@@ -88,16 +83,17 @@ void wm_move_adjust(MLObject* object, XEvent* event)
                        object->height);
 }
 
-void wm_move_end(MLObject* object, XEvent* event)
-{
+void wm_move_end(MLObject* object, XEvent* event) {
     if (!object || object != wm_dynamics.object) return;
     // The release itself may be the first position past the threshold (the
     // motion before it was already stale when it was read).
     if (wm_dynamics.state == WM_DRAG_ARMED) wm_move_adjust(object, event);
     if (wm_dynamics.state == WM_DRAG_ARMED) {
         // Never passed the threshold: a click, which only focused and raised.
-        if (wm_dynamics_active) wm_dynamics_finish();
-        else wm_dynamics_end();
+        if (wm_dynamics_active)
+            wm_dynamics_finish();
+        else
+            wm_dynamics_end();
         return;
     }
     if (wm_dynamics.state == WM_DRAG_MOVING) wm_move_adjust(object, event);
@@ -113,8 +109,7 @@ void wm_move_end(MLObject* object, XEvent* event)
     after_geometry_change();
 }
 
-void wm_move_manual_begin(MLObject* object, WmSnapProc snap)
-{
+void wm_move_manual_begin(MLObject* object, WmSnapProc snap) {
     if (!object || !object->window || !wm_conn || !wm_sinfo || wm_dynamics.object) return;
     auto* frame = frame_of(object) ? frame_of(object) : static_cast<WmFrame*>(_MLFindAncestor(object, wmFrameClassPtr));
     if (!frame || !(frame->functions & WM_FUNC_MOVE)) return;
@@ -142,18 +137,13 @@ void wm_move_manual_begin(MLObject* object, WmSnapProc snap)
     wm_dynamics_start_drag(object, nullptr);
 }
 
-void wm_move_manual_adjust(MLObject* object, XEvent* event)
-{
+void wm_move_manual_adjust(MLObject* object, XEvent* event) {
     if (!object || object != wm_dynamics.object) return;
     WmFrame* frame = frame_of(object);
     switch (wm_dynamics.state) {
-    case WM_DRAG_IDLE:
-        return;
-    case WM_DRAG_MOVING:
-        wm_move_adjust(object, event);
-        return;
-    case WM_DRAG_ARMED:
-        break;
+    case WM_DRAG_IDLE: return;
+    case WM_DRAG_MOVING: wm_move_adjust(object, event); return;
+    case WM_DRAG_ARMED: break;
     default:
         if (frame) wm_resize_adjust(frame, event);
         return;
@@ -181,8 +171,7 @@ void wm_move_manual_adjust(MLObject* object, XEvent* event)
     wm_resize_adjust(frame, event);
 }
 
-void wm_move_manual_end(MLObject* object, XEvent* event)
-{
+void wm_move_manual_end(MLObject* object, XEvent* event) {
     if (!object || object != wm_dynamics.object) return;
     Display* display = wm_conn->display;
     MLUngrabPointer(display, event->xbutton.time);

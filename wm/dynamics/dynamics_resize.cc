@@ -23,8 +23,7 @@ namespace {
 // Chooses the handle (the one pressed, or the preset one of a keyboard
 // resize) and the rectangle the pointer is held in; false when the event
 // came from no handle of this frame.
-bool resize_begin(WmFrame* frame, XEvent* event)
-{
+bool resize_begin(WmFrame* frame, XEvent* event) {
     int handle = wm_dynamics.preset_handle;
     if (handle < 0) {
         const Window window = event->xany.window;
@@ -62,15 +61,11 @@ bool resize_begin(WmFrame* frame, XEvent* event)
     return true;
 }
 
-void focus(WmFrame* frame)
-{
-    wm_window_focus(frame, 0, wm_last_time, 1, 1);
-}
+void focus(WmFrame* frame) { wm_window_focus(frame, 0, wm_last_time, 1, 1); }
 
 }  // namespace
 
-int wm_resize_constrain(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height)
-{
+int wm_resize_constrain(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height) {
     auto* frame = static_cast<WmFrame*>(object);
     int fx = *x, fy = *y, fw = *width, fh = *height;
     wm_frame_fix_position_and_size(frame, wm_dynamics.gravity, &fx, &fy, &fw, &fh, 1);
@@ -81,8 +76,7 @@ int wm_resize_constrain(MLObject* object, int16_t* x, int16_t* y, int16_t* width
     return 1;
 }
 
-void wm_resize_adjust(WmFrame* frame, XEvent* event)
-{
+void wm_resize_adjust(WmFrame* frame, XEvent* event) {
     if (!frame || frame != wm_dynamics.object) return;
     int root_x, root_y;
     if (!pointer_for(event, &root_x, &root_y)) return;
@@ -102,8 +96,7 @@ void wm_resize_adjust(WmFrame* frame, XEvent* event)
     wm_dynamics_update(outline.x, outline.y, outline.width, outline.height);
 }
 
-void wm_resize_end(WmFrame* frame, XEvent* event)
-{
+void wm_resize_end(WmFrame* frame, XEvent* event) {
     if (!frame || frame != wm_dynamics.object) return;
     // As for moves, the release may be the first position past the threshold;
     // in a keyboard resize whose handle the pointer has already chosen, the
@@ -112,8 +105,10 @@ void wm_resize_end(WmFrame* frame, XEvent* event)
     const bool armed = wm_dynamics.state == WM_DRAG_ARMED;
     if (armed && (wm_dynamics.preset_handle >= 0 || !wm_dynamics.keyboard_started)) wm_resize_adjust(frame, event);
     if (wm_dynamics.state == WM_DRAG_ARMED) {
-        if (wm_dynamics_active) wm_dynamics_finish();
-        else wm_dynamics_end();
+        if (wm_dynamics_active)
+            wm_dynamics_finish();
+        else
+            wm_dynamics_end();
         return;
     }
     if (!armed) wm_resize_adjust(frame, event);
@@ -123,8 +118,7 @@ void wm_resize_end(WmFrame* frame, XEvent* event)
     after_geometry_change();
 }
 
-void wm_resize_dispatch(WmFrame* frame, XEvent* event)
-{
+void wm_resize_dispatch(WmFrame* frame, XEvent* event) {
     if (!frame || !wm_conn) return;
     switch (event->type) {
     case ButtonPress:
@@ -143,22 +137,19 @@ void wm_resize_dispatch(WmFrame* frame, XEvent* event)
     case MotionNotify:
         if (event->xmotion.state & Button1Mask) wm_resize_adjust(frame, event);
         break;
-    case KeyPress:
-        wm_dynamics_handle_key(event);
-        break;
-    default:
-        break;
+    case KeyPress: wm_dynamics_handle_key(event); break;
+    default: break;
     }
 }
 
-WmFrame* wm_resize_manual_begin(WmFrame* frame)
-{
+WmFrame* wm_resize_manual_begin(WmFrame* frame) {
     if (!frame || !frame->window || !wm_conn || !wm_sinfo || wm_dynamics.object) return frame;
     if (!(frame->functions & WM_FUNC_RESIZE)) return frame;
     const int width = WidthOfScreen(wm_sinfo->screen), height = HeightOfScreen(wm_sinfo->screen);
     const int border = frame->border_width;
     const int x = std::clamp(frame->x + border + frame->client_width / 2, 1, width - 1);
-    const int y = std::clamp(frame->y + border + wm_frame_title_offset(frame) + frame->client_height / 2, 1, height - 1);
+    const int y =
+        std::clamp(frame->y + border + wm_frame_title_offset(frame) + frame->client_height / 2, 1, height - 1);
     wm_dynamics_begin(frame, x, y, 1);
     if (wm_dynamics.object != frame) return frame;
     if (!grab_for_keyboard_drag(frame, x, y)) return frame;

@@ -5,8 +5,7 @@
 #include "wm/frame/frame.h"
 #include "wm/frame/frame_hooks.h"
 
-void wm_dynamics_install_routes()
-{
+void wm_dynamics_install_routes() {
     wm_frame_hooks.dynamics_object = wm_dynamics_object;
     wm_frame_hooks.move_begin = wm_move_begin;
     wm_frame_hooks.move_adjust = wm_move_adjust;

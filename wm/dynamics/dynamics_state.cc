@@ -23,8 +23,7 @@ namespace {
 
 constexpr int kNoFeedbackText = 9999;
 
-void reset_record()
-{
+void reset_record() {
     wm_dynamics = DynamicsState{};
     wm_dynamics.state = WM_DRAG_IDLE;
     wm_dynamics.preset_handle = -1;
@@ -34,27 +33,23 @@ void reset_record()
 
 bool opaque_move() { return wm_dynamics.state == WM_DRAG_MOVING && wm_resources.moveOpaque; }
 
-WmFrame* frame_of(MLObject* object)
-{
+WmFrame* frame_of(MLObject* object) {
     return object && object->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(object) : nullptr;
 }
 
-int font_ascent()
-{
+int font_ascent() {
     const MLFontRec* font = wm_conn->common.font;
     return font && font->font ? font->font->ascent : 0;
 }
 
-int text_width(const char* text, int length)
-{
+int text_width(const char* text, int length) {
     const MLFontRec* font = wm_conn->common.font;
     return font && font->font ? XTextWidth(font->font, text, length) : 0;
 }
 
 // The position or the size in client units, centred in the feedback
 // window; only the strips the old text covered are cleared.
-void draw_feedback(int x, int y, int width, int height)
-{
+void draw_feedback(int x, int y, int width, int height) {
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     char text[64];
@@ -63,7 +58,8 @@ void draw_feedback(int x, int y, int width, int height)
         length = wm_feedback_position_text(text, sizeof text, x, y);
     } else {
         int columns = width, rows = height;
-        if (WmFrame* frame = frame_of(wm_dynamics.object)) wm_frame_to_client_units(frame, width, height, &columns, &rows);
+        if (WmFrame* frame = frame_of(wm_dynamics.object))
+            wm_frame_to_client_units(frame, width, height, &columns, &rows);
         length = wm_feedback_size_text(text, sizeof text, columns, rows);
     }
     const int border = static_cast<int>(wm_resources.resizeBorderWidth);
@@ -85,8 +81,7 @@ void draw_feedback(int x, int y, int width, int height)
 
 // The feedback window's raised frame, a sunken inner bevel when the resize
 // border is wider than the highlight, and a cleared text area.
-void draw_feedback_frame()
-{
+void draw_feedback_frame() {
     WmScreen* screen = wm_sinfo;
     const int highlight = wm_conn->common.highlightWidth;
     const int border = static_cast<int>(wm_resources.resizeBorderWidth);
@@ -100,36 +95,35 @@ void draw_feedback_frame()
                      text_h + 2 * (highlight + 2), highlight, screen->focused.bottom_gc, screen->focused.top_gc);
     }
     if (screen->background_fill_gc)
-        XFillRectangle(wm_conn->display, screen->wm_window, screen->background_fill_gc->gc, border, border,
-                       text_w + 4, text_h + 4);
+        XFillRectangle(wm_conn->display, screen->wm_window, screen->background_fill_gc->gc, border, border, text_w + 4,
+                       text_h + 4);
 }
 
 // Answers a queued Expose of the dragged window at once, so that it is
 // drawn before the server is grabbed for the outline.
-void redraw_if_exposed(MLObject* object)
-{
+void redraw_if_exposed(MLObject* object) {
     Display* display = wm_conn->display;
     XSync(display, False);
     XEvent expose;
     if (!XCheckTypedWindowEvent(display, object->window, Expose, &expose)) return;
     while (XCheckTypedWindowEvent(display, object->window, Expose, &expose)) {
     }
-    if (wm_is_icon(object)) wm_icon_draw(object);
-    else if (WmFrame* frame = frame_of(object)) wm_resize_draw_handles(frame);
+    if (wm_is_icon(object))
+        wm_icon_draw(object);
+    else if (WmFrame* frame = frame_of(object))
+        wm_resize_draw_handles(frame);
 }
 
 }  // namespace
 
-void wm_dynamics_init()
-{
+void wm_dynamics_init() {
     reset_record();
     wm_dynamics_active = 0;
 }
 
 MLObject* wm_dynamics_object() { return wm_dynamics.object; }
 
-Window wm_dynamics_top()
-{
+Window wm_dynamics_top() {
     MLObject* object = wm_dynamics.object;
     if (!object) return None;
     if (frame_of(object)) return object->window;
@@ -141,8 +135,7 @@ Window wm_dynamics_top()
     return None;
 }
 
-void wm_draw_outline(Display* display, Window window, GC gc, int x, int y, int width, int height)
-{
+void wm_draw_outline(Display* display, Window window, GC gc, int x, int y, int width, int height) {
     XRectangle boxes[2] = {
         {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
          static_cast<unsigned short>(height)},
@@ -152,8 +145,7 @@ void wm_draw_outline(Display* display, Window window, GC gc, int x, int y, int w
     XDrawRectangles(display, window, gc, boxes, width > 2 && height > 2 ? 2 : 1);
 }
 
-int wm_dynamics_temporary_control(int show)
-{
+int wm_dynamics_temporary_control(int show) {
     if (!wm_dynamics_active || opaque_move() || !wm_conn || !wm_sinfo || !wm_sinfo->xor_gc) return 0;
     if ((show != 0) != (wm_dynamics.outline_hidden != 0)) return 0;
     wm_dynamics.outline_hidden = !show;
@@ -162,8 +154,7 @@ int wm_dynamics_temporary_control(int show)
     return 1;
 }
 
-void wm_raise_for_drag(MLObject* object)
-{
+void wm_raise_for_drag(MLObject* object) {
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     if (wm_is_icon(object)) {
@@ -186,16 +177,14 @@ void wm_raise_for_drag(MLObject* object)
     redraw_if_exposed(object);
 }
 
-Window wm_grab_cursor_for(MLObject* object)
-{
+Window wm_grab_cursor_for(MLObject* object) {
     WmScreen* screen = wm_sinfo;
     if (wm_is_icon(object) && wm_icon_is_box_icon(object) && screen->iconbox_stub && screen->iconbox_stub->window)
         return screen->iconbox_stub->window;
     return screen->root;
 }
 
-void wm_dynamics_begin(MLObject* object, int root_x, int root_y, int grab_server)
-{
+void wm_dynamics_begin(MLObject* object, int root_x, int root_y, int grab_server) {
     wm_frame_cancel_close();
     if (wm_dynamics.object || !object || !wm_conn) return;
     if (grab_server) {
@@ -214,8 +203,7 @@ void wm_dynamics_begin(MLObject* object, int root_x, int root_y, int grab_server
         MLGrabKeyboard(wm_conn, object->window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
 }
 
-void wm_dynamics_start_drag(MLObject* object, XEvent* event)
-{
+void wm_dynamics_start_drag(MLObject* object, XEvent* event) {
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     wm_colormap_install(nullptr);
@@ -246,8 +234,7 @@ void wm_dynamics_start_drag(MLObject* object, XEvent* event)
     wm_dynamics_update(object->x, object->y, object->width, object->height);
 }
 
-void wm_dynamics_update(int x, int y, int width, int height)
-{
+void wm_dynamics_update(int x, int y, int width, int height) {
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     if (width != 0) {
@@ -282,8 +269,7 @@ void wm_dynamics_update(int x, int y, int width, int height)
     wm_dynamics_active = 1;
 }
 
-void wm_dynamics_finish()
-{
+void wm_dynamics_finish() {
     WmScreen* screen = wm_sinfo;
     wm_dynamics_update(0, 0, 0, 0);
     wm_dynamics_end();
@@ -291,8 +277,7 @@ void wm_dynamics_finish()
     wm_colormap_install(screen->focus_owner);
 }
 
-void wm_dynamics_end()
-{
+void wm_dynamics_end() {
     MLObject* object = wm_dynamics.object;
     if (object && opaque_move() && wm_conn) {
         const WmFrame* frame = frame_of(object);

@@ -17,16 +17,14 @@
 
 namespace {
 
-bool in_system_modal_tree(const WmFrame* frame)
-{
+bool in_system_modal_tree(const WmFrame* frame) {
     const WmFrame* modal = wm_sinfo->system_modal_first;
     return frame == modal || wm_frame_is_transient_child(frame, modal);
 }
 
 void note_focus_serial(Display* display) { wm_sinfo->focus_serial = NextRequest(display); }
 
-void give_frame_focus(WmFrame* frame, Time time, int set_focus)
-{
+void give_frame_focus(WmFrame* frame, Time time, int set_focus) {
     Display* display = wm_conn->display;
     if (wm_focus_click_policy()) {
         // The press that focused the frame goes on to the client.
@@ -43,8 +41,7 @@ void give_frame_focus(WmFrame* frame, Time time, int set_focus)
     wm_colormap_install(frame);
 }
 
-void give_icon_focus(MLObject* icon, int set_focus)
-{
+void give_icon_focus(MLObject* icon, int set_focus) {
     Display* display = wm_conn->display;
     wm_icon_highlight(icon, 1);
     wm_icon_popup_title(icon);
@@ -55,8 +52,7 @@ void give_icon_focus(MLObject* icon, int set_focus)
 
 }  // namespace
 
-int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front)
-{
+int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !wm_conn) return 0;
     WmFrame* frame = wm_focus_as_frame(object);
@@ -77,8 +73,10 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
 
     screen->focus_owner = object;
     const bool icon = wm_focus_is_icon(object);
-    if (frame) give_frame_focus(frame, time, set_focus);
-    else if (icon) give_icon_focus(object, set_focus);
+    if (frame)
+        give_frame_focus(frame, time, set_focus);
+    else if (icon)
+        give_icon_focus(object, set_focus);
     if (!frame && !icon) return 1;
 
     if (take_focus) {
@@ -93,8 +91,7 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
     return 1;
 }
 
-void wm_window_unfocus(MLObject* object, int reset)
-{
+void wm_window_unfocus(MLObject* object, int reset) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !wm_conn) return;
     Display* display = wm_conn->display;

@@ -52,9 +52,9 @@ void wm_icon_highlight(MLObject* icon, int focused);
 // Looks ahead in the event queue without taking anything.
 struct WmEnterLeaveScan {
     Window window;
-    int leave_queued;      // a LeaveNotify (mode NotifyNormal) of the window is queued
-    int into_inferior;     // and it goes into an inferior
-    int ungrab_enter;      // an EnterNotify of mode NotifyUngrab is queued
+    int leave_queued;   // a LeaveNotify (mode NotifyNormal) of the window is queued
+    int into_inferior;  // and it goes into an inferior
+    int ungrab_enter;   // an EnterNotify of mode NotifyUngrab is queued
 };
 void wm_window_scan_enter_leave(Window window, WmEnterLeaveScan* result);
 // True when a normal LeaveNotify of the window, not into an inferior, is

@@ -8,18 +8,18 @@
 
 class WmFocusBatch {
 public:
-    explicit WmFocusBatch(bool grab) : grabbed_(grab ? wm_test_and_grab_server() : 0)
-    {
+    explicit WmFocusBatch(bool grab) : grabbed_(grab ? wm_test_and_grab_server() : 0) {
         if (!wm_conn->no_flush) {
             wm_conn->no_flush = 1;
             took_no_flush_ = true;
         }
     }
-    ~WmFocusBatch()
-    {
+    ~WmFocusBatch() {
         if (took_no_flush_) wm_conn->no_flush = 0;
-        if (grabbed_) wm_ungrab_server();   // flushes
-        else if (!wm_conn->no_flush) XFlush(wm_conn->display);
+        if (grabbed_)
+            wm_ungrab_server();  // flushes
+        else if (!wm_conn->no_flush)
+            XFlush(wm_conn->display);
     }
     WmFocusBatch(const WmFocusBatch&) = delete;
     WmFocusBatch& operator=(const WmFocusBatch&) = delete;

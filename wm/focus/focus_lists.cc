@@ -6,8 +6,7 @@
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
 
-void wm_window_link_root_list(MLObject* object)
-{
+void wm_window_link_root_list(MLObject* object) {
     WmScreen* screen = wm_sinfo;
     if (!object || !screen) return;
     object->prev_sibling = nullptr;
@@ -17,8 +16,7 @@ void wm_window_link_root_list(MLObject* object)
     if (!screen->root_list_last) screen->root_list_last = object;
 }
 
-void wm_window_unlink_root_list(MLObject* object)
-{
+void wm_window_unlink_root_list(MLObject* object) {
     WmScreen* screen = wm_sinfo;
     if (!object || !screen) return;
     const bool listed = screen->root_list_first == object || object->prev_sibling;
@@ -31,8 +29,7 @@ void wm_window_unlink_root_list(MLObject* object)
     object->prev_sibling = object->next_sibling = nullptr;
 }
 
-void wm_window_addq_focus_ring(WmFrame* frame)
-{
+void wm_window_addq_focus_ring(WmFrame* frame) {
     WmScreen* screen = wm_sinfo;
     if (!frame || !screen) return;
     wm_window_remq_focus_ring(frame);
@@ -42,8 +39,7 @@ void wm_window_addq_focus_ring(WmFrame* frame)
     screen->focus_ring = frame;
 }
 
-void wm_window_remq_focus_ring(WmFrame* frame)
-{
+void wm_window_remq_focus_ring(WmFrame* frame) {
     WmScreen* screen = wm_sinfo;
     if (!frame || !screen) return;
     if (frame->focus_prev) frame->focus_prev->focus_next = frame->focus_next;

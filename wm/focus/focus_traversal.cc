@@ -14,15 +14,13 @@
 namespace {
 
 // An icon whose frame is not iconic is no place for the focus.
-bool skipped_icon(MLObject* object)
-{
+bool skipped_icon(MLObject* object) {
     if (!wm_focus_is_icon(object)) return false;
     WmFrame* frame = wm_icon_frame(object);
     return frame && frame->state != WM_STATE_ICONIC;
 }
 
-MLObject* step(MLObject* from, int forward)
-{
+MLObject* step(MLObject* from, int forward) {
     WmScreen* screen = wm_sinfo;
     if (forward) return from->next_sibling ? from->next_sibling : screen->root_list_first;
     return from->prev_sibling ? from->prev_sibling : screen->root_list_last;
@@ -30,8 +28,7 @@ MLObject* step(MLObject* from, int forward)
 
 // The toolkit object of the root's child under the pointer, with the tags
 // accepted; null when the pointer is on another screen or over no window.
-MLObject* object_under_pointer(bool any_tag, bool* queried)
-{
+MLObject* object_under_pointer(bool any_tag, bool* queried) {
     Display* display = wm_conn->display;
     Window root = None, child = None;
     int root_x, root_y, x, y;
@@ -49,8 +46,7 @@ MLObject* object_under_pointer(bool any_tag, bool* queried)
 
 }  // namespace
 
-void wm_window_shift_focus(int forward)
-{
+void wm_window_shift_focus(int forward) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !wm_conn) return;
     MLObject* owner = screen->focus_owner;
@@ -65,8 +61,10 @@ void wm_window_shift_focus(int forward)
     for (MLObject* m = screen->root_list_first; m; m = m->next_sibling) ++length;
     MLObject* member = owner;
     for (int tried = 0; tried < length; ++tried) {
-        if (member == owner && !listed) member = forward ? screen->root_list_first : screen->root_list_last;
-        else member = step(member, forward);
+        if (member == owner && !listed)
+            member = forward ? screen->root_list_first : screen->root_list_last;
+        else
+            member = step(member, forward);
         if (!member || member == owner) break;
         if (skipped_icon(member)) continue;
         if (wm_window_focus(member, 0, CurrentTime, 1, 0)) return;
@@ -74,8 +72,7 @@ void wm_window_shift_focus(int forward)
     XBell(wm_conn->display, 0);
 }
 
-void wm_window_refocus_head(Time time)
-{
+void wm_window_refocus_head(Time time) {
     WmScreen* screen = wm_sinfo;
     if (!screen) return;
     if (!wm_focus_click_policy()) {
@@ -87,21 +84,18 @@ void wm_window_refocus_head(Time time)
     if (target) wm_window_focus(target, 0, time, 1, 0);
 }
 
-void wm_window_refocus_pointer(Time time)
-{
+void wm_window_refocus_pointer(Time time) {
     if (wm_focus_click_policy()) return;
     if (MLObject* object = wm_find_focusable()) wm_window_focus(object, 0, time, 1, 0);
 }
 
-MLObject* wm_find_focusable()
-{
+MLObject* wm_find_focusable() {
     if (!wm_sinfo || !wm_conn) return nullptr;
     bool queried = false;
     return object_under_pointer(false, &queried);
 }
 
-void wm_window_recolor_and_focus(MLObject* object)
-{
+void wm_window_recolor_and_focus(MLObject* object) {
     if (!wm_sinfo || !wm_conn) return;
     if (wm_focus_click_policy()) {
         wm_recolor_colormap(object);
@@ -117,10 +111,10 @@ void wm_window_recolor_and_focus(MLObject* object)
     wm_window_focus(found, 0, CurrentTime, 1, 0);
 }
 
-Bool wm_enter_leave_predicate(Display*, XEvent* event, XPointer argument)
-{
+Bool wm_enter_leave_predicate(Display*, XEvent* event, XPointer argument) {
     auto* scan = reinterpret_cast<WmEnterLeaveScan*>(argument);
-    if (event->type == LeaveNotify && event->xcrossing.mode == NotifyNormal && event->xcrossing.window == scan->window) {
+    if (event->type == LeaveNotify && event->xcrossing.mode == NotifyNormal &&
+        event->xcrossing.window == scan->window) {
         scan->leave_queued = 1;
         scan->into_inferior = event->xcrossing.detail == NotifyInferior;
     } else if (event->type == EnterNotify && event->xcrossing.mode == NotifyUngrab) {
@@ -129,16 +123,14 @@ Bool wm_enter_leave_predicate(Display*, XEvent* event, XPointer argument)
     return False;
 }
 
-void wm_window_scan_enter_leave(Window window, WmEnterLeaveScan* result)
-{
+void wm_window_scan_enter_leave(Window window, WmEnterLeaveScan* result) {
     result->window = window;
     result->leave_queued = result->into_inferior = result->ungrab_enter = 0;
     XEvent unused;
     XCheckIfEvent(wm_conn->display, &unused, wm_enter_leave_predicate, reinterpret_cast<XPointer>(result));
 }
 
-bool wm_window_pointer_left_again(Window window)
-{
+bool wm_window_pointer_left_again(Window window) {
     WmEnterLeaveScan scan{};
     wm_window_scan_enter_leave(window, &scan);
     return scan.leave_queued && !scan.into_inferior;

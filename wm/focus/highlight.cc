@@ -13,8 +13,7 @@ namespace {
 
 // A look without a background pixmap leaves the plain background colour; a
 // pattern of one colour is given as its pixel (the same look, not tiled).
-void set_background(Display* display, Window window, Pixmap pixmap)
-{
+void set_background(Display* display, Window window, Pixmap pixmap) {
     if (!pixmap) {
         XSetWindowBackground(display, window, wm_conn->background_pixel);
         return;
@@ -25,15 +24,13 @@ void set_background(Display* display, Window window, Pixmap pixmap)
     XChangeWindowAttributes(display, window, mask, &attributes);
 }
 
-void set_glyph(Display* display, MLObject* button, Pixmap glyph)
-{
+void set_glyph(Display* display, MLObject* button, Pixmap glyph) {
     if (button && button->window) XSetWindowBackgroundPixmap(display, button->window, glyph);
 }
 
 }  // namespace
 
-void wm_frame_highlight(WmFrame* frame, int focused)
-{
+void wm_frame_highlight(WmFrame* frame, int focused) {
     if (!frame || !wm_sinfo || !wm_conn) return;
     WmFocusBatch batch(false);
     const WmLook& look = focused ? wm_sinfo->focused : wm_sinfo->unfocused;
@@ -78,8 +75,7 @@ void wm_frame_highlight(WmFrame* frame, int focused)
     }
 }
 
-void wm_icon_highlight(MLObject* icon, int focused)
-{
+void wm_icon_highlight(MLObject* icon, int focused) {
     if (!icon || !icon->window || !wm_sinfo || !wm_conn) return;
     const WmLook& look = focused ? wm_sinfo->focused : wm_sinfo->unfocused;
     Display* display = wm_conn->display;

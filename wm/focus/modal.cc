@@ -5,8 +5,7 @@
 #include "wm/focus/focus_objects.h"
 #include "wm/lifecycle/wm.h"
 
-void wm_window_block(WmFrame* frame, WmFrame* blocker, int recursive)
-{
+void wm_window_block(WmFrame* frame, WmFrame* blocker, int recursive) {
     if (!frame || frame == blocker || frame->input_mode == MLMotifSystemModal) return;
     if (!frame->blocked_by) {
         frame->blocked_by = blocker;
@@ -17,8 +16,7 @@ void wm_window_block(WmFrame* frame, WmFrame* blocker, int recursive)
             wm_window_block(transient, blocker, 1);
 }
 
-void wm_window_unblock(WmFrame* frame, WmFrame* blocker, int recursive)
-{
+void wm_window_unblock(WmFrame* frame, WmFrame* blocker, int recursive) {
     if (!frame || frame == blocker) return;
     if (frame->blocked_by == blocker) {
         frame->blocked_by = nullptr;

@@ -17,8 +17,7 @@ constexpr int kHintsNorthWest = NorthWestGravity;
 
 }  // namespace
 
-void wm_window_set_state(WmFrame* frame, int state)
-{
+void wm_window_set_state(WmFrame* frame, int state) {
     if (!frame || frame->state == state) return;
     frame->state = static_cast<int16_t>(state);
     MLObject* button = frame->maximize_button;
@@ -30,16 +29,14 @@ void wm_window_set_state(WmFrame* frame, int state)
     XClearWindow(display, button->window);
 }
 
-void wm_window_restore(WmFrame* frame)
-{
+void wm_window_restore(WmFrame* frame) {
     if (!frame) return;
-    wm_frame_set_size(frame, wm_resources.focusAutoRaise ? 1 : 0, WM_GRAVITY_KEEP_ON_SCREEN, frame->restore_x, frame->restore_y,
-                      frame->restore_width, frame->restore_height, frame->border_width, 0);
+    wm_frame_set_size(frame, wm_resources.focusAutoRaise ? 1 : 0, WM_GRAVITY_KEEP_ON_SCREEN, frame->restore_x,
+                      frame->restore_y, frame->restore_width, frame->restore_height, frame->border_width, 0);
     wm_window_set_state(frame, WM_STATE_NORMAL);
 }
 
-void wm_window_maximize(WmFrame* frame)
-{
+void wm_window_maximize(WmFrame* frame) {
     if (!frame || !wm_sinfo || !(frame->functions & WM_FUNC_MAXIMIZE)) return;
     if (frame->state == WM_STATE_MAXIMIZED) return;
     if (frame->state == WM_STATE_ICONIC && frame->state_before_iconify == WM_STATE_MAXIMIZED) return;
@@ -60,9 +57,9 @@ void wm_window_maximize(WmFrame* frame)
     }
     int height = frame->height;
     if (height <= screen_height) {
-        const int wanted = max_size ? frame->size_hints.max_height + 2 * border + wm_frame_title_offset(frame) +
-                                          frame->footer_height
-                                    : screen_height + 1;
+        const int wanted =
+            max_size ? frame->size_hints.max_height + 2 * border + wm_frame_title_offset(frame) + frame->footer_height
+                     : screen_height + 1;
         if (wanted <= screen_height) {
             height = wanted;
         } else {

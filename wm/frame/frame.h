@@ -19,12 +19,12 @@ struct WmScreen;
 
 // ---- frame flags -------------------------------------------------------------
 enum WmFrameFlag : uint32_t {
-    WM_FRAME_IGNORE_UNMAP = 0x1,          // the client's next UnmapNotify is our own
-    WM_FRAME_KEEP_BORDER = 0x2,           // borderWidth -1: the client's own border width
+    WM_FRAME_IGNORE_UNMAP = 0x1,  // the client's next UnmapNotify is our own
+    WM_FRAME_KEEP_BORDER = 0x2,   // borderWidth -1: the client's own border width
     WM_FRAME_SHAPED = 0x10,
     WM_FRAME_HIDDEN_WITH_LEADER = 0x20,
-    WM_FRAME_INTERNAL = 0x40,             // one of the window manager's own shells
-    WM_FRAME_ROOT_ICON = 0x80,            // icon made on demand, on the root
+    WM_FRAME_INTERNAL = 0x40,   // one of the window manager's own shells
+    WM_FRAME_ROOT_ICON = 0x80,  // icon made on demand, on the root
     WM_FRAME_HIDE_ICON = 0x100,
     WM_FRAME_TRANSIENT = 0x200,
     WM_FRAME_GROUP_MEMBER = 0x400,
@@ -75,16 +75,25 @@ enum WmFrameState : int16_t {
 // an X gravity applies the size hints keeping the edge it names; these apply
 // none of them.
 enum WmGravityCorrection : int {
-    WM_GRAVITY_KEEP_ON_SCREEN = -1,         // only the keepOnScreen rule
-    WM_GRAVITY_AS_GIVEN = -2,               // no correction at all
+    WM_GRAVITY_KEEP_ON_SCREEN = -1,  // only the keepOnScreen rule
+    WM_GRAVITY_AS_GIVEN = -2,        // no correction at all
 };
 
 // The borderWidth client resource's two special values.
-constexpr long WM_BORDER_NOT_GIVEN = -9999; // the frame keeps the default border
-constexpr long WM_BORDER_CLIENTS_OWN = -1;  // the frame takes the client's border
+constexpr long WM_BORDER_NOT_GIVEN = -9999;  // the frame keeps the default border
+constexpr long WM_BORDER_CLIENTS_OWN = -1;   // the frame takes the client's border
 
-enum WmHandle { WM_HANDLE_NW, WM_HANDLE_N, WM_HANDLE_NE, WM_HANDLE_E, WM_HANDLE_SE,
-                WM_HANDLE_S, WM_HANDLE_SW, WM_HANDLE_W, WM_HANDLE_COUNT };
+enum WmHandle {
+    WM_HANDLE_NW,
+    WM_HANDLE_N,
+    WM_HANDLE_NE,
+    WM_HANDLE_E,
+    WM_HANDLE_SE,
+    WM_HANDLE_S,
+    WM_HANDLE_SW,
+    WM_HANDLE_W,
+    WM_HANDLE_COUNT
+};
 
 // An OPEN LOOK footer text: from the X library, its item count and width.
 struct WmFooterText {
@@ -107,13 +116,13 @@ struct WmExtraMenuRow {
     int code;
 };
 
-struct WmFrame : MLObject {                 // window: the frame window
+struct WmFrame : MLObject {  // window: the frame window
     uint32_t frame_flags;
     Window client;
-    Window inner;                           // holds the client
-    const char* title;                      // one of the names below, or "*****"
+    Window inner;       // holds the client
+    const char* title;  // one of the names below, or "*****"
     XWMHints* wm_hints;
-    XSizeHints size_hints;                  // corrected on reading
+    XSizeHints size_hints;  // corrected on reading
     char* wm_name;
     char* icon_name;
     char* instance_name;
@@ -121,32 +130,32 @@ struct WmFrame : MLObject {                 // window: the frame window
     unsigned long motif_flags;
     unsigned long functions;
     unsigned long decorations;
-    unsigned long input_mode;               // an MLMotifInputMode
+    unsigned long input_mode;  // an MLMotifInputMode
     Atom* motif_messages;
     int motif_message_count;
     MLTimerRec* autoraise_timer;
-    XEvent* saved_enter;                    // copy re-sent by the auto-raise timer
+    XEvent* saved_enter;  // copy re-sent by the auto-raise timer
     Window* colormap_windows;
     int16_t colormap_window_count;
     int16_t colormap_index;
-    WmMenuMap* menu_map;                    // the window menu's map (not the frame's)
-    int menu_map_owned;                     // the frame holds a reference on `menu`
+    WmMenuMap* menu_map;  // the window menu's map (not the frame's)
+    int menu_map_owned;   // the frame holds a reference on `menu`
     WmExtraMenuRow* extra_rows;
     int16_t extra_row_count;
-    int16_t client_gravity;                 // the client's window gravity as it came
+    int16_t client_gravity;  // the client's window gravity as it came
     int16_t client_x, client_y, client_width, client_height, client_border_width;
     int16_t maximized_x, maximized_y;
     int16_t max_maximized_width, max_maximized_height;
     int16_t restore_x, restore_y, restore_width, restore_height;
-    int16_t max_client_width, max_client_height;   // maximumClientSize; 0 none
+    int16_t max_client_width, max_client_height;  // maximumClientSize; 0 none
     WmDropSite drop;
     long honoured_size_hints;
     int autoraise;
-    int16_t cascade_slot;                   // -1: none
-    int16_t corner_size;                    // of the resize handles
+    int16_t cascade_slot;  // -1: none
+    int16_t corner_size;   // of the resize handles
     int16_t border_width;
     int16_t title_height;
-    int16_t state;                          // WmFrameState
+    int16_t state;  // WmFrameState
     int16_t state_before_iconify;
     int16_t title_button_count;
     int16_t footer_height;
@@ -162,7 +171,7 @@ struct WmFrame : MLObject {                 // window: the frame window
     WmFooterText footer_state;
     MLGCRec* footer_gc;
     MLObject* icon;
-    WmFrame* next;                          // the screen's all-frames list
+    WmFrame* next;  // the screen's all-frames list
     WmFrame* prev;
     WmFrame* focus_next;
     WmFrame* focus_prev;
@@ -177,14 +186,10 @@ struct WmFrame : MLObject {                 // window: the frame window
 };
 
 // Title offset: the title bar and the line under it, or 0 without a title.
-inline int wm_frame_title_offset(const WmFrame* frame)
-{
-    return frame->title_height ? frame->title_height + 2 : 0;
-}
+inline int wm_frame_title_offset(const WmFrame* frame) { return frame->title_height ? frame->title_height + 2 : 0; }
 
 // Normal or maximized: the frame is on the screen (not iconic, not being destroyed).
-inline bool wm_frame_shown(const WmFrame* frame)
-{
+inline bool wm_frame_shown(const WmFrame* frame) {
     return frame->state == WM_STATE_NORMAL || frame->state == WM_STATE_MAXIMIZED;
 }
 
@@ -209,10 +214,10 @@ struct WmClientResources {
     long groupIconify;
     long groupColormap;
     long hideIcon;
-    const char* clientFunctions;            // or transientFunctions
-    const char* clientDecoration;           // or transientDecoration
+    const char* clientFunctions;   // or transientFunctions
+    const char* clientDecoration;  // or transientDecoration
     long titlebar;
-    long borderWidth;                       // or WM_BORDER_NOT_GIVEN
+    long borderWidth;  // or WM_BORDER_NOT_GIVEN
     const char* decorations;
     const char* maximumClientSize;
     long clientAutoPlace;
@@ -225,8 +230,8 @@ struct WmClientResources {
 // transient rows; shaped clients skip titlebar and borderWidth, which keep
 // their defaults (on, WM_BORDER_NOT_GIVEN). hideIcon defaults on for transients and group
 // members.
-void wm_read_client_resources(const char* instance, const char* class_name, int transient, int group_member,
-                              int shaped, WmClientResources* out);
+void wm_read_client_resources(const char* instance, const char* class_name, int transient, int group_member, int shaped,
+                              WmClientResources* out);
 
 // ---- geometry (frame_geometry.cc, frame_set_size.cc, frame_unposition.cc) --
 void wm_frame_get_gravity_offsets(const WmFrame* frame, int* x_offset, int* y_offset);
@@ -238,13 +243,13 @@ void wm_frame_keep_on_screen(const WmFrame* frame, int* x, int* y, int* width, i
 void wm_frame_confine_to_screen(const WmFrame* frame, int* x, int* y, int* width, int* height);
 void wm_frame_fix_position_and_size(WmFrame* frame, int gravity, int* x, int* y, int* width, int* height,
                                     int increments);
-void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int width, int height,
-                       int border_width, int increments);
+void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int width, int height, int border_width,
+                       int increments);
 void wm_frame_unposition_client(WmFrame* frame, int reposition, int map, int unmap);
 void wm_frame_clip_footer(WmFrame* frame);
 
 // ---- closing a client (frame_close.cc) ----------------------------------------
-WmFrame* wm_frame_close(WmFrame* frame);   // null when the client was killed or the frame goes
+WmFrame* wm_frame_close(WmFrame* frame);  // null when the client was killed or the frame goes
 void wm_frame_cancel_close();
 void wm_frame_kill_client(WmFrame* frame);
 void wm_frame_queue_destroy(WmFrame* frame);
@@ -253,8 +258,8 @@ void wm_frame_queue_destroy(WmFrame* frame);
 // held in wm_cmw_table under WmHashTypeCmapWin.
 struct CmapWin {
     Window window;
-    Colormap colormap;                      // as last seen; 0 none
-    int16_t reference_count;                // registrations; the record goes at 0
+    Colormap colormap;        // as last seen; 0 none
+    int16_t reference_count;  // registrations; the record goes at 0
 };
 
 // ---- frame class, events and teardown (frame_class.cc, frame_events.cc, ...) -

@@ -10,20 +10,13 @@
 
 namespace {
 
-WmFrame* frame_of(MLObject* button)
-{
-    return button ? static_cast<WmFrame*>(button->parent) : nullptr;
-}
+WmFrame* frame_of(MLObject* button) { return button ? static_cast<WmFrame*>(button->parent) : nullptr; }
 
-void focus_and_raise(WmFrame* frame)
-{
-    wm_window_focus(frame, 0, wm_last_time, 1, 1);
-}
+void focus_and_raise(WmFrame* frame) { wm_window_focus(frame, 0, wm_last_time, 1, 1); }
 
 }  // namespace
 
-MLObject* wm_pin_button_cb(MLObject* button, XEvent*, intptr_t)
-{
+MLObject* wm_pin_button_cb(MLObject* button, XEvent*, intptr_t) {
     WmFrame* frame = frame_of(button);
     if (!frame) return button;
     if (frame->frame_flags & WM_FRAME_PINNED) {
@@ -44,18 +37,18 @@ MLObject* wm_pin_button_cb(MLObject* button, XEvent*, intptr_t)
     return button;
 }
 
-MLObject* wm_minimize_button_cb(MLObject* button, XEvent*, intptr_t)
-{
+MLObject* wm_minimize_button_cb(MLObject* button, XEvent*, intptr_t) {
     if (WmFrame* frame = frame_of(button); frame && wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
     return button;
 }
 
-MLObject* wm_maximize_button_cb(MLObject* button, XEvent*, intptr_t)
-{
+MLObject* wm_maximize_button_cb(MLObject* button, XEvent*, intptr_t) {
     WmFrame* frame = frame_of(button);
     if (!frame) return button;
     focus_and_raise(frame);
-    if (frame->state == WM_STATE_MAXIMIZED) wm_window_restore(frame);
-    else wm_window_maximize(frame);
+    if (frame->state == WM_STATE_MAXIMIZED)
+        wm_window_restore(frame);
+    else
+        wm_window_maximize(frame);
     return button;
 }

@@ -8,24 +8,22 @@
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
-MLClassRec wmFrameClassRec{nullptr, nullptr, nullptr, wm_frame_destroy_method, wm_frame_realize, nullptr,
-                           wm_frame_event};
+MLClassRec wmFrameClassRec{nullptr,          nullptr, nullptr,       wm_frame_destroy_method,
+                           wm_frame_realize, nullptr, wm_frame_event};
 MLClassRec* wmFrameClassPtr = &wmFrameClassRec;
 
 // Empty until the modules that answer them start.
 WmFrameHooks wm_frame_hooks{};
 
 // Frame creation sets the connection's window attributes for the call.
-int wm_frame_realize(MLObject* frame, int map)
-{
+int wm_frame_realize(MLObject* frame, int map) {
     MLConnection* conn = frame->connection;
     _MLCreateWindow(frame, conn->window_mask, &conn->window_attributes, 0, map);
     return 1;
 }
 
 // The frame frees its own record.
-int wm_frame_destroy_method(MLObject* frame, int destroy_window)
-{
+int wm_frame_destroy_method(MLObject* frame, int destroy_window) {
     (void)destroy_window;
     wm_frame_destroy(static_cast<WmFrame*>(frame));
     return 0;
@@ -33,8 +31,7 @@ int wm_frame_destroy_method(MLObject* frame, int destroy_window)
 
 // Snap callback of keyboard and menu moves: the proposal bent to the hints
 // and kept on the screen.
-int wm_frame_gridify(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height)
-{
+int wm_frame_gridify(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height) {
     int fx = *x, fy = *y, fw = *width, fh = *height;
     wm_frame_fix_position_and_size(static_cast<WmFrame*>(object), WM_GRAVITY_KEEP_ON_SCREEN, &fx, &fy, &fw, &fh, 1);
     *x = static_cast<int16_t>(fx);
@@ -46,8 +43,7 @@ int wm_frame_gridify(MLObject* object, int16_t* x, int16_t* y, int16_t* width, i
 
 // Clean-up at quit and restart: every client goes back to the root where it
 // would be without its frame; the icon box is only taken off the screen.
-void wm_frame_release_all(WmScreen* screen)
-{
+void wm_frame_release_all(WmScreen* screen) {
     for (WmFrame* frame = screen->frames_first; frame; frame = frame->next) {
         if (frame == screen->iconbox_frame) {
             if (frame->window) XUnmapWindow(frame->connection->display, frame->window);
@@ -61,15 +57,11 @@ void wm_frame_release_all(WmScreen* screen)
 
 namespace {
 
-const char* frame_title(MLObject* object)
-{
-    return static_cast<WmFrame*>(object)->title;
-}
+const char* frame_title(MLObject* object) { return static_cast<WmFrame*>(object)->title; }
 
 }  // namespace
 
-void wm_frame_install_routes()
-{
+void wm_frame_install_routes() {
     wm_routes.frame_class = wmFrameClassPtr;
     wm_routes.frame_create = wm_frame_create;
     wm_routes.frame_destroy = wm_frame_destroy;

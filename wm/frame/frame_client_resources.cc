@@ -13,11 +13,36 @@ namespace {
 
 // Positions of the per-client words in wm_quarks.
 enum ClientWord {
-    Q_titlebar = 2, Q_Titlebar, Q_decorations, Q_Decorations, Q_hideIcon, Q_HideIcon, Q_borderWidth,
-    Q_BorderWidth, Q_unknown, Q_Unknown, Q_groupIconify, Q_groupColormap, Q_GroupFunctions, Q_clientDecoration,
-    Q_clientFunctions, Q_ClientDecoration, Q_ClientFunctions, Q_transientDecoration, Q_transientFunctions,
-    Q_TransientDecoration, Q_TransientFunctions, Q_maximumClientSize, Q_MaximumClientSize, Q_clientAutoPlace,
-    Q_ClientAutoPlace, Q_clientSizeHints, Q_ClientSizeHints, Q_windowMenu, Q_WindowMenu, Q_focusAutoRaise,
+    Q_titlebar = 2,
+    Q_Titlebar,
+    Q_decorations,
+    Q_Decorations,
+    Q_hideIcon,
+    Q_HideIcon,
+    Q_borderWidth,
+    Q_BorderWidth,
+    Q_unknown,
+    Q_Unknown,
+    Q_groupIconify,
+    Q_groupColormap,
+    Q_GroupFunctions,
+    Q_clientDecoration,
+    Q_clientFunctions,
+    Q_ClientDecoration,
+    Q_ClientFunctions,
+    Q_transientDecoration,
+    Q_transientFunctions,
+    Q_TransientDecoration,
+    Q_TransientFunctions,
+    Q_maximumClientSize,
+    Q_MaximumClientSize,
+    Q_clientAutoPlace,
+    Q_ClientAutoPlace,
+    Q_clientSizeHints,
+    Q_ClientSizeHints,
+    Q_windowMenu,
+    Q_WindowMenu,
+    Q_focusAutoRaise,
     Q_FocusAutoRaise,
 };
 static_assert(Q_FocusAutoRaise == WM_QUARK_COUNT - 1);
@@ -26,8 +51,7 @@ static_assert(Q_FocusAutoRaise == WM_QUARK_COUNT - 1);
 constexpr const char* BORDER_NOT_GIVEN = "-9999";
 
 MLResourceRow row(ClientWord name, ClientWord class_name, MLConverter converter, size_t offset,
-                  const char* default_text)
-{
+                  const char* default_text) {
     return {static_cast<intptr_t>(wm_quarks[name]), static_cast<intptr_t>(wm_quarks[class_name]), converter, offset,
             default_text};
 }
@@ -35,23 +59,20 @@ MLResourceRow row(ClientWord name, ClientWord class_name, MLConverter converter,
 #define SLOT(field) offsetof(WmClientResources, field)
 
 // Functions a client starts without unless the user names its own.
-const char* default_functions(int transient)
-{
+const char* default_functions(int transient) {
     if (transient) return wm_resources.disableClose ? "-minimize -maximize -close" : "-minimize -maximize";
     return wm_resources.disableClose ? "-close" : nullptr;
 }
 
 // A missing or empty name would cut the quark list short.
-XrmQuark name_quark(const char* name, ClientWord fallback)
-{
+XrmQuark name_quark(const char* name, ClientWord fallback) {
     return name && *name ? XrmStringToQuark(name) : wm_quarks[fallback];
 }
 
 }  // namespace
 
-void wm_read_client_resources(const char* instance, const char* class_name, int transient, int group_member,
-                              int shaped, WmClientResources* out)
-{
+void wm_read_client_resources(const char* instance, const char* class_name, int transient, int group_member, int shaped,
+                              WmClientResources* out) {
     if (!out) return;
     *out = WmClientResources{};
     out->titlebar = 1;
@@ -61,10 +82,9 @@ void wm_read_client_resources(const char* instance, const char* class_name, int 
         row(Q_groupIconify, Q_GroupFunctions, MLCvtBool, SLOT(groupIconify), "off"),
         row(Q_groupColormap, Q_GroupFunctions, MLCvtBool, SLOT(groupColormap), "off"),
         row(Q_hideIcon, Q_HideIcon, MLCvtBool, SLOT(hideIcon), transient || group_member ? "on" : "off"),
-        transient ? row(Q_transientFunctions, Q_TransientFunctions, MLCvtString, SLOT(clientFunctions),
-                        default_functions(1))
-                  : row(Q_clientFunctions, Q_ClientFunctions, MLCvtString, SLOT(clientFunctions),
-                        default_functions(0)),
+        transient
+            ? row(Q_transientFunctions, Q_TransientFunctions, MLCvtString, SLOT(clientFunctions), default_functions(1))
+            : row(Q_clientFunctions, Q_ClientFunctions, MLCvtString, SLOT(clientFunctions), default_functions(0)),
         transient ? row(Q_transientDecoration, Q_TransientDecoration, MLCvtString, SLOT(clientDecoration), nullptr)
                   : row(Q_clientDecoration, Q_ClientDecoration, MLCvtString, SLOT(clientDecoration), nullptr),
         row(Q_titlebar, Q_Titlebar, MLCvtBool, SLOT(titlebar), "on"),

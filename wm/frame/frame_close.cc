@@ -1,6 +1,6 @@
 // The close protocol: ask politely, ask again, then kill.
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>   // the connection's resource mask
+#include <X11/Xlibint.h>  // the connection's resource mask
 
 #include "wm/launcher/lmenu.h"
 #include "toolkit/display/connection.h"
@@ -21,13 +21,11 @@ XID client_id_mask(Display* display) { return ~(display->resource_mask | 0xe0000
 }  // namespace
 
 // Any other window operation starts the close count again.
-void wm_frame_cancel_close()
-{
+void wm_frame_cancel_close() {
     if (wm_sinfo) wm_sinfo->pending_close = nullptr;
 }
 
-WmFrame* wm_frame_close(WmFrame* frame)
-{
+WmFrame* wm_frame_close(WmFrame* frame) {
     if (!frame || !wm_sinfo || !(frame->functions & WM_FUNC_CLOSE)) return frame;
     if ((frame->frame_flags & WM_FRAME_INTERNAL) && frame == wm_sinfo->iconbox_frame) {
         if (wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
@@ -62,8 +60,7 @@ WmFrame* wm_frame_close(WmFrame* frame)
     return nullptr;
 }
 
-void wm_frame_kill_client(WmFrame* frame)
-{
+void wm_frame_kill_client(WmFrame* frame) {
     if (!frame || !wm_sinfo || !wm_conn || (frame->frame_flags & WM_FRAME_INTERNAL)) return;
     Display* display = wm_conn->display;
     if (wm_resources.killSiblings) {
@@ -80,8 +77,7 @@ void wm_frame_kill_client(WmFrame* frame)
 
 // The main loop destroys queued frames before it takes the next event; a
 // queued frame can no longer be closed.
-void wm_frame_queue_destroy(WmFrame* frame)
-{
+void wm_frame_queue_destroy(WmFrame* frame) {
     if (!frame || !wm_sinfo) return;
     wm_queue_frame_destroy(wm_sinfo, frame);
     frame->functions &= ~WM_FUNC_CLOSE;

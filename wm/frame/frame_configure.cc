@@ -15,8 +15,7 @@
 
 namespace {
 
-void restack(WmFrame* frame, const XConfigureRequestEvent* request)
-{
+void restack(WmFrame* frame, const XConfigureRequestEvent* request) {
     Display* display = frame->connection->display;
     WmScreen* screen = wm_sinfo;
     XWindowChanges changes{};
@@ -58,8 +57,7 @@ void restack(WmFrame* frame, const XConfigureRequestEvent* request)
 
 }  // namespace
 
-void wm_frame_handle_configure_request(WmFrame* frame, XConfigureRequestEvent* request)
-{
+void wm_frame_handle_configure_request(WmFrame* frame, XConfigureRequestEvent* request) {
     if (wm_dynamics_object() == frame) return;
     if (request->value_mask & CWStackMode) restack(frame, request);
 
@@ -102,8 +100,7 @@ void wm_frame_handle_configure_request(WmFrame* frame, XConfigureRequestEvent* r
     }
 }
 
-void wm_frame_handle_shape(WmFrame* frame, XEvent* event)
-{
+void wm_frame_handle_shape(WmFrame* frame, XEvent* event) {
     auto* shape = reinterpret_cast<XShapeEvent*>(event);
     if (shape->kind != ShapeBounding) return;
     Display* display = frame->connection->display;

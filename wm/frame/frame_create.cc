@@ -32,8 +32,7 @@
 namespace {
 
 // The user's per-client settings applied to the bits the hints gave.
-WmClientResources apply_client_resources(WmFrame* frame, int shaped)
-{
+WmClientResources apply_client_resources(WmFrame* frame, int shaped) {
     const int transient = (frame->frame_flags & WM_FRAME_TRANSIENT) != 0;
     const int group_member = (frame->frame_flags & WM_FRAME_GROUP_MEMBER) != 0;
     WmClientResources settings{};
@@ -44,8 +43,8 @@ WmClientResources apply_client_resources(WmFrame* frame, int shaped)
     if (settings.groupColormap) frame->frame_flags |= WM_FRAME_GROUP_COLORMAP;
     frame->autoraise = static_cast<int>(settings.focusAutoRaise);
     if (!settings.titlebar || shaped)
-        frame->decorations &= ~static_cast<unsigned long>(WM_DECOR_TITLE | WM_DECOR_MENU | WM_DECOR_MINIMIZE |
-                                                          WM_DECOR_MAXIMIZE);
+        frame->decorations &=
+            ~static_cast<unsigned long>(WM_DECOR_TITLE | WM_DECOR_MENU | WM_DECOR_MINIMIZE | WM_DECOR_MAXIMIZE);
     if (settings.clientDecoration)
         frame->decorations &= wm_parse_decorations(settings.clientDecoration, 0);
     else if (settings.decorations)
@@ -73,8 +72,7 @@ WmClientResources apply_client_resources(WmFrame* frame, int shaped)
 // shares (a "windowMenu" no rc menu has names a menu of the rows, found by
 // that name from then on). The frame owns only the reference it takes on
 // the screen's fallback menu.
-void make_window_menu(WmFrame* frame, const char* name)
-{
+void make_window_menu(WmFrame* frame, const char* name) {
     WmScreen* screen = wm_sinfo;
     LaunchMenu* menu = name ? ll_find_menu_root(name) : nullptr;
     if (!menu && !name && (frame->frame_flags & WM_FRAME_INTERNAL) && screen->iconbox_launch_menu &&
@@ -104,11 +102,11 @@ void make_window_menu(WmFrame* frame, const char* name)
 
 // The state the client starts in: the one it had when adopted, else its
 // hint; iconic only when it may be minimized, and with an iconic leader.
-int initial_state(WmFrame* frame, int adopted)
-{
+int initial_state(WmFrame* frame, int adopted) {
     int state = NormalState;
     long wm_state = 0;
-    if (adopted && wm_frame_get_wm_state(frame, &wm_state, nullptr) && (wm_state == NormalState || wm_state == IconicState))
+    if (adopted && wm_frame_get_wm_state(frame, &wm_state, nullptr) &&
+        (wm_state == NormalState || wm_state == IconicState))
         state = static_cast<int>(wm_state);
     else if (frame->wm_hints && (frame->wm_hints->flags & StateHint))
         state = frame->wm_hints->initial_state;
@@ -120,12 +118,10 @@ int initial_state(WmFrame* frame, int adopted)
 }
 
 // Where the frame goes and how big it is.
-void place_frame(WmFrame* frame, int adopted, int auto_place)
-{
+void place_frame(WmFrame* frame, int adopted, int auto_place) {
     int x = frame->client_x, y = frame->client_y;
     const long position = USPosition | PPosition;
-    if (!adopted && !(frame->frame_flags & WM_FRAME_TRANSIENT) && !(frame->size_hints.flags & position) &&
-        auto_place)
+    if (!adopted && !(frame->frame_flags & WM_FRAME_TRANSIENT) && !(frame->size_hints.flags & position) && auto_place)
         wm_place_grid_take(frame, &x, &y);
     int gx = 0, gy = 0;
     wm_frame_get_gravity_offsets(frame, &gx, &gy);
@@ -155,8 +151,7 @@ void place_frame(WmFrame* frame, int adopted, int auto_place)
 }
 
 // The frame window itself.
-void realize_frame_window(WmFrame* frame, const XWindowAttributes& client)
-{
+void realize_frame_window(WmFrame* frame, const XWindowAttributes& client) {
     WmScreen* screen = wm_sinfo;
     const bool focused_look = !wm_resources.flashBorders && wm_resources.highlightDark && frame->title_height;
     XSetWindowAttributes attributes{};
@@ -183,16 +178,15 @@ void realize_frame_window(WmFrame* frame, const XWindowAttributes& client)
     MLManageObjectWithAttributes(frame, 0, mask, &attributes);
 }
 
-void show_iconic(WmFrame* frame)
-{
+void show_iconic(WmFrame* frame) {
     Display* display = frame->connection->display;
-    for (MLObject* widget : {frame->menu_button, frame->pin_button, frame->title_button, frame->minimize_button,
-                             frame->maximize_button})
+    for (MLObject* widget :
+         {frame->menu_button, frame->pin_button, frame->title_button, frame->minimize_button, frame->maximize_button})
         if (widget && widget->window) XMapWindow(display, widget->window);
     XMapWindow(display, frame->inner);
     for (Window handle : frame->handles)
         if (handle) XMapWindow(display, handle);
-    frame->state_before_iconify = 0;   // never shown yet: iconify has nothing to unmap
+    frame->state_before_iconify = 0;  // never shown yet: iconify has nothing to unmap
     if ((frame->frame_flags & WM_FRAME_TRANSIENT) && frame->leader) {
         wm_icon_hide_frame(frame);
     } else if (wm_frame_hooks.iconify) {
@@ -200,13 +194,11 @@ void show_iconic(WmFrame* frame)
     }
 }
 
-bool accepts_input(const WmFrame* frame)
-{
+bool accepts_input(const WmFrame* frame) {
     return (frame->frame_flags & (WM_FRAME_INPUT | WM_FRAME_TAKE_FOCUS)) || wm_resources.focusLenience;
 }
 
-void show_normal(WmFrame* frame, int adopted)
-{
+void show_normal(WmFrame* frame, int adopted) {
     WmScreen* screen = wm_sinfo;
     Display* display = frame->connection->display;
     MLObject* owner = screen->focus_owner;
@@ -227,26 +219,28 @@ void show_normal(WmFrame* frame, int adopted)
         take = !wm_resources.explicitFocus || adopted;
     }
     if (take) {
-        if (!adopted) wm_window_focus(frame, 0, CurrentTime, 1, 0);
-        else wm_window_addq_focus_ring(frame);
+        if (!adopted)
+            wm_window_focus(frame, 0, CurrentTime, 1, 0);
+        else
+            wm_window_addq_focus_ring(frame);
     }
     if (hidden) wm_dynamics_temporary_control(1);
     wm_frame_set_wm_state(frame, NormalState);
 }
 
-void append_to_screen(WmScreen* screen, WmFrame* frame)
-{
+void append_to_screen(WmScreen* screen, WmFrame* frame) {
     frame->prev = screen->frames_last;
     frame->next = nullptr;
-    if (screen->frames_last) screen->frames_last->next = frame;
-    else screen->frames_first = frame;
+    if (screen->frames_last)
+        screen->frames_last->next = frame;
+    else
+        screen->frames_first = frame;
     screen->frames_last = frame;
 }
 
 }  // namespace
 
-WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* given, int internal)
-{
+WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* given, int internal) {
     WmScreen* screen = wm_sinfo;
     MLConnection* conn = wm_conn;
     if (!screen || !conn) return nullptr;
@@ -259,7 +253,7 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     // One round trip: a new client's attributes, its shape and the values of
     // the properties every frame reads come with the list, and the readers
     // below skip what the client lacks.
-    const Atom read_by_every_frame[] = {XA_WM_NORMAL_HINTS, XA_WM_NAME,        XA_WM_ICON_NAME,
+    const Atom read_by_every_frame[] = {XA_WM_NORMAL_HINTS, XA_WM_NAME,          XA_WM_ICON_NAME,
                                         XA_WM_CLASS,        XA_WM_TRANSIENT_FOR, wm_atoms[WM_ATOM_WM_PROTOCOLS],
                                         XA_WM_HINTS};
     WmClientProbe probe;
@@ -273,8 +267,10 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     frame->client = client;
     frame->cascade_slot = -1;
 
-    if (internal) frame->frame_flags |= WM_FRAME_INTERNAL | WM_FRAME_ROOT_ICON;
-    else if (!screen->iconbox_frame) frame->frame_flags |= WM_FRAME_ROOT_ICON;
+    if (internal)
+        frame->frame_flags |= WM_FRAME_INTERNAL | WM_FRAME_ROOT_ICON;
+    else if (!screen->iconbox_frame)
+        frame->frame_flags |= WM_FRAME_ROOT_ICON;
     wm_frame_read_motif_hints(frame);
     wm_frame_read_motif_messages(frame);
 
@@ -330,10 +326,9 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
 
     if (!(frame->decorations & WM_DECOR_TITLE)) frame->title_height = 0;
     if (!(frame->decorations & WM_DECOR_BORDER)) frame->border_width = 0;
-    frame->title_button_count = static_cast<int16_t>(((frame->decorations & WM_DECOR_MENU) ? 1 : 0) +
-                                                     ((frame->frame_flags & WM_FRAME_HAS_PUSHPIN) ? 1 : 0) +
-                                                     ((frame->decorations & WM_DECOR_MINIMIZE) ? 1 : 0) +
-                                                     ((frame->decorations & WM_DECOR_MAXIMIZE) ? 1 : 0));
+    frame->title_button_count = static_cast<int16_t>(
+        ((frame->decorations & WM_DECOR_MENU) ? 1 : 0) + ((frame->frame_flags & WM_FRAME_HAS_PUSHPIN) ? 1 : 0) +
+        ((frame->decorations & WM_DECOR_MINIMIZE) ? 1 : 0) + ((frame->decorations & WM_DECOR_MAXIMIZE) ? 1 : 0));
     wm_frame_read_normal_hints(frame);
     int state = initial_state(frame, adopted);
     place_frame(frame, adopted, static_cast<int>(settings.clientAutoPlace));
@@ -372,10 +367,10 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     wm_frame_clip_footer(frame);
     wm_frame_read_drop_interest(frame, 0);
     const int16_t slot = frame->cascade_slot;
-    wm_frame_set_size(frame, 0, WM_GRAVITY_KEEP_ON_SCREEN, frame->x, frame->y, frame->width, frame->height, frame->border_width,
-                      wm_resources.sizeLenience ? 0 : 1);
+    wm_frame_set_size(frame, 0, WM_GRAVITY_KEEP_ON_SCREEN, frame->x, frame->y, frame->width, frame->height,
+                      frame->border_width, wm_resources.sizeLenience ? 0 : 1);
     frame->cascade_slot = slot;
-    wm_client_properties_forget();   // from here on properties are written: the list would go stale
+    wm_client_properties_forget();  // from here on properties are written: the list would go stale
     if (wm_resources.underFlashGuard) {
         XRaiseWindow(display, client);
         XLowerWindow(display, frame->inner);
@@ -388,7 +383,9 @@ WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* give
     if (!(frame->frame_flags & (WM_FRAME_ROOT_ICON | WM_FRAME_TRANSIENT | WM_FRAME_HIDE_ICON)) &&
         !wm_icon_create(frame))
         state = NormalState;
-    if (state == IconicState) show_iconic(frame);
-    else show_normal(frame, adopted);
+    if (state == IconicState)
+        show_iconic(frame);
+    else
+        show_normal(frame, adopted);
     return frame;
 }

@@ -22,34 +22,34 @@
 
 namespace {
 
-void unlink_all_frames(WmScreen* screen, WmFrame* frame)
-{
+void unlink_all_frames(WmScreen* screen, WmFrame* frame) {
     bool listed = screen->frames_first == frame || frame->prev;
     if (!listed) return;
-    if (frame->prev) frame->prev->next = frame->next;
-    else screen->frames_first = frame->next;
-    if (frame->next) frame->next->prev = frame->prev;
-    else screen->frames_last = frame->prev;
+    if (frame->prev)
+        frame->prev->next = frame->next;
+    else
+        screen->frames_first = frame->next;
+    if (frame->next)
+        frame->next->prev = frame->prev;
+    else
+        screen->frames_last = frame->prev;
     frame->next = frame->prev = nullptr;
 }
 
-void free_footer_text(WmFooterText& text)
-{
+void free_footer_text(WmFooterText& text) {
     if (text.text) XFree(text.text);
     text = {};
 }
 
 template <typename T>
-void xfree(T*& pointer)
-{
+void xfree(T*& pointer) {
     if (pointer) XFree(pointer);
     pointer = nullptr;
 }
 
 }  // namespace
 
-void wm_frame_withdraw(WmFrame* frame, int unmap_client)
-{
+void wm_frame_withdraw(WmFrame* frame, int unmap_client) {
     Display* display = frame->connection->display;
     const int grabbed = wm_test_and_grab_server();
     Window child;
@@ -61,8 +61,7 @@ void wm_frame_withdraw(WmFrame* frame, int unmap_client)
     if (grabbed) wm_ungrab_server();
 }
 
-void wm_frame_destroy_titlebar(WmFrame* frame, int destroy_window)
-{
+void wm_frame_destroy_titlebar(WmFrame* frame, int destroy_window) {
     if (!frame->title_height) return;
     for (MLObject** widget : {&frame->menu_button, &frame->pin_button, &frame->title_button, &frame->minimize_button,
                               &frame->maximize_button}) {
@@ -71,8 +70,7 @@ void wm_frame_destroy_titlebar(WmFrame* frame, int destroy_window)
     }
 }
 
-void wm_frame_destroy(WmFrame* frame)
-{
+void wm_frame_destroy(WmFrame* frame) {
     if (!frame || frame->state == WM_STATE_DESTROYING) return;
     frame->state = WM_STATE_DESTROYING;
     WmScreen* screen = wm_sinfo;
@@ -88,7 +86,8 @@ void wm_frame_destroy(WmFrame* frame)
     // Window menus are shared between frames: only a posting for this frame
     // (from its button or its icon) is taken down.
     MLMenu* menu = frame->menu;
-    const bool posted_here = menu && menu->parent && (menu->parent == frame->menu_button || menu->parent == frame->icon);
+    const bool posted_here =
+        menu && menu->parent && (menu->parent == frame->menu_button || menu->parent == frame->icon);
     if (posted_here && (menu->state & MLMenuPosted)) MLCancelMenu(menu, nullptr);
     if (posted_here && screen->posted_window_menu == menu) screen->posted_window_menu = nullptr;
 
@@ -112,7 +111,7 @@ void wm_frame_destroy(WmFrame* frame)
             member->wm_hints->window_group == frame->client && (member->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER)) {
             wm_frame_withdraw(member, 0);
             wm_frame_destroy(member);
-            next = screen->frames_first;   // the list changed under us: start again
+            next = screen->frames_first;  // the list changed under us: start again
         }
         member = next;
     }

@@ -26,13 +26,9 @@
 
 namespace {
 
-int dragging()
-{
-    return wm_routes.dynamics_active && wm_routes.dynamics_active();
-}
+int dragging() { return wm_routes.dynamics_active && wm_routes.dynamics_active(); }
 
-void drop_saved_enter(WmFrame* frame)
-{
+void drop_saved_enter(WmFrame* frame) {
     if (frame->autoraise_timer) {
         MLRemoveTimer(frame->connection, frame->autoraise_timer);
         frame->autoraise_timer = nullptr;
@@ -41,8 +37,7 @@ void drop_saved_enter(WmFrame* frame)
     frame->saved_enter = nullptr;
 }
 
-int autoraise_timeout(MLConnection* conn, MLTimerRec* timer)
-{
+int autoraise_timeout(MLConnection* conn, MLTimerRec* timer) {
     auto* frame = static_cast<WmFrame*>(timer->client_data);
     wm_update_timestamp();
     frame->autoraise_timer = nullptr;
@@ -53,8 +48,7 @@ int autoraise_timeout(MLConnection* conn, MLTimerRec* timer)
     return 1;
 }
 
-void enter_notify(WmFrame* frame, XEvent* event)
-{
+void enter_notify(WmFrame* frame, XEvent* event) {
     WmScreen* screen = wm_sinfo;
     const XCrossingEvent& crossing = event->xcrossing;
     if (crossing.serial < screen->enter_serial) return;
@@ -64,8 +58,9 @@ void enter_notify(WmFrame* frame, XEvent* event)
     if (frame == screen->iconbox_frame && XPending(display)) {
         XEvent next;
         XPeekEvent(display, &next);
-        if (next.type == EnterNotify && next.xcrossing.window != crossing.window && next.xcrossing.mode == crossing.mode &&
-            next.xcrossing.serial == crossing.serial && next.xcrossing.time == crossing.time)
+        if (next.type == EnterNotify && next.xcrossing.window != crossing.window &&
+            next.xcrossing.mode == crossing.mode && next.xcrossing.serial == crossing.serial &&
+            next.xcrossing.time == crossing.time)
             return;
     }
     if (wm_window_pointer_left_again(frame->window)) return;
@@ -76,9 +71,8 @@ void enter_notify(WmFrame* frame, XEvent* event)
             *copy = *event;
             frame->saved_enter = copy;
             if (frame->autoraise_timer) MLRemoveTimer(frame->connection, frame->autoraise_timer);
-            frame->autoraise_timer = MLAddTimer(frame->connection, frame,
-                                                static_cast<unsigned long>(wm_resources.autoRaiseDelay),
-                                                autoraise_timeout);
+            frame->autoraise_timer = MLAddTimer(
+                frame->connection, frame, static_cast<unsigned long>(wm_resources.autoRaiseDelay), autoraise_timeout);
             return;
         }
     }
@@ -88,8 +82,7 @@ void enter_notify(WmFrame* frame, XEvent* event)
 
 // Takes pending focus events of the other kind for the same window; true
 // when one of mode NotifyNormal was among them.
-bool take_opposite_focus_events(Display* display, Window window, int type)
-{
+bool take_opposite_focus_events(Display* display, Window window, int type) {
     XSync(display, False);
     bool normal = false;
     XEvent pending;
@@ -98,8 +91,7 @@ bool take_opposite_focus_events(Display* display, Window window, int type)
     return normal;
 }
 
-void focus_in(WmFrame* frame, XEvent* event)
-{
+void focus_in(WmFrame* frame, XEvent* event) {
     const XFocusChangeEvent& change = event->xfocus;
     WmScreen* screen = wm_sinfo;
     if (change.serial < screen->enter_serial || change.serial <= screen->focus_serial) return;
@@ -108,8 +100,7 @@ void focus_in(WmFrame* frame, XEvent* event)
     wm_window_focus(frame, 1, CurrentTime, 0, 1);
 }
 
-void focus_out(WmFrame* frame, XEvent* event)
-{
+void focus_out(WmFrame* frame, XEvent* event) {
     const XFocusChangeEvent& change = event->xfocus;
     WmScreen* screen = wm_sinfo;
     if (change.serial < screen->enter_serial || change.mode != NotifyNormal) return;
@@ -121,8 +112,7 @@ void focus_out(WmFrame* frame, XEvent* event)
 
 // Under the click policy, the box icon a press on the unfocused icon box's
 // frame lands on; null when it lands on the box itself.
-MLObject* box_icon_pressed(WmFrame* frame, const XButtonEvent& press, Window target)
-{
+MLObject* box_icon_pressed(WmFrame* frame, const XButtonEvent& press, Window target) {
     if (press.window != target || frame != wm_sinfo->iconbox_frame ||
         wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK)
         return nullptr;
@@ -133,8 +123,7 @@ MLObject* box_icon_pressed(WmFrame* frame, const XButtonEvent& press, Window tar
 // The press goes on to the icon as its own. The frame's grab lets the
 // pointer go, so the release comes to the icon too. (Replayed instead, the
 // second press of a double click never reached the icon.)
-void pass_press_to_icon(MLObject* icon, XEvent* event)
-{
+void pass_press_to_icon(MLObject* icon, XEvent* event) {
     Display* display = icon->connection->display;
     const Time time = event->xbutton.time;
     XAllowEvents(display, AsyncPointer, time);
@@ -149,8 +138,7 @@ void pass_press_to_icon(MLObject* icon, XEvent* event)
     wm_icon_event(icon, &own);
 }
 
-void button_press(WmFrame* frame, XEvent* event)
-{
+void button_press(WmFrame* frame, XEvent* event) {
     if (dragging()) return;
     const XButtonEvent& press = event->xbutton;
     Display* display = frame->connection->display;
@@ -185,8 +173,7 @@ void button_press(WmFrame* frame, XEvent* event)
 // its id to a new window (a departed client's ids go to the next one). A
 // request the client sent before it was reparented also names the root as
 // parent, so the window's present parent decides.
-bool client_gone(WmFrame* frame, Window parent)
-{
+bool client_gone(WmFrame* frame, Window parent) {
     const Window holder = wm_focus_grab_window(frame);
     if (parent == holder) return false;
     Window root = None, current = None, *children = nullptr;
@@ -198,15 +185,13 @@ bool client_gone(WmFrame* frame, Window parent)
 
 // The frame holds nothing any more: it goes, and the request comes back to
 // be served as a new window's.
-void drop_stale_frame(WmFrame* frame, XEvent* event)
-{
+void drop_stale_frame(WmFrame* frame, XEvent* event) {
     Display* display = frame->connection->display;
     wm_frame_destroy(frame);
     XPutBackEvent(display, event);
 }
 
-void unmap_notify(WmFrame* frame)
-{
+void unmap_notify(WmFrame* frame) {
     if (frame->frame_flags & WM_FRAME_IGNORE_UNMAP) {
         frame->frame_flags &= ~WM_FRAME_IGNORE_UNMAP;
         return;
@@ -217,72 +202,55 @@ void unmap_notify(WmFrame* frame)
 
 }  // namespace
 
-int wm_frame_event(MLObject* object, XEvent* event)
-{
+int wm_frame_event(MLObject* object, XEvent* event) {
     auto* frame = static_cast<WmFrame*>(object);
     switch (event->type) {
-    case KeyPress:
-        wm_window_handle_key(frame, event);
-        return 1;
+    case KeyPress: wm_window_handle_key(frame, event); return 1;
     case KeyRelease:
     case ReparentNotify:
-    case ConfigureNotify:
-        return 1;
-    case ButtonPress:
-        button_press(frame, event);
-        return 1;
+    case ConfigureNotify: return 1;
+    case ButtonPress: button_press(frame, event); return 1;
     case ButtonRelease:
         if (dragging() && wm_routes.move_manual_end) wm_routes.move_manual_end(frame, event);
         return 1;
     case MotionNotify:
         if (wm_routes.move_manual_adjust) wm_routes.move_manual_adjust(frame, event);
         return 1;
-    case EnterNotify:
-        enter_notify(frame, event);
-        return 1;
-    case LeaveNotify:
-        drop_saved_enter(frame);
-        return 1;
-    case FocusIn:
-        focus_in(frame, event);
-        return 1;
-    case FocusOut:
-        focus_out(frame, event);
-        return 1;
+    case EnterNotify: enter_notify(frame, event); return 1;
+    case LeaveNotify: drop_saved_enter(frame); return 1;
+    case FocusIn: focus_in(frame, event); return 1;
+    case FocusOut: focus_out(frame, event); return 1;
     case Expose:
         if (event->xexpose.count == 0) wm_resize_draw_handles(frame);
         return 1;
-    case DestroyNotify:
-        wm_frame_destroy(frame);
-        return 1;
-    case UnmapNotify:
-        unmap_notify(frame);
-        return 1;
-    case MapNotify:
-        wm_frame_cancel_close();
-        return 1;
+    case DestroyNotify: wm_frame_destroy(frame); return 1;
+    case UnmapNotify: unmap_notify(frame); return 1;
+    case MapNotify: wm_frame_cancel_close(); return 1;
     case MapRequest:
-        if (client_gone(frame, event->xmaprequest.parent)) drop_stale_frame(frame, event);
-        else if (frame->state == WM_STATE_ICONIC && wm_frame_hooks.deiconify) wm_frame_hooks.deiconify(frame);
+        if (client_gone(frame, event->xmaprequest.parent))
+            drop_stale_frame(frame, event);
+        else if (frame->state == WM_STATE_ICONIC && wm_frame_hooks.deiconify)
+            wm_frame_hooks.deiconify(frame);
         return 1;
     case ConfigureRequest:
-        if (client_gone(frame, event->xconfigurerequest.parent)) drop_stale_frame(frame, event);
-        else wm_frame_handle_configure_request(frame, &event->xconfigurerequest);
+        if (client_gone(frame, event->xconfigurerequest.parent))
+            drop_stale_frame(frame, event);
+        else
+            wm_frame_handle_configure_request(frame, &event->xconfigurerequest);
         return 1;
     case CirculateRequest:
-        if (event->xcirculaterequest.place == PlaceOnTop) wm_window_raise(frame);
-        else wm_window_lower(frame);
+        if (event->xcirculaterequest.place == PlaceOnTop)
+            wm_window_raise(frame);
+        else
+            wm_window_lower(frame);
         return 1;
-    case PropertyNotify:
-        wm_frame_handle_property_notify(frame, &event->xproperty);
-        return 1;
+    case PropertyNotify: wm_frame_handle_property_notify(frame, &event->xproperty); return 1;
     case ClientMessage:
         if (event->xclient.message_type == wm_atoms[WM_ATOM_WM_CHANGE_STATE] && event->xclient.format == 32 &&
             event->xclient.data.l[0] == IconicState && wm_frame_hooks.iconify)
             wm_frame_hooks.iconify(frame);
         return 1;
-    default:
-        break;
+    default: break;
     }
     MLConnection* conn = frame->connection;
     if (conn->shape_present && event->type == conn->shape_event_base) {

@@ -6,8 +6,7 @@
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
-void wm_frame_draw_footer(WmFrame* frame, int clear_first)
-{
+void wm_frame_draw_footer(WmFrame* frame, int clear_first) {
     if (!frame || !frame->window || !frame->footer_height || !wm_sinfo) return;
     MLConnection* conn = frame->connection;
     Display* display = conn->display;
@@ -16,8 +15,8 @@ void wm_frame_draw_footer(WmFrame* frame, int clear_first)
     const int top = frame->height - a - f;
     const int width = frame->width - 2 * a;
     if (width <= 0) return;
-    if (clear_first) XClearArea(display, frame->window, a, top, static_cast<unsigned>(width),
-                                static_cast<unsigned>(f), False);
+    if (clear_first)
+        XClearArea(display, frame->window, a, top, static_cast<unsigned>(width), static_cast<unsigned>(f), False);
     const WmLook& look = (wm_sinfo && wm_sinfo->focus_owner == frame) ? wm_sinfo->focused : wm_sinfo->unfocused;
     MLDrawLine(frame, 1, a, top, width, 2, look.bottom_gc, look.top_gc);
     MLGCRec* gc = frame->footer_gc ? frame->footer_gc : conn->text_gc;

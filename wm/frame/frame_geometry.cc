@@ -17,39 +17,23 @@ namespace {
 
 constexpr int64_t kLargestSize = 32767;
 
-int64_t clamp_size(int64_t size)
-{
-    return std::clamp<int64_t>(size, 1, kLargestSize);
-}
+int64_t clamp_size(int64_t size) { return std::clamp<int64_t>(size, 1, kLargestSize); }
 
 // A maximum the hints leave empty does not limit.
-int64_t hint_maximum(int maximum)
-{
-    return maximum >= 1 ? maximum : kLargestSize;
-}
+int64_t hint_maximum(int maximum) { return maximum >= 1 ? maximum : kLargestSize; }
 
-int64_t hint_increment(int increment)
-{
-    return increment >= 1 ? increment : 1;
-}
+int64_t hint_increment(int increment) { return increment >= 1 ? increment : 1; }
 
-int screen_width()
-{
-    return wm_sinfo && wm_sinfo->screen ? WidthOfScreen(wm_sinfo->screen) : 0;
-}
+int screen_width() { return wm_sinfo && wm_sinfo->screen ? WidthOfScreen(wm_sinfo->screen) : 0; }
 
-int screen_height()
-{
-    return wm_sinfo && wm_sinfo->screen ? HeightOfScreen(wm_sinfo->screen) : 0;
-}
+int screen_height() { return wm_sinfo && wm_sinfo->screen ? HeightOfScreen(wm_sinfo->screen) : 0; }
 
 // Brings `grow` : `other` up to at least `a` : `b` by growing `grow` in whole
 // increments; when that would pass `grow`'s maximum, `other` shrinks
 // instead, as long as it stays at or above its minimum. An aspect with a
 // zero term is no aspect.
 void meet_aspect(int64_t& grow, int64_t& other, int64_t a, int64_t b, int64_t grow_inc, int64_t other_inc,
-                 int64_t grow_max, int64_t other_min)
-{
+                 int64_t grow_max, int64_t other_min) {
     if (a <= 0 || b <= 0 || b * grow >= a * other) return;
     const int64_t grown = grow + ((a * other / b - grow) / grow_inc) * grow_inc;
     if (grown <= grow_max) {
@@ -61,13 +45,9 @@ void meet_aspect(int64_t& grow, int64_t& other, int64_t a, int64_t b, int64_t gr
 }
 
 // Width (height) taken by the frame's decorations around the client.
-int decoration_width(const WmFrame* frame)
-{
-    return 2 * frame->border_width;
-}
+int decoration_width(const WmFrame* frame) { return 2 * frame->border_width; }
 
-int decoration_height(const WmFrame* frame)
-{
+int decoration_height(const WmFrame* frame) {
     return 2 * frame->border_width + wm_frame_title_offset(frame) + frame->footer_height;
 }
 
@@ -75,8 +55,7 @@ int decoration_height(const WmFrame* frame)
 // client area stay on a screen of `screen` pixels; the whole frame when the
 // client area is no larger than `keep` (or `keep` is negative). `lead` is the
 // decoration before the client area, `trail` after it.
-int keep_coordinate(int position, int size, int screen, int keep, int lead, int trail)
-{
+int keep_coordinate(int position, int size, int screen, int keep, int lead, int trail) {
     int low, high;
     if (keep < 0 || keep >= size - lead - trail) {
         low = 0;
@@ -91,32 +70,41 @@ int keep_coordinate(int position, int size, int screen, int keep, int lead, int 
 
 }  // namespace
 
-void wm_gravity_offsets(int gravity, int* x_offset, int* y_offset)
-{
+void wm_gravity_offsets(int gravity, int* x_offset, int* y_offset) {
     int x = 0, y = 0;
     switch (gravity) {
-    case NorthWestGravity: x = -1; y = -1; break;
+    case NorthWestGravity:
+        x = -1;
+        y = -1;
+        break;
     case NorthGravity: y = -1; break;
-    case NorthEastGravity: x = 1; y = -1; break;
+    case NorthEastGravity:
+        x = 1;
+        y = -1;
+        break;
     case WestGravity: x = -1; break;
     case EastGravity: x = 1; break;
-    case SouthWestGravity: x = -1; y = 1; break;
+    case SouthWestGravity:
+        x = -1;
+        y = 1;
+        break;
     case SouthGravity: y = 1; break;
-    case SouthEastGravity: x = 1; y = 1; break;
-    default: break;   // Forget, Center, Static and anything unknown
+    case SouthEastGravity:
+        x = 1;
+        y = 1;
+        break;
+    default: break;  // Forget, Center, Static and anything unknown
     }
     if (x_offset) *x_offset = x;
     if (y_offset) *y_offset = y;
 }
 
-void wm_frame_get_gravity_offsets(const WmFrame* frame, int* x_offset, int* y_offset)
-{
+void wm_frame_get_gravity_offsets(const WmFrame* frame, int* x_offset, int* y_offset) {
     wm_gravity_offsets(frame->size_hints.win_gravity, x_offset, y_offset);
 }
 
 void wm_frame_fix_client_size(const WmFrame* frame, int width, int height, int* out_width, int* out_height,
-                              int increments)
-{
+                              int increments) {
     const XSizeHints& hints = frame->size_hints;
     const int64_t max_w = hint_maximum(hints.max_width);
     const int64_t max_h = hint_maximum(hints.max_height);
@@ -144,11 +132,10 @@ void wm_frame_fix_client_size(const WmFrame* frame, int width, int height, int* 
     *out_height = static_cast<int>(clamp_size(h));
 }
 
-void wm_frame_to_client_units(const WmFrame* frame, int frame_width, int frame_height, int* width, int* height)
-{
+void wm_frame_to_client_units(const WmFrame* frame, int frame_width, int frame_height, int* width, int* height) {
     int w, h;
-    wm_frame_fix_client_size(frame, frame_width - decoration_width(frame), frame_height - decoration_height(frame),
-                             &w, &h, 1);
+    wm_frame_fix_client_size(frame, frame_width - decoration_width(frame), frame_height - decoration_height(frame), &w,
+                             &h, 1);
     const XSizeHints& hints = frame->size_hints;
     if (hints.flags & PResizeInc) {
         w = static_cast<int>((w - static_cast<int64_t>(hints.base_width)) / hint_increment(hints.width_inc));
@@ -158,8 +145,7 @@ void wm_frame_to_client_units(const WmFrame* frame, int frame_width, int frame_h
     *height = h;
 }
 
-void wm_frame_keep_on_screen(const WmFrame* frame, int* x, int* y, int* width, int* height)
-{
+void wm_frame_keep_on_screen(const WmFrame* frame, int* x, int* y, int* width, int* height) {
     const int keep = static_cast<int>(std::clamp<long>(wm_resources.keepOnScreen, -1, kLargestSize));
     const int border = frame->border_width;
     const int title = wm_frame_title_offset(frame);
@@ -167,8 +153,7 @@ void wm_frame_keep_on_screen(const WmFrame* frame, int* x, int* y, int* width, i
     *y = keep_coordinate(*y, *height, screen_height(), keep, title + border, frame->footer_height + border);
 }
 
-void wm_frame_confine_to_screen(const WmFrame*, int* x, int* y, int* width, int* height)
-{
+void wm_frame_confine_to_screen(const WmFrame*, int* x, int* y, int* width, int* height) {
     const int sw = screen_width(), sh = screen_height();
     *x = std::clamp(*x, 0, std::max(sw - *width, 0));
     *y = std::clamp(*y, 0, std::max(sh - *height, 0));
@@ -177,8 +162,7 @@ void wm_frame_confine_to_screen(const WmFrame*, int* x, int* y, int* width, int*
 }
 
 void wm_frame_fix_position_and_size(WmFrame* frame, int gravity, int* x, int* y, int* width, int* height,
-                                    int increments)
-{
+                                    int increments) {
     if (gravity >= 0) {
         const int client_w = *width - decoration_width(frame);
         const int client_h = *height - decoration_height(frame);

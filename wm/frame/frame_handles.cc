@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr long kHandleEvents = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionHintMask |
-                               ButtonMotionMask;
+constexpr long kHandleEvents =
+    KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionHintMask | ButtonMotionMask;
 
 struct Box {
     int x, y, width, height;
@@ -23,8 +23,7 @@ struct Box {
 
 // Handle rectangles in handle order (NW, N, NE, E, SE, S, SW, W). X refuses
 // empty windows, so a side too short for its handle still gets one pixel.
-void handle_boxes(int w, int h, int bw, int e, Box out[WM_HANDLE_COUNT])
-{
+void handle_boxes(int w, int h, int bw, int e, Box out[WM_HANDLE_COUNT]) {
     const int across = std::max(w - 2 * e, 1), down = std::max(h - 2 * e, 1);
     out[WM_HANDLE_NW] = {0, 0, e, e};
     out[WM_HANDLE_N] = {e, 0, across, bw};
@@ -36,23 +35,20 @@ void handle_boxes(int w, int h, int bw, int e, Box out[WM_HANDLE_COUNT])
     out[WM_HANDLE_W] = {0, e, bw, down};
 }
 
-bool has_handles(const WmFrame* frame)
-{
+bool has_handles(const WmFrame* frame) {
     return std::any_of(std::begin(frame->handles), std::end(frame->handles), [](Window w) { return w != None; });
 }
 
 using Segments = std::vector<XSegment>;
 
-void add(Segments& list, int x1, int y1, int x2, int y2)
-{
+void add(Segments& list, int x1, int y1, int x2, int y2) {
     list.push_back({static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2), static_cast<short>(y2)});
 }
 
 // Where each corner handle meets its side handle, a dark line ends the piece
 // before it and a light one starts the piece after it, across the border.
 // Inner lines are left alone.
-void add_notches(Segments& dark, Segments& light, int w, int h, int depth, int e)
-{
+void add_notches(Segments& dark, Segments& light, int w, int h, int depth, int e) {
     for (int x : {e, w - e}) {
         add(dark, x - 1, 0, x - 1, depth - 1);
         add(light, x, 0, x, depth - 1);
@@ -70,8 +66,7 @@ void add_notches(Segments& dark, Segments& light, int w, int h, int depth, int e
 // A sunken line just inside the border around everything it holds, and the
 // groove between the title bar and the client (the title's light bottom
 // edge, then the client's dark top edge).
-void add_inner_lines(Segments& dark, Segments& light, const WmFrame* frame)
-{
+void add_inner_lines(Segments& dark, Segments& light, const WmFrame* frame) {
     const int w = frame->width, h = frame->height, bw = frame->border_width;
     add(dark, bw - 1, bw - 1, w - bw - 1, bw - 1);
     add(dark, bw - 1, bw - 1, bw - 1, h - bw - 1);
@@ -84,16 +79,14 @@ void add_inner_lines(Segments& dark, Segments& light, const WmFrame* frame)
     }
 }
 
-void draw_segments(Display* display, Window window, const MLGCRec* gc, const Segments& list)
-{
+void draw_segments(Display* display, Window window, const MLGCRec* gc, const Segments& list) {
     if (gc && !list.empty())
         XDrawSegments(display, window, gc->gc, const_cast<XSegment*>(list.data()), static_cast<int>(list.size()));
 }
 
 }  // namespace
 
-void wm_resize_configure_handles(WmFrame* frame, int force)
-{
+void wm_resize_configure_handles(WmFrame* frame, int force) {
     if (!frame || !frame->connection) return;
     MLConnection* conn = frame->connection;
     const int bw = frame->border_width, w = frame->width, h = frame->height;
@@ -132,16 +125,14 @@ void wm_resize_configure_handles(WmFrame* frame, int force)
     }
 }
 
-void wm_resize_draw_handles(WmFrame* frame)
-{
+void wm_resize_draw_handles(WmFrame* frame) {
     if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
     // This drawing answers every exposure already queued for the frame.
     MLTakeQueuedEvents(frame->connection->display, frame->window, Expose);
     wm_frame_draw_border(frame);
 }
 
-void wm_frame_draw_border(WmFrame* frame)
-{
+void wm_frame_draw_border(WmFrame* frame) {
     if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
     MLConnection* conn = frame->connection;
     Display* display = conn->display;

@@ -12,55 +12,55 @@
 
 namespace {
 
-void stack_relative(Display* display, Window window, Window sibling, int mode)
-{
+void stack_relative(Display* display, Window window, Window sibling, int mode) {
     XWindowChanges changes{};
     changes.sibling = sibling;
     changes.stack_mode = mode;
     XConfigureWindow(display, window, CWSibling | CWStackMode, &changes);
 }
 
-WmFrame* top_leader(WmFrame* frame)
-{
+WmFrame* top_leader(WmFrame* frame) {
     WmFrame* top = frame->leader;
     while (top && top->leader) top = top->leader;
     return top;
 }
 
-void append_system_modal(WmScreen* screen, WmFrame* frame)
-{
+void append_system_modal(WmScreen* screen, WmFrame* frame) {
     frame->modal_next = nullptr;
     frame->modal_prev = screen->system_modal_last;
-    if (screen->system_modal_last) screen->system_modal_last->modal_next = frame;
-    else screen->system_modal_first = frame;
+    if (screen->system_modal_last)
+        screen->system_modal_last->modal_next = frame;
+    else
+        screen->system_modal_first = frame;
     screen->system_modal_last = frame;
 }
 
-bool remove_system_modal(WmScreen* screen, WmFrame* frame)
-{
+bool remove_system_modal(WmScreen* screen, WmFrame* frame) {
     bool listed = false;
     for (WmFrame* modal = screen->system_modal_first; modal; modal = modal->modal_next)
         if (modal == frame) listed = true;
     if (!listed) return false;
-    if (frame->modal_prev) frame->modal_prev->modal_next = frame->modal_next;
-    else screen->system_modal_first = frame->modal_next;
-    if (frame->modal_next) frame->modal_next->modal_prev = frame->modal_prev;
-    else screen->system_modal_last = frame->modal_prev;
+    if (frame->modal_prev)
+        frame->modal_prev->modal_next = frame->modal_next;
+    else
+        screen->system_modal_first = frame->modal_next;
+    if (frame->modal_next)
+        frame->modal_next->modal_prev = frame->modal_prev;
+    else
+        screen->system_modal_last = frame->modal_prev;
     frame->modal_next = frame->modal_prev = nullptr;
     return true;
 }
 
 }  // namespace
 
-bool wm_frame_under_system_modal(const WmFrame* frame)
-{
+bool wm_frame_under_system_modal(const WmFrame* frame) {
     for (const WmFrame* modal = wm_sinfo->system_modal_first; modal; modal = modal->modal_next)
         if (wm_frame_is_transient_child(frame, modal)) return true;
     return false;
 }
 
-void wm_frame_setup_map(WmFrame* frame)
-{
+void wm_frame_setup_map(WmFrame* frame) {
     WmScreen* screen = wm_sinfo;
     Display* display = frame->connection->display;
     if (!wm_resources.transientLenience && (frame->frame_flags & WM_FRAME_TRANSIENT)) wm_window_raise(frame);
@@ -95,8 +95,7 @@ void wm_frame_setup_map(WmFrame* frame)
     }
 }
 
-void wm_frame_setup_unmap(WmFrame* frame)
-{
+void wm_frame_setup_unmap(WmFrame* frame) {
     WmScreen* screen = wm_sinfo;
     const int hidden = wm_dynamics_temporary_control(0);
     switch (frame->input_mode) {
@@ -109,12 +108,13 @@ void wm_frame_setup_unmap(WmFrame* frame)
     case MLMotifSystemModal:
         if (remove_system_modal(screen, frame)) {
             Display* display = frame->connection->display;
-            if (screen->system_modal_first) XRaiseWindow(display, screen->system_modal_first->window);
-            else XUnmapWindow(display, screen->blocker);
+            if (screen->system_modal_first)
+                XRaiseWindow(display, screen->system_modal_first->window);
+            else
+                XUnmapWindow(display, screen->blocker);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (hidden) wm_dynamics_temporary_control(1);
 }

@@ -21,21 +21,16 @@ namespace {
 
 // The frame a window menu was posted for: the owner is the frame's
 // window-menu button (or the frame itself).
-WmFrame* frame_of_owner(MLObject* owner)
-{
+WmFrame* frame_of_owner(MLObject* owner) {
     if (!owner) return nullptr;
     if (owner->class_rec == wmFrameClassPtr) return static_cast<WmFrame*>(owner);
     MLObject* parent = owner->parent;
     return parent && parent->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(parent) : nullptr;
 }
 
-LaunchMenu* store_menu(const MLMenu* menu)
-{
-    return menu ? reinterpret_cast<LaunchMenu*>(menu->user_data) : nullptr;
-}
+LaunchMenu* store_menu(const MLMenu* menu) { return menu ? reinterpret_cast<LaunchMenu*>(menu->user_data) : nullptr; }
 
-void set_entry_states(MLMenu* menu, WmFrame* frame)
-{
+void set_entry_states(MLMenu* menu, WmFrame* frame) {
     const WmEntryState wants[] = {
         {LaunchRestore, WmEntrySelectable},
         {LaunchResize, WmEntrySelectable},
@@ -49,20 +44,20 @@ void set_entry_states(MLMenu* menu, WmFrame* frame)
 
 }  // namespace
 
-void wm_frame_menu_activate(MLMenu* menu, XEvent*, MLObject* owner)
-{
+void wm_frame_menu_activate(MLMenu* menu, XEvent*, MLObject* owner) {
     WmFrame* frame = frame_of_owner(owner);
     if (!frame || frame->state == WM_STATE_DESTROYING) return;
     wm_colormap_install(nullptr);
     wm_window_focus(frame, 0, wm_last_time, 0, 0);
     wm_window_focus(frame, 0, wm_last_time, 1, 0);
     set_entry_states(menu, frame);
-    if (frame == wm_sinfo->iconbox_frame) wm_menu_set_default_item(menu, frame, 0);
-    else wm_menu_set_default_item(menu, frame, (frame->functions & WM_FUNC_CLOSE) ? LaunchClose : LaunchRestore);
+    if (frame == wm_sinfo->iconbox_frame)
+        wm_menu_set_default_item(menu, frame, 0);
+    else
+        wm_menu_set_default_item(menu, frame, (frame->functions & WM_FUNC_CLOSE) ? LaunchClose : LaunchRestore);
 }
 
-void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index)
-{
+void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index) {
     WmFrame* frame = frame_of_owner(menu->parent);
     LaunchMenuItem* item = frame ? wm_menu_item_at(store_menu(menu), index) : nullptr;
     MLObject* focus_after = frame;
@@ -81,36 +76,22 @@ void wm_frame_menu_callback(MLMenu* menu, XEvent* event, int index)
         wm_iconify(frame);
         refocus = false;
         break;
-    case LaunchMaximize:
-        wm_window_maximize(frame);
-        break;
-    case LaunchClose:
-        focus_after = wm_frame_close(frame);
-        break;
-    case LaunchRecolor:
-        wm_frame_next_colormap_window(frame);
-        break;
-    case LaunchLower:
-        wm_window_lower(frame);
-        break;
-    case LaunchRestore:
-        wm_window_restore(frame);
-        break;
-    case LaunchPackIcons:
-        wm_icon_pack_grid(wm_sinfo);
-        break;
+    case LaunchMaximize: wm_window_maximize(frame); break;
+    case LaunchClose: focus_after = wm_frame_close(frame); break;
+    case LaunchRecolor: wm_frame_next_colormap_window(frame); break;
+    case LaunchLower: wm_window_lower(frame); break;
+    case LaunchRestore: wm_window_restore(frame); break;
+    case LaunchPackIcons: wm_icon_pack_grid(wm_sinfo); break;
     case LaunchExec:
         ll_execute_function(item->item_id, item->submenu_id, item->function, frame->client, event, item->argument);
         break;
-    default:
-        break;
+    default: break;
     }
     if (refocus) wm_window_recolor_and_focus(focus_after);
     menu->parent = nullptr;
 }
 
-void wm_reset_menus()
-{
+void wm_reset_menus() {
     WmScreen* screen = wm_sinfo;
     if (!screen) return;
     for (WmFrame* frame = screen->frames_first; frame; frame = frame->next) {
@@ -138,13 +119,9 @@ void wm_reset_menus()
     }
 }
 
-void wm_frame_drop_menu(WmFrame* frame)
-{
+void wm_frame_drop_menu(WmFrame* frame) {
     if (!frame || !frame->menu || !frame->menu_button) return;
     if ((frame->menu->state & MLMenuPosted) && frame->menu->parent == frame->menu_button) MLUnshowMenu(frame->menu);
 }
 
-bool wm_frame_menu_posted(const WmFrame* frame)
-{
-    return frame && frame->menu && (frame->menu->state & MLMenuPosted);
-}
+bool wm_frame_menu_posted(const WmFrame* frame) { return frame && frame->menu && (frame->menu->state & MLMenuPosted); }

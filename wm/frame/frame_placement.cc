@@ -12,8 +12,7 @@ constexpr int UNPLACED_Y = 100;
 
 // An entry's in-use word holds the frame that took it, so that whoever frees
 // the entry can tell it still belongs to that frame.
-void wm_place_grid_take(WmFrame* frame, int* x, int* y)
-{
+void wm_place_grid_take(WmFrame* frame, int* x, int* y) {
     WmScreen* screen = wm_sinfo;
     if (frame && screen && screen->cascade) {
         for (int i = 0; i < screen->cascade_count; ++i) {

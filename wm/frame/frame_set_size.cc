@@ -18,20 +18,13 @@
 
 namespace {
 
-int16_t to_position(int value)
-{
-    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
-}
+int16_t to_position(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
 
-int16_t to_size(int value)
-{
-    return static_cast<int16_t>(std::clamp(value, 1, 32767));
-}
+int16_t to_size(int value) { return static_cast<int16_t>(std::clamp(value, 1, 32767)); }
 
 // The old geometry is what the frame returns to: from normal or iconic the
 // whole of it, from maximized only the place it was maximized at.
-void remember_old_geometry(WmFrame* frame)
-{
+void remember_old_geometry(WmFrame* frame) {
     if (frame->state == WM_STATE_NORMAL || frame->state == WM_STATE_ICONIC) {
         frame->restore_x = frame->x;
         frame->restore_y = frame->y;
@@ -44,8 +37,7 @@ void remember_old_geometry(WmFrame* frame)
 }
 
 // A frame placed from the cascade table gives its entry up once it moves.
-void free_cascade_entry(const WmFrame* frame)
-{
+void free_cascade_entry(const WmFrame* frame) {
     const int slot = frame->cascade_slot;
     // Only while it still holds it: another frame may have taken it since.
     if (slot >= 0 && wm_sinfo && wm_sinfo->cascade && slot < wm_sinfo->cascade_count &&
@@ -54,24 +46,21 @@ void free_cascade_entry(const WmFrame* frame)
 }
 
 // The client's parent and the title widgets follow a new border width.
-void follow_border_change(WmFrame* frame, int change)
-{
+void follow_border_change(WmFrame* frame, int change) {
     Display* display = wm_conn->display;
     const int border = frame->border_width;
     Window parent = wm_resources.underFlashGuard ? frame->client : frame->inner;
     if (parent) XMoveWindow(display, parent, border, border + wm_frame_title_offset(frame));
     if (!frame->title_height) return;
-    for (MLObject* widget : {frame->menu_button, frame->pin_button, frame->title_button, frame->minimize_button,
-                             frame->maximize_button}) {
-        if (widget)
-            _MLConfigureObject(widget, MLGeometryX | MLGeometryY, widget->x + change, widget->y + change, 0, 0);
+    for (MLObject* widget :
+         {frame->menu_button, frame->pin_button, frame->title_button, frame->minimize_button, frame->maximize_button}) {
+        if (widget) _MLConfigureObject(widget, MLGeometryX | MLGeometryY, widget->x + change, widget->y + change, 0, 0);
     }
 }
 
 // Everything laid out along the frame's size: handles, the title's width,
 // the footer clip, the drop interest; a maximized frame is no longer so.
-void follow_size_change(WmFrame* frame)
-{
+void follow_size_change(WmFrame* frame) {
     wm_resize_configure_handles(frame, 0);
     if (frame->title_button) {
         int width = frame->client_width - frame->title_height * frame->title_button_count;
@@ -86,19 +75,18 @@ void follow_size_change(WmFrame* frame)
 
 }  // namespace
 
-void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int width, int height,
-                       int border_width, int increments)
-{
+void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int width, int height, int border_width,
+                       int increments) {
     if (!frame || !wm_conn) return;
     Display* display = wm_conn->display;
 
     wm_frame_cancel_close();
-    const int outline_hidden =
-        wm_dynamics_temporary_control(0);
+    const int outline_hidden = wm_dynamics_temporary_control(0);
     const int old_border = frame->border_width;
     frame->border_width = static_cast<int16_t>(std::clamp(border_width, 0, 32767));
 
-    if (gravity != WM_GRAVITY_AS_GIVEN) wm_frame_fix_position_and_size(frame, gravity, &x, &y, &width, &height, increments);
+    if (gravity != WM_GRAVITY_AS_GIVEN)
+        wm_frame_fix_position_and_size(frame, gravity, &x, &y, &width, &height, increments);
     if (wm_resources.keepWithinScreen && !wm_frame_get_wm_state(frame, nullptr, nullptr))
         wm_frame_confine_to_screen(frame, &x, &y, &width, &height);
 
@@ -146,8 +134,7 @@ void wm_frame_set_size(WmFrame* frame, int raise, int gravity, int x, int y, int
     XFlush(display);
 }
 
-void wm_frame_clip_footer(WmFrame* frame)
-{
+void wm_frame_clip_footer(WmFrame* frame) {
     if (!frame || !frame->footer_gc || !wm_conn) return;
     const int inset = wm_font_height(wm_conn->common.font) + frame->border_width;
     XRectangle area;

@@ -19,8 +19,7 @@
 
 namespace {
 
-void make_inner_window(WmFrame* frame)
-{
+void make_inner_window(WmFrame* frame) {
     Display* display = frame->connection->display;
     const int x = frame->border_width, y = frame->border_width + wm_frame_title_offset(frame);
     const auto width = static_cast<unsigned int>(frame->client_width > 0 ? frame->client_width : 1);
@@ -36,24 +35,26 @@ void make_inner_window(WmFrame* frame)
     attributes.event_mask = SubstructureRedirectMask;
     attributes.do_not_propagate_mask =
         KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ButtonMotionMask;
-    frame->inner = XCreateWindow(display, frame->window, x, y, width, height, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWBackPixmap | CWWinGravity | CWBackingStore | CWEventMask | CWDontPropagate,
-                                 &attributes);
+    frame->inner =
+        XCreateWindow(display, frame->window, x, y, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixmap | CWWinGravity | CWBackingStore | CWEventMask | CWDontPropagate, &attributes);
     MLAddHashTable(&frame->connection->window_table, frame->inner, frame, WmHashTypeFrame);
 }
 
-MLObject* square_button(WmFrame* frame, int x, int y, int side, Pixmap glyph, MLCallbackProc callback)
-{
-    MLArg args[] = {{MLArgX, x},           {MLArgY, y}, {MLArgWidth, side}, {MLArgHeight, side},
-                    {MLArgBackgroundPixmap, static_cast<intptr_t>(glyph)}, {MLArgNoExpose, 1},
+MLObject* square_button(WmFrame* frame, int x, int y, int side, Pixmap glyph, MLCallbackProc callback) {
+    MLArg args[] = {{MLArgX, x},
+                    {MLArgY, y},
+                    {MLArgWidth, side},
+                    {MLArgHeight, side},
+                    {MLArgBackgroundPixmap, static_cast<intptr_t>(glyph)},
+                    {MLArgNoExpose, 1},
                     {MLArgCallback, reinterpret_cast<intptr_t>(callback)}};
     return MLCreateButton(frame->connection, frame, args, callback ? 7 : 6);
 }
 
 // The title bar's widgets, left to right; false when one cannot be made
 // (the ones made are destroyed again).
-bool make_title_widgets(WmFrame* frame)
-{
+bool make_title_widgets(WmFrame* frame) {
     const WmLook& look = wm_sinfo->unfocused;
     const int side = frame->title_height;
     const int highlight = frame->connection->common.highlightWidth;
@@ -62,8 +63,12 @@ bool make_title_widgets(WmFrame* frame)
     const int y = frame->border_width;
     bool made = true;
     if (frame->decorations & WM_DECOR_MENU) {
-        MLArg args[] = {{MLArgX, x},           {MLArgY, y}, {MLArgWidth, side}, {MLArgHeight, side},
-                        {MLArgBackgroundPixmap, static_cast<intptr_t>(look.menu_glyph)}, {MLArgNoExpose, 1},
+        MLArg args[] = {{MLArgX, x},
+                        {MLArgY, y},
+                        {MLArgWidth, side},
+                        {MLArgHeight, side},
+                        {MLArgBackgroundPixmap, static_cast<intptr_t>(look.menu_glyph)},
+                        {MLArgNoExpose, 1},
                         {MLArgMenu, reinterpret_cast<intptr_t>(frame->menu)}};
         frame->menu_button = MLCreateMenuButton(frame->connection, frame, args, 7);
         made = made && frame->menu_button;
@@ -77,8 +82,8 @@ bool make_title_widgets(WmFrame* frame)
     }
     if (made) {
         const int width = frame->client_width - side * frame->title_button_count + (wide_border ? 2 : 0);
-        MLArg args[] = {{MLArgX, x}, {MLArgY, y}, {MLArgWidth, width > 1 ? width : 1}, {MLArgHeight, side},
-                        {MLArgExposed, 1}, {MLArgOpaque, 1}};
+        MLArg args[] = {{MLArgX, x},         {MLArgY, y},       {MLArgWidth, width > 1 ? width : 1},
+                        {MLArgHeight, side}, {MLArgExposed, 1}, {MLArgOpaque, 1}};
         frame->title_button = wm_move_create_button(frame, args, wm_resources.stippleTitles ? 5 : 6);
         made = made && frame->title_button;
         x += width > 1 ? width : 1;
@@ -96,8 +101,7 @@ bool make_title_widgets(WmFrame* frame)
     return made;
 }
 
-void realize_title_widgets(WmFrame* frame)
-{
+void realize_title_widgets(WmFrame* frame) {
     XSetWindowAttributes attributes{};
     attributes.win_gravity = NorthWestGravity;
     attributes.backing_store = WhenMapped;
@@ -111,8 +115,7 @@ void realize_title_widgets(WmFrame* frame)
 
 }  // namespace
 
-void wm_frame_build_inside(WmFrame* frame)
-{
+void wm_frame_build_inside(WmFrame* frame) {
     for (;;) {
         make_inner_window(frame);
         if (frame->frame_flags & WM_FRAME_SHAPED) {
@@ -128,8 +131,8 @@ void wm_frame_build_inside(WmFrame* frame)
         if (gy != -1) frame->y = static_cast<int16_t>(frame->y + frame->title_height);
         frame->height = static_cast<int16_t>(frame->height - wm_frame_title_offset(frame));
         frame->title_height = 0;
-        frame->decorations &= ~static_cast<unsigned long>(WM_DECOR_TITLE | WM_DECOR_MENU | WM_DECOR_MINIMIZE |
-                                                          WM_DECOR_MAXIMIZE);
+        frame->decorations &=
+            ~static_cast<unsigned long>(WM_DECOR_TITLE | WM_DECOR_MENU | WM_DECOR_MINIMIZE | WM_DECOR_MAXIMIZE);
         XResizeWindow(frame->connection->display, frame->window, static_cast<unsigned int>(frame->width),
                       static_cast<unsigned int>(frame->height));
     }

@@ -7,14 +7,12 @@
 #include "wm/frame/frame_hooks.h"
 #include "wm/lifecycle/wm.h"
 
-void wm_frame_unposition_client(WmFrame* frame, int reposition, int map, int unmap)
-{
+void wm_frame_unposition_client(WmFrame* frame, int reposition, int map, int unmap) {
     if (!frame || !wm_conn || (frame->frame_flags & WM_FRAME_INTERNAL)) return;
     Display* display = wm_conn->display;
     const Window client = frame->client;
 
-    const int outline_hidden =
-        wm_dynamics_temporary_control(0);
+    const int outline_hidden = wm_dynamics_temporary_control(0);
     XSelectInput(display, client, NoEventMask);
     XUnmapWindow(display, frame->window);
     if (unmap) XUnmapWindow(display, client);

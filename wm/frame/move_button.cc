@@ -14,15 +14,14 @@
 int wm_movebutton_realize(MLObject* object, int map);
 int wm_movebutton_event(MLObject* object, XEvent* event);
 
-MLClassRec wmMoveButtonClassRec{&MLButtonClassRec, nullptr,     MLPrepareButton,    MLDestroyButton,
+MLClassRec wmMoveButtonClassRec{&MLButtonClassRec,     nullptr,     MLPrepareButton,    MLDestroyButton,
                                 wm_movebutton_realize, MLSetButton, wm_movebutton_event};
 
 namespace {
 
 constexpr unsigned kGrabEvents = ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | PointerMotionHintMask;
 
-WmFrame* frame_of(const MLObject* button)
-{
+WmFrame* frame_of(const MLObject* button) {
     MLObject* parent = button->parent;
     return parent && parent->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(parent) : nullptr;
 }
@@ -32,8 +31,7 @@ bool may_move(const WmFrame* frame) { return frame && (frame->functions & WM_FUN
 // A drag is recorded from the press that arms it until it ends.
 bool drag_running() { return wm_frame_hooks.dynamics_object && wm_frame_hooks.dynamics_object(); }
 
-void press(MLButton* button, WmFrame* frame, XEvent* event)
-{
+void press(MLButton* button, WmFrame* frame, XEvent* event) {
     wm_window_focus(frame, 0, wm_last_time, 1, 1);
     button->button_flags |= MLButtonArmed | MLButtonPressed;
     MLDrawButton(button, 1, 1);
@@ -44,8 +42,7 @@ void press(MLButton* button, WmFrame* frame, XEvent* event)
     }
 }
 
-void release(MLButton* button, WmFrame* frame, XEvent* event)
-{
+void release(MLButton* button, WmFrame* frame, XEvent* event) {
     button->button_flags &= ~(MLButtonArmed | MLButtonPressed);
     if (may_move(frame) && wm_frame_hooks.move_end) wm_frame_hooks.move_end(frame, event);
     MLDrawButton(button, 0, 1);
@@ -53,34 +50,30 @@ void release(MLButton* button, WmFrame* frame, XEvent* event)
 
 }  // namespace
 
-MLObject* wm_move_create_button(MLObject* parent, MLArg* args, int count)
-{
+MLObject* wm_move_create_button(MLObject* parent, MLArg* args, int count) {
     if (!parent || !parent->connection) return nullptr;
     MLObject* button = MLCreateButton(parent->connection, parent, args, count);
     if (button) button->class_rec = &wmMoveButtonClassRec;
     return button;
 }
 
-void wm_movebutton_grab_pointer(MLObject* object, int with_cursor)
-{
+void wm_movebutton_grab_pointer(MLObject* object, int with_cursor) {
     if (!object || !object->window || !object->connection || !object->connection->display) return;
     MLConnection* conn = object->connection;
     Display* display = conn->display;
     const Window root = wm_sinfo ? wm_sinfo->root : RootWindow(display, conn->screen);
     const Cursor cursor = with_cursor && wm_sinfo ? wm_sinfo->cursors[WM_CURSOR_MOVE] : None;
-    XGrabButton(display, Button1, AnyModifier, object->window, False, kGrabEvents, GrabModeAsync, GrabModeAsync,
-                root, cursor);
+    XGrabButton(display, Button1, AnyModifier, object->window, False, kGrabEvents, GrabModeAsync, GrabModeAsync, root,
+                cursor);
 }
 
-int wm_movebutton_realize(MLObject* object, int map)
-{
+int wm_movebutton_realize(MLObject* object, int map) {
     const int result = MLButtonInit(object, map);
     wm_movebutton_grab_pointer(object, may_move(frame_of(object)));
     return result;
 }
 
-int wm_movebutton_event(MLObject* object, XEvent* event)
-{
+int wm_movebutton_event(MLObject* object, XEvent* event) {
     if (!object || !event) return 0;
     auto* button = static_cast<MLButton*>(object);
     WmFrame* frame = frame_of(object);
@@ -109,8 +102,7 @@ int wm_movebutton_event(MLObject* object, XEvent* event)
                 return 1;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return MLButtonEventHandler(object, event);

@@ -15,8 +15,7 @@
 
 namespace {
 
-void button2(MLObject* object, const XButtonEvent& press)
-{
+void button2(MLObject* object, const XButtonEvent& press) {
     if (wm_focus_is_icon(object)) {
         if (WmFrame* frame = wm_icon_frame(object)) wm_deiconify(frame);
         return;
@@ -30,8 +29,10 @@ void button2(MLObject* object, const XButtonEvent& press)
         MLObject* under = wm_iconbox_object_at_location(press.window, press.x, press.y);
         if (under && under != frame && wm_focus_is_icon(under)) {
             if (WmFrame* owner = wm_icon_frame(under)) {
-                if (owner->state == WM_STATE_ICONIC) wm_deiconify(owner);
-                else wm_iconify(owner);
+                if (owner->state == WM_STATE_ICONIC)
+                    wm_deiconify(owner);
+                else
+                    wm_iconify(owner);
             }
             return;
         }
@@ -41,8 +42,7 @@ void button2(MLObject* object, const XButtonEvent& press)
 
 }  // namespace
 
-void wm_window_handle_button(MLObject* object, XEvent* event)
-{
+void wm_window_handle_button(MLObject* object, XEvent* event) {
     if (!object || !wm_sinfo) return;
     wm_frame_cancel_close();
     switch (event->xbutton.button) {
@@ -51,19 +51,13 @@ void wm_window_handle_button(MLObject* object, XEvent* event)
         // The release that ends this press must not start the icon's menu.
         if (WmIconObject* icon = wm_icon_of(object)) icon->icon_flags |= WM_ICON_PRESSED;
         break;
-    case Button2:
-        button2(object, event->xbutton);
-        break;
-    case Button3:
-        wm_window_lower(object);
-        break;
-    default:
-        break;
+    case Button2: button2(object, event->xbutton); break;
+    case Button3: wm_window_lower(object); break;
+    default: break;
     }
 }
 
-void wm_hotkeys_install_routes()
-{
+void wm_hotkeys_install_routes() {
     wm_routes.window_execute_keysym = [](MLObject* owner, XEvent* event, KeySym keysym) {
         wm_window_execute_keysym(owner, event, keysym);
     };

@@ -30,13 +30,9 @@ const WmHotKey wm_hot_keys[18] = {
     {XK_F17, 0, LockMask, 0},
 };
 
-int wm_hot_key_count()
-{
-    return wm_resources.openWinFkeys ? 18 : 14;
-}
+int wm_hot_key_count() { return wm_resources.openWinFkeys ? 18 : 14; }
 
-void wm_grab_keys()
-{
+void wm_grab_keys() {
     WmScreen* screen = wm_sinfo;
     if (!screen || !wm_conn) return;
     Display* display = wm_conn->display;
@@ -46,7 +42,7 @@ void wm_grab_keys()
         const WmHotKey& row = wm_hot_keys[i];
         if (row.group & disabled) continue;
         const KeyCode keycode = XKeysymToKeycode(display, row.keysym);
-        if (keycode == 0) continue;   // not on this keyboard: silently unavailable
+        if (keycode == 0) continue;  // not on this keyboard: silently unavailable
         const unsigned int modifiers = (row.use_modifier ? modifier : 0) | row.extra;
         // The locked variants of the function keys go to the window manager
         // alone; everything else may reach the window manager's own window
@@ -56,8 +52,7 @@ void wm_grab_keys()
     }
 }
 
-void wm_grab_buttons()
-{
+void wm_grab_buttons() {
     WmScreen* screen = wm_sinfo;
     if (!screen || !wm_conn) return;
     Display* display = wm_conn->display;

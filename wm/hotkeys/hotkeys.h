@@ -10,9 +10,9 @@ struct MLObject;
 // One row of the hot-key table.
 struct WmHotKey {
     KeySym keysym;
-    int use_modifier;          // grab with the "modifier" resource too
-    unsigned int extra;        // further modifiers grabbed
-    int group;                 // 0 always, 1 with "hotKeys", 2 with "tabKeys"
+    int use_modifier;    // grab with the "modifier" resource too
+    unsigned int extra;  // further modifiers grabbed
+    int group;           // 0 always, 1 with "hotKeys", 2 with "tabKeys"
 };
 
 // The table's rows; the last four are used only with "openWinFkeys".

@@ -17,17 +17,17 @@ struct WmFrame;
 struct WmScreen;
 
 enum WmIconFlag : uint32_t {
-    WM_ICON_PRESSED = 0x1,          // the next ButtonRelease on the icon is swallowed
+    WM_ICON_PRESSED = 0x1,  // the next ButtonRelease on the icon is swallowed
     WM_ICON_MAPPED = 0x8,
 };
 
-struct WmIconObject : MLObject {    // parent: the owning frame
+struct WmIconObject : MLObject {  // parent: the owning frame
     uint32_t icon_flags;
-    Pixmap image;                   // 0 while the client's icon window is shown
-    uint16_t image_depth;           // 1, or the screen's depth for a client's colour pixmap
-    Pixmap mask;                    // depth 1 or 0; with an icon window: its former border width
+    Pixmap image;          // 0 while the client's icon window is shown
+    uint16_t image_depth;  // 1, or the screen's depth for a client's colour pixmap
+    Pixmap mask;           // depth 1 or 0; with an icon window: its former border width
     uint16_t image_width, image_height;
-    const char* name;               // borrowed from the frame
+    const char* name;  // borrowed from the frame
     int16_t name_length;
     int16_t name_width;
     int16_t grid_row, grid_column;  // -1: none; kept after removal as the preferred cell
@@ -42,8 +42,7 @@ extern MLClassRec wmIconClassRec;
 extern MLClassRec* wmIconClassPtr;
 
 inline bool wm_is_icon(const MLObject* object) { return object && object->class_rec == wmIconClassPtr; }
-inline WmIconObject* wm_icon_of(const MLObject* object)
-{
+inline WmIconObject* wm_icon_of(const MLObject* object) {
     return wm_is_icon(object) ? static_cast<WmIconObject*>(const_cast<MLObject*>(object)) : nullptr;
 }
 WmFrame* wm_icon_frame(const MLObject* icon);

@@ -21,8 +21,7 @@ namespace {
 
 // A private GC for the image, so that no shared GC's stipple or clip is
 // changed under its other users.
-GC image_gc()
-{
+GC image_gc() {
     static GC gc = nullptr;
     static Display* made_on = nullptr;
     if (!gc || made_on != wm_conn->display) {
@@ -34,8 +33,7 @@ GC image_gc()
 
 int font_ascent(const MLFontRec* font) { return font && font->font ? font->font->ascent : 0; }
 
-bool icon_window_shown(const WmIconObject* icon)
-{
+bool icon_window_shown(const WmIconObject* icon) {
     const WmFrame* frame = wm_icon_frame(icon);
     return !icon->image && frame && frame->wm_hints && (frame->wm_hints->flags & IconWindowHint);
 }
@@ -50,14 +48,13 @@ enum StippleFillKind { kMaskFill, kImageFill };
 
 struct StippleFill {
     GC gc = nullptr;
-    bool known = false;           // the values below are the GC's
-    Pixmap stipple = None;        // None: not known, sent with each fill
+    bool known = false;     // the values below are the GC's
+    Pixmap stipple = None;  // None: not known, sent with each fill
     unsigned long foreground = 0;
     int x = 0, y = 0;
 };
 
-bool builtin_bitmap(Pixmap pixmap)
-{
+bool builtin_bitmap(Pixmap pixmap) {
     for (void* slot : wm_sinfo->bitmaps) {
         const auto* bitmap = static_cast<const MLBitmapSlot*>(slot);
         if (bitmap && pixmap && (bitmap->bitmap == pixmap || bitmap->mask == pixmap)) return true;
@@ -66,8 +63,7 @@ bool builtin_bitmap(Pixmap pixmap)
 }
 
 void stipple_fill(StippleFillKind kind, Window window, Pixmap stipple, unsigned long foreground, int x, int y,
-                  int width, int height)
-{
+                  int width, int height) {
     static StippleFill fills[2];
     static Display* made_on = nullptr;
     Display* display = wm_conn->display;
@@ -98,8 +94,7 @@ void stipple_fill(StippleFillKind kind, Window window, Pixmap stipple, unsigned 
     XFillRectangle(display, window, fill.gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
-void draw_image(WmIconObject* icon, const WmLook& look)
-{
+void draw_image(WmIconObject* icon, const WmLook& look) {
     Display* display = wm_conn->display;
     const int ibw = static_cast<int>(wm_resources.iconImageMaxWidth);
     const int ibh = static_cast<int>(wm_resources.iconImageMaxHeight);
@@ -116,8 +111,8 @@ void draw_image(WmIconObject* icon, const WmLook& look)
         values.function = GXcopy;
         values.fill_style = FillSolid;
         XChangeGC(display, gc, GCClipMask | GCClipXOrigin | GCClipYOrigin | GCFunction | GCFillStyle, &values);
-        XCopyArea(display, icon->image, icon->window, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                  x0, y0);
+        XCopyArea(display, icon->image, icon->window, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), x0,
+                  y0);
         values.clip_mask = None;
         XChangeGC(display, gc, GCClipMask, &values);
         return;
@@ -130,16 +125,15 @@ void draw_image(WmIconObject* icon, const WmLook& look)
         values.background = look.top_shadow_pixel;
         values.fill_style = FillSolid;
         XChangeGC(display, gc, GCForeground | GCBackground | GCFillStyle, &values);
-        XCopyPlane(display, icon->image, icon->window, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                   x0, y0, 1);
+        XCopyPlane(display, icon->image, icon->window, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), x0,
+                   y0, 1);
         return;
     }
     if (icon->mask) stipple_fill(kMaskFill, icon->window, icon->mask, look.top_shadow_pixel, x0, y0, w, h);
     stipple_fill(kImageFill, icon->window, icon->image, wm_conn->foreground_pixel, x0, y0, w, h);
 }
 
-void fill_rects(GC gc, Window window, std::vector<XRectangle>& rects)
-{
+void fill_rects(GC gc, Window window, std::vector<XRectangle>& rects) {
     if (gc && !rects.empty())
         XFillRectangles(wm_conn->display, window, gc, rects.data(), static_cast<int>(rects.size()));
 }
@@ -149,11 +143,10 @@ void fill_rects(GC gc, Window window, std::vector<XRectangle>& rects)
 // dark line above a light one.
 struct IconicMarks {
     std::vector<XRectangle> ring_light, ring_dark, groove_light, groove_dark;
-    bool groove_below_ring = false;   // the light groove line is clear of the ring
+    bool groove_below_ring = false;  // the light groove line is clear of the ring
 };
 
-IconicMarks iconic_marks(const WmIconObject* icon)
-{
+IconicMarks iconic_marks(const WmIconObject* icon) {
     const int hw = wm_conn->common.highlightWidth;
     const int ibw = static_cast<int>(wm_resources.iconImageMaxWidth);
     const int ibh = static_cast<int>(wm_resources.iconImageMaxHeight);
@@ -168,8 +161,7 @@ IconicMarks iconic_marks(const WmIconObject* icon)
     return marks;
 }
 
-void append(std::vector<XRectangle>* to, const std::vector<XRectangle>& rects)
-{
+void append(std::vector<XRectangle>* to, const std::vector<XRectangle>& rects) {
     to->insert(to->end(), rects.begin(), rects.end());
 }
 
@@ -177,8 +169,7 @@ void append(std::vector<XRectangle>* to, const std::vector<XRectangle>& rects)
 // dark then light, after `light` (more of the light GC, drawn before the
 // marks). When the groove is clear of the ring, pieces of one colour go in
 // one request: all of the light, then all of the dark.
-void draw_marks(Window window, const WmLook& look, IconicMarks marks, std::vector<XRectangle> light)
-{
+void draw_marks(Window window, const WmLook& look, IconicMarks marks, std::vector<XRectangle> light) {
     GC top = look.top_gc ? look.top_gc->gc : nullptr, bottom = look.bottom_gc ? look.bottom_gc->gc : nullptr;
     append(&light, marks.ring_light);
     if (marks.groove_below_ring) {
@@ -196,19 +187,19 @@ void draw_marks(Window window, const WmLook& look, IconicMarks marks, std::vecto
 
 // The raised bevel round the icon (dark bands, then light ones over them)
 // and, for an iconic frame, the marks over it.
-void draw_bevels(WmIconObject* icon, const WmLook& look, bool iconic)
-{
+void draw_bevels(WmIconObject* icon, const WmLook& look, bool iconic) {
     std::vector<XRectangle> light, dark;
     MLBorderRects(0, 0, icon->width, icon->height, wm_conn->common.highlightWidth, &light, &dark);
     fill_rects(look.bottom_gc ? look.bottom_gc->gc : nullptr, icon->window, dark);
-    if (iconic) draw_marks(icon->window, look, iconic_marks(icon), std::move(light));
-    else fill_rects(look.top_gc ? look.top_gc->gc : nullptr, icon->window, light);
+    if (iconic)
+        draw_marks(icon->window, look, iconic_marks(icon), std::move(light));
+    else
+        fill_rects(look.top_gc ? look.top_gc->gc : nullptr, icon->window, light);
 }
 
 // A private GC that paints as the icon window's background does: the
 // look's pixel, or its pattern tiled from the window's origin.
-GC background_gc(const WmLook& look)
-{
+GC background_gc(const WmLook& look) {
     static GC gc = nullptr;
     static Display* made_on = nullptr;
     static XSetWindowAttributes painted{};
@@ -223,8 +214,9 @@ GC background_gc(const WmLook& look)
     unsigned long mask = 0;
     wm_window_background(display, look.background_pixmap, &background, &mask);
     if (!mask) return nullptr;
-    const bool same = mask == painted_mask && (mask & CWBackPixel ? background.background_pixel == painted.background_pixel
-                                                                   : background.background_pixmap == painted.background_pixmap);
+    const bool same =
+        mask == painted_mask && (mask & CWBackPixel ? background.background_pixel == painted.background_pixel
+                                                    : background.background_pixmap == painted.background_pixmap);
     if (!same) {
         XGCValues values{};
         if (mask & CWBackPixel) {
@@ -243,8 +235,7 @@ GC background_gc(const WmLook& look)
     return gc;
 }
 
-void redraw_popup(WmIconObject* icon)
-{
+void redraw_popup(WmIconObject* icon) {
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     const int hw = wm_conn->common.highlightWidth;
@@ -262,8 +253,7 @@ void redraw_popup(WmIconObject* icon)
 
 }  // namespace
 
-void wm_icon_draw(MLObject* object)
-{
+void wm_icon_draw(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     if (!icon || !icon->window || !wm_conn || !wm_sinfo) return;
     WmScreen* screen = wm_sinfo;
@@ -283,14 +273,13 @@ void wm_icon_draw(MLObject* object)
                        static_cast<unsigned>(std::max(wm_font_height(font), 1)));
     if (screen->icon_label_gc && icon->name_length > 0) {
         const int x = 2 * hw + std::max(0, (ibw - 4 * hw - icon->name_width + 20) / 2);
-        XDrawString(display, icon->window, screen->icon_label_gc->gc, x, hw + ibh + 22 + font_ascent(font),
-                    icon->name, icon->name_length);
+        XDrawString(display, icon->window, screen->icon_label_gc->gc, x, hw + ibh + 22 + font_ascent(font), icon->name,
+                    icon->name_length);
     }
     if (screen->icon_popup_icon == icon) redraw_popup(icon);
 }
 
-void wm_icon_draw_state(MLObject* object)
-{
+void wm_icon_draw_state(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     if (!icon || !icon->window || !wm_conn || !wm_sinfo) return;
     const WmLook& look = wm_sinfo->focus_owner == icon ? wm_sinfo->focused : wm_sinfo->unfocused;
@@ -315,8 +304,7 @@ void wm_icon_draw_state(MLObject* object)
     draw_bevels(icon, look, false);
 }
 
-void wm_icon_popup_title(MLObject* object)
-{
+void wm_icon_popup_title(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     if (!icon || !icon->window || !wm_conn || !wm_sinfo) return;
     WmScreen* screen = wm_sinfo;
@@ -338,8 +326,8 @@ void wm_icon_popup_title(MLObject* object)
     unsigned mask = CWX | CWY | CWWidth | CWStackMode;
     const WmFrame* frame = wm_icon_frame(icon);
     if (frame) {
-        changes.sibling = wm_icon_is_root_icon(icon) || !screen->iconbox_frame ? icon->window
-                                                                                : screen->iconbox_frame->window;
+        changes.sibling =
+            wm_icon_is_root_icon(icon) || !screen->iconbox_frame ? icon->window : screen->iconbox_frame->window;
         mask |= CWSibling;
     }
     XConfigureWindow(display, screen->icon_popup, mask, &changes);
@@ -348,14 +336,12 @@ void wm_icon_popup_title(MLObject* object)
     redraw_popup(icon);
 }
 
-void wm_icon_drop_menu(MLObject* object, int force)
-{
+void wm_icon_drop_menu(MLObject* object, int force) {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* screen = wm_sinfo;
     if (!icon || !screen || !wm_conn) return;
     const WmFrame* frame = wm_icon_frame(icon);
-    if (wm_frame_menu_posted(frame) && frame->menu->parent == icon)
-        MLUnshowMenu(frame->menu);
+    if (wm_frame_menu_posted(frame) && frame->menu->parent == icon) MLUnshowMenu(frame->menu);
     if (screen->icon_popup_icon != icon) return;
     if (screen->focus_owner == icon && !force && frame && frame->state != WM_STATE_DESTROYING) return;
     XUnmapWindow(wm_conn->display, screen->icon_popup);

@@ -19,8 +19,7 @@ namespace {
 
 bool click_policy() { return wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK; }
 
-int menu_timeout(MLConnection*, MLTimerRec* timer)
-{
+int menu_timeout(MLConnection*, MLTimerRec* timer) {
     auto* icon = static_cast<WmIconObject*>(timer->client_data);
     WmScreen* screen = wm_sinfo;
     icon->menu_timer = nullptr;
@@ -29,8 +28,7 @@ int menu_timeout(MLConnection*, MLTimerRec* timer)
     return 1;
 }
 
-void button_press(WmIconObject* icon, WmFrame* frame, XEvent* event)
-{
+void button_press(WmIconObject* icon, WmFrame* frame, XEvent* event) {
     WmScreen* screen = wm_sinfo;
     if (wm_icon_is_root_icon(icon) && frame->state != WM_STATE_ICONIC) return;
     wm_conn->last_press_time = event->xbutton.time;
@@ -38,8 +36,10 @@ void button_press(WmIconObject* icon, WmFrame* frame, XEvent* event)
     if (icon->menu_timer && screen->menu_timer_icon == icon) {
         // The second click of a double click.
         wm_icon_cancel_menu_timer(1);
-        if (frame->state == WM_STATE_ICONIC) wm_deiconify(frame);
-        else wm_iconify(frame);
+        if (frame->state == WM_STATE_ICONIC)
+            wm_deiconify(frame);
+        else
+            wm_iconify(frame);
         icon->icon_flags |= WM_ICON_PRESSED;
         return;
     }
@@ -54,8 +54,7 @@ void button_press(WmIconObject* icon, WmFrame* frame, XEvent* event)
     }
 }
 
-void button_release(WmIconObject* icon, WmFrame* frame, XEvent* event)
-{
+void button_release(WmIconObject* icon, WmFrame* frame, XEvent* event) {
     WmScreen* screen = wm_sinfo;
     if (icon->icon_flags & WM_ICON_PRESSED) {
         icon->icon_flags &= ~WM_ICON_PRESSED;
@@ -84,15 +83,12 @@ void button_release(WmIconObject* icon, WmFrame* frame, XEvent* event)
 
 }  // namespace
 
-int wm_icon_event(MLObject* object, XEvent* event)
-{
+int wm_icon_event(MLObject* object, XEvent* event) {
     WmIconObject* icon = wm_icon_of(object);
     WmFrame* frame = wm_icon_frame(object);
     if (!icon || !frame || !wm_conn || !wm_sinfo) return 1;
     switch (event->type) {
-    case KeyPress:
-        wm_window_handle_key(icon, event);
-        break;
+    case KeyPress: wm_window_handle_key(icon, event); break;
     case Expose:
         if (event->xexpose.count == 0 &&
             !(event->xexpose.window == wm_sinfo->icon_popup && event->xexpose.serial == wm_sinfo->icon_popup_serial))
@@ -103,27 +99,23 @@ int wm_icon_event(MLObject* object, XEvent* event)
             !wm_dynamics_active && !wm_window_pointer_left_again(icon->window))
             wm_window_focus(icon, 0, wm_last_time, 1, 0);
         break;
-    case ButtonPress:
-        button_press(icon, frame, event);
-        break;
+    case ButtonPress: button_press(icon, frame, event); break;
     case MotionNotify:
         if (frame->state == WM_STATE_ICONIC || wm_icon_is_box_icon(icon)) wm_move_adjust(icon, event);
         break;
-    case ButtonRelease:
-        button_release(icon, frame, event);
-        break;
+    case ButtonRelease: button_release(icon, frame, event); break;
     case CirculateRequest:
-        if (event->xcirculaterequest.place == PlaceOnTop) wm_window_raise(icon);
-        else wm_window_lower(icon);
+        if (event->xcirculaterequest.place == PlaceOnTop)
+            wm_window_raise(icon);
+        else
+            wm_window_lower(icon);
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }
 
-void wm_icon_start_menu_timer(MLObject* object)
-{
+void wm_icon_start_menu_timer(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     WmFrame* frame = wm_icon_frame(object);
     WmScreen* screen = wm_sinfo;
@@ -142,8 +134,7 @@ void wm_icon_start_menu_timer(MLObject* object)
 
 void wm_icon_cancel() { wm_icon_cancel_menu_timer(1); }
 
-void wm_icon_cancel_menu_timer(int remove)
-{
+void wm_icon_cancel_menu_timer(int remove) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !screen->menu_timer_icon) return;
     WmIconObject* icon = wm_icon_of(screen->menu_timer_icon);

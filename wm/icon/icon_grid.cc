@@ -24,25 +24,21 @@ WmScreen* screen() { return wm_sinfo; }
 
 bool has_box() { return screen() && screen()->iconbox_frame; }
 
-bool drop_interest(MLObject* icon)
-{
+bool drop_interest(MLObject* icon) {
     const WmFrame* frame = wm_icon_frame(icon);
     return frame && (frame->frame_flags & WM_FRAME_DROP_INTEREST);
 }
 
-MLObject*& cell(WmScreen* s, int row, int column)
-{
+MLObject*& cell(WmScreen* s, int row, int column) {
     return s->grid_cells[static_cast<long>(row) * s->grid_columns + column];
 }
 
-bool inside(WmScreen* s, int row, int column)
-{
+bool inside(WmScreen* s, int row, int column) {
     return s->grid_cells && row >= 0 && column >= 0 && row < s->grid_rows && column < s->grid_columns;
 }
 
 // One past the last held cell walking back in row order from (row, column).
-int used_rows_from(WmScreen* s, int row, int column)
-{
+int used_rows_from(WmScreen* s, int row, int column) {
     for (int r = row; r >= 0; --r)
         for (int c = (r == row ? column : s->grid_used_columns - 1); c >= 0; --c)
             if (inside(s, r, c) && cell(s, r, c)) return r + 1;
@@ -50,8 +46,7 @@ int used_rows_from(WmScreen* s, int row, int column)
 }
 
 // The same walking back in column order.
-int used_columns_from(WmScreen* s, int row, int column)
-{
+int used_columns_from(WmScreen* s, int row, int column) {
     for (int c = column; c >= 0; --c)
         for (int r = (c == column ? row : s->grid_used_rows - 1); r >= 0; --r)
             if (inside(s, r, c) && cell(s, r, c)) return c + 1;
@@ -60,8 +55,7 @@ int used_columns_from(WmScreen* s, int row, int column)
 
 }  // namespace
 
-int wm_icon_place(MLObject* object)
-{
+int wm_icon_place(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* s = screen();
     if (!icon || !s) return 1;
@@ -72,23 +66,20 @@ int wm_icon_place(MLObject* object)
     }
     int row = icon->grid_row, column = icon->grid_column;
     const bool former = !wm_resources.packIcons && inside(s, row, column) && !cell(s, row, column);
-    if (!former &&
-        !wm_grid_find_free(s->grid_cells, s->grid_rows, s->grid_columns, static_cast<int>(wm_resources.iconPlacement),
-                           &row, &column))
+    if (!former && !wm_grid_find_free(s->grid_cells, s->grid_rows, s->grid_columns,
+                                      static_cast<int>(wm_resources.iconPlacement), &row, &column))
         return 0;
     wm_icon_put_in_cell(icon, row, column, 1);
     if (icon->window) XRaiseWindow(wm_conn->display, icon->window);
     return 1;
 }
 
-int wm_icon_place_or_grow(MLObject* icon)
-{
+int wm_icon_place_or_grow(MLObject* icon) {
     if (wm_icon_place(icon)) return 1;
     WmScreen* s = screen();
     if (wm_resources.useIconBox && !wm_icon_is_root_icon(icon) && s) {
         const bool vertical = wm_grid_vertical(static_cast<int>(wm_resources.iconPlacement));
-        if (!wm_icon_reshape_grid(s, s->grid_rows + (vertical ? 0 : 1), s->grid_columns + (vertical ? 1 : 0)))
-            return 0;
+        if (!wm_icon_reshape_grid(s, s->grid_rows + (vertical ? 0 : 1), s->grid_columns + (vertical ? 1 : 0))) return 0;
         return wm_icon_place(icon);
     }
     Display* display = wm_conn->display;
@@ -98,8 +89,7 @@ int wm_icon_place_or_grow(MLObject* icon)
     return 0;
 }
 
-void wm_icon_put_in_cell(MLObject* object, int row, int column, int reshape_box)
-{
+void wm_icon_put_in_cell(MLObject* object, int row, int column, int reshape_box) {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* s = screen();
     if (!icon || !s || !inside(s, row, column)) return;
@@ -117,8 +107,7 @@ void wm_icon_put_in_cell(MLObject* object, int row, int column, int reshape_box)
     if (drop_interest(icon) && wm_icon_is_box_icon(icon)) wm_iconbox_update_sun_dragdrop_interest();
 }
 
-void wm_icon_remove_from_grid(MLObject* object, int shrink)
-{
+void wm_icon_remove_from_grid(MLObject* object, int shrink) {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* s = screen();
     if (!icon || !s || !wm_icon_frame(icon)) return;
@@ -138,20 +127,18 @@ void wm_icon_remove_from_grid(MLObject* object, int shrink)
     // The icon keeps its cell: it is the preferred one next time.
 }
 
-int wm_icon_cell_of(MLObject* object, int x, int y, int* row, int* column)
-{
+int wm_icon_cell_of(MLObject* object, int x, int y, int* row, int* column) {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* s = screen();
     if (!icon || !s || !s->grid_cells) return 0;
-    wm_grid_cell_under(x, y, icon->width, icon->height, s->grid_x, s->grid_y, s->grid_cell_width,
-                       s->grid_cell_height, s->grid_rows, s->grid_columns, row, column);
+    wm_grid_cell_under(x, y, icon->width, icon->height, s->grid_x, s->grid_y, s->grid_cell_width, s->grid_cell_height,
+                       s->grid_rows, s->grid_columns, row, column);
     MLObject* holder = cell(s, *row, *column);
     if (!holder) return 1;
     return holder == icon && (icon->icon_flags & WM_ICON_MAPPED) ? 1 : 0;
 }
 
-void wm_icon_initial_position(MLObject* object)
-{
+void wm_icon_initial_position(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     WmFrame* frame = wm_icon_frame(object);
     WmScreen* s = screen();
@@ -170,8 +157,7 @@ void wm_icon_initial_position(MLObject* object)
     icon->y = icon->root_y = static_cast<int16_t>(y);
 }
 
-void wm_icon_move_window(MLObject* object, int x, int y)
-{
+void wm_icon_move_window(MLObject* object, int x, int y) {
     WmIconObject* icon = wm_icon_of(object);
     if (!icon) return;
     icon->x = static_cast<int16_t>(x);
@@ -188,8 +174,7 @@ void wm_icon_move_window(MLObject* object, int x, int y)
     }
 }
 
-void wm_icon_move_to(MLObject* object, int x, int y)
-{
+void wm_icon_move_to(MLObject* object, int x, int y) {
     WmIconObject* icon = wm_icon_of(object);
     WmScreen* s = screen();
     if (!icon || !s) return;
@@ -222,8 +207,7 @@ void wm_icon_move_to(MLObject* object, int x, int y)
     wm_icon_put_in_cell(icon, row, column, 1);
 }
 
-int wm_icon_gridify(MLObject* object, int16_t* x, int16_t* y, int16_t*, int16_t*)
-{
+int wm_icon_gridify(MLObject* object, int16_t* x, int16_t* y, int16_t*, int16_t*) {
     WmScreen* s = screen();
     if (!wm_resources.gridMoveIcons || !s || !wm_is_icon(object)) return 1;
     if (has_box() && wm_icon_is_root_icon(object)) return 1;
@@ -234,8 +218,7 @@ int wm_icon_gridify(MLObject* object, int16_t* x, int16_t* y, int16_t*, int16_t*
     return 1;
 }
 
-int wm_icon_reshape_grid(WmScreen* s, int rows, int columns)
-{
+int wm_icon_reshape_grid(WmScreen* s, int rows, int columns) {
     if (!s) return 0;
     rows = std::max(rows, 0);
     columns = std::max(columns, 0);
@@ -255,8 +238,7 @@ int wm_icon_reshape_grid(WmScreen* s, int rows, int columns)
     return 1;
 }
 
-void wm_icon_pack_grid(WmScreen* s)
-{
+void wm_icon_pack_grid(WmScreen* s) {
     if (!s || !has_box() || s->grid_icon_count <= 0 || !s->grid_cells) return;
     const long total = static_cast<long>(s->grid_rows) * s->grid_columns;
     // Compact in row order.

@@ -16,16 +16,16 @@
 
 namespace {
 
-void set_sensitive(MLObject* object, bool on)
-{
+void set_sensitive(MLObject* object, bool on) {
     if (!object) return;
     auto* button = static_cast<MLButton*>(object);
-    if (on) button->button_flags |= MLButtonSensitive;
-    else button->button_flags &= static_cast<uint16_t>(~MLButtonSensitive);
+    if (on)
+        button->button_flags |= MLButtonSensitive;
+    else
+        button->button_flags &= static_cast<uint16_t>(~MLButtonSensitive);
 }
 
-bool in_group_of(const WmFrame* member, const WmFrame* leader)
-{
+bool in_group_of(const WmFrame* member, const WmFrame* leader) {
     return member != leader && member->wm_hints && (member->wm_hints->flags & WindowGroupHint) &&
            member->wm_hints->window_group == leader->client;
 }
@@ -38,8 +38,7 @@ bool in_group_of(const WmFrame* member, const WmFrame* leader)
 // Raising a window past another, even an unmapped one, makes the server
 // recompute the clipping of everything inside the raised window, which for
 // the icon box is every icon in it.
-void unmap_frame(WmFrame* frame)
-{
+void unmap_frame(WmFrame* frame) {
     Display* display = wm_conn->display;
     wm_frame_setup_unmap(frame);
     XUnmapWindow(display, frame->window);
@@ -49,15 +48,13 @@ void unmap_frame(WmFrame* frame)
     if (frame->title_button) frame->title_button->flags &= ~MLObjectExposed;
 }
 
-void hide_with(WmFrame* frame)
-{
+void hide_with(WmFrame* frame) {
     wm_icon_hide_frame(frame);
     wm_window_remq_focus_ring(frame);
     wm_icon_hide_transients(frame);
 }
 
-void show_transient(WmFrame* frame)
-{
+void show_transient(WmFrame* frame) {
     Display* display = wm_conn->display;
     frame->state = frame->state_before_iconify ? frame->state_before_iconify : int16_t{WM_STATE_NORMAL};
     XMapWindow(display, frame->client);
@@ -71,16 +68,14 @@ void show_transient(WmFrame* frame)
 
 // Root icons, and box icons of "hideIcon" frames, are shown only while
 // their frame is iconic; a permanent box icon stays in the box.
-bool shown_while_iconic(const MLObject* icon)
-{
+bool shown_while_iconic(const MLObject* icon) {
     const WmFrame* frame = wm_icon_frame(icon);
     return !wm_icon_is_box_icon(icon) || (frame && (frame->frame_flags & WM_FRAME_HIDE_ICON));
 }
 
 }  // namespace
 
-int wm_iconify(WmFrame* frame)
-{
+int wm_iconify(WmFrame* frame) {
     if (!frame || !wm_conn || !wm_sinfo) return 0;
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
@@ -92,8 +87,10 @@ int wm_iconify(WmFrame* frame)
     const int hidden = wm_dynamics_temporary_control(0);
     set_sensitive(frame->minimize_button, false);
     int placed;
-    if (!frame->icon || !frame->icon->window) placed = wm_icon_create(frame);
-    else placed = wm_icon_place_or_grow(frame->icon);
+    if (!frame->icon || !frame->icon->window)
+        placed = wm_icon_create(frame);
+    else
+        placed = wm_icon_place_or_grow(frame->icon);
     MLObject* icon = frame->icon;
     if (icon) wm_icon_drop_menu(icon, !wm_icon_is_box_icon(icon));
     if (!placed || !icon || !icon->window) {
@@ -114,7 +111,7 @@ int wm_iconify(WmFrame* frame)
     } else {
         unmap_frame(frame);
         frame->state_before_iconify = frame->state;
-        frame->state = WM_STATE_ICONIC;   // the unfocused look is kept for the next showing, not drawn
+        frame->state = WM_STATE_ICONIC;  // the unfocused look is kept for the next showing, not drawn
         wm_window_unfocus(frame, 1);
         frame->frame_flags |= WM_FRAME_IGNORE_UNMAP;
     }
@@ -133,8 +130,7 @@ int wm_iconify(WmFrame* frame)
     return 1;
 }
 
-void wm_deiconify(WmFrame* frame)
-{
+void wm_deiconify(WmFrame* frame) {
     if (!frame || frame->state != WM_STATE_ICONIC || !wm_conn || !wm_sinfo) return;
     Display* display = wm_conn->display;
     MLObject* icon = frame->icon;
@@ -166,8 +162,7 @@ void wm_deiconify(WmFrame* frame)
     if (hidden) wm_dynamics_temporary_control(1);
 }
 
-void wm_deiconify_maximized(WmFrame* frame)
-{
+void wm_deiconify_maximized(WmFrame* frame) {
     if (!frame) return;
     wm_window_maximize(frame);
     frame->state = WM_STATE_ICONIC;
@@ -175,15 +170,14 @@ void wm_deiconify_maximized(WmFrame* frame)
     wm_deiconify(frame);
 }
 
-void wm_icon_hide_frame(WmFrame* frame)
-{
+void wm_icon_hide_frame(WmFrame* frame) {
     if (!frame || !wm_conn) return;
     if (frame->state_before_iconify != 0) {
         frame->state_before_iconify = frame->state;
         unmap_frame(frame);
         frame->frame_flags |= WM_FRAME_IGNORE_UNMAP;
     } else {
-        frame->state_before_iconify = WM_STATE_NORMAL;   // never shown: nothing to unmap
+        frame->state_before_iconify = WM_STATE_NORMAL;  // never shown: nothing to unmap
     }
     set_sensitive(frame->minimize_button, false);
     frame->frame_flags |= WM_FRAME_HIDDEN_WITH_LEADER;
@@ -191,8 +185,7 @@ void wm_icon_hide_frame(WmFrame* frame)
     wm_frame_set_wm_state(frame, IconicState);
 }
 
-void wm_icon_hide_transients(WmFrame* frame)
-{
+void wm_icon_hide_transients(WmFrame* frame) {
     if (!frame || !wm_sinfo) return;
     for (WmFrame* transient = frame->first_transient; transient; transient = transient->next_transient)
         if (wm_frame_shown(transient)) hide_with(transient);
@@ -201,8 +194,7 @@ void wm_icon_hide_transients(WmFrame* frame)
         if (in_group_of(member, frame) && wm_frame_shown(member)) hide_with(member);
 }
 
-void wm_icon_show_transients(WmFrame* frame)
-{
+void wm_icon_show_transients(WmFrame* frame) {
     if (!frame || !wm_sinfo) return;
     const int hidden = wm_dynamics_temporary_control(0);
     for (WmFrame* transient = frame->first_transient; transient; transient = transient->next_transient)

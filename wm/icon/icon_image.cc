@@ -21,8 +21,7 @@ struct Geometry {
     unsigned width, height, border, depth;
 };
 
-bool geometry(Drawable drawable, Geometry* out)
-{
+bool geometry(Drawable drawable, Geometry* out) {
     if (!drawable) return false;
     return XGetGeometry(wm_conn->display, drawable, &out->root, &out->x, &out->y, &out->width, &out->height,
                         &out->border, &out->depth) != 0;
@@ -31,8 +30,7 @@ bool geometry(Drawable drawable, Geometry* out)
 // A client's icon window is taken in only when it is a plain window of its
 // own: not the root, not a window the window manager made or manages
 // (a frame, a client, another icon's window).
-bool acceptable_icon_window(WmFrame* frame, Window window)
-{
+bool acceptable_icon_window(WmFrame* frame, Window window) {
     WmScreen* screen = wm_sinfo;
     if (!window || window == screen->root || window == frame->client) return false;
     int tag = 0;
@@ -43,13 +41,11 @@ bool acceptable_icon_window(WmFrame* frame, Window window)
     return true;
 }
 
-void drop_icon_window_hint(WmFrame* frame)
-{
+void drop_icon_window_hint(WmFrame* frame) {
     if (frame->wm_hints) frame->wm_hints->flags &= ~IconWindowHint;
 }
 
-bool take_icon_window(WmFrame* frame, WmIconObject* icon)
-{
+bool take_icon_window(WmFrame* frame, WmIconObject* icon) {
     if (!frame->wm_hints || !(frame->wm_hints->flags & IconWindowHint)) return false;
     const Window window = frame->wm_hints->icon_window;
     Geometry g{};
@@ -81,8 +77,7 @@ bool take_icon_window(WmFrame* frame, WmIconObject* icon)
     return true;
 }
 
-bool take_icon_pixmap(WmFrame* frame, WmIconObject* icon)
-{
+bool take_icon_pixmap(WmFrame* frame, WmIconObject* icon) {
     const XWMHints* hints = frame->wm_hints;
     if (!hints || !(hints->flags & IconPixmapHint) || !hints->icon_pixmap) return false;
     Geometry g{};
@@ -101,11 +96,10 @@ bool take_icon_pixmap(WmFrame* frame, WmIconObject* icon)
     return true;
 }
 
-void take_builtin(WmFrame* frame, WmIconObject* icon)
-{
+void take_builtin(WmFrame* frame, WmIconObject* icon) {
     WmScreen* screen = wm_sinfo;
     auto slot = [screen](int index) { return static_cast<MLBitmapSlot*>(screen->bitmaps[index]); };
-    MLBitmapSlot* chosen = slot(0);   // xlogo
+    MLBitmapSlot* chosen = slot(0);  // xlogo
     const char* instance = frame->instance_name ? frame->instance_name : "";
     const char* class_name = frame->class_name ? frame->class_name : "";
     if (std::strncmp(instance, "qor", 3) == 0 && slot(2)) chosen = slot(2);
@@ -124,21 +118,19 @@ void take_builtin(WmFrame* frame, WmIconObject* icon)
 
 }  // namespace
 
-void wm_icon_set_decorations(WmFrame* frame)
-{
+void wm_icon_set_decorations(WmFrame* frame) {
     if (!frame || !wm_conn || !wm_sinfo) return;
     WmIconObject* icon = wm_icon_of(frame->icon);
     if (!icon || !icon->window) return;
     if (!take_icon_window(frame, icon)) {
-        drop_icon_window_hint(frame);   // never tried again
+        drop_icon_window_hint(frame);  // never tried again
         if (!take_icon_pixmap(frame, icon)) take_builtin(frame, icon);
     }
     XClearWindow(wm_conn->display, icon->window);
     wm_icon_draw(icon);
 }
 
-void wm_icon_unset_decorations(WmFrame* frame)
-{
+void wm_icon_unset_decorations(WmFrame* frame) {
     if (!frame || !wm_conn || !wm_sinfo) return;
     WmIconObject* icon = wm_icon_of(frame->icon);
     if (!icon || !icon->window || !frame->wm_hints || !(frame->wm_hints->flags & IconWindowHint)) return;

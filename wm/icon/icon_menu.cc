@@ -23,8 +23,7 @@ LaunchMenu* store_menu(const MLMenu* menu) { return reinterpret_cast<LaunchMenu*
 
 uint8_t selectable(bool yes) { return yes ? WmEntrySelectable : WmEntryNotSelectable; }
 
-void set_entry_states(MLMenu* menu, WmFrame* frame, MLObject* icon)
-{
+void set_entry_states(MLMenu* menu, WmFrame* frame, MLObject* icon) {
     const bool iconic = frame->state == WM_STATE_ICONIC;
     const WmEntryState wants[] = {
         {LaunchRestore, selectable(iconic)},
@@ -40,8 +39,7 @@ void set_entry_states(MLMenu* menu, WmFrame* frame, MLObject* icon)
 // Without an event the menu goes right above the icon, left-aligned with
 // it (right-aligned when it would leave the screen; never left of 0), below
 // the icon when there is no room above, never below the screen's bottom.
-void place_above(MLMenu* menu, WmIconObject* icon)
-{
+void place_above(MLMenu* menu, WmIconObject* icon) {
     Display* display = wm_conn->display;
     const int screen_width = DisplayWidth(display, DefaultScreen(display));
     const int screen_height = DisplayHeight(display, DefaultScreen(display));
@@ -57,8 +55,7 @@ void place_above(MLMenu* menu, WmIconObject* icon)
 
 }  // namespace
 
-void wm_icon_show_menu(MLObject* object, XEvent* event)
-{
+void wm_icon_show_menu(MLObject* object, XEvent* event) {
     WmIconObject* icon = wm_icon_of(object);
     WmFrame* frame = wm_icon_frame(object);
     if (!icon || !frame || !frame->menu || !wm_conn) return;
@@ -74,8 +71,7 @@ void wm_icon_show_menu(MLObject* object, XEvent* event)
     MLShowMenu(menu, icon, MLMenuModeButton | MLMenuModeDefault);
 }
 
-void wm_icon_menu_activate(MLMenu* menu, XEvent*, MLObject* icon)
-{
+void wm_icon_menu_activate(MLMenu* menu, XEvent*, MLObject* icon) {
     WmFrame* frame = wm_icon_frame(icon);
     if (!menu || !frame || frame->state == WM_STATE_DESTROYING) return;
     wm_colormap_install(nullptr);
@@ -83,8 +79,7 @@ void wm_icon_menu_activate(MLMenu* menu, XEvent*, MLObject* icon)
     wm_menu_set_default_item(menu, frame, LaunchRestore);
 }
 
-void wm_icon_menu_callback(MLMenu* menu, XEvent*, int index)
-{
+void wm_icon_menu_callback(MLMenu* menu, XEvent*, int index) {
     MLObject* object = menu ? menu->parent : nullptr;
     WmIconObject* icon = wm_icon_of(object);
     WmFrame* frame = wm_icon_frame(object);
@@ -95,19 +90,13 @@ void wm_icon_menu_callback(MLMenu* menu, XEvent*, int index)
     MLObject* focus_after = icon;
     bool refocus = true;
     switch (item ? item->function : LaunchNothing) {
-    case LaunchPackIcons:
-        wm_icon_pack_grid(wm_sinfo);
-        break;
+    case LaunchPackIcons: wm_icon_pack_grid(wm_sinfo); break;
     case LaunchMove:
         wm_move_manual_begin(icon, wm_icon_gridify);
         refocus = false;
         break;
-    case LaunchResize:
-        refocus = false;
-        break;
-    case LaunchMinimize:
-        wm_iconify(frame);
-        break;
+    case LaunchResize: refocus = false; break;
+    case LaunchMinimize: wm_iconify(frame); break;
     case LaunchMaximize:
         wm_deiconify_maximized(frame);
         refocus = false;
@@ -116,17 +105,14 @@ void wm_icon_menu_callback(MLMenu* menu, XEvent*, int index)
         // The icon goes with its frame when the client is killed.
         if (!wm_frame_close(frame)) focus_after = nullptr;
         break;
-    case LaunchLower:
-        wm_window_lower(icon);
-        break;
+    case LaunchLower: wm_window_lower(icon); break;
     case LaunchRestore:
         wm_deiconify(frame);
         // The release of the choosing click must not reach the icon.
         if (!wm_icon_is_root_icon(icon)) icon->icon_flags |= WM_ICON_PRESSED;
         refocus = wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK;
         break;
-    default:
-        break;
+    default: break;
     }
     if (refocus) wm_window_recolor_and_focus(focus_after);
 }

@@ -21,8 +21,7 @@ MLClassRec* wmIconClassPtr = &wmIconClassRec;
 
 namespace {
 
-Window parent_window(const MLObject* icon)
-{
+Window parent_window(const MLObject* icon) {
     WmScreen* screen = wm_sinfo;
     if (wm_icon_is_root_icon(icon) || !screen->iconbox_stub || !screen->iconbox_stub->window) return screen->root;
     return screen->iconbox_stub->window;
@@ -30,14 +29,12 @@ Window parent_window(const MLObject* icon)
 
 }  // namespace
 
-WmFrame* wm_icon_frame(const MLObject* icon)
-{
+WmFrame* wm_icon_frame(const MLObject* icon) {
     return icon && icon->parent && icon->parent->class_rec == wmFrameClassPtr ? static_cast<WmFrame*>(icon->parent)
                                                                               : nullptr;
 }
 
-bool wm_icon_is_root_icon(const MLObject* icon)
-{
+bool wm_icon_is_root_icon(const MLObject* icon) {
     const WmFrame* frame = wm_icon_frame(icon);
     return !frame || (frame->frame_flags & WM_FRAME_ROOT_ICON) || !wm_sinfo || !wm_sinfo->iconbox_frame;
 }
@@ -46,14 +43,12 @@ bool wm_icon_is_box_icon(const MLObject* icon) { return !wm_icon_is_root_icon(ic
 
 int wm_icon_width() { return static_cast<int>(wm_resources.iconImageMaxWidth) + 20; }
 
-int wm_icon_height()
-{
+int wm_icon_height() {
     return static_cast<int>(wm_resources.iconImageMaxHeight) + wm_font_height(wm_resources.iconFont) +
            3 * (wm_conn ? wm_conn->common.highlightWidth : 0) + 22;
 }
 
-int wm_icon_create(WmFrame* frame)
-{
+int wm_icon_create(WmFrame* frame) {
     if (!frame || !(frame->functions & WM_FUNC_MINIMIZE) || !wm_conn || !wm_sinfo) return 0;
     auto* icon = frame->icon ? static_cast<WmIconObject*>(frame->icon)
                              : static_cast<WmIconObject*>(MemCalloc(sizeof(WmIconObject)));
@@ -69,21 +64,22 @@ int wm_icon_create(WmFrame* frame)
     if (!wm_icon_place_or_grow(icon)) return 0;
     _MLManageObject(icon, 0);
     wm_frame_write_sunddi(frame, 0, 1);
-    if (wm_icon_is_root_icon(icon)) wm_window_link_root_list(icon);
-    else wm_icon_map(icon);
+    if (wm_icon_is_root_icon(icon))
+        wm_window_link_root_list(icon);
+    else
+        wm_icon_map(icon);
     return 1;
 }
 
-int wm_icon_realize(MLObject* object, int map)
-{
+int wm_icon_realize(MLObject* object, int map) {
     auto* icon = static_cast<WmIconObject*>(object);
     WmScreen* screen = wm_sinfo;
     Display* display = wm_conn->display;
     wm_icon_set_name(icon);
     XSetWindowAttributes attributes{};
     attributes.border_pixel = 0;
-    attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | ExposureMask |
-                            SubstructureRedirectMask;
+    attributes.event_mask =
+        KeyPressMask | ButtonPressMask | ButtonReleaseMask | ExposureMask | SubstructureRedirectMask;
     if (wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK) attributes.event_mask |= EnterWindowMask | LeaveWindowMask;
     attributes.do_not_propagate_mask =
         KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ButtonMotionMask;
@@ -109,8 +105,7 @@ int wm_icon_realize(MLObject* object, int map)
     return 1;
 }
 
-int wm_icon_destroy(MLObject* object, int)
-{
+int wm_icon_destroy(MLObject* object, int) {
     auto* icon = static_cast<WmIconObject*>(object);
     WmScreen* screen = wm_sinfo;
     if (icon->window && wm_conn) {
@@ -129,11 +124,10 @@ int wm_icon_destroy(MLObject* object, int)
     if (screen && screen->focus_owner == icon) screen->focus_owner = nullptr;
     wm_window_unlink_root_list(icon);
     icon->parent = nullptr;
-    return 1;   // the record is the icon's own: the core frees it
+    return 1;  // the record is the icon's own: the core frees it
 }
 
-void wm_icon_set_name(MLObject* object)
-{
+void wm_icon_set_name(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     WmFrame* frame = wm_icon_frame(object);
     if (!icon || !frame) return;
@@ -152,8 +146,7 @@ void wm_icon_set_name(MLObject* object)
     }
 }
 
-void wm_icon_root_position(MLObject* object)
-{
+void wm_icon_root_position(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     if (!icon) return;
     if (icon->window && wm_icon_is_box_icon(icon)) {
@@ -169,8 +162,7 @@ void wm_icon_root_position(MLObject* object)
     icon->root_y = icon->y;
 }
 
-void wm_icon_map(MLObject* object)
-{
+void wm_icon_map(MLObject* object) {
     WmIconObject* icon = wm_icon_of(object);
     WmFrame* frame = wm_icon_frame(object);
     if (!icon || !icon->window) return;
@@ -183,7 +175,6 @@ void wm_icon_map(MLObject* object)
     icon->icon_flags |= WM_ICON_MAPPED;
 }
 
-void wm_icon_dispatch_icon_window(void* record, XEvent* event)
-{
+void wm_icon_dispatch_icon_window(void* record, XEvent* event) {
     if (event->type == DestroyNotify) wm_icon_unset_decorations(wm_icon_frame(static_cast<MLObject*>(record)));
 }

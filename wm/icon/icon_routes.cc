@@ -5,8 +5,7 @@
 #include "wm/frame/frame_hooks.h"
 #include "wm/icon/icon.h"
 
-void wm_icon_install_routes()
-{
+void wm_icon_install_routes() {
     wm_frame_hooks.iconify = [](WmFrame* frame) { wm_iconify(frame); };
     wm_frame_hooks.deiconify = wm_deiconify;
     wm_frame_hooks.icon_set_decorations = wm_icon_set_decorations;

@@ -24,18 +24,20 @@
 
 namespace {
 
-constexpr const char* kDefaultGeometry = "6x1+0-0";   // six cells, one row, bottom left
+constexpr const char* kDefaultGeometry = "6x1+0-0";  // six cells, one row, bottom left
 constexpr int kLargestSide = 2048;
 // Resize, move, minimize, maximize and lower: the box is never closed.
 constexpr unsigned long kBoxMenuFunctions = 0x9e;
 constexpr long kBoxHintFlags = PPosition | PSize | PMinSize | PResizeInc | PBaseSize | PWinGravity;
 
 // A pointer (object, GC or function) as an argument value.
-template <typename T> intptr_t arg(T* pointer) { return reinterpret_cast<intptr_t>(pointer); }
+template <typename T>
+intptr_t arg(T* pointer) {
+    return reinterpret_cast<intptr_t>(pointer);
+}
 
 // Takes down what was made, newest first, and clears the box's record.
-void take_down(WmScreen* screen)
-{
+void take_down(WmScreen* screen) {
     if (screen->iconbox_stub) _MLDestroyObject(screen->iconbox_stub, 1);
     if (screen->iconbox_pane) _MLDestroyObject(screen->iconbox_pane, 1);
     if (screen->iconbox_shell) _MLDestroyObject(screen->iconbox_shell, 1);
@@ -49,8 +51,7 @@ void take_down(WmScreen* screen)
     screen->iconbox_hints = XSizeHints{};
 }
 
-bool make_objects(WmScreen* screen, int shadow)
-{
+bool make_objects(WmScreen* screen, int shadow) {
     MLConnection* conn = wm_conn;
     MLArg shell_args[] = {{MLArgWidth, 500},
                           {MLArgHeight, 500},
@@ -77,8 +78,7 @@ bool make_objects(WmScreen* screen, int shadow)
     if (!screen->iconbox_pane) return false;
 
     auto* pane = static_cast<MLPane*>(screen->iconbox_pane);
-    if (pane->vertical_bar)
-        screen->iconbox_scroll_callback = static_cast<MLScrollBar*>(pane->vertical_bar)->callback;
+    if (pane->vertical_bar) screen->iconbox_scroll_callback = static_cast<MLScrollBar*>(pane->vertical_bar)->callback;
     for (MLObject* bar : {pane->vertical_bar, pane->horizontal_bar}) {
         if (!bar) continue;
         MLArg bar_args[] = {{MLArgShadowWidth, shadow},
@@ -90,14 +90,16 @@ bool make_objects(WmScreen* screen, int shadow)
     }
 
     // No cells yet: only the margins.
-    MLArg area_args[] = {{MLArgX, 0}, {MLArgY, 0}, {MLArgWidth, 6}, {MLArgHeight, 3},
+    MLArg area_args[] = {{MLArgX, 0},
+                         {MLArgY, 0},
+                         {MLArgWidth, 6},
+                         {MLArgHeight, 3},
                          {MLArgEventCallback, arg(wm_iconbox_stub_event_cb)}};
     screen->iconbox_stub = MLCreateStub(conn, screen->iconbox_pane, area_args, 5);
     return screen->iconbox_stub != nullptr;
 }
 
-bool make_menu(WmScreen* screen)
-{
+bool make_menu(WmScreen* screen) {
     static const WmExtraMenuRow pack_row{"Pack Icons", "Shift+Alt+F7", LaunchPackIcons};
     LaunchMenu* menu = wm_menu_create_default_wmenu(kBoxMenuFunctions, &pack_row, 1, nullptr);
     if (!menu || !menu->ml_menu) return false;
@@ -110,8 +112,7 @@ bool make_menu(WmScreen* screen)
 
 // Base, minimum and increments from the pane's decoration, then position
 // and size from the geometry in cells.
-void make_hints(WmScreen* screen)
-{
+void make_hints(WmScreen* screen) {
     XSizeHints& hints = screen->iconbox_hints;
     MLObject* pane = screen->iconbox_pane;
     int viewport_width = 0, viewport_height = 0;
@@ -138,8 +139,7 @@ void make_hints(WmScreen* screen)
     if (given & (WidthValue | HeightValue)) hints.flags |= USSize;
 }
 
-void realize(WmScreen* screen)
-{
+void realize(WmScreen* screen) {
     MLConnection* conn = wm_conn;
     const bool pointer_focus = wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK;
     const long default_events = (conn->window_mask & CWEventMask) ? conn->window_attributes.event_mask : 0;
@@ -166,8 +166,7 @@ void realize(WmScreen* screen)
     MLManageObjectWithAttributes(screen->iconbox_stub, 1, mask, &attributes);
 }
 
-void set_properties(WmScreen* screen)
-{
+void set_properties(WmScreen* screen) {
     XWMHints wm_hints{};
     wm_hints.flags = InputHint | StateHint;
     wm_hints.input = True;
@@ -183,8 +182,7 @@ void set_properties(WmScreen* screen)
 }
 
 // The box's own icon lies on the root, in the corner of the placement.
-void place_own_icon(WmScreen* screen, WmFrame* frame)
-{
+void place_own_icon(WmScreen* screen, WmFrame* frame) {
     wm_icon_create(frame);
     MLObject* icon = frame->icon;
     if (!icon) return;
@@ -192,16 +190,21 @@ void place_own_icon(WmScreen* screen, WmFrame* frame)
     const int bottom = HeightOfScreen(screen->screen) - icon->height;
     int x = 0, y = 0;
     switch (wm_resources.iconPlacement) {
-    case 2: case 3: x = right; break;
-    case 4: case 5: x = right; y = bottom; break;
-    case 6: case 7: y = bottom; break;
+    case 2:
+    case 3: x = right; break;
+    case 4:
+    case 5:
+        x = right;
+        y = bottom;
+        break;
+    case 6:
+    case 7: y = bottom; break;
     default: break;
     }
     wm_icon_move_window(icon, x, y);
 }
 
-void grab_pack_key(WmFrame* frame)
-{
+void grab_pack_key(WmFrame* frame) {
     Display* display = wm_conn->display;
     const KeyCode key = XKeysymToKeycode(display, XK_F7);
     if (!key) return;
@@ -211,8 +214,7 @@ void grab_pack_key(WmFrame* frame)
 
 }  // namespace
 
-int wm_iconbox_create(WmScreen* screen)
-{
+int wm_iconbox_create(WmScreen* screen) {
     if (!screen || !wm_conn) return 0;
     const int shadow = wm_conn->common.shadowWidth < 2 ? 2 : wm_conn->common.shadowWidth;
     if (!make_objects(screen, shadow) || !make_menu(screen)) {

@@ -17,22 +17,19 @@ namespace {
 
 bool pointer_focus() { return wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK; }
 
-bool box_icon_has_focus()
-{
+bool box_icon_has_focus() {
     MLObject* owner = wm_sinfo->focus_owner;
     return wm_is_icon(owner) && wm_icon_is_box_icon(owner);
 }
 
 }  // namespace
 
-int wm_iconbox_shell_event_cb(MLObject*, XEvent* event)
-{
+int wm_iconbox_shell_event_cb(MLObject*, XEvent* event) {
     WmScreen* screen = wm_sinfo;
     if (!screen) return 1;
     if (event->type == LeaveNotify) {
         const int detail = event->xcrossing.detail;
-        if ((detail == NotifyNonlinear || detail == NotifyNonlinearVirtual) && pointer_focus() &&
-            box_icon_has_focus())
+        if ((detail == NotifyNonlinear || detail == NotifyNonlinearVirtual) && pointer_focus() && box_icon_has_focus())
             wm_window_refocus_pointer(event->xcrossing.time);
     } else if (event->type == ConfigureNotify) {
         wm_iconbox_reshape_cb(event->xconfigure);
@@ -40,8 +37,7 @@ int wm_iconbox_shell_event_cb(MLObject*, XEvent* event)
     return 1;
 }
 
-void wm_iconbox_reshape_cb(const XConfigureEvent& event)
-{
+void wm_iconbox_reshape_cb(const XConfigureEvent& event) {
     WmScreen* screen = wm_sinfo;
     MLObject* shell = screen ? screen->iconbox_shell : nullptr;
     if (!shell || event.window != shell->window) return;
@@ -54,8 +50,7 @@ void wm_iconbox_reshape_cb(const XConfigureEvent& event)
     wm_iconbox_layout(screen);
 }
 
-int wm_iconbox_stub_event_cb(MLObject*, XEvent* event)
-{
+int wm_iconbox_stub_event_cb(MLObject*, XEvent* event) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !pointer_focus()) return 1;
     if (event->type == EnterNotify) {
@@ -68,14 +63,12 @@ int wm_iconbox_stub_event_cb(MLObject*, XEvent* event)
     return 1;
 }
 
-MLObject* wm_iconbox_iconify(MLObject* shell, XEvent*, intptr_t)
-{
+MLObject* wm_iconbox_iconify(MLObject* shell, XEvent*, intptr_t) {
     if (wm_sinfo && wm_sinfo->iconbox_frame) wm_iconify(wm_sinfo->iconbox_frame);
     return shell;
 }
 
-MLObject* wm_iconbox_pane_cb(MLObject* bar, XEvent* event, intptr_t reason)
-{
+MLObject* wm_iconbox_pane_cb(MLObject* bar, XEvent* event, intptr_t reason) {
     WmScreen* screen = wm_sinfo;
     if (screen && screen->iconbox_scroll_callback) screen->iconbox_scroll_callback(bar, event, reason);
     // The drop sites follow the icons once the scroll has ended.
@@ -83,8 +76,7 @@ MLObject* wm_iconbox_pane_cb(MLObject* bar, XEvent* event, intptr_t reason)
     return bar;
 }
 
-MLObject* wm_iconbox_object_at_location(Window window, int x, int y)
-{
+MLObject* wm_iconbox_object_at_location(Window window, int x, int y) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !screen->iconbox_frame) return nullptr;
     MLObject* box = screen->iconbox_frame;

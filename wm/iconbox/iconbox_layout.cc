@@ -22,37 +22,33 @@
 
 namespace {
 
-constexpr int kAreaMarginX = 6;   // icons sit 6 and 3 pixels into their cells
+constexpr int kAreaMarginX = 6;  // icons sit 6 and 3 pixels into their cells
 constexpr int kAreaMarginY = 3;
 constexpr int kSiteItems = 9;
-constexpr long kSiteTakesDrops = 0x4;   // cleared: the box only forwards
+constexpr long kSiteTakesDrops = 0x4;  // cleared: the box only forwards
 constexpr long kSiteForwarded = 0x8;
 
-bool drop_interest(const MLObject* icon)
-{
+bool drop_interest(const MLObject* icon) {
     const WmFrame* frame = wm_icon_frame(icon);
     return frame && (frame->frame_flags & WM_FRAME_DROP_INTEREST);
 }
 
 }  // namespace
 
-int wm_iconbox_visible_count(int viewport, int margin, int cell)
-{
+int wm_iconbox_visible_count(int viewport, int margin, int cell) {
     return cell > 0 ? std::max(0, (viewport - margin) / cell) : 0;
 }
 
-int wm_iconbox_area_size(int count, int cell, int margin)
-{
+int wm_iconbox_area_size(int count, int cell, int margin) {
     const long size = static_cast<long>(std::max(count, 0)) * std::max(cell, 0) + margin;
     return static_cast<int>(std::min<long>(size, SHRT_MAX));
 }
 
-void wm_iconbox_site_record(long* record, Window window, long site, long flags, int x, int y, int width, int height)
-{
+void wm_iconbox_site_record(long* record, Window window, long site, long flags, int x, int y, int width, int height) {
     record[0] = static_cast<long>(window);
     record[1] = site;
     record[2] = (flags & ~kSiteTakesDrops) | kSiteForwarded;
-    record[3] = 0;   // a list of rectangles
+    record[3] = 0;  // a list of rectangles
     record[4] = 1;
     record[5] = x;
     record[6] = y;
@@ -60,8 +56,7 @@ void wm_iconbox_site_record(long* record, Window window, long site, long flags, 
     record[8] = height;
 }
 
-void wm_iconbox_layout(WmScreen* screen)
-{
+void wm_iconbox_layout(WmScreen* screen) {
     if (!screen || !screen->iconbox_shell || !screen->iconbox_pane || !screen->iconbox_stub) return;
     MLObject* shell = screen->iconbox_shell;
     MLObject* area = screen->iconbox_stub;
@@ -89,8 +84,7 @@ void wm_iconbox_layout(WmScreen* screen)
         XBell(wm_conn->display, 0);
 }
 
-void wm_iconbox_reshape(WmScreen* screen)
-{
+void wm_iconbox_reshape(WmScreen* screen) {
     if (!screen || !screen->iconbox_stub) return;
     const int rows = std::max<int>(screen->grid_used_rows, screen->iconbox_rows);
     const int columns = std::max<int>(screen->grid_used_columns, screen->iconbox_columns);
@@ -114,8 +108,7 @@ void wm_iconbox_reshape(WmScreen* screen)
     XSetWMNormalHints(wm_conn->display, screen->iconbox_shell->window, &hints);
 }
 
-void wm_iconbox_update_sun_dragdrop_interest()
-{
+void wm_iconbox_update_sun_dragdrop_interest() {
     WmScreen* screen = wm_sinfo;
     if (!screen || !screen->iconbox_frame || !screen->iconbox_stub || !wm_conn) return;
     Display* display = wm_conn->display;
@@ -132,8 +125,8 @@ void wm_iconbox_update_sun_dragdrop_interest()
     if (!_MLTranslateCoordinates(screen->iconbox_stub, screen->iconbox_frame, 0, 0, &dx, &dy)) return;
     std::vector<long> items;
     items.reserve(2 + static_cast<size_t>(wanted) * kSiteItems);
-    items.push_back(0);   // version
-    items.push_back(0);   // site count, filled below
+    items.push_back(0);  // version
+    items.push_back(0);  // site count, filled below
     int written = 0;
     for (int row = 0; row < screen->grid_used_rows && row < screen->grid_rows; ++row) {
         for (int column = 0; column < screen->grid_used_columns && column < screen->grid_columns; ++column) {

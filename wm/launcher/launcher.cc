@@ -20,17 +20,17 @@ namespace {
 // Root events are looked at once the service is up.
 int enabled = 0;
 
-void resize_focused_frame()
-{
+void resize_focused_frame() {
     WmFrame* frame = wm_sinfo ? wm_sinfo->focus_ring : nullptr;
-    if (frame) wm_resize_manual_begin(frame);
-    else if (wm_conn) XBell(wm_conn->display, 0);
+    if (frame)
+        wm_resize_manual_begin(frame);
+    else if (wm_conn)
+        XBell(wm_conn->display, 0);
 }
 
 }  // namespace
 
-void ll_init(MLConnection* conn)
-{
+void ll_init(MLConnection* conn) {
     if (!conn) return;
     LaunchScr = static_cast<LaunchScreen*>(MemCalloc(sizeof(LaunchScreen)));
     if (!LaunchScr) return;
@@ -49,15 +49,13 @@ void ll_init(MLConnection* conn)
     if (wm_sinfo) wm_reset_menus();
 }
 
-void ll_convert_keys(MLConnection* conn)
-{
+void ll_convert_keys(MLConnection* conn) {
     if (!LaunchScr || !conn) return;
     for (LaunchKeyBinding* key = LaunchScr->keys; key; key = key->next)
         key->keycode = key->keysym ? XKeysymToKeycode(conn->display, key->keysym) : 0;
 }
 
-void ll_cleanup()
-{
+void ll_cleanup() {
     // Root presses are no longer looked at until ll_init turns the service
     // on again; the root's event selection stays as the window manager set it.
     enabled = 0;
@@ -66,56 +64,48 @@ void ll_cleanup()
     LaunchScr = Scr = nullptr;
 }
 
-int ll_handle_event(XEvent* event)
-{
+int ll_handle_event(XEvent* event) {
     if (!enabled || !event) return 0;
     if (event->type == KeyPress) return ll_handle_key_press(&event->xkey);
     if (event->type == ButtonPress) return ll_handle_button_press(&event->xbutton);
     return 0;
 }
 
-int ll_handle_key_press(XKeyEvent* event)
-{
+int ll_handle_key_press(XKeyEvent* event) {
     if (!LaunchScr) return 0;
     for (LaunchKeyBinding* key = LaunchScr->keys; key; key = key->next) {
         if (key->keycode == 0 || key->keycode != event->keycode || key->state != event->state) continue;
-        ll_execute_function(key->item_id, key->menu_id, key->function, event->window,
-                            reinterpret_cast<XEvent*>(event), key->argument);
+        ll_execute_function(key->item_id, key->menu_id, key->function, event->window, reinterpret_cast<XEvent*>(event),
+                            key->argument);
         return 1;
     }
     return 0;
 }
 
-int ll_handle_button_press(XButtonEvent* event)
-{
+int ll_handle_button_press(XButtonEvent* event) {
     if (!LaunchScr || event->button < 1 || event->button >= LaunchButtonRows) return 0;
     LaunchButtonBinding& binding = LaunchScr->buttons[event->button][event->state & 0xff];
     if (binding.function == LaunchNothing) return 0;
     if (binding.function == LaunchMenuFunction) {
-        if (binding.menu && binding.menu->item_count > 0) ll_show_menu(binding.menu, reinterpret_cast<XEvent*>(event));
-        else if (wm_conn) XBell(wm_conn->display, 0);
+        if (binding.menu && binding.menu->item_count > 0)
+            ll_show_menu(binding.menu, reinterpret_cast<XEvent*>(event));
+        else if (wm_conn)
+            XBell(wm_conn->display, 0);
     }
     return 1;
 }
 
-int ll_execute_function(int item_id, int submenu_id, int function, Window, XEvent* event, const char* argument)
-{
+int ll_execute_function(int item_id, int submenu_id, int function, Window, XEvent* event, const char* argument) {
     ll_report_id(item_id);
     ll_run_function(submenu_id, function, event, argument);
     return 1;
 }
 
-void ll_run_function(int submenu_id, int function, XEvent* event, const char* argument)
-{
+void ll_run_function(int submenu_id, int function, XEvent* event, const char* argument) {
     switch (function) {
-    case LaunchQuit:
-        wm_done();
-    case LaunchRestart:
-        wm_restart();
-        break;
-    case LaunchResize:
-        resize_focused_frame();
-        break;
+    case LaunchQuit: wm_done();
+    case LaunchRestart: wm_restart(); break;
+    case LaunchResize: resize_focused_frame(); break;
     case LaunchMenuFunction: {
         LaunchMenu* menu = submenu_id ? ll_find_menu_id(submenu_id) : ll_find_menu_root(argument);
         if (menu) ll_show_menu(menu, event);
@@ -124,7 +114,6 @@ void ll_run_function(int submenu_id, int function, XEvent* event, const char* ar
     case LaunchExec:
         if (argument) execute(argument);
         break;
-    default:
-        break;
+    default: break;
     }
 }

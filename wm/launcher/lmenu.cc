@@ -30,8 +30,7 @@ struct FormToFill {
 };
 std::vector<FormToFill> forms_to_fill;
 
-MLMenu* new_plain_form(LaunchMenu* menu)
-{
+MLMenu* new_plain_form(LaunchMenu* menu) {
     MLMenu* form = create_form(menu, nullptr, &menu_cb);
     if (form) forms_to_fill.push_back({menu, form});
     return form;
@@ -50,8 +49,7 @@ bool is_plain_form(const MLMenu* form) { return form && form->callback == &menu_
 // cascade: a form that would be takes the menu's other form, or none while
 // its plain form is its only one (its window-menu form, built in its turn,
 // then fills the gap).
-MLMenu* cascade_target(LaunchMenu* submenu, const MLMenu* form)
-{
+MLMenu* cascade_target(LaunchMenu* submenu, const MLMenu* form) {
     if (!submenu->ml_menu) submenu->ml_menu = new_plain_form(submenu);
     MLMenu* target = submenu->ml_menu;
     if (submenu == building && !is_plain_form(target)) {
@@ -62,8 +60,7 @@ MLMenu* cascade_target(LaunchMenu* submenu, const MLMenu* form)
     return target == form ? nullptr : target;
 }
 
-bool cascades_to_itself(const LaunchMenu* menu)
-{
+bool cascades_to_itself(const LaunchMenu* menu) {
     for (const LaunchMenuItem* item = menu->first_item; item; item = item->next)
         if (item->function == LaunchMenuFunction &&
             (item->argument ? menu->name && std::strcmp(item->argument, menu->name) == 0
@@ -72,8 +69,7 @@ bool cascades_to_itself(const LaunchMenu* menu)
     return false;
 }
 
-MLMenuEntry change_record(int index, uint8_t mask, uint8_t state, char* label)
-{
+MLMenuEntry change_record(int index, uint8_t mask, uint8_t state, char* label) {
     MLMenuEntry change{};
     change.y = static_cast<int16_t>(index);
     change.kind = mask;
@@ -84,12 +80,12 @@ MLMenuEntry change_record(int index, uint8_t mask, uint8_t state, char* label)
 
 // The entry for an f.menu item of `form`: a cascade to the named menu, or a
 // title when the menu does not exist.
-MLMenuEntry cascade_record(int index, LaunchMenuItem* item, const MLMenu* form)
-{
+MLMenuEntry cascade_record(int index, LaunchMenuItem* item, const MLMenu* form) {
     static char arrow[] = "->";
     // A launcher peer's cascade names its submenu by id only.
-    LaunchMenu* submenu = item->argument ? ll_find_menu_root(item->argument)
-                          : item->submenu_id ? ll_find_menu_id(item->submenu_id) : nullptr;
+    LaunchMenu* submenu = item->argument     ? ll_find_menu_root(item->argument)
+                          : item->submenu_id ? ll_find_menu_id(item->submenu_id)
+                                             : nullptr;
     MLMenu* target = submenu ? cascade_target(submenu, form) : nullptr;
     if (!target) return change_record(index, MLChangeState | MLChangeLabelToo, MLEntryTitle, item->label);
     MLMenuEntry change = change_record(index, MLChangeLabel | MLChangeRightText | MLChangeState | MLChangeSubmenu,
@@ -101,8 +97,7 @@ MLMenuEntry cascade_record(int index, LaunchMenuItem* item, const MLMenu* form)
 
 // Fills the form's entries from the menu's items; the window-menu form shows
 // the accelerator texts and records each code's position in `map`.
-void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map)
-{
+void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map) {
     int index = 0;
     for (LaunchMenuItem* item = menu->first_item; item && index < MLMenuMaxEntries; item = item->next, ++index) {
         if (map && item->function >= 0 && item->function < WmMenuMapCodes) map->index[item->function] = index;
@@ -114,8 +109,8 @@ void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map)
         } else if (item->function == LaunchMenuFunction) {
             change = cascade_record(index, item, form);
         } else if (map) {
-            change = change_record(index, MLChangeLabel | MLChangeRightText | MLChangeState, MLEntrySelectable,
-                                   item->label);
+            change =
+                change_record(index, MLChangeLabel | MLChangeRightText | MLChangeState, MLEntrySelectable, item->label);
             change.right_text = const_cast<char*>(item->accelerator);
         } else {
             change = change_record(index, MLChangeLabel | MLChangeState, MLEntrySelectable, item->label);
@@ -126,14 +121,12 @@ void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map)
 
 // A form is laid out once its entries are in, so that it is placed on the
 // screen by its true size; its window is made when it is first posted.
-void lay_out(MLMenu* form)
-{
+void lay_out(MLMenu* form) {
     if (form->state & MLMenuLayoutNeeded) ml_menu_layout(form);
 }
 
 // Fills the plain forms made for cascades, and those their entries make.
-void fill_waiting_forms()
-{
+void fill_waiting_forms() {
     while (!forms_to_fill.empty()) {
         const FormToFill next = forms_to_fill.back();
         forms_to_fill.pop_back();
@@ -144,8 +137,7 @@ void fill_waiting_forms()
 
 // Creates a toolkit menu for `menu` with the given callbacks; a tear-off
 // menu gets its pin line.
-MLMenu* create_form(LaunchMenu* menu, MLCallbackProc activate, MLCallbackProc callback)
-{
+MLMenu* create_form(LaunchMenu* menu, MLCallbackProc activate, MLCallbackProc callback) {
     if (!wm_conn) return nullptr;
     int count = menu->item_count < MLMenuMaxEntries ? menu->item_count : MLMenuMaxEntries;
     std::vector<MLArg> args;
@@ -160,8 +152,7 @@ MLMenu* create_form(LaunchMenu* menu, MLCallbackProc activate, MLCallbackProc ca
     return static_cast<MLMenu*>(MLCreateMenu(wm_conn, nullptr, args.data(), static_cast<int>(args.size())));
 }
 
-LaunchMenuItem* item_at(LaunchMenu* menu, intptr_t index)
-{
+LaunchMenuItem* item_at(LaunchMenu* menu, intptr_t index) {
     LaunchMenuItem* item = menu ? menu->first_item : nullptr;
     for (intptr_t i = 0; item && i < index; ++i) item = item->next;
     return item;
@@ -169,15 +160,13 @@ LaunchMenuItem* item_at(LaunchMenu* menu, intptr_t index)
 
 }  // namespace
 
-void ll_make_ml_menu(LaunchMenu* menu)
-{
+void ll_make_ml_menu(LaunchMenu* menu) {
     if (!menu || menu->ml_menu) return;
     menu->ml_menu = new_plain_form(menu);
     fill_waiting_forms();
 }
 
-void ll_make_ml_window_menu(LaunchMenu* menu)
-{
+void ll_make_ml_window_menu(LaunchMenu* menu) {
     if (!menu || menu->item_count <= 0) return;
     WmMenuMap map{};
     map.entry_buffer = MemCalloc(WmMenuMapCodes);
@@ -213,18 +202,18 @@ void ll_make_ml_window_menu(LaunchMenu* menu)
     menu->map = map;
 }
 
-void ll_make_menus()
-{
+void ll_make_menus() {
     if (!LaunchScr) return;
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
-        if (menu->retired) continue;   // frames hold its forms as they are
-        if (menu->complete) ll_make_ml_window_menu(menu);
-        else if (menu->name) msg_print(msg_WM, MSG_NO_PROGRAM, MSG_WM_NOMENU, menu->name);
+        if (menu->retired) continue;  // frames hold its forms as they are
+        if (menu->complete)
+            ll_make_ml_window_menu(menu);
+        else if (menu->name)
+            msg_print(msg_WM, MSG_NO_PROGRAM, MSG_WM_NOMENU, menu->name);
     }
 }
 
-void ll_show_menu(LaunchMenu* menu, XEvent* event)
-{
+void ll_show_menu(LaunchMenu* menu, XEvent* event) {
     if (!menu || !wm_conn) return;
     if (!menu->complete || !menu->ml_menu || !event) {
         XBell(wm_conn->display, 0);
@@ -235,8 +224,7 @@ void ll_show_menu(LaunchMenu* menu, XEvent* event)
     ll_display_ml_menu(menu, x, y);
 }
 
-void ll_display_ml_menu(LaunchMenu* menu, int x, int y)
-{
+void ll_display_ml_menu(LaunchMenu* menu, int x, int y) {
     if (!menu || !menu->ml_menu) return;
     MLMenu* form = menu->ml_menu;
     form->connection->last_press_x = static_cast<int16_t>(x);
@@ -245,18 +233,13 @@ void ll_display_ml_menu(LaunchMenu* menu, int x, int y)
     MLShowMenu(form, nullptr, MLMenuModePointer);
 }
 
-void ll_hide_ml_menu(LaunchMenu* menu)
-{
+void ll_hide_ml_menu(LaunchMenu* menu) {
     if (menu && menu->ml_menu) MLUnshowMenu(menu->ml_menu);
 }
 
-void ll_pop_down_menu(LaunchMenu* menu)
-{
-    ll_hide_ml_menu(menu);
-}
+void ll_pop_down_menu(LaunchMenu* menu) { ll_hide_ml_menu(menu); }
 
-MLMenu* ll_find_lmenu_by_window(Window window)
-{
+MLMenu* ll_find_lmenu_by_window(Window window) {
     if (!LaunchScr || !window) return nullptr;
     // A plain form kept for cascades tears off a copy of its own.
     for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) {
@@ -267,8 +250,7 @@ MLMenu* ll_find_lmenu_by_window(Window window)
     return nullptr;
 }
 
-MLObject* menu_cb(MLObject* object, XEvent* event, intptr_t index)
-{
+MLObject* menu_cb(MLObject* object, XEvent* event, intptr_t index) {
     if (index < 0 || index == MLMenuNoEntry || !object) return object;
     auto* menu = reinterpret_cast<LaunchMenu*>(object->user_data);
     LaunchMenuItem* item = item_at(menu, index);

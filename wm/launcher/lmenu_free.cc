@@ -13,8 +13,7 @@ namespace {
 // no longer names its record. Nor does it name its last owner: a menu that
 // posted it as a cascade (in a loop of cascades, any of them) may be freed
 // before it.
-void release_toolkit_menu(MLMenu* menu)
-{
+void release_toolkit_menu(MLMenu* menu) {
     if (!menu) return;
     menu->user_data = 0;
     menu->parent = nullptr;
@@ -24,8 +23,7 @@ void release_toolkit_menu(MLMenu* menu)
 // Menus that frames and the screen hold as window menus, with every menu
 // their toolkit forms cascade to: they stay when the rest is freed, so no
 // frame, menu button or cascade is left pointing at a freed menu.
-std::unordered_set<const LaunchMenu*> menus_in_use()
-{
+std::unordered_set<const LaunchMenu*> menus_in_use() {
     std::unordered_set<const LaunchMenu*> kept;
     std::vector<const MLMenu*> forms;
     for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next)
@@ -44,8 +42,7 @@ std::unordered_set<const LaunchMenu*> menus_in_use()
 
 }  // namespace
 
-void ll_free_menus_and_keys()
-{
+void ll_free_menus_and_keys() {
     if (!LaunchScr) return;
     const std::unordered_set<const LaunchMenu*> kept = menus_in_use();
     // Every toolkit menu that goes is taken down first: a cascade of one

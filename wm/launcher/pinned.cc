@@ -20,8 +20,7 @@ namespace {
 constexpr long kPinnedFunctions = 0xa4;
 constexpr long kPinnedDecorations = 0x1a;
 
-bool window_exists(Display* display, Window window)
-{
+bool window_exists(Display* display, Window window) {
     Window root = None, parent = None, *children = nullptr;
     unsigned int count = 0;
     if (!window || !XQueryTree(display, window, &root, &parent, &children, &count)) return false;
@@ -30,8 +29,7 @@ bool window_exists(Display* display, Window window)
 }
 
 // The window's parent, or None.
-Window parent_of(Display* display, Window window, Window* root)
-{
+Window parent_of(Display* display, Window window, Window* root) {
     Window parent = None, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, window, root, &parent, &children, &count)) return None;
@@ -40,16 +38,14 @@ Window parent_of(Display* display, Window window, Window* root)
 }
 
 // The frame that holds a window, found in the window table.
-WmFrame* frame_window(MLConnection* conn, Window window)
-{
+WmFrame* frame_window(MLConnection* conn, Window window) {
     int tag = -1;
     auto* object = static_cast<MLObject*>(MLLookupHashTable(conn->window_table, window, &tag));
     if (!object || tag != MLHashTypeObject || !_MLIsSubclass(object, wmFrameClassPtr)) return nullptr;
     return static_cast<WmFrame*>(object);
 }
 
-void frame_new_copy(MLMenu* copy, const XButtonEvent* press)
-{
+void frame_new_copy(MLMenu* copy, const XButtonEvent* press) {
     MLMenu* master = copy->master;
     Display* display = copy->connection->display;
     MLPositionMenu(copy, static_cast<int16_t>(press->x_root), static_cast<int16_t>(press->y_root));
@@ -67,8 +63,7 @@ void frame_new_copy(MLMenu* copy, const XButtonEvent* press)
 
 }  // namespace
 
-void ll_set_pinned_menu_hints(MLMenu* copy)
-{
+void ll_set_pinned_menu_hints(MLMenu* copy) {
     if (!copy || !copy->window) return;
     Display* display = copy->connection->display;
     long size_hints[18] = {USPosition | USSize};
@@ -82,8 +77,7 @@ void ll_set_pinned_menu_hints(MLMenu* copy)
                      ExposureMask | StructureNotifyMask | PropertyChangeMask);
 }
 
-MLObject* wm_pinmenu_cb(MLObject* object, XEvent* event, intptr_t)
-{
+MLObject* wm_pinmenu_cb(MLObject* object, XEvent* event, intptr_t) {
     auto* copy = static_cast<MLMenu*>(object);
     if (!copy || !copy->master || !event || (copy->state & MLMenuPosted)) return object;
     Display* display = copy->connection->display;
@@ -119,8 +113,7 @@ MLObject* wm_pinmenu_cb(MLObject* object, XEvent* event, intptr_t)
     return object;
 }
 
-void ll_note_pinned_menu_position(MLMenu* copy, const WmFrame* frame)
-{
+void ll_note_pinned_menu_position(MLMenu* copy, const WmFrame* frame) {
     // Set on the record only: the window itself stays where its frame holds it.
     copy->x = frame->client_x;
     copy->y = frame->client_y;

@@ -10,9 +10,9 @@ struct MLConnection;
 struct MLInputRec;
 
 struct LaunchListenSettings {
-    const char* address;     // the address listened on: loopback unless opened further
-    int deadline_ms;         // the whole stream, handshake and records, must arrive within this
-    size_t byte_budget;      // and be no longer than this
+    const char* address;  // the address listened on: loopback unless opened further
+    int deadline_ms;      // the whole stream, handshake and records, must arrive within this
+    size_t byte_budget;   // and be no longer than this
 };
 extern LaunchListenSettings ll_listen_settings;
 

@@ -37,34 +37,27 @@ constexpr int kBacklog = 5;
 int listening_fd = -1;
 MLConnection* watched_conn = nullptr;
 
-std::chrono::steady_clock::time_point write_deadline()
-{
+std::chrono::steady_clock::time_point write_deadline() {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(ll_listen_settings.deadline_ms);
 }
 
-void close_peer(int fd)
-{
+void close_peer(int fd) {
     close(fd);
     if (fd == ll_sockfd) ll_sockfd = -1;
 }
 
 }  // namespace
 
-bool dump_short(int fd, int value)
-{
+bool dump_short(int fd, int value) {
     if (fd < 0) return false;
     std::string bytes;
     launch_wire::put_u16(bytes, static_cast<uint16_t>(value));
     return launch_wire::write_all(fd, bytes.data(), bytes.size(), write_deadline());
 }
 
-void ll_report_id(int item_id)
-{
-    dump_short(ll_sockfd, item_id);
-}
+void ll_report_id(int item_id) { dump_short(ll_sockfd, item_id); }
 
-int ll_listen(int* listening, int* peer)
-{
+int ll_listen(int* listening, int* peer) {
     ll_sockfd = -1;
     if (peer) *peer = -1;
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -107,8 +100,7 @@ int ll_listen(int* listening, int* peer)
     return fd;
 }
 
-int ll_accept_connection()
-{
+int ll_accept_connection() {
     int fd;
     do fd = accept4(listening_fd, nullptr, nullptr, SOCK_CLOEXEC);
     while (fd < 0 && errno == EINTR);
@@ -118,8 +110,7 @@ int ll_accept_connection()
     return fd;
 }
 
-int ll_read_user_config(MLConnection* conn, int listening)
-{
+int ll_read_user_config(MLConnection* conn, int listening) {
     watched_conn = conn;
     if (listening >= 0) listening_fd = listening;
     int fd = ll_accept_connection();
@@ -141,8 +132,7 @@ int ll_read_user_config(MLConnection* conn, int listening)
     return 1;
 }
 
-int ll_got_unexpected_data(MLConnection* conn, MLInputRec* input)
-{
+int ll_got_unexpected_data(MLConnection* conn, MLInputRec* input) {
     char discard[512];
     ssize_t got = recv(input->fd, discard, sizeof discard, MSG_DONTWAIT);
     if (got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) return 0;
@@ -154,8 +144,7 @@ int ll_got_unexpected_data(MLConnection* conn, MLInputRec* input)
     return 0;
 }
 
-int ll_fd_cleanup()
-{
+int ll_fd_cleanup() {
     if (listening_fd >= 0) {
         if (watched_conn) MLRemoveInput(watched_conn, MLInputOfFD(watched_conn, listening_fd));
         close(listening_fd);

@@ -21,20 +21,17 @@ using launch_wire::Reader;
 
 constexpr int kFailed = -1;
 
-int connection_message(const char* what)
-{
+int connection_message(const char* what) {
     msg_print(msg_WM, MSG_NO_PROGRAM, MSG_WM_BADCONNECTION, what);
     return kFailed;
 }
 
-int config_message(const char* what)
-{
+int config_message(const char* what) {
     msg_print(msg_WM, MSG_NO_PROGRAM, MSG_WM_BADCONFIG, what);
     return kFailed;
 }
 
-char* copy_name(const std::string& name)
-{
+char* copy_name(const std::string& name) {
     char* copy = static_cast<char*>(MemMalloc(name.size() + 1));
     if (copy) std::memcpy(copy, name.c_str(), name.size() + 1);
     return copy;
@@ -45,20 +42,17 @@ char* copy_name(const std::string& name)
 // store's list for every menu record. Only the reader adds menus meanwhile.
 class MenuIds {
 public:
-    MenuIds()
-    {
+    MenuIds() {
         for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) ids_.emplace(menu->id, menu);
     }
 
-    LaunchMenu* find(int id) const
-    {
+    LaunchMenu* find(int id) const {
         auto found = ids_.find(id);
         return found == ids_.end() ? nullptr : found->second;
     }
 
     // A menu just made is the newest of its id.
-    LaunchMenu* made(LaunchMenu* menu)
-    {
+    LaunchMenu* made(LaunchMenu* menu) {
         if (menu) ids_.insert_or_assign(menu->id, menu);
         return menu;
     }
@@ -67,14 +61,12 @@ private:
     std::unordered_map<int, LaunchMenu*> ids_;
 };
 
-bool is_window_item(int operation)
-{
+bool is_window_item(int operation) {
     return (operation >= LaunchMove && operation <= LaunchClose) || operation == LaunchLower ||
            operation == LaunchRestore;
 }
 
-bool is_plain_item(int operation)
-{
+bool is_plain_item(int operation) {
     return (operation >= 0 && operation <= 7 && operation != LaunchSeparator) || operation == LaunchExec;
 }
 
@@ -84,8 +76,7 @@ class RecordReader {
 public:
     explicit RecordReader(Reader& in) : in_(in) {}
 
-    int run()
-    {
+    int run() {
         for (;;) {
             uint8_t operation;
             uint16_t value;
@@ -103,8 +94,7 @@ public:
     // for it on the way. Starting points go in store order; a cascade back
     // into a menu still waiting for its submenus closes a loop and is left
     // to the builder, which cuts loops as it does at start-up.
-    void build_menus()
-    {
+    void build_menus() {
         struct Pending {
             Filled* filled;
             size_t next_cascade;
@@ -135,8 +125,7 @@ private:
     int dropped() { return connection_message("dropped by host"); }
 
     // The menu of that name, made with the id given when there is none.
-    LaunchMenu* menu_named(const std::string& name, int id)
-    {
+    LaunchMenu* menu_named(const std::string& name, int id) {
         if (LaunchMenu* menu = ll_find_menu_root(name.c_str())) return menu;
         char* copy = copy_name(name);
         LaunchMenu* menu = copy ? ids_.made(ll_new_root_menu(copy, id)) : nullptr;
@@ -145,8 +134,7 @@ private:
     }
 
     // 0 to go on, kFailed to stop.
-    int record(uint8_t operation, uint16_t value)
-    {
+    int record(uint8_t operation, uint16_t value) {
         switch (operation) {
         case launch_wire::kMenuRecord: return menu_record(value);
         case launch_wire::kButtonRecord: return button_record(value);
@@ -161,8 +149,7 @@ private:
         return 0;
     }
 
-    int menu_record(uint16_t id)
-    {
+    int menu_record(uint16_t id) {
         uint16_t count;
         std::string name;
         if (!in_.u16(count) || !in_.string(name)) return dropped();
@@ -186,8 +173,7 @@ private:
         return 0;
     }
 
-    int item_record(uint8_t operation, uint16_t item_id)
-    {
+    int item_record(uint8_t operation, uint16_t item_id) {
         std::string label;
         uint16_t submenu_id = 0;
         if (operation != LaunchSeparator && !in_.string(label)) return dropped();
@@ -204,8 +190,7 @@ private:
         return 0;
     }
 
-    int button_record(uint16_t button)
-    {
+    int button_record(uint16_t button) {
         uint16_t state, menu_id;
         uint8_t code;
         std::string name;
@@ -218,8 +203,7 @@ private:
         return 0;
     }
 
-    int key_record(uint16_t keysym, bool named)
-    {
+    int key_record(uint16_t keysym, bool named) {
         uint16_t state, menu_id = 0, item_id;
         uint8_t code;
         std::string key_name, menu_name;
@@ -254,13 +238,11 @@ int restart_id = 0;
 
 }  // namespace
 
-void ll_restart()
-{
+void ll_restart() {
     if (ll_sockfd >= 0) dump_short(ll_sockfd, restart_id);
 }
 
-int ll_read_stream(int fd)
-{
+int ll_read_stream(int fd) {
     if (!LaunchScr) return kFailed;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ll_listen_settings.deadline_ms);
     Reader in(fd, deadline, ll_listen_settings.byte_budget);

@@ -13,28 +13,24 @@
 #include "wm/lifecycle/wm.h"
 #include "wm/colormap/colormap.h"
 
-void wm_close_display()
-{
+void wm_close_display() {
     MLConnection* conn = wm_conn;
     wm_conn = nullptr;
     if (conn && conn->display) XCloseDisplay(conn->display);
 }
 
-void wm_exit(int status)
-{
+void wm_exit(int status) {
     wm_close_display();
     sleep(1);
     std::exit(status);
 }
 
-void wm_done()
-{
+void wm_done() {
     wm_cleanup();
     wm_exit(0);
 }
 
-void wm_cleanup()
-{
+void wm_cleanup() {
     if (!wm_conn || !wm_conn->display) return;
     Display* display = wm_conn->display;
     wm_grab_server();
@@ -46,7 +42,7 @@ void wm_cleanup()
         if (wm_atoms[WM_ATOM_QOR_WM_RUNNING]) XDeleteProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING]);
         XDeleteProperty(display, screen->root, XA_WM_ICON_SIZE);
         if (wm_resources.motifWmInfo) MLSetMotifWmInfo(wm_conn, screen->root, nullptr);
-        XSelectInput(display, screen->root, 0);   // gives up substructure redirection
+        XSelectInput(display, screen->root, 0);  // gives up substructure redirection
     }
     wm_ungrab_server();
 }

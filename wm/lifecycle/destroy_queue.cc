@@ -3,8 +3,7 @@
 #include "wm/lifecycle/destroy_queue.h"
 #include "wm/screen/screen.h"
 
-int wm_queue_frame_destroy(WmScreen* screen, WmFrame* frame)
-{
+int wm_queue_frame_destroy(WmScreen* screen, WmFrame* frame) {
     WmDestroyEntry** link = &screen->to_destroy;
     for (; *link; link = &(*link)->next)
         if ((*link)->frame == frame) return 1;
@@ -15,8 +14,7 @@ int wm_queue_frame_destroy(WmScreen* screen, WmFrame* frame)
     return 1;
 }
 
-void wm_unqueue_frame_destroy(WmScreen* screen, WmFrame* frame)
-{
+void wm_unqueue_frame_destroy(WmScreen* screen, WmFrame* frame) {
     for (WmDestroyEntry** link = &screen->to_destroy; *link; link = &(*link)->next) {
         if ((*link)->frame != frame) continue;
         WmDestroyEntry* entry = *link;
@@ -26,8 +24,7 @@ void wm_unqueue_frame_destroy(WmScreen* screen, WmFrame* frame)
     }
 }
 
-WmFrame* wm_next_frame_to_destroy(WmScreen* screen)
-{
+WmFrame* wm_next_frame_to_destroy(WmScreen* screen) {
     WmDestroyEntry* entry = screen->to_destroy;
     if (!entry) return nullptr;
     screen->to_destroy = entry->next;

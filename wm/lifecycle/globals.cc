@@ -16,18 +16,40 @@ const char* const wm_class_name = "QORwm";
 
 XrmQuark wm_quarks[WM_QUARK_COUNT];
 const char* const wm_client_resource_words[WM_QUARK_COUNT - 2] = {
-    "titlebar",           "Titlebar",           "decorations",        "Decorations",
-    "hideIcon",           "HideIcon",           "borderWidth",        "BorderWidth",
-    "unknown",            "Unknown",            "groupIconify",       "groupColormap",
-    "GroupFunctions",     "clientDecoration",   "clientFunctions",    "ClientDecoration",
-    "ClientFunctions",    "transientDecoration", "transientFunctions", "TransientDecoration",
-    "TransientFunctions", "maximumClientSize",  "MaximumClientSize",  "clientAutoPlace",
-    "ClientAutoPlace",    "clientSizeHints",    "ClientSizeHints",    "windowMenu",
-    "WindowMenu",         "focusAutoRaise",     "FocusAutoRaise",
+    "titlebar",
+    "Titlebar",
+    "decorations",
+    "Decorations",
+    "hideIcon",
+    "HideIcon",
+    "borderWidth",
+    "BorderWidth",
+    "unknown",
+    "Unknown",
+    "groupIconify",
+    "groupColormap",
+    "GroupFunctions",
+    "clientDecoration",
+    "clientFunctions",
+    "ClientDecoration",
+    "ClientFunctions",
+    "transientDecoration",
+    "transientFunctions",
+    "TransientDecoration",
+    "TransientFunctions",
+    "maximumClientSize",
+    "MaximumClientSize",
+    "clientAutoPlace",
+    "ClientAutoPlace",
+    "clientSizeHints",
+    "ClientSizeHints",
+    "windowMenu",
+    "WindowMenu",
+    "focusAutoRaise",
+    "FocusAutoRaise",
 };
 
-void wm_fill_quarks()
-{
+void wm_fill_quarks() {
     wm_quarks[0] = wm_conn->name_quark;
     wm_quarks[1] = wm_conn->class_quark;
     for (int i = 2; i < WM_QUARK_COUNT; ++i) wm_quarks[i] = XrmStringToQuark(wm_client_resource_words[i - 2]);
@@ -39,8 +61,7 @@ volatile sig_atomic_t wm_fatal_signal_count;
 int wm_probe_failed;
 int wm_cursor_font_failed;
 
-void wm_reset_globals()
-{
+void wm_reset_globals() {
     wm_last_time = 0;
     wm_conn = nullptr;
     wm_sinfo = nullptr;

@@ -6,8 +6,7 @@
 #include "toolkit/display/connection.h"
 #include "wm/lifecycle/wm.h"
 
-void wm_restart()
-{
+void wm_restart() {
     wm_cleanup();
     sleep(1);
     if (wm_saved_argv && wm_saved_argv[0]) execvp(wm_saved_argv[0], wm_saved_argv);

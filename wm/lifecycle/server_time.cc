@@ -6,8 +6,7 @@
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
-Time wm_update_timestamp()
-{
+Time wm_update_timestamp() {
     if (!wm_conn || !wm_sinfo || !wm_sinfo->wm_window) return wm_last_time;
     Display* display = wm_conn->display;
     Window window = wm_sinfo->wm_window;
@@ -20,9 +19,7 @@ Time wm_update_timestamp()
     return wm_last_time;
 }
 
-Window wm_send_synthetic_configure(Window window, int x, int y, int width, int height, int border_width,
-                                   Window above)
-{
+Window wm_send_synthetic_configure(Window window, int x, int y, int width, int height, int border_width, Window above) {
     XEvent event{};
     XConfigureEvent* configure = &event.xconfigure;
     configure->type = ConfigureNotify;

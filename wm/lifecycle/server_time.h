@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 
 // Sends the client a synthetic ConfigureNotify with its root coordinates.
-Window wm_send_synthetic_configure(Window window, int x, int y, int width, int height, int border_width,
-                                   Window above);
+Window wm_send_synthetic_configure(Window window, int x, int y, int width, int height, int border_width, Window above);
 // A fresh server time without a triggering event; also kept in wm_last_time.
 Time wm_update_timestamp();

@@ -17,13 +17,9 @@ const char* const kButtons[] = {"OK", "Cancel"};
 
 }  // namespace
 
-int wm_shutdown()
-{
-    return wm_shutdown_dialogue(wm_conn, "OK to shutdown the window manager?");
-}
+int wm_shutdown() { return wm_shutdown_dialogue(wm_conn, "OK to shutdown the window manager?"); }
 
-void wm_shutdown_centre_cb(MLObject* dialogue, void*)
-{
+void wm_shutdown_centre_cb(MLObject* dialogue, void*) {
     MLMotifWmHints& hints = static_cast<MLDialogue*>(dialogue)->motif_hints;
     hints.flags |= MLMotifFunctionsValid | MLMotifDecorationsValid;
     hints.functions = 0x3f;
@@ -31,8 +27,7 @@ void wm_shutdown_centre_cb(MLObject* dialogue, void*)
     MLCenterDialogue(dialogue, nullptr);
 }
 
-int wm_shutdown_destroy_later(MLConnection* conn, MLWorkProcRec* work)
-{
+int wm_shutdown_destroy_later(MLConnection* conn, MLWorkProcRec* work) {
     auto* frame = static_cast<WmFrame*>(work->client_data);
     // The dialogue's window goes with the frame window; its record goes too.
     auto* dialogue = static_cast<MLObject*>(MLLookupHashTable(conn->window_table, frame->client, nullptr));
@@ -45,8 +40,7 @@ int wm_shutdown_destroy_later(MLConnection* conn, MLWorkProcRec* work)
     return 1;
 }
 
-int wm_shutdown_result_cb(MLObject* dialogue, void*, int index)
-{
+int wm_shutdown_result_cb(MLObject* dialogue, void*, int index) {
     if (index == 0) wm_done();
     if (dialogue->parent && dialogue->parent->class_rec == wmFrameClassPtr) {
         MLAddWorkProc(dialogue->connection, wm_shutdown_destroy_later, dialogue->parent);
@@ -55,8 +49,7 @@ int wm_shutdown_result_cb(MLObject* dialogue, void*, int index)
     return 1;
 }
 
-int wm_shutdown_dialogue(MLConnection* conn, const char* message)
-{
+int wm_shutdown_dialogue(MLConnection* conn, const char* message) {
     if (!conn || !wm_sinfo) return 0;
     if (wm_sinfo->shutdown_frame) {
         XBell(conn->display, 0);

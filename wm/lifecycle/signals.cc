@@ -17,19 +17,17 @@ int signal_pipe[2] = {-1, -1};
 // give back and nobody to act, so a quit signal ends the program at once.
 volatile sig_atomic_t signals_watched;
 
-void record(int value, int signal)
-{
+void record(int value, int signal) {
     // A quit outranks a shutdown question that is still pending.
     if (signal_value != WM_SIGNAL_QUIT) signal_value = value;
     if (signal_pipe[1] >= 0) {
         unsigned char byte = static_cast<unsigned char>(signal);
-        ssize_t ignored = write(signal_pipe[1], &byte, 1);   // a full pipe already wakes the wait
+        ssize_t ignored = write(signal_pipe[1], &byte, 1);  // a full pipe already wakes the wait
         (void)ignored;
     }
 }
 
-int drain_signal_pipe(MLConnection*, MLInputRec*)
-{
+int drain_signal_pipe(MLConnection*, MLInputRec*) {
     unsigned char buffer[64];
     while (read(signal_pipe[0], buffer, sizeof buffer) > 0) {
     }
@@ -37,15 +35,14 @@ int drain_signal_pipe(MLConnection*, MLInputRec*)
     return 0;
 }
 
-void install(int signal, void (*handler)(int), bool keep_ignored)
-{
+void install(int signal, void (*handler)(int), bool keep_ignored) {
     struct sigaction action {};
     struct sigaction previous {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = SIG_IGN;
     if (keep_ignored) {
         sigaction(signal, &action, &previous);
-        if (previous.sa_handler == SIG_IGN) return;   // ignored by whoever started us: stays so
+        if (previous.sa_handler == SIG_IGN) return;  // ignored by whoever started us: stays so
     }
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
@@ -54,8 +51,7 @@ void install(int signal, void (*handler)(int), bool keep_ignored)
 
 }  // namespace
 
-void wm_done_signal(int signal)
-{
+void wm_done_signal(int signal) {
     int saved = errno;
     if (!signals_watched) {
         sleep(1);
@@ -65,15 +61,13 @@ void wm_done_signal(int signal)
     errno = saved;
 }
 
-void wm_shutdown_signal(int signal)
-{
+void wm_shutdown_signal(int signal) {
     int saved = errno;
     if (signals_watched) record(WM_SIGNAL_SHUTDOWN, signal);
     errno = saved;
 }
 
-void wm_fatal_signal(int signal)
-{
+void wm_fatal_signal(int signal) {
     // The clean-up speaks X and the heap may be what broke, so it is not run
     // here: the X server gives every client in our save-set back when the
     // connection closes with the process. The process group gets the signal
@@ -91,8 +85,7 @@ void wm_fatal_signal(int signal)
     abort();
 }
 
-void wm_install_signals()
-{
+void wm_install_signals() {
     if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) signal_pipe[0] = signal_pipe[1] = -1;
     install(SIGINT, wm_shutdown_signal, true);
     install(SIGHUP, wm_done_signal, true);
@@ -104,16 +97,14 @@ void wm_install_signals()
     wm_fatal_signal_count = 0;
 }
 
-int wm_watch_signals(MLConnection* conn)
-{
+int wm_watch_signals(MLConnection* conn) {
     if (signal_pipe[0] < 0) return 0;
     if (!MLAddInput(conn, nullptr, signal_pipe[0], MLInputReadable, drain_signal_pipe)) return 0;
     signals_watched = 1;
     return 1;
 }
 
-void wm_act_on_signal()
-{
+void wm_act_on_signal() {
     int value = signal_value;
     if (value == WM_SIGNAL_NONE) return;
     signal_value = WM_SIGNAL_NONE;

@@ -28,40 +28,35 @@
 
 namespace {
 
-[[noreturn]] void no_display()
-{
+[[noreturn]] void no_display() {
     msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOX, XDisplayName(displayname));
     wm_exit(1);
 }
 
 // The watch cursor shows that the window manager is coming up; 1 when held.
-int grab_pointer_with_watch(Display* display)
-{
+int grab_pointer_with_watch(Display* display) {
     Cursor watch = XCreateFontCursor(display, XC_watch);
-    int status = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None,
-                              watch, CurrentTime);
+    int status = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None, watch,
+                              CurrentTime);
     if (watch) XFreeCursor(display, watch);
     return status == GrabSuccess;
 }
 
-void enter_option_resources(Display* display, int argc, char** argv)
-{
+void enter_option_resources(Display* display, int argc, char** argv) {
     XrmDatabase database = XrmGetDatabase(display);
     XrmDatabase before = database;
     wm_parse_options(argc, argv, &database, nullptr, nullptr);
     if (database != before) XrmSetDatabase(display, database);
 }
 
-bool is_startup_marker(const XEvent& event)
-{
+bool is_startup_marker(const XEvent& event) {
     return event.type == ClientMessage && event.xclient.window == wm_sinfo->wm_window &&
            event.xclient.message_type == XA_NOTICE;
 }
 
 // Handles every event that start-up caused, dropping crossing and focus
 // changes, until the marker sent at the end of the set-up comes back.
-void run_startup_loop()
-{
+void run_startup_loop() {
     XEvent event;
     for (;;) {
         wm_act_on_signal();
@@ -72,14 +67,14 @@ void run_startup_loop()
     }
 }
 
-void set_initial_focus()
-{
-    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_POINTER) wm_window_refocus_pointer(CurrentTime);
-    else if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK) wm_window_refocus_head(CurrentTime);
+void set_initial_focus() {
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_POINTER)
+        wm_window_refocus_pointer(CurrentTime);
+    else if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK)
+        wm_window_refocus_head(CurrentTime);
 }
 
-[[noreturn]] void run_main_loop()
-{
+[[noreturn]] void run_main_loop() {
     XEvent event;
     for (;;) {
         wm_act_on_signal();
@@ -92,8 +87,7 @@ void set_initial_focus()
 
 }  // namespace
 
-void wm_main(int argc, char** argv)
-{
+void wm_main(int argc, char** argv) {
     signal_value = WM_SIGNAL_NONE;
     wm_install_signals();
 
@@ -112,13 +106,13 @@ void wm_main(int argc, char** argv)
 
     int synchronous = 0;
     wm_parse_options(argc, argv, nullptr, &displayname, &synchronous);
-    if (wm_verbose) setvbuf(stdout, nullptr, _IOLBF, 0);   // traces are read as they happen
+    if (wm_verbose) setvbuf(stdout, nullptr, _IOLBF, 0);  // traces are read as they happen
 
     // Names in COMPOUND_TEXT are converted to the locale's text.
     if (!setlocale(LC_CTYPE, "") || !XSupportsLocale()) setlocale(LC_CTYPE, "C");
     Display* display = XOpenDisplay(displayname);
     if (!display) no_display();
-    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);   // a restart must not inherit it
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);  // a restart must not inherit it
 
     if (wm_other_wm_running(display)) {
         msg_print(msg_WM, MSG_NO_PROGRAM, MSG_WM_ALREADY);

@@ -11,16 +11,16 @@ struct MLConnection;
 struct WmScreen;
 
 // ---- globals (one of each, all zero at start) ------------------------------
-extern MLConnection* wm_conn;          // null before the connection and after it was lost
-extern WmScreen* wm_sinfo;             // null until the screen is set up
+extern MLConnection* wm_conn;  // null before the connection and after it was lost
+extern WmScreen* wm_sinfo;     // null until the screen is set up
 // A signal recorded for the main loop: 0 none, 1 quit, 2 shutdown with confirmation.
 extern volatile sig_atomic_t signal_value;
-extern int wm_verbose;                 // "-v": dispatch and configure traces on stdout
-extern int wm_monitor_clients;         // "-monitor": report corrected client requests
-extern Time wm_last_time;              // the last server time seen
-extern const char* displayname;        // "-display", or null for the default display
-extern const char* const wm_program_name;   // "qorwm"
-extern const char* const wm_class_name;     // "QORwm"
+extern int wm_verbose;                     // "-v": dispatch and configure traces on stdout
+extern int wm_monitor_clients;             // "-monitor": report corrected client requests
+extern Time wm_last_time;                  // the last server time seen
+extern const char* displayname;            // "-display", or null for the default display
+extern const char* const wm_program_name;  // "qorwm"
+extern const char* const wm_class_name;    // "QORwm"
 
 constexpr int WM_QUARK_COUNT = 33;
 // 0 application name, 1 application class, 2-32 the per-client resource words.
@@ -29,11 +29,11 @@ extern const char* const wm_client_resource_words[WM_QUARK_COUNT - 2];
 // Fills wm_quarks from wm_conn's name and class and the resource words.
 void wm_fill_quarks();
 
-extern char** wm_saved_argv;           // argv as main received it, for restart
-extern int wm_server_grab_count;       // outstanding grabs of our own
+extern char** wm_saved_argv;      // argv as main received it, for restart
+extern int wm_server_grab_count;  // outstanding grabs of our own
 extern volatile sig_atomic_t wm_fatal_signal_count;
-extern int wm_probe_failed;            // another client holds substructure redirection
-extern int wm_cursor_font_failed;      // the cursor font could not be opened
+extern int wm_probe_failed;        // another client holds substructure redirection
+extern int wm_cursor_font_failed;  // the cursor font could not be opened
 
 enum WmSignalValue {
     WM_SIGNAL_NONE = 0,
@@ -49,16 +49,15 @@ void wm_reset_globals();
 // The first pass (database null) takes only the display name and the
 // synchronous flag; the second enters option resources into *database
 // (created when null). A bad command line prints the usage and exits 1.
-void wm_parse_options(int argc, char** argv, XrmDatabase* database, const char** display_name,
-                      int* synchronous);
+void wm_parse_options(int argc, char** argv, XrmDatabase* database, const char** display_name, int* synchronous);
 [[noreturn]] void wm_usage(const char* program_name);
 // Enters "<program>*<name>: value" as a string resource.
 void wm_put_option_resource(XrmDatabase* database, const char* name, const char* value);
 
 // ---- quitting and restarting ------------------------------------------------
 [[noreturn]] void wm_done();
-void wm_restart();                     // returns only when re-execution failed
-int wm_shutdown();                     // 1 when a confirmation dialogue was put up
+void wm_restart();  // returns only when re-execution failed
+int wm_shutdown();  // 1 when a confirmation dialogue was put up
 int wm_shutdown_dialogue(MLConnection* conn, const char* message);
 struct MLObject;
 struct MLWorkProcRec;

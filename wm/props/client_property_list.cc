@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kPrefetchUnits = 256;
 
 Window listed_window = None;
-std::vector<Atom> listed;   // sorted
+std::vector<Atom> listed;  // sorted
 std::vector<std::pair<Atom, xcb_get_property_reply_t*>> prefetched;
 
 // The SHAPE extension's QueryExtents, sent through libxcb's generic request
@@ -27,14 +27,13 @@ xcb_extension_t shape_extension = {"SHAPE", 0};
 constexpr uint8_t kShapeQueryExtents = 5;
 constexpr size_t kBoundingShapedByte = 8;
 
-unsigned int send_shape_query(xcb_connection_t* connection, xcb_window_t window)
-{
+unsigned int send_shape_query(xcb_connection_t* connection, xcb_window_t window) {
     struct {
         uint8_t major, minor;
         uint16_t length;
         uint32_t window;
     } request{0, 0, 0, window};
-    iovec parts[4] = {};   // libxcb uses the two before the request's own
+    iovec parts[4] = {};  // libxcb uses the two before the request's own
     parts[2].iov_base = &request;
     parts[2].iov_len = sizeof request;
     const xcb_protocol_request_t protocol{2, &shape_extension, kShapeQueryExtents, 0};
@@ -42,8 +41,7 @@ unsigned int send_shape_query(xcb_connection_t* connection, xcb_window_t window)
 }
 
 // The Visual record of a visual id, as the X library keeps them per screen.
-Visual* visual_of(Display* display, VisualID id)
-{
+Visual* visual_of(Display* display, VisualID id) {
     for (int s = 0; s < ScreenCount(display); ++s) {
         Screen* screen = ScreenOfDisplay(display, s);
         for (int d = 0; d < screen->ndepths; ++d)
@@ -53,16 +51,14 @@ Visual* visual_of(Display* display, VisualID id)
     return nullptr;
 }
 
-Screen* screen_of(Display* display, Window root)
-{
+Screen* screen_of(Display* display, Window root) {
     for (int s = 0; s < ScreenCount(display); ++s)
         if (RootWindow(display, s) == root) return ScreenOfDisplay(display, s);
     return nullptr;
 }
 
 void fill_attributes(Display* display, const xcb_get_window_attributes_reply_t& a, const xcb_get_geometry_reply_t& g,
-                     XWindowAttributes* out)
-{
+                     XWindowAttributes* out) {
     *out = XWindowAttributes{};
     out->x = g.x;
     out->y = g.y;
@@ -92,21 +88,18 @@ void fill_attributes(Display* display, const xcb_get_window_attributes_reply_t& 
 // A reply and its error are the caller's; the error is dropped here, as a
 // window that is gone is an ordinary answer.
 template <typename Reply>
-Reply* take(Reply* reply, xcb_generic_error_t** error)
-{
+Reply* take(Reply* reply, xcb_generic_error_t** error) {
     std::free(*error);
     *error = nullptr;
     return reply;
 }
 
-void forget_prefetched()
-{
+void forget_prefetched() {
     for (auto& [atom, reply] : prefetched) std::free(reply);
     prefetched.clear();
 }
 
-const xcb_get_property_reply_t* prefetched_value(Window window, Atom property)
-{
+const xcb_get_property_reply_t* prefetched_value(Window window, Atom property) {
     if (window == None || window != listed_window) return nullptr;
     for (const auto& [atom, reply] : prefetched)
         if (atom == property) return reply;
@@ -115,8 +108,7 @@ const xcb_get_property_reply_t* prefetched_value(Window window, Atom property)
 
 // Answers a read of `length` units from a prefetched value as the server
 // would; false when the read wants more than came along.
-bool answer_from(const xcb_get_property_reply_t& reply, long length, Atom type, WmPropertyValue* value)
-{
+bool answer_from(const xcb_get_property_reply_t& reply, long length, Atom type, WmPropertyValue* value) {
     const unsigned long fetched = static_cast<unsigned long>(xcb_get_property_value_length(&reply));
     const unsigned long wanted = 4UL * static_cast<unsigned long>(std::max(length, 0L));
     if (reply.bytes_after > 0 && wanted > fetched) return false;
@@ -140,7 +132,7 @@ bool answer_from(const xcb_get_property_reply_t& reply, long length, Atom type, 
         for (unsigned long i = 0; i < items; ++i) {
             uint32_t word;
             std::memcpy(&word, source + 4 * i, 4);
-            const long item = word;   // zero-extended, as the X library hands out 32-bit items
+            const long item = word;  // zero-extended, as the X library hands out 32-bit items
             std::memcpy(data + i * sizeof(long), &item, sizeof(long));
         }
     } else {
@@ -155,8 +147,7 @@ bool answer_from(const xcb_get_property_reply_t& reply, long length, Atom type, 
 
 }  // namespace
 
-bool wm_client_properties_list(Display* display, Window window, const WmClientProbe& probe)
-{
+bool wm_client_properties_list(Display* display, Window window, const WmClientProbe& probe) {
     wm_client_properties_forget();
     xcb_connection_t* connection = XGetXCBConnection(display);
     const auto id = static_cast<xcb_window_t>(window);
@@ -214,7 +205,7 @@ bool wm_client_properties_list(Display* display, Window window, const WmClientPr
         } catch (...) {
             listed.clear();
             std::free(list);
-            return alive;   // no list: every reader asks the server
+            return alive;  // no list: every reader asks the server
         }
         std::free(list);
     }
@@ -223,21 +214,18 @@ bool wm_client_properties_list(Display* display, Window window, const WmClientPr
     return alive;
 }
 
-void wm_client_properties_forget()
-{
+void wm_client_properties_forget() {
     listed_window = None;
     listed.clear();
     forget_prefetched();
 }
 
-bool wm_client_lacks(Window window, Atom property)
-{
+bool wm_client_lacks(Window window, Atom property) {
     return window != None && window == listed_window && !std::binary_search(listed.begin(), listed.end(), property);
 }
 
 bool wm_get_client_property(Display* display, Window window, Atom property, long length, Atom type,
-                            WmPropertyValue* value)
-{
+                            WmPropertyValue* value) {
     *value = WmPropertyValue{};
     if (!display || property == None) return false;
     if (wm_client_lacks(window, property)) return true;
@@ -248,8 +236,7 @@ bool wm_get_client_property(Display* display, Window window, Atom property, long
 }
 
 unsigned char* wm_read_client_property(Display* display, Window window, Atom property, long length, Atom type,
-                                       int format, unsigned long* count, unsigned long* after)
-{
+                                       int format, unsigned long* count, unsigned long* after) {
     *count = 0;
     if (after) *after = 0;
     WmPropertyValue value;

@@ -10,10 +10,10 @@
 
 // What is asked for together with the property list.
 struct WmClientProbe {
-    XWindowAttributes* attributes = nullptr;   // filled as XGetWindowAttributes does
-    const Atom* prefetch = nullptr;            // properties whose values come along
+    XWindowAttributes* attributes = nullptr;  // filled as XGetWindowAttributes does
+    const Atom* prefetch = nullptr;           // properties whose values come along
     int prefetch_count = 0;
-    int* bounding_shaped = nullptr;   // set to 1 when the client has a bounding shape (SHAPE present)
+    int* bounding_shaped = nullptr;  // set to 1 when the client has a bounding shape (SHAPE present)
 };
 
 // Lists the window's properties and asks for what `probe` names, all before
@@ -34,7 +34,6 @@ bool wm_client_lacks(Window window, Atom property);
 unsigned char* wm_read_client_property(Display* display, Window window, Atom property, long length, Atom type,
                                        int format, unsigned long* count, unsigned long* after = nullptr);
 
-
 // A read of a client's property from its start, answered as XGetWindowProperty
 // answers it: `type` None when the property is missing; data (XFree it) only
 // when the type matches `type` (AnyPropertyType: any type), 32-bit items as
@@ -43,8 +42,8 @@ struct WmPropertyValue {
     unsigned char* data = nullptr;
     Atom type = None;
     int format = 0;
-    unsigned long count = 0;   // items of `format` bits
-    unsigned long after = 0;   // bytes left unread
+    unsigned long count = 0;  // items of `format` bits
+    unsigned long after = 0;  // bytes left unread
 };
 bool wm_get_client_property(Display* display, Window window, Atom property, long length, Atom type,
                             WmPropertyValue* value);

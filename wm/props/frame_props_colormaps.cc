@@ -18,29 +18,23 @@
 
 namespace {
 
-bool colour_screen()
-{
-    return wm_conn && wm_sinfo && !wm_sinfo->monochrome;
-}
+bool colour_screen() { return wm_conn && wm_sinfo && !wm_sinfo->monochrome; }
 
 // Position 0 is the client window, position p list entry p - 1.
-Window window_at(const WmFrame* frame, int position)
-{
+Window window_at(const WmFrame* frame, int position) {
     return position == 0 ? frame->client : frame->colormap_windows[position - 1];
 }
 
 // The root would lose the window manager's own event selection if its input
 // were selected for colormap tracking; it is never a client's to list.
-int register_window(Window window)
-{
+int register_window(Window window) {
     if (window == wm_sinfo->root) return 0;
     return wm_colormap_register_window(window, None, 1) != nullptr;
 }
 
 }  // namespace
 
-void wm_frame_free_colormap_windows(WmFrame* frame)
-{
+void wm_frame_free_colormap_windows(WmFrame* frame) {
     if (!frame) return;
     if (colour_screen())
         for (int i = 0; i < frame->colormap_window_count; ++i)
@@ -51,8 +45,7 @@ void wm_frame_free_colormap_windows(WmFrame* frame)
     frame->colormap_index = 0;
 }
 
-void wm_frame_read_colormap_windows(WmFrame* frame)
-{
+void wm_frame_read_colormap_windows(WmFrame* frame) {
     if (!frame || !colour_screen() || (frame->frame_flags & WM_FRAME_INTERNAL)) return;
     const bool had_list = frame->colormap_windows != nullptr;
     wm_frame_free_colormap_windows(frame);
@@ -87,8 +80,7 @@ void wm_frame_read_colormap_windows(WmFrame* frame)
     }
 }
 
-void* wm_frame_next_colormap_window(WmFrame* frame)
-{
+void* wm_frame_next_colormap_window(WmFrame* frame) {
     if (!frame || !colour_screen()) return nullptr;
     const int count = frame->colormap_windows ? frame->colormap_window_count : 0;
     if (frame->colormap_index < 0 || frame->colormap_index > count) frame->colormap_index = 0;

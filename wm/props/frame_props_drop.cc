@@ -12,32 +12,35 @@
 
 namespace {
 
-constexpr long SiteTakesDrops = 0x4;       // the client wants drops forwarded to this site
-constexpr long SiteForwarded = 0x8;        // our copy: the site lives on another window
+constexpr long SiteTakesDrops = 0x4;  // the client wants drops forwarded to this site
+constexpr long SiteForwarded = 0x8;   // our copy: the site lives on another window
 constexpr long AreaRectangles = 0;
 constexpr long AreaWindows = 1;
-constexpr long SiteHeaderWords = 5;        // window, site, flags, area type, count
+constexpr long SiteHeaderWords = 5;  // window, site, flags, area type, count
 
-void write_interest(Display* display, Window window, const WmDropSite& drop, int width, int height)
-{
-    const long words[11] = {0, 1, static_cast<long>(drop.window), drop.site,
+void write_interest(Display* display, Window window, const WmDropSite& drop, int width, int height) {
+    const long words[11] = {0,
+                            1,
+                            static_cast<long>(drop.window),
+                            drop.site,
                             (drop.flags & ~SiteTakesDrops) | SiteForwarded,
-                            AreaRectangles, 1, 0, 0, width, height};
+                            AreaRectangles,
+                            1,
+                            0,
+                            0,
+                            width,
+                            height};
     Atom atom = wm_atoms[WM_ATOM_SUN_DRAGDROP_INTEREST];
-    XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(words), 11);
+    XChangeProperty(display, window, atom, atom, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(words),
+                    11);
 }
 
-Window icon_window(const WmFrame* frame)
-{
-    return frame->icon ? frame->icon->window : None;
-}
+Window icon_window(const WmFrame* frame) { return frame->icon ? frame->icon->window : None; }
 
 // The first site of the interest that takes drops, or null. Every word a
 // site declares must lie inside what was read; a site running past the end
 // or of an unknown area type ends the walk.
-const long* find_drop_site(const long* items, unsigned long count)
-{
+const long* find_drop_site(const long* items, unsigned long count) {
     if (count < 2 || items[0] != 0) return nullptr;
     const long sites = items[1];
     unsigned long at = 2;
@@ -59,8 +62,7 @@ const long* find_drop_site(const long* items, unsigned long count)
 
 }  // namespace
 
-void wm_frame_write_sunddi(WmFrame* frame, int on_frame, int on_icon)
-{
+void wm_frame_write_sunddi(WmFrame* frame, int on_frame, int on_icon) {
     if (!frame || !wm_conn || !(frame->frame_flags & WM_FRAME_DROP_INTEREST)) return;
     Display* display = wm_conn->display;
     if (on_frame && frame->window) write_interest(display, frame->window, frame->drop, frame->width, frame->height);
@@ -68,8 +70,7 @@ void wm_frame_write_sunddi(WmFrame* frame, int on_frame, int on_icon)
         write_interest(display, icon_window(frame), frame->drop, frame->icon->width, frame->icon->height);
 }
 
-void wm_frame_read_drop_interest(WmFrame* frame, int deleted)
-{
+void wm_frame_read_drop_interest(WmFrame* frame, int deleted) {
     if (!frame || !wm_conn) return;
     Display* display = wm_conn->display;
     const Atom atom = wm_atoms[WM_ATOM_SUN_DRAGDROP_INTEREST];

@@ -20,20 +20,18 @@
 
 namespace {
 
-constexpr long kLargestWindow = 32767;   // X coordinates are 16-bit
+constexpr long kLargestWindow = 32767;  // X coordinates are 16-bit
 
 long clamp_long(long value, long low, long high) { return std::max(low, std::min(value, high)); }
 
-Window group_of(const XWMHints* hints)
-{
+Window group_of(const XWMHints* hints) {
     return hints && (hints->flags & WindowGroupHint) ? hints->window_group : None;
 }
 
 // An icon window must be a window of the client's own: never the client
 // itself, the root, or a window the window manager manages or made (the
 // frame's own icon entry for that window excepted).
-bool foreign_icon_window(const WmFrame* frame, Window window)
-{
+bool foreign_icon_window(const WmFrame* frame, Window window) {
     if (!wm_sinfo || !wm_conn) return false;
     if (window == wm_sinfo->root || window == wm_sinfo->wm_window || window == wm_sinfo->blocker ||
         window == wm_sinfo->icon_popup)
@@ -43,8 +41,7 @@ bool foreign_icon_window(const WmFrame* frame, Window window)
     return record && !(tag == WmHashTypeIcon && record == frame->icon);
 }
 
-void take_icon_window_hint(WmFrame* frame, XWMHints* hints)
-{
+void take_icon_window_hint(WmFrame* frame, XWMHints* hints) {
     if (!(hints->flags & IconWindowHint)) return;
     if (hints->icon_window == frame->client) {
         std::fputs("Warning: client window same as wm_hint icon window - ignoring hint\n", stderr);
@@ -57,16 +54,14 @@ void take_icon_window_hint(WmFrame* frame, XWMHints* hints)
 
 // One aspect term pair made non-negative; true when it is an aspect at all
 // (a zero term in either place leaves that limit out).
-bool fix_aspect(int* x, int* y)
-{
+bool fix_aspect(int* x, int* y) {
     const long ax = std::labs(static_cast<long>(*x)), ay = std::labs(static_cast<long>(*y));
     *x = static_cast<int>(std::min(ax, static_cast<long>(INT32_MAX)));
     *y = static_cast<int>(std::min(ay, static_cast<long>(INT32_MAX)));
     return *x != 0 && *y != 0;
 }
 
-int gravity_from_place(const WmFrame* frame)
-{
+int gravity_from_place(const WmFrame* frame) {
     if (!wm_sinfo || !wm_sinfo->screen) return NorthWestGravity;
     const long border2 = 2L * frame->client_border_width;
     const long below = HeightOfScreen(wm_sinfo->screen) - (frame->client_y + frame->client_height + border2);
@@ -81,19 +76,16 @@ int gravity_from_place(const WmFrame* frame)
 
 // The maximum maximized size rounded down to the increments above the base,
 // kept within what a window can be.
-int16_t maximized_extent(long screen_max, long base, long increment)
-{
+int16_t maximized_extent(long screen_max, long base, long increment) {
     long extent = (screen_max - base) / increment * increment;
     return static_cast<int16_t>(clamp_long(extent, 0, kLargestWindow));
 }
 
 }  // namespace
 
-void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given)
-{
+void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given) {
     if (!frame || !wm_conn) return;
-    const Window old_group =
-        (frame->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) ? group_of(frame->wm_hints) : None;
+    const Window old_group = (frame->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) ? group_of(frame->wm_hints) : None;
     if (frame->wm_hints && frame->wm_hints != given) {
         if (wm_frame_hooks.icon_unset_decorations) wm_frame_hooks.icon_unset_decorations(frame);
         XFree(frame->wm_hints);
@@ -114,8 +106,7 @@ void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given)
     if (wm_frame_hooks.icon_set_decorations) wm_frame_hooks.icon_set_decorations(frame);
 }
 
-void wm_frame_read_normal_hints(WmFrame* frame)
-{
+void wm_frame_read_normal_hints(WmFrame* frame) {
     if (!frame || !wm_conn) return;
     XSizeHints& h = frame->size_hints;
 
@@ -139,12 +130,18 @@ void wm_frame_read_normal_hints(WmFrame* frame)
 
     // Minimum and base stand in for each other.
     long min_w, min_h, base_w, base_h;
-    if (flags & PMinSize) min_w = h.min_width, min_h = h.min_height;
-    else if (flags & PBaseSize) min_w = h.base_width, min_h = h.base_height;
-    else min_w = min_width_floor, min_h = 3;
-    if (flags & PBaseSize) base_w = h.base_width, base_h = h.base_height;
-    else if (flags & PMinSize) base_w = h.min_width, base_h = h.min_height;
-    else base_w = base_h = 0;
+    if (flags & PMinSize)
+        min_w = h.min_width, min_h = h.min_height;
+    else if (flags & PBaseSize)
+        min_w = h.base_width, min_h = h.base_height;
+    else
+        min_w = min_width_floor, min_h = 3;
+    if (flags & PBaseSize)
+        base_w = h.base_width, base_h = h.base_height;
+    else if (flags & PMinSize)
+        base_w = h.min_width, base_h = h.min_height;
+    else
+        base_w = base_h = 0;
     min_w = std::max(min_w, min_width_floor);
     min_h = std::max(min_h, 3L);
 
@@ -162,8 +159,7 @@ void wm_frame_read_normal_hints(WmFrame* frame)
         const bool has_min = fix_aspect(&h.min_aspect.x, &h.min_aspect.y);
         const bool has_max = fix_aspect(&h.max_aspect.x, &h.max_aspect.y);
         if (has_min && has_max &&
-            static_cast<double>(h.max_aspect.x) / h.max_aspect.y <
-                static_cast<double>(h.min_aspect.x) / h.min_aspect.y)
+            static_cast<double>(h.max_aspect.x) / h.max_aspect.y < static_cast<double>(h.min_aspect.x) / h.min_aspect.y)
             std::swap(h.min_aspect, h.max_aspect);
         if (!has_min && !has_max) h.flags &= ~PAspect;
     }
@@ -193,8 +189,10 @@ void wm_frame_read_normal_hints(WmFrame* frame)
     h.max_width = fixed_w, h.max_height = fixed_h;
 
     if (!(flags & PWinGravity)) {
-        if ((supplied & PWinGravity) || !(flags & (USPosition | PPosition))) h.win_gravity = NorthWestGravity;
-        else h.win_gravity = gravity_from_place(frame);
+        if ((supplied & PWinGravity) || !(flags & (USPosition | PPosition)))
+            h.win_gravity = NorthWestGravity;
+        else
+            h.win_gravity = gravity_from_place(frame);
     }
     if (h.win_gravity < ForgetGravity || h.win_gravity > StaticGravity) h.win_gravity = NorthWestGravity;
 

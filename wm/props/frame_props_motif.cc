@@ -10,17 +10,15 @@
 
 namespace {
 
-constexpr unsigned long kAllFunctions = 0x3e;     // resize, move, minimize, maximize, close
-constexpr unsigned long kAllDecorations = 0x7e;   // border ... maximize button
+constexpr unsigned long kAllFunctions = 0x3e;    // resize, move, minimize, maximize, close
+constexpr unsigned long kAllDecorations = 0x7e;  // border ... maximize button
 
 }  // namespace
 
-void wm_frame_read_motif_hints(WmFrame* frame)
-{
+void wm_frame_read_motif_hints(WmFrame* frame) {
     if (!frame || !wm_conn) return;
-    MLMotifWmHints* hints = wm_client_lacks(frame->client, wm_conn->motif_wm_hints)
-                                ? nullptr
-                                : MLGetMotifWmHints(wm_conn, frame->client);
+    MLMotifWmHints* hints =
+        wm_client_lacks(frame->client, wm_conn->motif_wm_hints) ? nullptr : MLGetMotifWmHints(wm_conn, frame->client);
     if (hints) {
         frame->motif_flags = static_cast<unsigned long>(hints->flags);
         frame->functions = static_cast<unsigned long>(hints->functions) & 0x3f;
@@ -48,8 +46,7 @@ void wm_frame_read_motif_hints(WmFrame* frame)
     if (frame->decorations & WM_DECOR_RESIZEH) frame->decorations |= WM_DECOR_BORDER;
 }
 
-void wm_frame_read_motif_messages(WmFrame* frame)
-{
+void wm_frame_read_motif_messages(WmFrame* frame) {
     if (!frame || !wm_conn) return;
     if (frame->motif_messages) XFree(frame->motif_messages);
     int count = 0;

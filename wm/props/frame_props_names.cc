@@ -15,8 +15,7 @@
 
 namespace {
 
-void free_name(char** name)
-{
+void free_name(char** name) {
     if (*name) XFree(*name);
     *name = nullptr;
 }
@@ -28,8 +27,7 @@ bool filled(const char* text) { return text && *text; }
 Atom compound_text_atom(Display* display) { return XInternAtom(display, "COMPOUND_TEXT", True); }
 
 // The first text of a COMPOUND_TEXT value in the locale's encoding.
-char* decode_compound_text(Display* display, XTextProperty* text)
-{
+char* decode_compound_text(Display* display, XTextProperty* text) {
     char** list = nullptr;
     int count = 0;
     if (XmbTextPropertyToTextList(display, text, &list, &count) < Success || !list) return nullptr;
@@ -38,8 +36,7 @@ char* decode_compound_text(Display* display, XTextProperty* text)
     return result;
 }
 
-const char* choose_title(const WmFrame* frame)
-{
+const char* choose_title(const WmFrame* frame) {
     if (frame->wm_name && (*frame->wm_name || wm_resources.ignoreBlankNames)) return frame->wm_name;
     if (filled(frame->instance_name)) return frame->instance_name;
     if (filled(frame->class_name)) return frame->class_name;
@@ -51,8 +48,7 @@ const char* choose_title(const WmFrame* frame)
 
 // The title never points at a name that was just freed: it is chosen again
 // from the names read here.
-void wm_frame_read_names(WmFrame* frame)
-{
+void wm_frame_read_names(WmFrame* frame) {
     if (!frame || !wm_conn) return;
     Display* display = wm_conn->display;
     free_name(&frame->wm_name);
@@ -70,13 +66,12 @@ void wm_frame_read_names(WmFrame* frame)
     wm_frame_set_title(frame);
 }
 
-char* wm_fetch_text_name(Display* display, Window window, Atom property)
-{
+char* wm_fetch_text_name(Display* display, Window window, Atom property) {
     XTextProperty text{};
     if (!wm_read_text_property(display, window, property, &text) || !text.value) return nullptr;
     char* name = nullptr;
     if (text.format == 8 && text.encoding == XA_STRING) {
-        name = reinterpret_cast<char*>(text.value);   // as Xlib hands it out: terminated, freed with XFree
+        name = reinterpret_cast<char*>(text.value);  // as Xlib hands it out: terminated, freed with XFree
         text.value = nullptr;
     } else if (text.format == 8 && text.encoding != None && text.encoding == compound_text_atom(display)) {
         name = decode_compound_text(display, &text);
@@ -85,8 +80,7 @@ char* wm_fetch_text_name(Display* display, Window window, Atom property)
     return name;
 }
 
-void wm_frame_set_title(WmFrame* frame)
-{
+void wm_frame_set_title(WmFrame* frame) {
     if (!frame) return;
     frame->title = choose_title(frame);
     if (!frame->title_button) return;

@@ -12,13 +12,11 @@
 
 namespace {
 
-void update_icon_name(WmFrame* frame)
-{
+void update_icon_name(WmFrame* frame) {
     if (frame->icon && wm_frame_hooks.icon_set_name) wm_frame_hooks.icon_set_name(frame->icon);
 }
 
-void refetch_icon_name(WmFrame* frame)
-{
+void refetch_icon_name(WmFrame* frame) {
     if (frame->icon_name) XFree(frame->icon_name);
     frame->icon_name = nullptr;
     frame->icon_name = wm_fetch_text_name(wm_conn->display, frame->client, XA_WM_ICON_NAME);
@@ -26,19 +24,17 @@ void refetch_icon_name(WmFrame* frame)
     update_icon_name(frame);
 }
 
-void refetch_name(WmFrame* frame)
-{
+void refetch_name(WmFrame* frame) {
     if (frame->wm_name) XFree(frame->wm_name);
     frame->wm_name = nullptr;
     frame->wm_name = wm_fetch_text_name(wm_conn->display, frame->client, XA_WM_NAME);
     wm_frame_set_title(frame);
-    if (!frame->icon_name) update_icon_name(frame);   // the icon shows the window's name
+    if (!frame->icon_name) update_icon_name(frame);  // the icon shows the window's name
 }
 
 }  // namespace
 
-void wm_frame_handle_property_notify(WmFrame* frame, XPropertyEvent* event)
-{
+void wm_frame_handle_property_notify(WmFrame* frame, XPropertyEvent* event) {
     if (!frame || !event || !wm_conn) return;
     const Atom atom = event->atom;
     switch (atom) {

@@ -49,15 +49,13 @@ constexpr OlWindowType ol_window_types[] = {
     {WM_ATOM_OL_WT_OTHER, 0, OL_MENU_NONE},
 };
 
-const OlWindowType& window_type_row(Atom type)
-{
+const OlWindowType& window_type_row(Atom type) {
     for (const OlWindowType& row : ol_window_types)
         if (type != None && wm_atoms[row.atom] == type) return row;
     return ol_base_type;
 }
 
-int menu_type_of(Atom type, int fallback)
-{
+int menu_type_of(Atom type, int fallback) {
     if (type == None) return fallback;
     if (type == wm_atoms[WM_ATOM_OL_MENU_FULL]) return OL_MENU_FULL;
     if (type == wm_atoms[WM_ATOM_OL_MENU_LIMITED]) return OL_MENU_LIMITED;
@@ -66,20 +64,17 @@ int menu_type_of(Atom type, int fallback)
 }
 
 // A format-32 property of exactly the requested type, or null.
-long* read_longs(Display* display, Window window, Atom property, long length, Atom wanted, unsigned long* count)
-{
+long* read_longs(Display* display, Window window, Atom property, long length, Atom wanted, unsigned long* count) {
     return reinterpret_cast<long*>(wm_read_client_property(display, window, property, length, wanted, 32, count));
 }
 
-bool atom_listed(const Atom* list, int count, WmAtomIndex index)
-{
+bool atom_listed(const Atom* list, int count, WmAtomIndex index) {
     return list && std::find(list, list + count, wm_atoms[index]) != list + count;
 }
 
 }  // namespace
 
-int wm_get_ol_win_attr(Window window, long words[5])
-{
+int wm_get_ol_win_attr(Window window, long words[5]) {
     std::fill(words, words + 5, 0L);
     if (!wm_conn || !window) return 0;
     Display* display = wm_conn->display;
@@ -87,7 +82,7 @@ int wm_get_ol_win_attr(Window window, long words[5])
     unsigned long count = 0;
     const Atom attr = wm_atoms[WM_ATOM_OL_WIN_ATTR];
     if (long* items = read_longs(display, window, attr, 20, attr, &count)) {
-        if (count == 3) {   // the older form: window type, menu type, pin
+        if (count == 3) {  // the older form: window type, menu type, pin
             words[0] = OL_ATTR_WINDOW_TYPE | OL_ATTR_MENU_TYPE | OL_ATTR_PIN_STATE;
             words[1] = items[0];
             words[2] = items[1];
@@ -114,8 +109,7 @@ int wm_get_ol_win_attr(Window window, long words[5])
     return found;
 }
 
-void wm_frame_read_ol_win_attr(WmFrame* frame)
-{
+void wm_frame_read_ol_win_attr(WmFrame* frame) {
     long words[5];
     if (!frame || !wm_get_ol_win_attr(frame->client, words)) return;
     const long given = words[0];
@@ -149,8 +143,7 @@ void wm_frame_read_ol_win_attr(WmFrame* frame)
     }
 }
 
-void wm_frame_read_ol_decor(WmFrame* frame)
-{
+void wm_frame_read_ol_decor(WmFrame* frame) {
     if (!frame || !wm_conn) return;
     int count = 0;
     if (Atom* added = wm_get_atom_list_property(wm_atoms[WM_ATOM_OL_DECOR_ADD], frame->client, &count)) {
@@ -160,7 +153,7 @@ void wm_frame_read_ol_decor(WmFrame* frame)
             frame->functions |= WM_FUNC_RESIZE;
             frame->decorations |= WM_DECOR_RESIZEH;
         }
-        if (atom_listed(added, count, WM_ATOM_OL_DECOR_CLOSE)) {   // an OPEN LOOK close is an iconify
+        if (atom_listed(added, count, WM_ATOM_OL_DECOR_CLOSE)) {  // an OPEN LOOK close is an iconify
             frame->functions |= WM_FUNC_MINIMIZE;
             frame->decorations |= WM_DECOR_MINIMIZE;
         }
@@ -183,8 +176,7 @@ void wm_frame_read_ol_decor(WmFrame* frame)
     }
 }
 
-void wm_frame_read_footer(WmFrame* frame, int error)
-{
+void wm_frame_read_footer(WmFrame* frame, int error) {
     if (!frame || !wm_conn || !frame->footer_height) return;
     WmFooterText& footer = error ? frame->footer_error : frame->footer_state;
     const Atom property = wm_atoms[error ? WM_ATOM_OL_WINMSG_ERROR : WM_ATOM_OL_WINMSG_STATE];
@@ -192,20 +184,20 @@ void wm_frame_read_footer(WmFrame* frame, int error)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(wm_conn->display, frame->client, property, 0, 1000, False, XA_STRING, &type, &format,
-                           &count, &after, &data) != Success) {
+    if (XGetWindowProperty(wm_conn->display, frame->client, property, 0, 1000, False, XA_STRING, &type, &format, &count,
+                           &after, &data) != Success) {
         if (footer.text) XFree(footer.text);
         footer = {};
     } else if (type != XA_STRING || format != 8 || !data) {
-        if (data) XFree(data);   // gone or not text: the last message stays up
+        if (data) XFree(data);  // gone or not text: the last message stays up
         return;
     } else {
         if (footer.text) XFree(footer.text);
         const XFontStruct* font = wm_conn->common.font ? wm_conn->common.font->font : nullptr;
         // At most 4000 bytes come back, but their width can exceed the field.
-        const int width = font ? XTextWidth(const_cast<XFontStruct*>(font), reinterpret_cast<char*>(data),
-                                            static_cast<int>(count))
-                               : 0;
+        const int width =
+            font ? XTextWidth(const_cast<XFontStruct*>(font), reinterpret_cast<char*>(data), static_cast<int>(count))
+                 : 0;
         footer = {reinterpret_cast<char*>(data), static_cast<int16_t>(count),
                   static_cast<int16_t>(std::min(width, 32767))};
     }

@@ -9,8 +9,7 @@
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/wm.h"
 
-void wm_frame_set_wm_state(WmFrame* frame, int state)
-{
+void wm_frame_set_wm_state(WmFrame* frame, int state) {
     if (!frame || !wm_conn) return;
     long words[2] = {state, static_cast<long>(frame->icon ? frame->icon->window : None)};
     Atom atom = wm_atoms[WM_ATOM_WM_STATE];
@@ -20,8 +19,7 @@ void wm_frame_set_wm_state(WmFrame* frame, int state)
 
 // A WM_STATE of the right type with one or two items; an empty or longer
 // property, or one of another type or format, counts as none.
-int wm_frame_get_wm_state(WmFrame* frame, long* state, Window* icon_window)
-{
+int wm_frame_get_wm_state(WmFrame* frame, long* state, Window* icon_window) {
     if (!frame || !wm_conn) return 0;
     const Atom atom = wm_atoms[WM_ATOM_WM_STATE];
     unsigned long count = 0, after = 0;
@@ -36,16 +34,14 @@ int wm_frame_get_wm_state(WmFrame* frame, long* state, Window* icon_window)
     return usable ? 1 : 0;
 }
 
-void wm_frame_write_pin_state(WmFrame* frame)
-{
+void wm_frame_write_pin_state(WmFrame* frame) {
     if (!frame || !wm_conn) return;
     long pinned = (frame->frame_flags & WM_FRAME_PINNED) ? 1 : 0;
-    XChangeProperty(wm_conn->display, frame->client, wm_atoms[WM_ATOM_OL_PIN_STATE], XA_INTEGER, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&pinned), 1);
+    XChangeProperty(wm_conn->display, frame->client, wm_atoms[WM_ATOM_OL_PIN_STATE], XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pinned), 1);
 }
 
-void wm_frame_send_clientmessage(WmFrame* frame, Atom protocol, Time time)
-{
+void wm_frame_send_clientmessage(WmFrame* frame, Atom protocol, Time time) {
     if (!frame || !wm_conn) return;
     XEvent event{};
     event.xclient.type = ClientMessage;

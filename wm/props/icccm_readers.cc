@@ -12,18 +12,14 @@ namespace {
 
 // Items of a format-32 property come zero-extended; the ICCCM's signed
 // fields are 32-bit two's complement.
-long signed_item(long item)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(item));
-}
+long signed_item(long item) { return static_cast<int32_t>(static_cast<uint32_t>(item)); }
 
 constexpr long kWmHintsItems = 9;        // the last, window_group, may be missing
 constexpr long kOldSizeHintsItems = 15;  // base size and gravity came later
 constexpr long kSizeHintsItems = 18;
-constexpr long kWholeValue = 1000000;    // units: any sensible name or list
+constexpr long kWholeValue = 1000000;  // units: any sensible name or list
 
-char* copy_string(const char* text, size_t length)
-{
+char* copy_string(const char* text, size_t length) {
     auto* copy = static_cast<char*>(std::malloc(length + 1));
     if (!copy) return nullptr;
     std::memcpy(copy, text, length);
@@ -33,8 +29,7 @@ char* copy_string(const char* text, size_t length)
 
 }  // namespace
 
-XWMHints* wm_read_wm_hints(Display* display, Window window)
-{
+XWMHints* wm_read_wm_hints(Display* display, Window window) {
     unsigned long count = 0;
     auto* items = reinterpret_cast<long*>(
         wm_read_client_property(display, window, XA_WM_HINTS, kWmHintsItems, XA_WM_HINTS, 32, &count));
@@ -54,11 +49,10 @@ XWMHints* wm_read_wm_hints(Display* display, Window window)
     return hints;
 }
 
-bool wm_read_normal_hints(Display* display, Window window, XSizeHints* hints)
-{
+bool wm_read_normal_hints(Display* display, Window window, XSizeHints* hints) {
     unsigned long count = 0;
-    auto* items = reinterpret_cast<long*>(wm_read_client_property(display, window, XA_WM_NORMAL_HINTS,
-                                                                  kSizeHintsItems, XA_WM_SIZE_HINTS, 32, &count));
+    auto* items = reinterpret_cast<long*>(
+        wm_read_client_property(display, window, XA_WM_NORMAL_HINTS, kSizeHintsItems, XA_WM_SIZE_HINTS, 32, &count));
     if (!items || count < kOldSizeHintsItems) {
         if (items) XFree(items);
         return false;
@@ -89,8 +83,7 @@ bool wm_read_normal_hints(Display* display, Window window, XSizeHints* hints)
     return true;
 }
 
-bool wm_read_class_hint(Display* display, Window window, XClassHint* hint)
-{
+bool wm_read_class_hint(Display* display, Window window, XClassHint* hint) {
     unsigned long count = 0;
     auto* text = reinterpret_cast<char*>(
         wm_read_client_property(display, window, XA_WM_CLASS, kWholeValue, XA_STRING, 8, &count));
@@ -108,19 +101,17 @@ bool wm_read_class_hint(Display* display, Window window, XClassHint* hint)
     return false;
 }
 
-bool wm_read_transient_for(Display* display, Window window, Window* leader)
-{
+bool wm_read_transient_for(Display* display, Window window, Window* leader) {
     unsigned long count = 0;
-    auto* items =
-        reinterpret_cast<long*>(wm_read_client_property(display, window, XA_WM_TRANSIENT_FOR, 1, XA_WINDOW, 32, &count));
+    auto* items = reinterpret_cast<long*>(
+        wm_read_client_property(display, window, XA_WM_TRANSIENT_FOR, 1, XA_WINDOW, 32, &count));
     if (!items) return false;
     *leader = count > 0 ? static_cast<Window>(items[0]) : None;
     XFree(items);
     return true;
 }
 
-bool wm_read_text_property(Display* display, Window window, Atom property, XTextProperty* text)
-{
+bool wm_read_text_property(Display* display, Window window, Atom property, XTextProperty* text) {
     *text = XTextProperty{};
     WmPropertyValue value;
     if (!wm_get_client_property(display, window, property, kWholeValue, AnyPropertyType, &value) ||
@@ -135,8 +126,7 @@ bool wm_read_text_property(Display* display, Window window, Atom property, XText
     return true;
 }
 
-bool wm_read_window_list(Display* display, Window window, Atom property, Window** list, int* count)
-{
+bool wm_read_window_list(Display* display, Window window, Atom property, Window** list, int* count) {
     *list = nullptr;
     *count = 0;
     unsigned long items = 0;

@@ -6,9 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-XWMHints* wm_read_wm_hints(Display* display, Window window);   // XFree it
+XWMHints* wm_read_wm_hints(Display* display, Window window);  // XFree it
 bool wm_read_normal_hints(Display* display, Window window, XSizeHints* hints);
-bool wm_read_class_hint(Display* display, Window window, XClassHint* hint);   // XFree both names
+bool wm_read_class_hint(Display* display, Window window, XClassHint* hint);  // XFree both names
 bool wm_read_transient_for(Display* display, Window window, Window* leader);
 // Any type and format; the value (XFree it) ends in a zero byte.
 bool wm_read_text_property(Display* display, Window window, Atom property, XTextProperty* text);

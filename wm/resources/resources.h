@@ -14,16 +14,16 @@ struct MLFontRec;
 // reading. Integers and Booleans are longs, fonts font-cache references,
 // strings point into the resource database (not copied).
 struct WmResourceValues {
-    long resizeBorderWidth;         // pixels of the frames' resize border
-    MLFontRec* iconFont;            // icon labels
-    long moveThreshold;             // pointer travel before a press becomes a drag (0..10)
-    long xorValue;                  // XOR GC foreground; 0: all planes of the root depth
-    long modifier;                  // modifier mask of hot keys and frame bindings
+    long resizeBorderWidth;  // pixels of the frames' resize border
+    MLFontRec* iconFont;     // icon labels
+    long moveThreshold;      // pointer travel before a press becomes a drag (0..10)
+    long xorValue;           // XOR GC foreground; 0: all planes of the root depth
+    long modifier;           // modifier mask of hot keys and frame bindings
     long highlightDark;
     long stippleTitles;
     long disableClose;
-    long hotKeys;                   // hot-key group 1
-    long tabKeys;                   // hot-key group 2
+    long hotKeys;  // hot-key group 1
+    long tabKeys;  // hot-key group 2
     long backingStore;
     long packIcons;
     long stippleIcons;
@@ -41,14 +41,14 @@ struct WmResourceValues {
     long modalLenience;
     long ignoreBlankNames;
     long fakeTransients;
-    long explicitFocus;             // set when the policy was named "explicit"
+    long explicitFocus;  // set when the policy was named "explicit"
     long lowerOnIconify;
     long useIconBox;
     long limitResize;
     long motifWmInfo;
     long killSiblings;
-    long keyboardFocusPolicy;       // WmFocusPolicy
-    long iconPlacement;             // 0-7: start corner and fill direction of the icon grid
+    long keyboardFocusPolicy;  // WmFocusPolicy
+    long iconPlacement;        // 0-7: start corner and fill direction of the icon grid
     long keepOnScreen;
     long keepWithinScreen;
     const char* iconBoxGeometry;
@@ -57,11 +57,11 @@ struct WmResourceValues {
     const char* iconImageMaximum;
     const char* iconBoxTitle;
     long loadMwmResources;
-    long autoRaiseDelay;            // milliseconds
+    long autoRaiseDelay;  // milliseconds
     const char* configFile;
-    long openWinFkeys;              // hot-key group 3
-    long iconImageMaxWidth;         // at least 1
-    long iconImageMaxHeight;        // at least 1
+    long openWinFkeys;        // hot-key group 3
+    long iconImageMaxWidth;   // at least 1
+    long iconImageMaxHeight;  // at least 1
 };
 
 extern WmResourceValues wm_resources;
@@ -69,7 +69,7 @@ extern WmResourceValues wm_resources;
 enum WmFocusPolicy {
     WM_FOCUS_POINTER = 1,
     WM_FOCUS_CLICK = 2,
-    WM_FOCUS_EXPLICIT = 3,          // only as converted text; becomes click + explicitFocus
+    WM_FOCUS_EXPLICIT = 3,  // only as converted text; becomes click + explicitFocus
 };
 
 // The rows read for the global settings, under the application name and

@@ -29,11 +29,10 @@ unsigned int meta_mask(MLConnection* conn) {
 }
 
 unsigned int modifier_word_mask(MLConnection* conn, const char* word) {
-    if (const MLSymbol* row = lookup(wm_modifier_symbols, word))
-        return static_cast<unsigned int>(row->value);
+    if (const MLSymbol* row = lookup(wm_modifier_symbols, word)) return static_cast<unsigned int>(row->value);
     if (strcmpnocase(word, "alt") == 0) return alt_mask(conn);
     if (strcmpnocase(word, "meta") == 0) return meta_mask(conn);
-    return 0;   // an unknown word adds nothing
+    return 0;  // an unknown word adds nothing
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -41,7 +40,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 int wm_cvt_modifier(MLConnection* conn, const char* text, void* destination) {
-    constexpr size_t word_max = 99;   // longer words are looked up by their first 99 characters
+    constexpr size_t word_max = 99;  // longer words are looked up by their first 99 characters
     unsigned int mask = 0;
     for (const char* p = text ? text : ""; *p;) {
         p += std::strspn(p, " \t|");
@@ -71,7 +70,7 @@ int wm_cvt_icon_placement(MLConnection*, const char* text, void* destination) {
     char letters[3] = {};
     for (int word = 0; word < 2; ++word) {
         while (is_blank(*p)) ++p;
-        if (*p == '\0') return 0;   // fewer than two words
+        if (*p == '\0') return 0;  // fewer than two words
         letters[word] = *p;
         while (*p && !is_blank(*p)) ++p;
     }

@@ -2,10 +2,9 @@
 #include "wm/resources/resources.h"
 
 const MLSymbol wm_modifier_symbols[13] = {
-    {"shift", 1, ShiftMask}, {"lock", 1, LockMask}, {"control", 1, ControlMask},
-    {"mod1", 4, Mod1Mask},   {"mod2", 4, Mod2Mask}, {"mod3", 4, Mod3Mask},
-    {"mod4", 4, Mod4Mask},   {"mod5", 4, Mod5Mask}, {"m1", 2, Mod1Mask},
-    {"m2", 2, Mod2Mask},     {"m3", 2, Mod3Mask},   {"m4", 2, Mod4Mask},
+    {"shift", 1, ShiftMask}, {"lock", 1, LockMask}, {"control", 1, ControlMask}, {"mod1", 4, Mod1Mask},
+    {"mod2", 4, Mod2Mask},   {"mod3", 4, Mod3Mask}, {"mod4", 4, Mod4Mask},       {"mod5", 4, Mod5Mask},
+    {"m1", 2, Mod1Mask},     {"m2", 2, Mod2Mask},   {"m3", 2, Mod3Mask},         {"m4", 2, Mod4Mask},
     {"m5", 2, Mod5Mask},
 };
 
@@ -18,8 +17,7 @@ const MLSymbol wm_focus_policy_symbols[3] = {
 // Corner letters, the word that says the fill direction named first:
 // "lt" is left top filling rows, "tl" top left filling columns.
 const MLSymbol wm_icon_placement_symbols[8] = {
-    {"lt", 2, 0}, {"tl", 2, 1}, {"rt", 2, 2}, {"tr", 2, 3},
-    {"rb", 2, 4}, {"br", 2, 5}, {"lb", 2, 6}, {"bl", 2, 7},
+    {"lt", 2, 0}, {"tl", 2, 1}, {"rt", 2, 2}, {"tr", 2, 3}, {"rb", 2, 4}, {"br", 2, 5}, {"lb", 2, 6}, {"bl", 2, 7},
 };
 
 // The same eight placements as compass corner and fill direction.

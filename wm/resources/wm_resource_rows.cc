@@ -9,8 +9,7 @@ namespace {
 
 MLResourceRow row(const char* name, const char* class_name, MLConverter converter, size_t offset,
                   const char* default_text) {
-    return {reinterpret_cast<intptr_t>(name), reinterpret_cast<intptr_t>(class_name), converter, offset,
-            default_text};
+    return {reinterpret_cast<intptr_t>(name), reinterpret_cast<intptr_t>(class_name), converter, offset, default_text};
 }
 
 #define SLOT(field) offsetof(WmResourceValues, field)
@@ -58,8 +57,7 @@ const MLResourceRow wm_resource_rows[] = {
     row("keepOnScreen", "KeepOnScreen", MLCvtInt, SLOT(keepOnScreen), "10"),
     row("keepWithinScreen", "KeepWithinScreen", MLCvtBool, SLOT(keepWithinScreen), "on"),
     row("iconBoxGeometry", "IconBoxGeometry", MLCvtString, SLOT(iconBoxGeometry), nullptr),
-    row("maximumMaximumGeometry", "MaximumMaximumGeometry", MLCvtString, SLOT(maximumMaximumGeometry),
-        "2000x2000"),
+    row("maximumMaximumGeometry", "MaximumMaximumGeometry", MLCvtString, SLOT(maximumMaximumGeometry), "2000x2000"),
     row("iconGridGeometry", "IconGridGeometry", MLCvtString, SLOT(iconGridGeometry), nullptr),
     row("iconImageMaximum", "IconImageMaximum", MLCvtString, SLOT(iconImageMaximum), nullptr),
     row("iconBoxTitle", "IconBoxTitle", MLCvtString, SLOT(iconBoxTitle), "Icons"),

@@ -19,8 +19,8 @@ namespace {
 constexpr long NOT_GIVEN = -1;
 constexpr long ICON_IMAGE_MAXIMUM_DEFAULT = 50;
 constexpr long RESIZE_BORDER_DEFAULT = 9;
-constexpr long ICON_PLACEMENT_BOX = 0;      // left top, filling rows
-constexpr long ICON_PLACEMENT_ROOT = 6;     // bottom left, filling rows
+constexpr long ICON_PLACEMENT_BOX = 0;   // left top, filling rows
+constexpr long ICON_PLACEMENT_ROOT = 6;  // bottom left, filling rows
 constexpr long MOVE_THRESHOLD_MAX = 10;
 
 // Reads rows under {name, row, end} and {class, row, end}.
@@ -40,8 +40,7 @@ void reread_rows(MLConnection* conn, XrmQuark name, XrmQuark class_name, const M
     for (int i = 0; i < count; ++i) {
         const MLResourceRow& row = rows[i];
         XrmQuark names[3] = {name, XrmStringToQuark(reinterpret_cast<const char*>(row.name)), NULLQUARK};
-        XrmQuark classes[3] = {class_name, XrmStringToQuark(reinterpret_cast<const char*>(row.class_name)),
-                               NULLQUARK};
+        XrmQuark classes[3] = {class_name, XrmStringToQuark(reinterpret_cast<const char*>(row.class_name)), NULLQUARK};
         // Without a default text the reader succeeds only on a value it found.
         void* found = nullptr;
         if (!ml_get_resource_row(conn, names, classes, row.converter, &found, nullptr)) continue;

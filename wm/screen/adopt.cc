@@ -18,8 +18,7 @@
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
-void wm_adopt_plan(WmAdoptChild* children, int count)
-{
+void wm_adopt_plan(WmAdoptChild* children, int count) {
     std::vector<bool> listed(static_cast<size_t>(count), true);
     for (int i = 0; i < count; ++i) children[i].frame = children[i].unmap = 0;
     for (int i = 0; i < count; ++i) {
@@ -50,8 +49,7 @@ namespace {
 // screen windows and every window of a toolkit object it made (the icon
 // box's frame, the menus posted so far and the pinned copies of tear-off
 // menus), known without asking the server.
-bool owned_by_us(const WmScreen* screen, Window window)
-{
+bool owned_by_us(const WmScreen* screen, Window window) {
     if (window == screen->wm_window || window == screen->icon_popup || window == screen->blocker) return true;
     int tag = -1;
     return MLLookupHashTable(wm_conn->window_table, window, &tag) && tag == MLHashTypeObject;
@@ -61,8 +59,7 @@ bool owned_by_us(const WmScreen* screen, Window window)
 // the count is taken from the reply's length (one word per child): a root
 // with 65,536 children or more is read whole instead of leaving words behind
 // that the next reply would be read from.
-bool root_children(Display* display, Window root, std::vector<Window>* children)
-{
+bool root_children(Display* display, Window root, std::vector<Window>* children) {
     xcb_connection_t* connection = XGetXCBConnection(display);
     xcb_query_tree_reply_t* reply =
         xcb_query_tree_reply(connection, xcb_query_tree(connection, static_cast<xcb_window_t>(root)), nullptr);
@@ -80,8 +77,7 @@ bool root_children(Display* display, Window root, std::vector<Window>* children)
 
 }  // namespace
 
-int wm_adopt_windows(WmScreen* screen)
-{
+int wm_adopt_windows(WmScreen* screen) {
     Display* display = wm_conn->display;
     std::vector<Window> windows;
     if (!root_children(display, screen->root, &windows)) return 0;

@@ -24,81 +24,74 @@ constexpr unsigned char kPinOutFill[24] = {0x30, 0x00, 0x70, 0x04, 0x70, 0x0e, 0
 
 int shadow_width() { return wm_conn->common.shadowWidth; }
 
-void draw_box(Pixmap pixmap, const WmGlyphBox& box, int thickness, MLGCRec* first, MLGCRec* second)
-{
+void draw_box(Pixmap pixmap, const WmGlyphBox& box, int thickness, MLGCRec* first, MLGCRec* second) {
     if (box.width <= 0 || box.height <= 0) return;
     MLDrawBorder(wm_conn, pixmap, box.x, box.y, box.width, box.height, thickness, first, second);
 }
 
 // Every glyph ends with a raised bevel over the whole square.
-Pixmap finish(Pixmap pixmap, WmLook* look, int size)
-{
+Pixmap finish(Pixmap pixmap, WmLook* look, int size) {
     draw_box(pixmap, {0, 0, size, size}, shadow_width(), look->top_gc, look->bottom_gc);
     return pixmap;
 }
 
 }  // namespace
 
-WmGlyphBox wm_glyph_menu_bar(int size, int shadow)
-{
+WmGlyphBox wm_glyph_menu_bar(int size, int shadow) {
     int inset = std::max(shadow + 2, 4);
     int height = 2 * shadow + 2;
     return {inset, (size - height + 1) / 2, size - 2 * inset, height};
 }
 
-WmGlyphBox wm_glyph_minimize_square(int size, int shadow)
-{
+WmGlyphBox wm_glyph_minimize_square(int size, int shadow) {
     int side = size - 2 * (shadow + 5);
     if (side < 4) side = (size % 2) ? 5 : 4;
     int at = (size - side) / 2;
     return {at, at, side, side};
 }
 
-WmGlyphBox wm_glyph_maximize_square(int size, int shadow)
-{
+WmGlyphBox wm_glyph_maximize_square(int size, int shadow) {
     int inset = shadow + 2;
     return {inset, inset, size - 2 * inset, size - 2 * inset};
 }
 
-Pixmap wm_glyph_base(WmScreen* screen, MLGCRec* fill, int size, int depth)
-{
+Pixmap wm_glyph_base(WmScreen* screen, MLGCRec* fill, int size, int depth) {
     if (size < 1) return None;
     Display* display = wm_conn->display;
     Pixmap pixmap = XCreatePixmap(display, screen->root, static_cast<unsigned>(size), static_cast<unsigned>(size),
                                   static_cast<unsigned>(depth));
-    if (pixmap && fill) XFillRectangle(display, pixmap, fill->gc, 0, 0, static_cast<unsigned>(size), static_cast<unsigned>(size));
+    if (pixmap && fill)
+        XFillRectangle(display, pixmap, fill->gc, 0, 0, static_cast<unsigned>(size), static_cast<unsigned>(size));
     return pixmap;
 }
 
-Pixmap wm_draw_glyph_menu(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth)
-{
+Pixmap wm_draw_glyph_menu(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth) {
     Pixmap pixmap = wm_glyph_base(screen, fill, size, depth);
     if (!pixmap) return None;
     draw_box(pixmap, wm_glyph_menu_bar(size, shadow_width()), 2, look->top_gc, look->bottom_gc);
     return finish(pixmap, look, size);
 }
 
-Pixmap wm_draw_glyph_minimize(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth)
-{
+Pixmap wm_draw_glyph_minimize(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth) {
     Pixmap pixmap = wm_glyph_base(screen, fill, size, depth);
     if (!pixmap) return None;
     draw_box(pixmap, wm_glyph_minimize_square(size, shadow_width()), 2, look->top_gc, look->bottom_gc);
     return finish(pixmap, look, size);
 }
 
-Pixmap wm_draw_glyph_maximize(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth, int restore)
-{
+Pixmap wm_draw_glyph_maximize(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth, int restore) {
     Pixmap pixmap = wm_glyph_base(screen, fill, size, depth);
     if (!pixmap) return None;
     WmGlyphBox box = wm_glyph_maximize_square(size, shadow_width());
-    if (restore) draw_box(pixmap, box, 2, look->bottom_gc, look->top_gc);
-    else draw_box(pixmap, box, 2, look->top_gc, look->bottom_gc);
+    if (restore)
+        draw_box(pixmap, box, 2, look->bottom_gc, look->top_gc);
+    else
+        draw_box(pixmap, box, 2, look->top_gc, look->bottom_gc);
     return finish(pixmap, look, size);
 }
 
-int wm_draw_stipple_pair(Pixmap pixmap, GC gc, WmLook* look, const unsigned char* first,
-                         const unsigned char* second, int x, int y, int width, int height)
-{
+int wm_draw_stipple_pair(Pixmap pixmap, GC gc, WmLook* look, const unsigned char* first, const unsigned char* second,
+                         int x, int y, int width, int height) {
     Display* display = wm_conn->display;
     const unsigned char* patterns[2] = {first, second};
     unsigned long pixels[2] = {look->top_shadow_pixel, look->bottom_shadow_pixel};
@@ -112,16 +105,14 @@ int wm_draw_stipple_pair(Pixmap pixmap, GC gc, WmLook* look, const unsigned char
         values.stipple = stipple;
         values.ts_x_origin = x;
         values.ts_y_origin = y;
-        XChangeGC(display, gc, GCForeground | GCFillStyle | GCStipple | GCTileStipXOrigin | GCTileStipYOrigin,
-                  &values);
+        XChangeGC(display, gc, GCForeground | GCFillStyle | GCStipple | GCTileStipXOrigin | GCTileStipYOrigin, &values);
         XFillRectangle(display, pixmap, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XFreePixmap(display, stipple);
     }
     return 1;
 }
 
-Pixmap wm_draw_glyph_pin(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth, int pin_in)
-{
+Pixmap wm_draw_glyph_pin(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth, int pin_in) {
     Pixmap pixmap = wm_glyph_base(screen, fill, size, depth);
     if (!pixmap) return None;
     Display* display = wm_conn->display;

@@ -14,8 +14,7 @@ namespace {
 // What was read of each pattern, in the display's own context table (it
 // goes with the display, so a later display never finds an earlier one's
 // answers): the pixel shifted up by one, bit 0 set for one colour.
-XContext pattern_context()
-{
+XContext pattern_context() {
     static const XContext context = XUniqueContext();
     return context;
 }
@@ -23,8 +22,7 @@ XContext pattern_context()
 // Patterns larger than this are weaves, never read back.
 constexpr unsigned kLargestSolid = 16;
 
-uintptr_t read_pattern(Display* display, Pixmap pixmap)
-{
+uintptr_t read_pattern(Display* display, Pixmap pixmap) {
     Window root;
     int x, y;
     unsigned width = 0, height = 0, border, depth;
@@ -44,8 +42,7 @@ uintptr_t read_pattern(Display* display, Pixmap pixmap)
 
 }  // namespace
 
-void wm_window_background(Display* display, Pixmap pattern, XSetWindowAttributes* attributes, unsigned long* mask)
-{
+void wm_window_background(Display* display, Pixmap pattern, XSetWindowAttributes* attributes, unsigned long* mask) {
     if (!display || !pattern) return;
     XPointer found = nullptr;
     uintptr_t known = 0;

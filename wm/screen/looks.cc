@@ -13,8 +13,7 @@
 
 namespace {
 
-void fill_look(WmLook* look, unsigned long text, const MLColorSet& colors)
-{
+void fill_look(WmLook* look, unsigned long text, const MLColorSet& colors) {
     look->text_pixel = text;
     look->top_shadow_pixel = colors.top_shadow;
     look->bottom_shadow_pixel = colors.bottom_shadow;
@@ -23,8 +22,7 @@ void fill_look(WmLook* look, unsigned long text, const MLColorSet& colors)
 
 // Values shared by the shadow GCs of a look: the common font, no exposures.
 MLGCRec* shadow_gc(Drawable drawable, unsigned long foreground, unsigned long background, int mode,
-                   unsigned long extra_mask = 0, int fill_style = FillSolid)
-{
+                   unsigned long extra_mask = 0, int fill_style = FillSolid) {
     MLConnection* conn = wm_conn;
     XGCValues values{};
     unsigned long mask = GCForeground | GCBackground | GCGraphicsExposures | extra_mask;
@@ -39,8 +37,7 @@ MLGCRec* shadow_gc(Drawable drawable, unsigned long foreground, unsigned long ba
     return MLCreateGC(conn, drawable, mask, &values, mode);
 }
 
-MLGCRec* label_gc(Drawable drawable, int mode)
-{
+MLGCRec* label_gc(Drawable drawable, int mode) {
     MLConnection* conn = wm_conn;
     XGCValues values{};
     unsigned long mask = GCForeground | GCBackground;
@@ -54,8 +51,7 @@ MLGCRec* label_gc(Drawable drawable, int mode)
 }
 
 // The label area of an icon: below its image, inside its highlight.
-void clip_to_icon_label(MLGCRec* gc)
-{
+void clip_to_icon_label(MLGCRec* gc) {
     int highlight = wm_conn->common.highlightWidth;
     XRectangle area;
     area.x = static_cast<short>(2 * highlight);
@@ -65,8 +61,7 @@ void clip_to_icon_label(MLGCRec* gc)
     XSetClipRectangles(wm_conn->display, gc->gc, 0, 0, &area, 1, YXBanded);
 }
 
-MLGCRec* xor_gc(WmScreen* screen)
-{
+MLGCRec* xor_gc(WmScreen* screen) {
     XGCValues values{};
     int depth = DefaultDepthOfScreen(screen->screen);
     values.function = GXxor;
@@ -78,8 +73,7 @@ MLGCRec* xor_gc(WmScreen* screen)
                       MLGCShared);
 }
 
-MLGCRec* background_fill_gc(WmScreen* screen, Drawable drawable)
-{
+MLGCRec* background_fill_gc(WmScreen* screen, Drawable drawable) {
     XGCValues values{};
     unsigned long mask = GCFunction;
     values.function = GXcopy;
@@ -95,8 +89,7 @@ MLGCRec* background_fill_gc(WmScreen* screen, Drawable drawable)
 }
 
 // A private GC that fills a glyph's square with a look's background.
-MLGCRec* glyph_fill_gc(Drawable drawable, Pixmap tile)
-{
+MLGCRec* glyph_fill_gc(Drawable drawable, Pixmap tile) {
     XGCValues values{};
     values.foreground = 1;
     values.background = 0;
@@ -111,8 +104,7 @@ MLGCRec* glyph_fill_gc(Drawable drawable, Pixmap tile)
     return MLCreateGC(wm_conn, drawable, mask, &values, MLGCPrivate);
 }
 
-void set_fill_tile(MLGCRec* fill, Pixmap tile)
-{
+void set_fill_tile(MLGCRec* fill, Pixmap tile) {
     XGCValues values{};
     if (tile) {
         values.fill_style = FillTiled;
@@ -125,8 +117,7 @@ void set_fill_tile(MLGCRec* fill, Pixmap tile)
     }
 }
 
-void paint_glyphs(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth)
-{
+void paint_glyphs(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth) {
     look->menu_glyph = wm_draw_glyph_menu(screen, look, fill, size, depth);
     look->minimize_glyph = wm_draw_glyph_minimize(screen, look, fill, size, depth);
     look->restore_glyph = wm_draw_glyph_maximize(screen, look, fill, size, depth, 1);
@@ -137,8 +128,7 @@ void paint_glyphs(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int d
 
 }  // namespace
 
-int wm_init_look(WmScreen* screen)
-{
+int wm_init_look(WmScreen* screen) {
     MLConnection* conn = wm_conn;
     Drawable drawable = conn->private_window ? conn->private_window : screen->root;
     WmLook* unfocused = &screen->unfocused;
@@ -161,28 +151,26 @@ int wm_init_look(WmScreen* screen)
     for (int i = 0; i < 3; ++i) screen->bitmaps[i] = MLGetBuiltinBitmap(conn, bitmap_indexes[i]);
 
     unsigned long stipple_mask = GCFillStyle;
-    if (!(unfocused->bottom_gc = shadow_gc(drawable, unfocused->bottom_shadow_pixel, unfocused->top_shadow_pixel,
-                                           MLGCShared)))
+    if (!(unfocused->bottom_gc =
+              shadow_gc(drawable, unfocused->bottom_shadow_pixel, unfocused->top_shadow_pixel, MLGCShared)))
         return 0;
-    if (!(unfocused->stipple_gc = shadow_gc(drawable, conn->foreground_pixel, unfocused->top_shadow_pixel,
-                                            MLGCPrivate, stipple_mask, FillStippled)))
+    if (!(unfocused->stipple_gc = shadow_gc(drawable, conn->foreground_pixel, unfocused->top_shadow_pixel, MLGCPrivate,
+                                            stipple_mask, FillStippled)))
         return 0;
-    if (!(focused->bottom_gc = shadow_gc(drawable, focused->bottom_shadow_pixel, focused->top_shadow_pixel,
-                                         MLGCShared)))
+    if (!(focused->bottom_gc =
+              shadow_gc(drawable, focused->bottom_shadow_pixel, focused->top_shadow_pixel, MLGCShared)))
         return 0;
     if (!(focused->stipple_gc = shadow_gc(drawable, conn->foreground_pixel, focused->top_shadow_pixel, MLGCPrivate,
                                           stipple_mask, FillStippled)))
         return 0;
-    if (!(unfocused->top_gc = shadow_gc(drawable, unfocused->top_shadow_pixel, unfocused->bottom_shadow_pixel,
-                                        MLGCShared)))
+    if (!(unfocused->top_gc =
+              shadow_gc(drawable, unfocused->top_shadow_pixel, unfocused->bottom_shadow_pixel, MLGCShared)))
         return 0;
     if (!(focused->top_gc = shadow_gc(drawable, focused->top_shadow_pixel, focused->bottom_shadow_pixel, MLGCShared)))
         return 0;
-    if (!(screen->shadow_on_black_gc = shadow_gc(drawable, unfocused->top_shadow_pixel, conn->black_pixel,
-                                                 MLGCShared)))
+    if (!(screen->shadow_on_black_gc = shadow_gc(drawable, unfocused->top_shadow_pixel, conn->black_pixel, MLGCShared)))
         return 0;
-    if (!(screen->black_on_shadow_gc = shadow_gc(drawable, conn->black_pixel, unfocused->top_shadow_pixel,
-                                                 MLGCShared)))
+    if (!(screen->black_on_shadow_gc = shadow_gc(drawable, conn->black_pixel, unfocused->top_shadow_pixel, MLGCShared)))
         return 0;
     if (!(screen->xor_gc = xor_gc(screen))) return 0;
     if (!(screen->icon_label_gc = label_gc(drawable, MLGCShared))) return 0;

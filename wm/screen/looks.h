@@ -17,8 +17,8 @@ Pixmap wm_draw_glyph_maximize(WmScreen* screen, WmLook* look, MLGCRec* fill, int
 Pixmap wm_draw_glyph_pin(WmScreen* screen, WmLook* look, MLGCRec* fill, int size, int depth, int pin_in);
 // Stipples two 12x12 patterns at (x, y): the first in the top-shadow pixel,
 // the second in the bottom-shadow pixel. 0 when the patterns cannot be made.
-int wm_draw_stipple_pair(Pixmap pixmap, GC gc, WmLook* look, const unsigned char* first,
-                         const unsigned char* second, int x, int y, int width, int height);
+int wm_draw_stipple_pair(Pixmap pixmap, GC gc, WmLook* look, const unsigned char* first, const unsigned char* second,
+                         int x, int y, int width, int height);
 
 // Inner shapes of the glyphs, as rectangles inside a square of `size`.
 struct WmGlyphBox {

@@ -32,9 +32,9 @@ struct WmLook {
     Pixmap maximize_glyph;
     Pixmap pin_in_glyph;
     Pixmap pin_out_glyph;
-    MLGCRec* top_gc;        // shared: title-bar buttons' top shadow
-    MLGCRec* bottom_gc;     // shared: their bottom shadow
-    MLGCRec* stipple_gc;    // private: stippled titles of unfocused frames
+    MLGCRec* top_gc;      // shared: title-bar buttons' top shadow
+    MLGCRec* bottom_gc;   // shared: their bottom shadow
+    MLGCRec* stipple_gc;  // private: stippled titles of unfocused frames
 };
 
 // One automatic placement position for new windows.
@@ -64,28 +64,28 @@ extern const unsigned int wm_cursor_glyphs[WM_CURSOR_COUNT];
 struct WmScreen {
     Screen* screen;
     Window root;
-    MLObject* root_list_first;      // frames and root icons, through their sibling links
+    MLObject* root_list_first;  // frames and root icons, through their sibling links
     MLObject* root_list_last;
-    WmFrame* frames_first;          // every frame of the screen, newest last
+    WmFrame* frames_first;  // every frame of the screen, newest last
     WmFrame* frames_last;
-    WmFrame* focus_ring;            // most recently focused frame
-    WmFrame* pending_close;         // frame last sent a close request
+    WmFrame* focus_ring;     // most recently focused frame
+    WmFrame* pending_close;  // frame last sent a close request
     WmFrame* system_modal_first;
     WmFrame* system_modal_last;
-    WmDestroyEntry* to_destroy;     // emptied by the main loop before each event
+    WmDestroyEntry* to_destroy;  // emptied by the main loop before each event
     WmCascadeEntry* cascade;
     int16_t cascade_count;
-    int16_t monochrome;             // 1 on a one-bit root
-    MLObject* focus_owner;          // frame, icon or object holding the keyboard focus
-    unsigned long enter_serial;     // crossing events below it are stale
-    unsigned long focus_serial;     // serial of our last focus change
+    int16_t monochrome;          // 1 on a one-bit root
+    MLObject* focus_owner;       // frame, icon or object holding the keyboard focus
+    unsigned long enter_serial;  // crossing events below it are stale
+    unsigned long focus_serial;  // serial of our last focus change
     WmLook unfocused;
     WmLook focused;
     Cursor cursors[WM_CURSOR_COUNT];
-    Window wm_window;               // the window manager's own window (also move/resize feedback)
-    Window blocker;                 // full-screen input-only window under a system-modal frame
-    Window icon_popup;              // the icon title popup window
-    MLObject* icon_popup_icon;      // the icon whose title it shows, or null
+    Window wm_window;           // the window manager's own window (also move/resize feedback)
+    Window blocker;             // full-screen input-only window under a system-modal frame
+    Window icon_popup;          // the icon title popup window
+    MLObject* icon_popup_icon;  // the icon whose title it shows, or null
     unsigned long icon_popup_serial;
     int16_t max_maximized_width;
     int16_t max_maximized_height;
@@ -93,24 +93,24 @@ struct WmScreen {
     int16_t feedback_x, feedback_y;
     uint16_t feedback_height;
     unsigned long black_pixel;
-    MLGCRec* icon_label_clip_gc;    // private, clipped to an icon's label area
+    MLGCRec* icon_label_clip_gc;  // private, clipped to an icon's label area
     MLGCRec* icon_label_gc;
     MLGCRec* black_on_shadow_gc;
     MLGCRec* shadow_on_black_gc;
-    MLGCRec* xor_gc;                // on the root, for outlines
+    MLGCRec* xor_gc;  // on the root, for outlines
     MLGCRec* background_fill_gc;
-    void* bitmaps[3];               // built-in "xlogo", "terminal", "qorlogo" (MLBitmapSlot)
-    LaunchMenu* default_menu;       // the fallback window menu
-    MLMenu* default_menu_menu;      // its toolkit menu
+    void* bitmaps[3];           // built-in "xlogo", "terminal", "qorlogo" (MLBitmapSlot)
+    LaunchMenu* default_menu;   // the fallback window menu
+    MLMenu* default_menu_menu;  // its toolkit menu
     WmMenuMap* default_menu_map;
-    MLObject* menu_timer_icon;      // icon whose menu timer is pending
+    MLObject* menu_timer_icon;  // icon whose menu timer is pending
     // Icon grid.
     int grid_cell_width, grid_cell_height;
     int grid_rows, grid_columns;
     int grid_used_rows, grid_used_columns;
     int grid_x, grid_y;
     int grid_icon_count, grid_drop_count;
-    MLObject** grid_cells;          // one icon per cell, row by row
+    MLObject** grid_cells;  // one icon per cell, row by row
     // Icon box.
     WmFrame* iconbox_frame;
     MLObject* iconbox_shell;
@@ -120,10 +120,10 @@ struct WmScreen {
     LaunchMenu* iconbox_launch_menu;
     WmMenuMap* iconbox_menu_map;
     int16_t iconbox_rows, iconbox_columns;
-    MLObject* (*iconbox_scroll_callback)(MLObject*, XEvent*, intptr_t);   // the pane's own
+    MLObject* (*iconbox_scroll_callback)(MLObject*, XEvent*, intptr_t);  // the pane's own
     XSizeHints iconbox_hints;
-    WmFrame* moving_frame;          // frame moved by hand from the keyboard or a menu
-    WmFrame* shutdown_frame;        // frame of the shutdown dialogue, or null
+    WmFrame* moving_frame;    // frame moved by hand from the keyboard or a menu
+    WmFrame* shutdown_frame;  // frame of the shutdown dialogue, or null
     MLMenu* posted_window_menu;
 };
 
@@ -171,18 +171,17 @@ struct WmIconGridLayout {
 // Cell size, rows and columns on the screen, lowered by the grid geometry
 // text (when given), and the origin by icon placement (0-7).
 WmIconGridLayout wm_icon_grid_layout(int screen_width, int screen_height, int image_width, int image_height,
-                                     int font_height, int highlight_width, const char* grid_geometry,
-                                     int placement);
+                                     int font_height, int highlight_width, const char* grid_geometry, int placement);
 
 // The choices of adoption over the root's children.
 struct WmAdoptChild {
     Window window;
-    XWMHints* hints;        // null when unreadable
-    int readable;           // the attributes could be read
+    XWMHints* hints;  // null when unreadable
+    int readable;     // the attributes could be read
     int map_state;
     int override_redirect;
-    int frame;              // out: frame this child
-    int unmap;              // out: an icon window of another child, to unmap
+    int frame;  // out: frame this child
+    int unmap;  // out: an icon window of another child, to unmap
 };
 // Decides for each child whether it is framed or, being another child's icon
 // window, unmapped; hints naming an icon window of None lose that flag.

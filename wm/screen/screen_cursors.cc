@@ -8,12 +8,12 @@
 #include "wm/lifecycle/wm.h"
 
 const unsigned int wm_cursor_glyphs[WM_CURSOR_COUNT] = {
-    XC_top_left_corner,  XC_top_side,  XC_top_right_corner, XC_right_side, XC_bottom_right_corner, XC_bottom_side,
-    XC_bottom_left_corner, XC_left_side, XC_left_ptr,       XC_fleur,      XC_ul_angle,
+    XC_top_left_corner, XC_top_side,           XC_top_right_corner, XC_right_side, XC_bottom_right_corner,
+    XC_bottom_side,     XC_bottom_left_corner, XC_left_side,        XC_left_ptr,   XC_fleur,
+    XC_ul_angle,
 };
 
-void wm_init_cursors(WmScreen* screen)
-{
+void wm_init_cursors(WmScreen* screen) {
     Display* display = wm_conn->display;
     for (int i = 0; i < WM_CURSOR_COUNT; ++i) screen->cursors[i] = XCreateFontCursor(display, wm_cursor_glyphs[i]);
     MLCreateDefaultCursors(wm_conn);

@@ -22,13 +22,9 @@ int clamp_size(unsigned value) { return static_cast<int>(std::clamp<unsigned>(va
 
 }  // namespace
 
-int wm_font_height(const MLFontRec* font)
-{
-    return font && font->font ? font->font->ascent + font->font->descent : 0;
-}
+int wm_font_height(const MLFontRec* font) { return font && font->font ? font->font->ascent + font->font->descent : 0; }
 
-void wm_max_maximized_size(const char* geometry, int* width, int* height)
-{
+void wm_max_maximized_size(const char* geometry, int* width, int* height) {
     *width = *height = kMaximizedDefault;
     if (!geometry) return;
     int x = 0, y = 0;
@@ -38,19 +34,16 @@ void wm_max_maximized_size(const char* geometry, int* width, int* height)
     if (given & HeightValue) *height = clamp_size(given_height);
 }
 
-int wm_placement_step(int font_height, int shadow_width, int resize_border_width)
-{
+int wm_placement_step(int font_height, int shadow_width, int resize_border_width) {
     return font_height + 2 * shadow_width + resize_border_width + 12;
 }
 
-int wm_placement_count(int screen_width, int screen_height, int step)
-{
+int wm_placement_count(int screen_width, int screen_height, int step) {
     if (step <= 0) return 0;
     return std::max(0, std::min((screen_width / 3) / step, (screen_height / 3) / step));
 }
 
-void wm_placement_fill(WmCascadeEntry* entries, int n, int step)
-{
+void wm_placement_fill(WmCascadeEntry* entries, int n, int step) {
     int k = 0;
     auto put = [&](int i, int j) {
         entries[k].x = static_cast<int16_t>(step * i + kCascadeOrigin);
@@ -65,8 +58,7 @@ void wm_placement_fill(WmCascadeEntry* entries, int n, int step)
         for (int i = 0; i + d < n; ++i) put(i, i + d);
 }
 
-void wm_init_placement_grid(WmScreen* screen)
-{
+void wm_init_placement_grid(WmScreen* screen) {
     int step = wm_placement_step(wm_font_height(wm_conn->common.font), wm_conn->common.shadowWidth,
                                  static_cast<int>(wm_resources.resizeBorderWidth));
     int n = wm_placement_count(WidthOfScreen(screen->screen), HeightOfScreen(screen->screen), step);
@@ -81,8 +73,7 @@ void wm_init_placement_grid(WmScreen* screen)
 }
 
 WmIconGridLayout wm_icon_grid_layout(int screen_width, int screen_height, int image_width, int image_height,
-                                     int font_height, int highlight_width, const char* grid_geometry, int placement)
-{
+                                     int font_height, int highlight_width, const char* grid_geometry, int placement) {
     WmIconGridLayout grid{};
     grid.cell_width = image_width + 26;
     grid.cell_height = image_height + font_height + 3 * highlight_width + 25;
@@ -99,16 +90,30 @@ WmIconGridLayout wm_icon_grid_layout(int screen_width, int screen_height, int im
     int right_x = screen_width - grid.columns * grid.cell_width - 6;
     int bottom_y = screen_height - grid.rows * grid.cell_height - 3;
     switch (placement) {
-    case 2: case 3: grid.x = right_x; grid.y = 0; break;
-    case 4: case 5: grid.x = right_x; grid.y = bottom_y; break;
-    case 6: case 7: grid.x = 0; grid.y = bottom_y; break;
-    default: grid.x = 0; grid.y = 0; break;
+    case 2:
+    case 3:
+        grid.x = right_x;
+        grid.y = 0;
+        break;
+    case 4:
+    case 5:
+        grid.x = right_x;
+        grid.y = bottom_y;
+        break;
+    case 6:
+    case 7:
+        grid.x = 0;
+        grid.y = bottom_y;
+        break;
+    default:
+        grid.x = 0;
+        grid.y = 0;
+        break;
     }
     return grid;
 }
 
-int wm_init_icon_grid(WmScreen* screen)
-{
+int wm_init_icon_grid(WmScreen* screen) {
     WmIconGridLayout grid = wm_icon_grid_layout(
         WidthOfScreen(screen->screen), HeightOfScreen(screen->screen), static_cast<int>(wm_resources.iconImageMaxWidth),
         static_cast<int>(wm_resources.iconImageMaxHeight), wm_font_height(wm_resources.iconFont),

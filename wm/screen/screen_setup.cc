@@ -32,30 +32,26 @@ constexpr unsigned long kDefaultMenuFunctions = 0xbe;
 
 // One-bit roots draw with tiles; tests may force the answer through the
 // toolkit's screen-facts seam.
-bool monochrome_root(const WmScreen* screen)
-{
+bool monochrome_root(const WmScreen* screen) {
     if (ml_forced_colour_screen >= 0) return ml_forced_colour_screen == 0;
     return DefaultDepthOfScreen(screen->screen) <= 1;
 }
 
-long root_event_mask(const WmScreen* screen)
-{
+long root_event_mask(const WmScreen* screen) {
     long mask = SubstructureRedirectMask | ButtonPressMask;
     if (!screen->monochrome) mask |= ColormapChangeMask;
     if (wm_resources.keyboardFocusPolicy != WM_FOCUS_CLICK) mask |= EnterWindowMask;
     return mask;
 }
 
-int text_width(const MLFontRec* font, const char* text)
-{
+int text_width(const MLFontRec* font, const char* text) {
     if (!font || !font->font) return 0;
     return XTextWidth(font->font, text, static_cast<int>(std::strlen(text)));
 }
 
 // The feedback of moves and resizes: wide enough for the largest size or
 // position text, centred on the screen.
-void size_feedback(WmScreen* screen)
-{
+void size_feedback(WmScreen* screen) {
     const MLFontRec* font = wm_conn->common.font;
     char size_text[64], position_text[64];
     std::snprintf(size_text, sizeof size_text, "%d x %d", 99990, 99990);
@@ -73,14 +69,12 @@ void size_feedback(WmScreen* screen)
 
 }  // namespace
 
-int wm_create_default_menu(WmScreen* screen)
-{
+int wm_create_default_menu(WmScreen* screen) {
     screen->posted_window_menu = nullptr;
     return wm_menu_make_screen_default(screen, kDefaultMenuFunctions);
 }
 
-int wm_init_screen(WmScreen* screen, int argc, char** argv)
-{
+int wm_init_screen(WmScreen* screen, int argc, char** argv) {
     Display* display = wm_conn->display;
     screen->screen = ScreenOfDisplay(display, wm_conn->screen);
     screen->root = RootWindowOfScreen(screen->screen);
@@ -116,8 +110,7 @@ int wm_init_screen(WmScreen* screen, int argc, char** argv)
     return 1;
 }
 
-int wm_init_screens(int argc, char** argv)
-{
+int wm_init_screens(int argc, char** argv) {
     wm_cursor_font_failed = 0;
     wm_sinfo = static_cast<WmScreen*>(MemCalloc(sizeof(WmScreen)));
     if (!wm_sinfo) return 0;
@@ -137,8 +130,7 @@ int wm_init_screens(int argc, char** argv)
     return 1;
 }
 
-void wm_send_startup_marker(WmScreen* screen)
-{
+void wm_send_startup_marker(WmScreen* screen) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = screen->wm_window;

@@ -20,8 +20,7 @@ namespace {
 bool click_policy() { return wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK; }
 
 // Attributes shared by the named window and the popup.
-unsigned long drawn_window_attributes(const WmScreen* screen, XSetWindowAttributes* attributes)
-{
+unsigned long drawn_window_attributes(const WmScreen* screen, XSetWindowAttributes* attributes) {
     MLConnection* conn = wm_conn;
     unsigned long mask = CWBorderPixel | CWBackingStore | CWOverrideRedirect | CWSaveUnder | CWEventMask;
     attributes->border_pixel = 0;
@@ -39,17 +38,15 @@ unsigned long drawn_window_attributes(const WmScreen* screen, XSetWindowAttribut
     return mask;
 }
 
-Window create_drawn_window(const WmScreen* screen, int x, int y, unsigned width, unsigned height,
-                           unsigned window_class, unsigned long mask, XSetWindowAttributes* attributes)
-{
+Window create_drawn_window(const WmScreen* screen, int x, int y, unsigned width, unsigned height, unsigned window_class,
+                           unsigned long mask, XSetWindowAttributes* attributes) {
     MLConnection* conn = wm_conn;
     return XCreateWindow(conn->display, screen->root, x, y, width ? width : 1, height ? height : 1, 0,
                          conn->depth ? conn->depth : CopyFromParent, window_class,
                          conn->visual ? conn->visual : CopyFromParent, mask, attributes);
 }
 
-Window create_wm_window(const WmScreen* screen)
-{
+Window create_wm_window(const WmScreen* screen) {
     XSetWindowAttributes attributes{};
     unsigned long mask = drawn_window_attributes(screen, &attributes);
     attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
@@ -59,8 +56,7 @@ Window create_wm_window(const WmScreen* screen)
                                screen->feedback_height, CopyFromParent, mask, &attributes);
 }
 
-Window create_icon_popup(const WmScreen* screen)
-{
+Window create_icon_popup(const WmScreen* screen) {
     XSetWindowAttributes attributes{};
     unsigned long mask = drawn_window_attributes(screen, &attributes);
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask;
@@ -72,8 +68,7 @@ Window create_icon_popup(const WmScreen* screen)
     return create_drawn_window(screen, 0, 0, 10, static_cast<unsigned>(height), InputOutput, mask, &attributes);
 }
 
-Window create_blocker(const WmScreen* screen)
-{
+Window create_blocker(const WmScreen* screen) {
     XSetWindowAttributes attributes{};
     unsigned long mask = CWOverrideRedirect | CWEventMask;
     attributes.override_redirect = True;
@@ -84,12 +79,11 @@ Window create_blocker(const WmScreen* screen)
         mask |= CWCursor;
     }
     return XCreateWindow(wm_conn->display, screen->root, 0, 0, static_cast<unsigned>(WidthOfScreen(screen->screen)),
-                         static_cast<unsigned>(HeightOfScreen(screen->screen)), 0, 0, InputOnly, CopyFromParent,
-                         mask, &attributes);
+                         static_cast<unsigned>(HeightOfScreen(screen->screen)), 0, 0, InputOnly, CopyFromParent, mask,
+                         &attributes);
 }
 
-void label_wm_window(Window window, int argc, char** argv)
-{
+void label_wm_window(Window window, int argc, char** argv) {
     Display* display = wm_conn->display;
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0 && host[0])
@@ -112,8 +106,7 @@ void label_wm_window(Window window, int argc, char** argv)
 // no _MOTIF_WM_INFO at all). Properties naming a window that still exists
 // are left alone. The server may have handed the dead instance's ids to
 // this one, so a property naming this instance's own window is stale too.
-void remove_stale_root_properties(WmScreen* screen)
-{
+void remove_stale_root_properties(WmScreen* screen) {
     Display* display = wm_conn->display;
     const Atom running = wm_atoms[WM_ATOM_QOR_WM_RUNNING];
     unsigned long count = 0;
@@ -131,8 +124,7 @@ void remove_stale_root_properties(WmScreen* screen)
 
 }  // namespace
 
-int wm_create_screen_windows(WmScreen* screen, int argc, char** argv)
-{
+int wm_create_screen_windows(WmScreen* screen, int argc, char** argv) {
     if (!(screen->wm_window = create_wm_window(screen))) return 0;
     if (!(screen->icon_popup = create_icon_popup(screen))) return 0;
     if (!(screen->blocker = create_blocker(screen))) return 0;
@@ -140,8 +132,7 @@ int wm_create_screen_windows(WmScreen* screen, int argc, char** argv)
     return 1;
 }
 
-void wm_publish_root_properties(WmScreen* screen)
-{
+void wm_publish_root_properties(WmScreen* screen) {
     Display* display = wm_conn->display;
     remove_stale_root_properties(screen);
     long running = static_cast<long>(screen->wm_window);

@@ -19,8 +19,7 @@
 
 namespace {
 
-void stack_relative(Window window, Window sibling, int mode)
-{
+void stack_relative(Window window, Window sibling, int mode) {
     XWindowChanges changes{};
     changes.sibling = sibling;
     changes.stack_mode = mode;
@@ -29,16 +28,14 @@ void stack_relative(Window window, Window sibling, int mode)
 
 // Leader chains are kept free of loops when they are read; the bound only
 // guards the walk.
-WmFrame* top_leader(WmFrame* frame)
-{
+WmFrame* top_leader(WmFrame* frame) {
     for (int depth = 0; frame->leader && depth < 1000; ++depth) frame = frame->leader;
     return frame;
 }
 
 }  // namespace
 
-Window wm_window_stack_above(WmFrame* frame)
-{
+Window wm_window_stack_above(WmFrame* frame) {
     Window highest = frame->window;
     for (WmFrame* transient = frame->last_transient; transient; transient = transient->prev_transient) {
         stack_relative(transient->window, highest, Above);
@@ -47,8 +44,7 @@ Window wm_window_stack_above(WmFrame* frame)
     return highest;
 }
 
-Window wm_window_stack_below(WmFrame* frame, Window sibling)
-{
+Window wm_window_stack_below(WmFrame* frame, Window sibling) {
     const bool system_modal = frame == wm_sinfo->system_modal_first;
     if (system_modal) sibling = None;
     for (WmFrame* transient = frame->first_transient; transient; transient = transient->next_transient)
@@ -63,8 +59,7 @@ Window wm_window_stack_below(WmFrame* frame, Window sibling)
     return system_modal ? wm_sinfo->blocker : frame->window;
 }
 
-void wm_window_raise(MLObject* object)
-{
+void wm_window_raise(MLObject* object) {
     WmScreen* screen = wm_sinfo;
     if (!object || !object->window || !screen || !wm_conn) return;
     wm_frame_cancel_close();
@@ -91,8 +86,7 @@ void wm_window_raise(MLObject* object)
                                     frame->client_height, frame->client_border_width, frame->window);
 }
 
-void wm_window_lower(MLObject* object)
-{
+void wm_window_lower(MLObject* object) {
     WmScreen* screen = wm_sinfo;
     if (!object || !object->window || !screen || !wm_conn || screen->system_modal_first) return;
     Display* display = wm_conn->display;

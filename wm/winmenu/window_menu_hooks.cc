@@ -14,28 +14,22 @@
 
 namespace {
 
-LaunchMenu* store_menu(const MLMenu* menu)
-{
-    return menu ? reinterpret_cast<LaunchMenu*>(menu->user_data) : nullptr;
-}
+LaunchMenu* store_menu(const MLMenu* menu) { return menu ? reinterpret_cast<LaunchMenu*>(menu->user_data) : nullptr; }
 
-bool is_window_menu(const MLMenu* menu)
-{
+bool is_window_menu(const MLMenu* menu) {
     const LaunchMenu* store = store_menu(menu);
     return store && store->window_functions;
 }
 
 // The submenu of the posted menu's current entry, if any.
-MLMenu* current_submenu(const MLMenu* posted)
-{
+MLMenu* current_submenu(const MLMenu* posted) {
     if (!posted->entries || posted->current >= posted->entry_count) return nullptr;
     return posted->entries[posted->current].submenu;
 }
 
 // Keeps the screen's record of the posted window menu: a new top menu takes
 // the one still up down first; pinned copies are never recorded.
-void record_posted(WmScreen* screen, MLMenu* menu, XEvent* event)
-{
+void record_posted(WmScreen* screen, MLMenu* menu, XEvent* event) {
     MLMenu* posted = screen->posted_window_menu;
     if (!posted) {
         screen->posted_window_menu = menu->master ? nullptr : menu;
@@ -48,32 +42,34 @@ void record_posted(WmScreen* screen, MLMenu* menu, XEvent* event)
 
 }  // namespace
 
-MLObject* wm_menu_activate(MLObject* object, XEvent* event, intptr_t owner_value)
-{
+MLObject* wm_menu_activate(MLObject* object, XEvent* event, intptr_t owner_value) {
     auto* menu = static_cast<MLMenu*>(object);
     WmScreen* screen = wm_sinfo;
     if (!menu || !screen) return object;
     record_posted(screen, menu, event);
     auto* owner = reinterpret_cast<MLObject*>(owner_value);
     if (!owner) return object;
-    if (wm_is_icon(owner)) wm_icon_menu_activate(menu, event, owner);
-    else if (is_window_menu(menu)) wm_frame_menu_activate(menu, event, owner);
+    if (wm_is_icon(owner))
+        wm_icon_menu_activate(menu, event, owner);
+    else if (is_window_menu(menu))
+        wm_frame_menu_activate(menu, event, owner);
     return object;
 }
 
-MLObject* wm_menu_callback(MLObject* object, XEvent* event, intptr_t index)
-{
+MLObject* wm_menu_callback(MLObject* object, XEvent* event, intptr_t index) {
     auto* menu = static_cast<MLMenu*>(object);
     if (!menu) return object;
     MLObject* owner = menu->parent;
-    if (wm_is_icon(owner)) wm_icon_menu_callback(menu, event, static_cast<int>(index));
-    else if (owner && is_window_menu(menu)) wm_frame_menu_callback(menu, event, static_cast<int>(index));
-    else wm_menu_rootmenu_callback(menu, event, static_cast<int>(index));
+    if (wm_is_icon(owner))
+        wm_icon_menu_callback(menu, event, static_cast<int>(index));
+    else if (owner && is_window_menu(menu))
+        wm_frame_menu_callback(menu, event, static_cast<int>(index));
+    else
+        wm_menu_rootmenu_callback(menu, event, static_cast<int>(index));
     return object;
 }
 
-void wm_menu_rootmenu_callback(MLMenu* menu, XEvent* event, int index)
-{
+void wm_menu_rootmenu_callback(MLMenu* menu, XEvent* event, int index) {
     // 255 is a cancel and -1 the pin line of a torn-off menu: nothing to run.
     LaunchMenuItem* item = wm_menu_item_at(store_menu(menu), index);
     // A menu without a frame or icon owner only quits, restarts and starts
@@ -83,16 +79,14 @@ void wm_menu_rootmenu_callback(MLMenu* menu, XEvent* event, int index)
         ll_run_function(item->submenu_id, item->function, event, item->argument);
 }
 
-LaunchMenuItem* wm_menu_item_at(LaunchMenu* store, int index)
-{
+LaunchMenuItem* wm_menu_item_at(LaunchMenu* store, int index) {
     if (!store || index < 0 || index >= store->item_count) return nullptr;
     LaunchMenuItem* item = store->first_item;
     for (int i = 0; item && i < index; ++i) item = item->next;
     return item;
 }
 
-void wm_menu_set_entry_states(MLMenu* menu, LaunchMenu* store, const WmEntryState* wants, int count)
-{
+void wm_menu_set_entry_states(MLMenu* menu, LaunchMenu* store, const WmEntryState* wants, int count) {
     constexpr int kMost = 16;
     MLMenuEntry records[kMost];
     int changed = 0;
@@ -101,8 +95,7 @@ void wm_menu_set_entry_states(MLMenu* menu, LaunchMenu* store, const WmEntryStat
     if (changed) MLSetMenuEntries(menu, records, changed);
 }
 
-void wm_menu_set_default_item(MLMenu* menu, WmFrame* frame, int function)
-{
+void wm_menu_set_default_item(MLMenu* menu, WmFrame* frame, int function) {
     if (!menu) return;
     int index = MLMenuNoEntry;
     LaunchMenu* store = frame && frame->launch_menu ? frame->launch_menu : store_menu(menu);
@@ -111,8 +104,7 @@ void wm_menu_set_default_item(MLMenu* menu, WmFrame* frame, int function)
     MLSetMenu(menu, args, 1);
 }
 
-MLMenuEntry* wm_menu_set_menu_entry(LaunchMenu* store, MLMenuEntry* record, int function, uint8_t state)
-{
+MLMenuEntry* wm_menu_set_menu_entry(LaunchMenu* store, MLMenuEntry* record, int function, uint8_t state) {
     int index = 0;
     if (!store || !store->ml_menu || !ll_find_menu_item_by_func(store, function, &index)) return nullptr;
     const MLMenu* menu = store->ml_menu;

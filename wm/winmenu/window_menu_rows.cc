@@ -15,7 +15,7 @@ namespace {
 // One standard row: present when any of `needs` is in the function bits
 // (0: always). The accelerator texts name Alt whatever the modifier is.
 struct StandardRow {
-    const char* label;        // null for a separator
+    const char* label;  // null for a separator
     const char* accelerator;
     int function;
     unsigned long needs;
@@ -44,16 +44,14 @@ struct SharedMenu {
 };
 SharedMenu* shared_menus;
 
-bool add_rows(LaunchMenu* menu, unsigned long functions, const WmExtraMenuRow* rows, int count)
-{
+bool add_rows(LaunchMenu* menu, unsigned long functions, const WmExtraMenuRow* rows, int count) {
     for (const StandardRow& row : kRows)
         if ((!row.needs || (functions & row.needs)) &&
             !ll_add_item_to_menu(menu, row.label, row.accelerator, row.function))
             return false;
     if ((count > 0 && rows) || (functions & WM_FUNC_RECOLOR))
         if (!ll_add_item_to_menu(menu, nullptr, nullptr, LaunchSeparator)) return false;
-    if ((functions & WM_FUNC_RECOLOR) && !ll_add_item_to_menu(menu, "Recolor", "Alt+F12", LaunchRecolor))
-        return false;
+    if ((functions & WM_FUNC_RECOLOR) && !ll_add_item_to_menu(menu, "Recolor", "Alt+F12", LaunchRecolor)) return false;
     for (int i = 0; rows && i < count; ++i) {
         const int function = rows[i].label ? rows[i].code : LaunchSeparator;
         if (!ll_add_item_to_menu(menu, rows[i].label, rows[i].accelerator, function)) return false;
@@ -64,8 +62,7 @@ bool add_rows(LaunchMenu* menu, unsigned long functions, const WmExtraMenuRow* r
 }  // namespace
 
 LaunchMenu* wm_menu_create_default_wmenu(unsigned long functions, const WmExtraMenuRow* rows, int count,
-                                         const char* name)
-{
+                                         const char* name) {
     char* owned_name = stralloc(name);
     if (name && !owned_name) return nullptr;
     LaunchMenu* menu = ll_new_root_menu(owned_name, new_id());
@@ -85,8 +82,7 @@ LaunchMenu* wm_menu_create_default_wmenu(unsigned long functions, const WmExtraM
     return menu;
 }
 
-LaunchMenu* wm_window_menu_for(unsigned long functions)
-{
+LaunchMenu* wm_window_menu_for(unsigned long functions) {
     functions &= kMenuFunctions;
     for (SharedMenu* shared = shared_menus; shared; shared = shared->next)
         if (shared->functions == functions) return shared->menu;
@@ -103,16 +99,14 @@ LaunchMenu* wm_window_menu_for(unsigned long functions)
     return shared->menu;
 }
 
-MLMenu* wm_menu_copy_default(WmMenuMap** map)
-{
+MLMenu* wm_menu_copy_default(WmMenuMap** map) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !screen->default_menu_menu) return nullptr;
     *map = screen->default_menu_map;
     return MLRefMenu(screen->default_menu_menu);
 }
 
-void wm_menu_free_wmenu_map(WmMenuMap* map)
-{
+void wm_menu_free_wmenu_map(WmMenuMap* map) {
     if (!map || !map->entry_buffer) return;
     const WmScreen* screen = wm_sinfo;
     if (screen && screen->default_menu_map && screen->default_menu_map->entry_buffer == map->entry_buffer &&
@@ -122,8 +116,7 @@ void wm_menu_free_wmenu_map(WmMenuMap* map)
     map->entry_buffer = nullptr;
 }
 
-int wm_menu_make_screen_default(WmScreen* screen, unsigned long functions)
-{
+int wm_menu_make_screen_default(WmScreen* screen, unsigned long functions) {
     // The fallback is also the shared menu of its function set (the most
     // common one), and works as a window menu for the frames that get it.
     screen->default_menu = wm_window_menu_for(functions);

@@ -58,4 +58,3 @@ struct WmEntryState {
 void wm_menu_set_entry_states(MLMenu* menu, LaunchMenu* store, const WmEntryState* wants, int count);
 // The item at a chosen entry's index, or null for a cancel or an index past the items.
 LaunchMenuItem* wm_menu_item_at(LaunchMenu* store, int index);
-

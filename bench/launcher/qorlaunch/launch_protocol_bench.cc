@@ -38,19 +38,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-double ms_since(Clock::time_point start)
-{
+double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+void new_store() { LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen))); }
 
-void new_store()
-{
-    LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
-}
-
-size_t free_store()
-{
+size_t free_store() {
     size_t items = 0;
     for (const LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) items += menu->item_count;
     ll_free_menus_and_keys();
@@ -62,15 +56,18 @@ size_t free_store()
 // Starts qorlaunch on the file toward the loopback, its output discarded.
 // posix_spawn shares the address space until the exec, so the window
 // manager's side is not slowed by copy-on-write faults as after a fork.
-pid_t spawn_launcher(const std::string& program, const std::string& rc)
-{
+pid_t spawn_launcher(const std::string& program, const std::string& rc) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string path = program;
-    char* argv[] = {path.data(), const_cast<char*>("-f"), const_cast<char*>(rc.c_str()), const_cast<char*>("-h"),
-                    const_cast<char*>("127.0.0.1"), nullptr};
+    char* argv[] = {path.data(),
+                    const_cast<char*>("-f"),
+                    const_cast<char*>(rc.c_str()),
+                    const_cast<char*>("-h"),
+                    const_cast<char*>("127.0.0.1"),
+                    nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -79,17 +76,16 @@ pid_t spawn_launcher(const std::string& program, const std::string& rc)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // A second argument names another peer program (an older build, to compare).
     const std::string peer_program = argc > 2 ? argv[2] : QORLAUNCH_PATH;
     qortest::enter_private_network();
     qortest::Xvfb server;
     Display* display = XOpenDisplay(server.display_name().c_str());
-    wm_conn = display ? MLCreateConnection(server.display_name().c_str(), display, wm_program_name, wm_class_name,
-                                           nullptr)
-                      : nullptr;
+    wm_conn = display
+                  ? MLCreateConnection(server.display_name().c_str(), display, wm_program_name, wm_class_name, nullptr)
+                  : nullptr;
     if (!wm_conn) {
         std::fprintf(stderr, "launch_protocol_bench: no connection to the private X server\n");
         return 1;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kOtherObjects = 64;   // a window table as full as a busy screen's
+constexpr int kOtherObjects = 64;  // a window table as full as a busy screen's
 long handled = 0;
 
 int count_event(MLObject*, XEvent*) {

@@ -19,7 +19,7 @@ long timer_runs = 0;
 
 int tick(MLConnection*, MLTimerRec*) {
     ++timer_runs;
-    return 0;   // re-arm
+    return 0;  // re-arm
 }
 
 double cpu_ms() {
@@ -54,13 +54,14 @@ int main(int argc, char** argv) {
     const auto end = start + std::chrono::duration<double>(seconds);
     const double cpu_start = cpu_ms();
     wakeups = timer_runs = 0;
-    while (std::chrono::steady_clock::now() < end) MLWaitForSomething(conn, 0, &event, nullptr, nullptr, nullptr, nullptr);
+    while (std::chrono::steady_clock::now() < end)
+        MLWaitForSomething(conn, 0, &event, nullptr, nullptr, nullptr, nullptr);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpu_ms() - cpu_start;
     MLDestroyConnection(conn);
 
     const double per_minute = 60.0 / elapsed;
-    const double timer_rate = 60000.0 / interval_ms;   // the timer's own 120 per minute
+    const double timer_rate = 60000.0 / interval_ms;  // the timer's own 120 per minute
     printf("idle wait, one %ld ms timer, %.1f s:\n", interval_ms, elapsed);
     printf("  wake-ups per minute      %8.1f\n", wakeups * per_minute);
     printf("  timer runs per minute    %8.1f\n", timer_runs * per_minute);

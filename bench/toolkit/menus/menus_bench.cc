@@ -31,13 +31,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using namespace menu_timing;
 
-long resident_kb(pid_t pid)
-{
+long resident_kb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
 
@@ -46,8 +44,7 @@ struct Demo {
     menutest::DemoReport report;
 };
 
-Demo start_demo(const qortest::Xvfb& server, const std::vector<std::string>& extra_env)
-{
+Demo start_demo(const qortest::Xvfb& server, const std::vector<std::string>& extra_env) {
     Demo demo;
     qortest::SpawnOptions spawn;
     spawn.argv = {MENU_DEMO_PATH, "-entries", "30", "-quiet"};
@@ -63,8 +60,7 @@ struct Centre {
     int x, y;
 };
 
-Centre centre_of(Display* display, Window window)
-{
+Centre centre_of(Display* display, Window window) {
     Window root = 0, child = 0;
     int x = 0, y = 0, rx = 0, ry = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -78,7 +74,7 @@ struct Figures {
     double requests = -1, replies = -1;
     double cycle_round_trips = -1;
     long rss_before = -1, rss_after = -1;
-    int menu_x = 0, menu_y = 0;               // where the menu was posted
+    int menu_x = 0, menu_y = 0;  // where the menu was posted
     unsigned menu_width = 0, menu_height = 0;
 };
 
@@ -86,13 +82,11 @@ struct Figures {
 // on its menu button.
 class ToolkitSession : public PostServer {
 public:
-    ToolkitSession()
-    {
+    ToolkitSession() {
         Display* display = watcher_.get();
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         demo_ = start_demo(server_, trips_.env());
-        if (!demo_.report.windows.count("button-big"))
-            return;
+        if (!demo_.report.windows.count("button-big")) return;
         qortest::wait_until([&] { return qortest::viewable(display, demo_.report.windows["button-big"]); }, 10s);
         const Centre button = centre_of(display, demo_.report.windows["button-big"]);
         ready_at(button.x, button.y, 1200, 1000);
@@ -100,11 +94,9 @@ public:
 
     // Everything but the post time: motion to highlight, requests per
     // post, round trips per post and cancel, memory over 1,000 posts.
-    Figures figures(int rounds)
-    {
+    Figures figures(int rounds) {
         Figures figures;
-        if (!ready())
-            return figures;
+        if (!ready()) return figures;
         Display* display = site_.watcher;
         Window root = 0;
         unsigned border = 0, depth = 0;
@@ -124,9 +116,9 @@ public:
                     const auto start = Clock::now();
                     input().move_pointer(rx + 40, ry + y + demo_.report.heights["big"] / 2);
                     const auto end = Clock::now() + 2s;
-                    while (pixel_at(display, site_.menu, 2, y) == before && Clock::now() < end) {}
-                    if (Clock::now() < end)
-                        motions.push_back(ms_since(start));
+                    while (pixel_at(display, site_.menu, 2, y) == before && Clock::now() < end) {
+                    }
+                    if (Clock::now() < end) motions.push_back(ms_since(start));
                 }
             }
             end();
@@ -140,8 +132,7 @@ public:
         int recorded = 0;
         for (int i = 0; i < counted; i++) {
             frames_bench::RequestRecorder recorder(server_.display_name());
-            if (!recorder.available() || !recorder.start(demo_.report.windows["shell"]))
-                break;
+            if (!recorder.available() || !recorder.start(demo_.report.windows["shell"])) break;
             post();
             const frames_bench::RequestCounts counts = recorder.stop();
             requests += counts.requests;
@@ -179,8 +170,7 @@ private:
 
 // mwm's root menu made like the toolkit menu: 30 entries, one of them a
 // cascade, posted by a press on the root.
-std::string mwmrc()
-{
+std::string mwmrc() {
     std::string rc = "Buttons DefaultButtonBindings\n{\n <Btn1Down> root f.menu RootMenu\n}\nMenu RootMenu\n{\n";
     rc += " \"Root\" f.title\n";
     for (int i = 1; i < 29; ++i) rc += " \"Command " + std::to_string(i) + "\" f.exec \"true\"\n";
@@ -192,8 +182,7 @@ std::string mwmrc()
 // mwm on a fresh private server with that root menu.
 class MwmSession : public PostServer {
 public:
-    MwmSession()
-    {
+    MwmSession() {
         Display* display = watcher_.get();
         const std::string rc = home_.write_file("mwmrc", mwmrc()).string();
         qortest::SpawnOptions spawn;
@@ -217,8 +206,7 @@ private:
 // The demo's 30-entry menu in the toolkit's default look: the fixed font,
 // shadow 2, margin 2 (the highlight width), the default indicator room,
 // entry 5 a cascade; posted where the toolkit posted it.
-FloorMenu big_menu_floor(int x, int y)
-{
+FloorMenu big_menu_floor(int x, int y) {
     FloorMenu menu;
     menu.font = "fixed";
     menu.shadow = 2;
@@ -235,8 +223,7 @@ FloorMenu big_menu_floor(int x, int y)
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // A pixel read races the menu going away; such a read just counts as "not yet".
     XSetErrorHandler(ignore_errors);
     const int rounds = argc > 1 ? std::max(atoi(argv[1]), 1) : 30;
@@ -257,11 +244,11 @@ int main(int argc, char** argv)
     FloorSession floor(MENU_FLOOR_PATH, FloorWork::MapAndFill, menu, button.x, button.y);
     FloorSession menu_floor(MENU_FLOOR_PATH, FloorWork::CompleteMenu, menu, button.x, button.y);
     std::vector<PostSite*> sites;
-    for (auto [ready, site] : {std::pair{toolkit_session.ready(), &toolkit_session.site()},
-                               std::pair{mwm_session.ready(), &mwm_session.site()},
-                               std::pair{floor.ready(), &floor.site()}, std::pair{menu_floor.ready(), &menu_floor.site()}})
-        if (ready)
-            sites.push_back(site);
+    for (auto [ready, site] :
+         {std::pair{toolkit_session.ready(), &toolkit_session.site()},
+          std::pair{mwm_session.ready(), &mwm_session.site()}, std::pair{floor.ready(), &floor.site()},
+          std::pair{menu_floor.ready(), &menu_floor.site()}})
+        if (ready) sites.push_back(site);
     interleaved_posts(sites, rounds);
     const double toolkit_ms = median_ms(toolkit_session.site());
     const double mwm = median_ms(mwm_session.site());
@@ -270,18 +257,20 @@ int main(int argc, char** argv)
     const int width = menu_floor.width(), height = menu_floor.height();
     const Figures toolkit = toolkit_session.figures(rounds);
     printf("menus: press to mapped and drawn, median of %d posts, the four taken in turn\n", rounds);
-    printf("  toolkit menu (30 entries, one cascade)  %8.3f ms  (menu %ux%u)\n", toolkit_ms,
-           toolkit.menu_width, toolkit.menu_height);
+    printf("  toolkit menu (30 entries, one cascade)  %8.3f ms  (menu %ux%u)\n", toolkit_ms, toolkit.menu_width,
+           toolkit.menu_height);
     printf("  mwm root menu                           %8.3f ms\n", mwm);
-    printf("  floor                                   %8.3f ms  (a ready window of the menu's size raised,\n"
-           "                                                       mapped and filled: one write)\n",
-           floor_ms);
-    printf("  menu floor                              %8.3f ms  (menu %dx%d; one ready-made write of all a\n"
-           "                                                       post asks of the server: both grabs with the\n"
-           "                                                       menu cursor, move, raise and map, backing store\n"
-           "                                                       on, 30 labels, the cascade arrow, the raised\n"
-           "                                                       frame; nothing else)\n",
-           menu_floor_ms, width, height);
+    printf(
+        "  floor                                   %8.3f ms  (a ready window of the menu's size raised,\n"
+        "                                                       mapped and filled: one write)\n",
+        floor_ms);
+    printf(
+        "  menu floor                              %8.3f ms  (menu %dx%d; one ready-made write of all a\n"
+        "                                                       post asks of the server: both grabs with the\n"
+        "                                                       menu cursor, move, raise and map, backing store\n"
+        "                                                       on, 30 labels, the cascade arrow, the raised\n"
+        "                                                       frame; nothing else)\n",
+        menu_floor_ms, width, height);
     if (menu_floor_ms > 0 && mwm > 0)
         printf("  ratio menu floor/mwm                    %8.3f  (no menu post can be drawn sooner)\n",
                menu_floor_ms / mwm);

@@ -27,29 +27,25 @@ struct Database {
 const char* const kConverterKinds[] = {"int", "string", "bool"};
 
 // About 360 entries: per-client values, class-wide and loose defaults.
-Database& database()
-{
+Database& database() {
     static Database db = [] {
         Database d;
         for (int c = 0; c < kClients; c++)
             for (int r = 0; r < kRows; r += 2)
                 d.lines.push_back("qorbench.client" + std::to_string(c) + ".res" + std::to_string(r) + ": " +
                                   std::to_string(c * r));
-        for (int c = 0; c < kClients; c++)
-            d.lines.push_back("QORbench.Class" + std::to_string(c) + ".Res1: on");
-        for (int r = 0; r < kRows; r++)
-            d.lines.push_back("*res" + std::to_string(r) + ": " + std::to_string(r));
+        for (int c = 0; c < kClients; c++) d.lines.push_back("QORbench.Class" + std::to_string(c) + ".Res1: on");
+        for (int r = 0; r < kRows; r++) d.lines.push_back("*res" + std::to_string(r) + ": " + std::to_string(r));
         std::vector<const char*> pointers;
-        for (const std::string& line : d.lines)
-            pointers.push_back(line.c_str());
+        for (const std::string& line : d.lines) pointers.push_back(line.c_str());
         pointers.push_back(nullptr);
         d.conn = MLCreateConnection(nullptr, nullptr, "qorbench", "QORbench", pointers.data());
         for (int r = 0; r < kRows; r++) {
             std::string name = "res" + std::to_string(r), class_name = "Res" + std::to_string(r);
             MLConverter converter = r % 3 == 0 ? MLCvtInt : r % 3 == 1 ? MLCvtString : MLCvtBool;
             d.rows[r] = {static_cast<intptr_t>(XrmStringToQuark(name.c_str())),
-                         static_cast<intptr_t>(XrmStringToQuark(class_name.c_str())), converter,
-                         r * sizeof(intptr_t), "0"};
+                         static_cast<intptr_t>(XrmStringToQuark(class_name.c_str())), converter, r * sizeof(intptr_t),
+                         "0"};
         }
         if (d.conn) {
             d.names[0] = d.conn->name_quark;
@@ -63,8 +59,7 @@ Database& database()
     return db;
 }
 
-void BM_GetQResources(benchmark::State& state)
-{
+void BM_GetQResources(benchmark::State& state) {
     Database& d = database();
     if (!d.conn) {
         state.SkipWithError("no display");
@@ -80,8 +75,7 @@ void BM_GetQResources(benchmark::State& state)
 BENCHMARK(BM_GetQResources);
 
 // The same look-ups without conversion: what Xrm alone costs.
-void BM_BareXrmLookups(benchmark::State& state)
-{
+void BM_BareXrmLookups(benchmark::State& state) {
     Database& d = database();
     if (!d.conn) {
         state.SkipWithError("no display");

@@ -54,7 +54,7 @@ using bench::ms_since;
 // What the owner's side did during one transfer.
 struct OwnerWork {
     long selection_requests = 0;
-    double cpu_ms = 0;   // processor time spent handling events
+    double cpu_ms = 0;  // processor time spent handling events
 };
 
 double thread_cpu_ms() {
@@ -149,7 +149,7 @@ MLConnection* connect(const qortest::Xvfb& server) {
 }
 
 struct Spread {
-    double low, median, high;   // quartiles
+    double low, median, high;  // quartiles
 };
 
 Spread spread_of(std::vector<double> values) {
@@ -160,7 +160,7 @@ Spread spread_of(std::vector<double> values) {
 
 void selection_transfer(int rounds) {
     qortest::Xvfb server({1280, 1024, 24});
-    setenv("DISPLAY", server.display_name().c_str(), 1);   // for the xclip requestors
+    setenv("DISPLAY", server.display_name().c_str(), 1);  // for the xclip requestors
     MLConnection* conn = connect(server);
     const std::string text = text_of(300 * 1024, 160);
     MLArg args[] = {{MLArgRows, 2000}, {MLArgColumns, 160}, {MLArgWidth, 0}, {MLArgHeight, 0}};
@@ -225,7 +225,7 @@ void selection_transfer(int rounds) {
         t.peer_cpu_ms = process_cpu_ms(serving->pid()) - cpu;
         return t;
     };
-    ours();   // warm both paths up once
+    ours();  // warm both paths up once
     peer();
     std::vector<Transfer> our_runs, peer_runs;
     for (int i = 0; i < rounds; ++i) {
@@ -262,22 +262,24 @@ void selection_transfer(int rounds) {
     const Spread o = spread(our_runs, [](const Transfer& t) { return t.ms; });
     const Spread p = spread(peer_runs, [](const Transfer& t) { return t.ms; });
     const Spread r = spread_of(ratios), d = spread_of(differences);
-    printf("selection transfer of 300 KB to xclip -o, %d interleaved rounds (median, quartiles):\n"
-           "  text display %.2f ms (%.2f-%.2f), %ld bytes\n"
-           "  xclip -i     %.2f ms (%.2f-%.2f), %ld bytes\n"
-           "  per round: ratio %.2f (%.2f-%.2f) (goal at most 1.0: %s), difference %+.2f ms (%+.2f to %+.2f)\n",
-           rounds, o.median, o.low, o.high, our_runs.back().size, p.median, p.low, p.high, peer_runs.back().size,
-           r.median, r.low, r.high, r.median <= 1.0 ? "met" : "NOT met", d.median, d.low, d.high);
-    printf("  owner per transfer (medians): text display %.0f selection requests, %.0f X requests, %.0f round trips, "
-           "%.3f ms of processor time; xclip -i %.0f round trips, %.0f writes of its request buffer, "
-           "%.3f ms of processor time\n",
-           spread(our_runs, [](const Transfer& t) { return t.work.selection_requests; }).median,
-           spread(our_runs, [](const Transfer& t) { return t.requests; }).median,
-           spread(our_runs, [](const Transfer& t) { return t.round_trips; }).median,
-           spread(our_runs, [](const Transfer& t) { return t.work.cpu_ms; }).median,
-           spread(peer_runs, [](const Transfer& t) { return t.round_trips; }).median,
-           spread(peer_runs, [](const Transfer& t) { return t.writes; }).median,
-           spread(peer_runs, [](const Transfer& t) { return t.peer_cpu_ms; }).median);
+    printf(
+        "selection transfer of 300 KB to xclip -o, %d interleaved rounds (median, quartiles):\n"
+        "  text display %.2f ms (%.2f-%.2f), %ld bytes\n"
+        "  xclip -i     %.2f ms (%.2f-%.2f), %ld bytes\n"
+        "  per round: ratio %.2f (%.2f-%.2f) (goal at most 1.0: %s), difference %+.2f ms (%+.2f to %+.2f)\n",
+        rounds, o.median, o.low, o.high, our_runs.back().size, p.median, p.low, p.high, peer_runs.back().size, r.median,
+        r.low, r.high, r.median <= 1.0 ? "met" : "NOT met", d.median, d.low, d.high);
+    printf(
+        "  owner per transfer (medians): text display %.0f selection requests, %.0f X requests, %.0f round trips, "
+        "%.3f ms of processor time; xclip -i %.0f round trips, %.0f writes of its request buffer, "
+        "%.3f ms of processor time\n",
+        spread(our_runs, [](const Transfer& t) { return t.work.selection_requests; }).median,
+        spread(our_runs, [](const Transfer& t) { return t.requests; }).median,
+        spread(our_runs, [](const Transfer& t) { return t.round_trips; }).median,
+        spread(our_runs, [](const Transfer& t) { return t.work.cpu_ms; }).median,
+        spread(peer_runs, [](const Transfer& t) { return t.round_trips; }).median,
+        spread(peer_runs, [](const Transfer& t) { return t.writes; }).median,
+        spread(peer_runs, [](const Transfer& t) { return t.peer_cpu_ms; }).median);
 }
 
 void output_speed() {
@@ -289,7 +291,13 @@ void output_speed() {
     MLArg args[] = {{MLArgWidth, 0}, {MLArgHeight, 0}};
     auto* display = static_cast<MLTextDisplay*>(MLCreateTextDisplay(conn, nullptr, args, 2));
     _MLManageObject(display, 1);
-    qortest::wait_until([&] { XSync(conn->display, False); pump(conn); return (display->flags & MLObjectExposed) != 0; }, 10s);
+    qortest::wait_until(
+        [&] {
+            XSync(conn->display, False);
+            pump(conn);
+            return (display->flags & MLObjectExposed) != 0;
+        },
+        10s);
     auto start = Clock::now();
     FILE* file = fopen(path.c_str(), "r");
     std::vector<char> block(64 * 1024);
@@ -310,9 +318,10 @@ void output_speed() {
     qortest::RunResult result = qortest::run(options, 300s);
     const double theirs = ms_since(start);
     const double ratio = ours / theirs;
-    printf("10 MB of output in 80-character lines: text display %.0f ms, xterm -e cat %.0f ms (status %d), "
-           "ratio %.2f (goal at most 0.5: %s)\n",
-           ours, theirs, result.exit_status, ratio, ratio <= 0.5 ? "met" : "NOT met");
+    printf(
+        "10 MB of output in 80-character lines: text display %.0f ms, xterm -e cat %.0f ms (status %d), "
+        "ratio %.2f (goal at most 0.5: %s)\n",
+        ours, theirs, result.exit_status, ratio, ratio <= 0.5 ? "met" : "NOT met");
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ const qortest::ScreenSpec kScreen{1280, 1024, 24};
 const qortest::ScreenSpec kWideScreen{2560, 1600, 24};  // room for 500 icons
 
 struct Measures {
-    Optional move_ms, motions_ms, move_requests, move_round_trips, iconify_ms, deiconify_ms, icon_requests, icon_round_trips;
-    Optional session_mover_ms;   // the minimal mover inside this session
+    Optional move_ms, motions_ms, move_requests, move_round_trips, iconify_ms, deiconify_ms, icon_requests,
+        icon_round_trips;
+    Optional session_mover_ms;  // the minimal mover inside this session
 };
 
 struct ManyIcons {
@@ -74,8 +75,7 @@ struct ManyIcons {
 using Session = WmSession;
 
 // Maps one window at (100, 100) and returns its frame once it is shown, or None.
-Window framed_window(Session& session, Window* client)
-{
+Window framed_window(Session& session, Window* client) {
     Display* display = session.display.get();
     *client = frames_bench::make_client_at(display, 100, 100, "dynamics bench", true);
     XFlush(display);
@@ -102,8 +102,7 @@ public:
 
     // `unmanaged`: the window is override-redirect, so that a window
     // manager running on the server leaves it alone.
-    explicit MinimalMover(const qortest::Xvfb& server, bool unmanaged = false) : display_(server.open())
-    {
+    explicit MinimalMover(const qortest::Xvfb& server, bool unmanaged = false) : display_(server.open()) {
         Display* d = display_.get();
         window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), kX, kY, kWidth, kHeight, 0, 0, 0);
         if (unmanaged) {
@@ -116,16 +115,14 @@ public:
         XSync(d, False);
         thread_ = std::thread([this] { run(); });
     }
-    ~MinimalMover()
-    {
+    ~MinimalMover() {
         stop_ = true;
         thread_.join();
     }
     Window window() const { return window_; }
 
 private:
-    void run()
-    {
+    void run() {
         Display* d = display_.get();
         int x = kX, y = kY, grip_x = 0, grip_y = 0;
         bool held = false;
@@ -170,15 +167,13 @@ struct Drag {
     int x, y;              // pointer
     int frame_x, frame_y;  // frame, once it follows
 
-    void motion_to(int to_x, int to_y)
-    {
+    void motion_to(int to_x, int to_y) {
         x = to_x;
         y = to_y;
         XTestFakeMotionEvent(input, DefaultScreen(input), x, y, CurrentTime);
     }
     // The frame's next move to another place, if one comes within `deadline`.
-    bool moved(std::chrono::milliseconds deadline)
-    {
+    bool moved(std::chrono::milliseconds deadline) {
         return wait_for(watch, deadline, [&](const XEvent& e) {
             // Restacking alone (a raise on the press) reports the same place.
             if (e.type != ConfigureNotify || e.xconfigure.window != frame ||
@@ -194,8 +189,7 @@ struct Drag {
     // moves the frame by exactly that step. A manager that reads the
     // pointer when its drag starts (rather than the press) gets motions
     // that come after it has started.
-    bool engage(int step)
-    {
+    bool engage(int step) {
         motion_to(x + step * 10, y + step * 10);
         XSync(input, False);
         bool follows = moved(2s);
@@ -217,8 +211,7 @@ struct Drag {
 // Drags the frame by its title bar, alternately down-right and back; once
 // it follows the pointer, the median time from the first of 500 one-pixel
 // motions until the frame stands at the place the last one asks for.
-void measure_moves(Session& session, Window frame, int press_x, int press_y, Measures* out)
-{
+void measure_moves(Session& session, Window frame, int press_x, int press_y, Measures* out) {
     Display* watch = session.watch.get();
     XWindowAttributes frame_at;
     XGetWindowAttributes(watch, frame, &frame_at);
@@ -283,13 +276,12 @@ void measure_moves(Session& session, Window frame, int press_x, int press_y, Mea
 
 // True once a window the manager made (neither a frame nor a client) is
 // mapped: the icon.
-bool icon_mapped(Display* watch, const std::set<Window>& known)
-{
-    return wait_for(watch, kDeadline, [&](const XEvent& e) { return e.type == MapNotify && !known.count(e.xmap.window); });
+bool icon_mapped(Display* watch, const std::set<Window>& known) {
+    return wait_for(watch, kDeadline,
+                    [&](const XEvent& e) { return e.type == MapNotify && !known.count(e.xmap.window); });
 }
 
-void measure_icons(Session& session, Window client, Window frame, Measures* out)
-{
+void measure_icons(Session& session, Window client, Window frame, Measures* out) {
     Display* display = session.display.get();
     Display* watch = session.watch.get();
     const std::set<Window> known = {client, frame};
@@ -330,8 +322,7 @@ void measure_icons(Session& session, Window client, Window frame, Measures* out)
 
 // The minimal mover's moves on the session's server; `unmanaged` keeps its
 // window out of a running manager's hands (and over everything else).
-void measure_mover(Session& session, bool unmanaged, Measures* out)
-{
+void measure_mover(Session& session, bool unmanaged, Measures* out) {
     MinimalMover mover(session.server, unmanaged);
     measure_moves(session, mover.window(), MinimalMover::kX + MinimalMover::kWidth / 2,
                   MinimalMover::kY + MinimalMover::kHeight / 2, out);
@@ -339,8 +330,7 @@ void measure_mover(Session& session, bool unmanaged, Measures* out)
 
 // `moves`: the manager moves frames by their title bars (the floor manager
 // has none).
-Measures measure(const Contender& who, const std::string& home, bool moves = true)
-{
+Measures measure(const Contender& who, const std::string& home, bool moves = true) {
     Measures measures;
     Session session("wm_dynamics", who, home, kScreen);
     if (!session.up()) return measures;
@@ -371,8 +361,7 @@ Measures measure(const Contender& who, const std::string& home, bool moves = tru
 
 // The floor: the minimal mover on a bare server, and the floor manager's
 // iconify and deiconify.
-Measures measure_floor(const std::string& home)
-{
+Measures measure_floor(const std::string& home) {
     Measures measures = measure({"floor", {FLOOR_WM_PATH}, false}, home, false);
     Session session(kScreen);
     measure_mover(session, false, &measures);
@@ -380,8 +369,7 @@ Measures measure_floor(const std::string& home)
     return measures;
 }
 
-ManyIcons measure_many(const Contender& who, const std::string& home)
-{
+ManyIcons measure_many(const Contender& who, const std::string& home) {
     ManyIcons result;
     Session session("wm_dynamics", who, home, kWideScreen);
     if (!session.up()) return result;
@@ -425,8 +413,7 @@ ManyIcons measure_many(const Contender& who, const std::string& home)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const bool many = argc > 2 ? std::atoi(argv[2]) != 0 : true;
     qortest::TempDir home;
@@ -496,10 +483,9 @@ int main(int argc, char** argv)
     against_floor("deiconify", &Measures::deiconify_ms, median_of("floor", &Measures::deiconify_ms),
                   "the floor manager's");
     if (many) {
-        std::printf("iconifying %d windows one after another, on a fresh %dx%d Xvfb\n", kManyIcons,
-                    kWideScreen.width, kWideScreen.height);
-        std::printf("  %-10s %12s %16s %16s %10s\n", "", "total (ms)", "first 50 ms/icon", "last 50 ms/icon",
-                    "growth");
+        std::printf("iconifying %d windows one after another, on a fresh %dx%d Xvfb\n", kManyIcons, kWideScreen.width,
+                    kWideScreen.height);
+        std::printf("  %-10s %12s %16s %16s %10s\n", "", "total (ms)", "first 50 ms/icon", "last 50 ms/icon", "growth");
         for (const Contender& c : who) {
             ManyIcons m = measure_many(c, home.path().string());
             Optional growth = ratio(m.last_ms, m.first_ms);

@@ -11,15 +11,13 @@ namespace {
 constexpr Window kTop = ~Window{0};
 }  // namespace
 
-FocusWatch::FocusWatch(Display* display, const std::vector<Window>& clients) : display_(display), clients_(clients)
-{
+FocusWatch::FocusWatch(Display* display, const std::vector<Window>& clients) : display_(display), clients_(clients) {
     for (Window client : clients_) XSelectInput(display_, client, FocusChangeMask);
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     reset();
 }
 
-void FocusWatch::reset()
-{
+void FocusWatch::reset() {
     XSync(display_, True);
     order_.clear();
     Window root, parent, *children = nullptr;
@@ -27,7 +25,8 @@ void FocusWatch::reset()
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            bool mapped = XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state != IsUnmapped;
+            bool mapped =
+                XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state != IsUnmapped;
             order_.push_back({children[i], mapped});
         }
     }
@@ -38,8 +37,7 @@ void FocusWatch::reset()
     focused_ = is_client(focus) ? focus : None;
 }
 
-void FocusWatch::take_events()
-{
+void FocusWatch::take_events() {
     while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -47,8 +45,7 @@ void FocusWatch::take_events()
     }
 }
 
-bool FocusWatch::wait_events(std::chrono::steady_clock::time_point deadline)
-{
+bool FocusWatch::wait_events(std::chrono::steady_clock::time_point deadline) {
     if (!XPending(display_)) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() < 0) return false;
@@ -59,20 +56,17 @@ bool FocusWatch::wait_events(std::chrono::steady_clock::time_point deadline)
     return true;
 }
 
-Window FocusWatch::top_mapped() const
-{
+Window FocusWatch::top_mapped() const {
     for (auto child = order_.rbegin(); child != order_.rend(); ++child)
         if (child->mapped) return child->window;
     return None;
 }
 
-bool FocusWatch::is_client(Window window) const
-{
+bool FocusWatch::is_client(Window window) const {
     return std::find(clients_.begin(), clients_.end(), window) != clients_.end();
 }
 
-void FocusWatch::remove(Window window)
-{
+void FocusWatch::remove(Window window) {
     order_.erase(std::remove_if(order_.begin(), order_.end(), [&](const Child& c) { return c.window == window; }),
                  order_.end());
 }
@@ -80,8 +74,7 @@ void FocusWatch::remove(Window window)
 // Puts `window` directly above `sibling`, at the bottom when sibling is
 // None, or on top when sibling is `kTop`; a window already known keeps its
 // map state.
-void FocusWatch::place_above(Window window, Window sibling, bool mapped)
-{
+void FocusWatch::place_above(Window window, Window sibling, bool mapped) {
     auto old = std::find_if(order_.begin(), order_.end(), [&](const Child& c) { return c.window == window; });
     if (old != order_.end()) mapped = old->mapped;
     remove(window);
@@ -93,8 +86,7 @@ void FocusWatch::place_above(Window window, Window sibling, bool mapped)
     order_.insert(below == order_.end() ? order_.begin() : below + 1, Child{window, mapped});
 }
 
-void FocusWatch::handle(const XEvent& event)
-{
+void FocusWatch::handle(const XEvent& event) {
     const Window root = DefaultRootWindow(display_);
     switch (event.type) {
     case FocusIn:
@@ -107,12 +99,9 @@ void FocusWatch::handle(const XEvent& event)
         if (event.xfocus.window == focused_ && event.xfocus.detail != NotifyPointer) focused_ = None;
         break;
     case CreateNotify:
-        if (event.xcreatewindow.parent == root)
-            place_above(event.xcreatewindow.window, kTop, false);
+        if (event.xcreatewindow.parent == root) place_above(event.xcreatewindow.window, kTop, false);
         break;
-    case DestroyNotify:
-        remove(event.xdestroywindow.window);
-        break;
+    case DestroyNotify: remove(event.xdestroywindow.window); break;
     case ReparentNotify:
         if (event.xreparent.event != root) break;
         if (event.xreparent.parent == root)
@@ -136,8 +125,7 @@ void FocusWatch::handle(const XEvent& event)
         else
             place_above(event.xcirculate.window, None, false);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -42,7 +42,7 @@ private:
 
     Display* display_;
     std::vector<Window> clients_;
-    std::vector<Child> order_;   // bottom to top
+    std::vector<Child> order_;  // bottom to top
     Window focused_ = None;
 };
 

@@ -59,8 +59,7 @@ struct Measures {
 };
 
 // A 160x100 window in cell `index` of a 5 x 4 grid, so no two overlap.
-Window make_window(Display* display, int index)
-{
+Window make_window(Display* display, int index) {
     const int x = 40 + (index % 5) * 250, y = 40 + (index / 5) * 240;
     Window window = frames_bench::make_client_at(display, x, y, "focus bench " + std::to_string(index), false);
     XWMHints wm_hints{};
@@ -70,8 +69,7 @@ Window make_window(Display* display, int index)
     return window;
 }
 
-bool highest_mapped_is(Display* display, Window frame)
-{
+bool highest_mapped_is(Display* display, Window frame) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
@@ -87,8 +85,7 @@ bool highest_mapped_is(Display* display, Window frame)
     return found;
 }
 
-Window input_focus(Display* display)
-{
+Window input_focus(Display* display) {
     Window focus = None;
     int revert;
     XGetInputFocus(display, &focus, &revert);
@@ -96,13 +93,11 @@ Window input_focus(Display* display)
 }
 
 // Microseconds since `start`, for the trace.
-long micros_since(Clock::time_point start)
-{
+long micros_since(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
 }
 
-Measures measure(const Run& run, const std::string& home, std::FILE* trace)
-{
+Measures measure(const Run& run, const std::string& home, std::FILE* trace) {
     Measures measures;
     qortest::Xvfb server(kScreen);
     qortest::DisplayPtr display = server.open();
@@ -237,8 +232,7 @@ Measures measure(const Run& run, const std::string& home, std::FILE* trace)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::string only = argc > 2 ? argv[2] : "";
     std::FILE* trace = nullptr;
@@ -281,9 +275,12 @@ int main(int argc, char** argv)
                     cell(median_of(run.label, &Measures::round_trips)).c_str());
     }
     std::printf("ratios\n");
-    std::printf("  qorwm click / mwm explicit: %s\n", cell(ratio(latency["qorwm click"], latency["mwm explicit"])).c_str());
-    std::printf("  floor click / mwm explicit: %s\n", cell(ratio(latency["floor click"], latency["mwm explicit"])).c_str());
-    std::printf("  qorwm click / floor click:  %s\n", cell(ratio(latency["qorwm click"], latency["floor click"])).c_str());
+    std::printf("  qorwm click / mwm explicit: %s\n",
+                cell(ratio(latency["qorwm click"], latency["mwm explicit"])).c_str());
+    std::printf("  floor click / mwm explicit: %s\n",
+                cell(ratio(latency["floor click"], latency["mwm explicit"])).c_str());
+    std::printf("  qorwm click / floor click:  %s\n",
+                cell(ratio(latency["qorwm click"], latency["floor click"])).c_str());
     std::printf("  qorwm pointer / twm:        %s\n", cell(ratio(latency["qorwm pointer"], latency["twm"])).c_str());
     std::printf("  qorwm pointer / mwm pointer: %s\n",
                 cell(ratio(latency["qorwm pointer"], latency["mwm pointer"])).c_str());

@@ -49,8 +49,7 @@ struct Measures {
 };
 
 // Starts the manager on a screen that already shows kWindows windows.
-std::optional<double> time_adoption(const Contender& who, const std::string& home)
-{
+std::optional<double> time_adoption(const Contender& who, const std::string& home) {
     qortest::Xvfb server(kScreen);
     qortest::DisplayPtr display = server.open();
     std::set<Window> pending;
@@ -76,8 +75,7 @@ std::optional<double> time_adoption(const Contender& who, const std::string& hom
 
 // Maps kWindows windows one after another, then kRecordedWindows more
 // while the manager's requests are recorded.
-Measures time_mapping(const Contender& who, const std::string& home)
-{
+Measures time_mapping(const Contender& who, const std::string& home) {
     Measures measures;
     qortest::Xvfb server(kScreen);
     qortest::DisplayPtr display = server.open();
@@ -133,14 +131,13 @@ constexpr const char* kPeerMissing = "peer did not frame";
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     qortest::TempDir home;
     std::vector<Contender> contenders = wm_bench::contenders(home);
 
-    const char* const kRows[] = {"adopt 200 (ms)", "map to framed (ms)", "VmRSS after 200 (KiB)",
-                                 "requests per window", "core requests per window", "replies per window",
+    const char* const kRows[] = {"adopt 200 (ms)",        "map to framed (ms)",       "VmRSS after 200 (KiB)",
+                                 "requests per window",   "core requests per window", "replies per window",
                                  "round trips per window"};
     std::map<std::string, std::vector<Column>> results;
     std::set<std::string> gave_up;
@@ -151,8 +148,8 @@ int main(int argc, char** argv)
             auto adopt = time_adoption(who, home.path().string());
             Measures measures = time_mapping(who, home.path().string());
             measures.adopt_ms = adopt;
-            std::optional<double> row[] = {measures.adopt_ms, measures.map_ms, measures.rss_kib,
-                                           measures.requests, measures.core_requests, measures.replies,
+            std::optional<double> row[] = {measures.adopt_ms,   measures.map_ms,        measures.rss_kib,
+                                           measures.requests,   measures.core_requests, measures.replies,
                                            measures.round_trips};
             auto& columns = results[who.name];
             for (size_t i = 0; i < std::size(kRows); ++i) columns[i].push_back(row[i]);

@@ -26,16 +26,14 @@ constexpr int kIconWidth = 70, kIconHeight = 94;
 constexpr int kImage = 48, kImageAt = 11;
 constexpr int kBarWidth = 15;
 
-XRectangle rect(int x, int y, int width, int height)
-{
+XRectangle rect(int x, int y, int width, int height) {
     return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
             static_cast<unsigned short>(height)};
 }
 
 class FloorBox {
 public:
-    explicit FloorBox(Display* display, int icons) : display_(display)
-    {
+    explicit FloorBox(Display* display, int icons) : display_(display) {
         const int screen = DefaultScreen(display);
         const Window root = RootWindow(display, screen);
         const unsigned long white = WhitePixel(display, screen), black = BlackPixel(display, screen);
@@ -52,9 +50,9 @@ public:
         bar_ = XCreateSimpleWindow(display, box_, area_width + 4, 2, kBarWidth, view_height, 0, black, 0xb8a8);
         XSelectInput(display, bar_, ButtonPressMask | ButtonMotionMask);
         for (int i = 0; i < icons; ++i) {
-            const Window icon = XCreateSimpleWindow(display, area_, 6 + kCellWidth * (i % kColumns),
-                                                    3 + kCellHeight * (i / kColumns), kIconWidth, kIconHeight, 0,
-                                                    black, 0xcccccc);
+            const Window icon =
+                XCreateSimpleWindow(display, area_, 6 + kCellWidth * (i % kColumns), 3 + kCellHeight * (i / kColumns),
+                                    kIconWidth, kIconHeight, 0, black, 0xcccccc);
             XSelectInput(display, icon, ExposureMask);
             names_[icon] = "frame bench " + std::to_string(i);
         }
@@ -69,12 +67,12 @@ public:
         values.ts_x_origin = values.ts_y_origin = kImageAt;
         values.stipple = mask_;
         values.foreground = white;
-        mask_gc_ = XCreateGC(display, root, GCFillStyle | GCTileStipXOrigin | GCTileStipYOrigin | GCStipple |
-                                                GCForeground, &values);
+        mask_gc_ = XCreateGC(display, root,
+                             GCFillStyle | GCTileStipXOrigin | GCTileStipYOrigin | GCStipple | GCForeground, &values);
         values.stipple = image_;
         values.foreground = black;
-        image_gc_ = XCreateGC(display, root, GCFillStyle | GCTileStipXOrigin | GCTileStipYOrigin | GCStipple |
-                                                 GCForeground, &values);
+        image_gc_ = XCreateGC(display, root,
+                              GCFillStyle | GCTileStipXOrigin | GCTileStipYOrigin | GCStipple | GCForeground, &values);
         values.foreground = white;
         light_gc_ = XCreateGC(display, root, GCForeground, &values);
         values.foreground = 0x666666;
@@ -98,8 +96,7 @@ public:
         XSync(display, False);
         draw_exposed();
     }
-    ~FloorBox()
-    {
+    ~FloorBox() {
         if (font_) XFreeFont(display_, font_);
     }
 
@@ -111,12 +108,11 @@ public:
     // way: true when done; `moved` is called once the server has moved the
     // area, before the exposed icons are drawn.
     template <typename Moved>
-    bool scroll_on_motion(int direction, std::chrono::milliseconds deadline, Moved moved)
-    {
+    bool scroll_on_motion(int direction, std::chrono::milliseconds deadline, Moved moved) {
         if (!wait_for(display_, deadline, [&](const XEvent& e) { return e.type == MotionNotify; })) return false;
         top_row_ += direction;
         XMoveWindow(display_, area_, 0, -top_row_ * kCellHeight);
-        XSync(display_, False);   // the exposures it makes are queued now
+        XSync(display_, False);  // the exposures it makes are queued now
         moved();
         draw_thumb();
         draw_exposed();
@@ -126,22 +122,19 @@ public:
 
 private:
     // The bar's thumb at the rows shown: its old place filled as trough.
-    void draw_thumb()
-    {
+    void draw_thumb() {
         const int track = kRowsShown * kCellHeight + 3 - 2 * kBarWidth;
         const int length = std::max(8, track * kRowsShown / rows_);
         XFillRectangle(display_, bar_, trough_gc_, 2, kBarWidth + thumb_at_, kBarWidth - 4, length);
         thumb_at_ = track * top_row_ / rows_;
         XFillRectangle(display_, bar_, light_gc_, 2, kBarWidth + thumb_at_, kBarWidth - 4, length);
     }
-    void draw_exposed()
-    {
+    void draw_exposed() {
         XEvent event;
         while (XCheckTypedEvent(display_, Expose, &event))
             if (event.xexpose.count == 0) draw(event.xexpose.window);
     }
-    void draw(Window icon)
-    {
+    void draw(Window icon) {
         XFillRectangle(display_, icon, mask_gc_, kImageAt, kImageAt, kImage, kImage);
         XFillRectangle(display_, icon, image_gc_, kImageAt, kImageAt, kImage, kImage);
         XFillRectangles(display_, icon, dark_gc_, outer_dark_.data(), static_cast<int>(outer_dark_.size()));
@@ -163,8 +156,7 @@ private:
 
 }  // namespace
 
-ScrollFloor measure_scroll_floor(const qortest::ScreenSpec& screen, int icons, int steps)
-{
+ScrollFloor measure_scroll_floor(const qortest::ScreenSpec& screen, int icons, int steps) {
     ScrollFloor figures;
     WmSession session(screen);
     Display* display = session.display.get();

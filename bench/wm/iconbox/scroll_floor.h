@@ -16,10 +16,10 @@
 namespace wm_bench {
 
 struct ScrollFloor {
-    std::optional<double> moved_ms;      // the motion sent until the area is moved
-    std::optional<double> redrawn_ms;    // until the exposed icons are drawn
-    std::optional<double> requests;      // the floor client's requests per step
-    std::optional<double> server_cpu_ms;   // the server's processor time per step
+    std::optional<double> moved_ms;       // the motion sent until the area is moved
+    std::optional<double> redrawn_ms;     // until the exposed icons are drawn
+    std::optional<double> requests;       // the floor client's requests per step
+    std::optional<double> server_cpu_ms;  // the server's processor time per step
 };
 
 ScrollFloor measure_scroll_floor(const qortest::ScreenSpec& screen, int icons, int steps);

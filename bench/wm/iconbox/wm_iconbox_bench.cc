@@ -71,7 +71,7 @@ struct Measures {
     Optional scroll_moved_ms, scroll_served_ms, scroll_pixels;
     Optional iconify_ms, iconify_served_ms, deiconify_ms, deiconify_served_ms;
     Optional rss_kb, private_kb;
-    Optional barrier_ms;   // a served request with nothing else pending
+    Optional barrier_ms;      // a served request with nothing else pending
     Optional server_move_ms;  // the area moved by a cell by a plain request
     Optional scroll_requests, scroll_round_trips, icon_requests, icon_round_trips;
     // Processor time per step and per cycle, press to release and served
@@ -83,13 +83,11 @@ struct Measures {
 struct CpuSpan {
     pid_t wm, server;
     Optional wm_start, server_start;
-    CpuSpan(const WmSession& session) : wm(session.wm->pid()), server(session.server.pid())
-    {
+    CpuSpan(const WmSession& session) : wm(session.wm->pid()), server(session.server.pid()) {
         wm_start = cpu_ms(wm);
         server_start = cpu_ms(server);
     }
-    void per(int count, Optional* wm_out, Optional* server_out) const
-    {
+    void per(int count, Optional* wm_out, Optional* server_out) const {
         const Optional wm_end = cpu_ms(wm), server_end = cpu_ms(server);
         if (wm_start && wm_end) *wm_out = (*wm_end - *wm_start) / count;
         if (server_start && server_end) *server_out = (*server_end - *server_start) / count;
@@ -102,15 +100,14 @@ using Session = WmSession;
 // and the icon area that scrolls (the window with the most children).
 struct BoxView {
     Window area = None;
-    qortest::Box bar;   // root coordinates
+    qortest::Box bar;  // root coordinates
     int area_height = 0;
     int cell_pitch = 0;  // rows of icons lie this far apart
 };
 
 // The node with the most children below `node`, and its grandparent.
 void scan(const qortest::WindowNode& node, const qortest::WindowNode* parent, const qortest::WindowNode* grandparent,
-          const qortest::WindowNode** area, const qortest::WindowNode** holder)
-{
+          const qortest::WindowNode** area, const qortest::WindowNode** holder) {
     if (!*area || node.children.size() > (*area)->children.size()) {
         *area = &node;
         *holder = grandparent;
@@ -118,8 +115,7 @@ void scan(const qortest::WindowNode& node, const qortest::WindowNode* parent, co
     for (const auto& child : node.children) scan(child, &node, parent, area, holder);
 }
 
-std::optional<BoxView> find_box(Session& session)
-{
+std::optional<BoxView> find_box(Session& session) {
     qortest::Probe probe(session.server.display_name());
     // qorwm names its box by its title, mwm by its instance name.
     auto shell = probe.find_named("Icons", 4);
@@ -149,16 +145,15 @@ std::optional<BoxView> find_box(Session& session)
     XTranslateCoordinates(probe.display(), bar->id, probe.root(), 0, 0, &x, &y, &child);
     view.bar = qortest::Box{x, y, bar->width, bar->height};
     std::fprintf(stderr, "wm_iconbox: area 0x%lx %dx%d, %zu icons %d apart; bar 0x%lx %dx%d at %d,%d\n", view.area,
-                 area->width, area->height, area->children.size(), view.cell_pitch, bar->id, bar->width, bar->height,
-                 x, y);
+                 area->width, area->height, area->children.size(), view.cell_pitch, bar->id, bar->width, bar->height, x,
+                 y);
     return view;
 }
 
 // Frames 500 windows and iconifies every one; true once all frames are
 // unmapped and the manager has served a request after that.
 bool box_the_icons(Session& session, const std::string& name, std::vector<Window>* clients,
-                   std::vector<Window>* frames)
-{
+                   std::vector<Window>* frames) {
     Display* display = session.display.get();
     Display* watch = session.watch.get();
     std::set<Window> pending;
@@ -193,17 +188,17 @@ bool box_the_icons(Session& session, const std::string& name, std::vector<Window
 }
 
 // Thumb drags of one cell, down and back up in turn.
-void measure_scroll(Session& session, const BoxView& box, Measures* out)
-{
+void measure_scroll(Session& session, const BoxView& box, Measures* out) {
     Display* watch = session.watch.get();
     Display* input = session.input.get();
     XSelectInput(watch, box.area, StructureNotifyMask);
     // The track is the bar less its two square arrows; one cell of the
     // area is that share of it.
     const int track = box.bar.height - 2 * box.bar.width;
-    const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(track) * box.cell_pitch / box.area_height)));
+    const int step =
+        std::max(1, static_cast<int>(std::ceil(static_cast<double>(track) * box.cell_pitch / box.area_height)));
     const int x = box.bar.x + box.bar.width / 2;
-    int y = box.bar.y + box.bar.width + 6;   // on the thumb at the track's start
+    int y = box.bar.y + box.bar.width + 6;  // on the thumb at the track's start
     std::vector<double> moved, served, pixels;
     int last_y = 0;
     // The timed steps, then as many again through RECORD to count the
@@ -247,8 +242,8 @@ void measure_scroll(Session& session, const BoxView& box, Measures* out)
     const CpuSpan cpu(session);
     if (steps(nullptr)) cpu.per(kScrollSteps, &out->scroll_wm_cpu_ms, &out->scroll_server_cpu_ms);
     frames_bench::RequestRecorder recorder(session.server.display_name());
-    const bool recording = static_cast<int>(moved.size()) == kScrollSteps && recorder.start(box.area) &&
-                           steps(&recorder);
+    const bool recording =
+        static_cast<int>(moved.size()) == kScrollSteps && recorder.start(box.area) && steps(&recorder);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     // The server's own share: the same move of the area asked for
@@ -285,8 +280,7 @@ void measure_scroll(Session& session, const BoxView& box, Measures* out)
 }
 
 // One boxed window restored and iconified again, over and over.
-void measure_icon_cycles(Session& session, Window client, Window frame, Measures* out)
-{
+void measure_icon_cycles(Session& session, Window client, Window frame, Measures* out) {
     Display* display = session.display.get();
     Display* watch = session.watch.get();
     std::vector<double> iconify, iconify_served, deiconify, deiconify_served;
@@ -329,8 +323,8 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
     const CpuSpan cpu(session);
     if (cycles(nullptr)) cpu.per(kIconCycles, &out->icon_wm_cpu_ms, &out->icon_server_cpu_ms);
     frames_bench::RequestRecorder recorder(session.server.display_name());
-    const bool recording = static_cast<int>(iconify_served.size()) == kIconCycles && recorder.start(frame) &&
-                           cycles(&recorder);
+    const bool recording =
+        static_cast<int>(iconify_served.size()) == kIconCycles && recorder.start(frame) && cycles(&recorder);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     if (static_cast<int>(iconify_served.size()) != kIconCycles) {
@@ -348,8 +342,7 @@ void measure_icon_cycles(Session& session, Window client, Window frame, Measures
 }
 
 // `scroll`: the manager's box scrolls (the floor manager's does not).
-Measures measure(const Contender& who, const std::string& home, bool scroll = true)
-{
+Measures measure(const Contender& who, const std::string& home, bool scroll = true) {
     Measures measures;
     Session session("wm_iconbox", who, home, kScreen);
     if (!session.up()) return measures;
@@ -377,8 +370,8 @@ Measures measure(const Contender& who, const std::string& home, bool scroll = tr
     for (size_t i = 0; i < clients.size(); ++i) {
         Window child;
         int x = 0, y = 0;
-        XTranslateCoordinates(session.display.get(), clients[i], DefaultRootWindow(session.display.get()), 0, 0, &x,
-                              &y, &child);
+        XTranslateCoordinates(session.display.get(), clients[i], DefaultRootWindow(session.display.get()), 0, 0, &x, &y,
+                              &child);
         if (x > chosen_x) {
             chosen_x = x;
             chosen = i;
@@ -390,8 +383,7 @@ Measures measure(const Contender& who, const std::string& home, bool scroll = tr
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     qortest::TempDir home;
     // BENCH_QORWM_BEFORE names another qorwm binary (an earlier build) to
@@ -418,7 +410,7 @@ int main(int argc, char** argv)
     struct Row {
         const char* label;
         Optional Measures::*field;
-        double goal;   // at most this share of mwm's; 0: no goal
+        double goal;  // at most this share of mwm's; 0: no goal
     };
     const Row rows[] = {
         {"scroll step: area moved (ms)", &Measures::scroll_moved_ms, 0},
@@ -441,9 +433,10 @@ int main(int argc, char** argv)
         {"resident set, 500 icons (kB)", &Measures::rss_kb, 1.0},
         {"  private pages (kB)", &Measures::private_kb, 0},
     };
-    std::printf("%d icons in the box, %d scroll steps and %d icon cycles, median of %d rounds, each on a fresh "
-                "%dx%d Xvfb\n",
-                kIcons, kScrollSteps, kIconCycles, rounds, kScreen.width, kScreen.height);
+    std::printf(
+        "%d icons in the box, %d scroll steps and %d icon cycles, median of %d rounds, each on a fresh "
+        "%dx%d Xvfb\n",
+        kIcons, kScrollSteps, kIconCycles, rounds, kScreen.width, kScreen.height);
     const bool with_before = who.size() > 2;
     std::printf("  %-44s %10s %10s %10s", "", "qorwm", "mwm", "qorwm/mwm");
     if (with_before) std::printf(" %10s %10s", "before", "before/mwm");
@@ -474,9 +467,10 @@ int main(int argc, char** argv)
         return median(values);
     };
     const Optional floor_redrawn = floor_median(&ScrollFloor::redrawn_ms);
-    std::printf("scroll floor: a bare client on a server of its own moves its area of %d icons by a cell and draws "
-                "the icons that come into view\n",
-                kIcons);
+    std::printf(
+        "scroll floor: a bare client on a server of its own moves its area of %d icons by a cell and draws "
+        "the icons that come into view\n",
+        kIcons);
     std::printf("  %-44s %10s\n", "area moved (ms)", cell(floor_median(&ScrollFloor::moved_ms)).c_str());
     std::printf("  %-44s %10s\n", "redrawn (ms)", cell(floor_redrawn).c_str());
     std::printf("  %-44s %10s\n", "requests per step", cell(floor_median(&ScrollFloor::requests)).c_str());
@@ -497,8 +491,8 @@ int main(int argc, char** argv)
         std::printf("  %-44s %10s\n", row.label, cell(floor).c_str());
         if (row.goal > 0 && floor && mwm)
             goals.push_back("half of mwm's " + std::string(row.label) + " (" + cell(*mwm * row.goal) +
-                            ") against the icon floor's (" + cell(floor) + "): " +
-                            (*floor <= *mwm * row.goal ? "reachable" : "below the floor"));
+                            ") against the icon floor's (" + cell(floor) +
+                            "): " + (*floor <= *mwm * row.goal ? "reachable" : "below the floor"));
     }
     std::printf("goals\n");
     for (const std::string& line : goals) std::printf("  %s\n", line.c_str());

@@ -19,9 +19,7 @@ namespace {
 using namespace wm_bench;
 
 // Milliseconds to ready, or a negative value when it never got there.
-double time_startup(const qortest::Xvfb& server, Display* display, const Contender& who,
-                    const std::string& home)
-{
+double time_startup(const qortest::Xvfb& server, Display* display, const Contender& who, const std::string& home) {
     double ms = -1;
     stop(start_until_ready(server, display, who, home, &ms), display);
     return ms;
@@ -29,8 +27,7 @@ double time_startup(const qortest::Xvfb& server, Display* display, const Contend
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     qortest::TempDir home;
     qortest::Xvfb server;

@@ -29,8 +29,7 @@ struct Sample {
     std::map<std::string, double> counts;
 };
 
-std::set<XID> client_bases(Display* display)
-{
+std::set<XID> client_bases(Display* display) {
     int count = 0;
     XResClient* clients = nullptr;
     std::set<XID> bases;
@@ -42,8 +41,7 @@ std::set<XID> client_bases(Display* display)
 }
 
 // Resources of every client that was not there before the window manager.
-std::map<std::string, double> new_client_resources(Display* display, const std::set<XID>& before)
-{
+std::map<std::string, double> new_client_resources(Display* display, const std::set<XID>& before) {
     std::map<std::string, double> counts;
     for (XID base : client_bases(display)) {
         if (before.count(base)) continue;
@@ -62,8 +60,7 @@ std::map<std::string, double> new_client_resources(Display* display, const std::
     return counts;
 }
 
-Sample measure(const qortest::Xvfb& server, Display* display, const Contender& who, const std::string& home)
-{
+Sample measure(const qortest::Xvfb& server, Display* display, const Contender& who, const std::string& home) {
     Sample sample;
     std::set<XID> before = client_bases(display);
     double ms = -1;
@@ -80,8 +77,7 @@ double ratio(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     qortest::TempDir home;
     qortest::Xvfb server;
@@ -116,8 +112,8 @@ int main(int argc, char** argv)
     rows.push_back("");
     for (auto& kind : rows) {
         double q = median_of("qorwm", kind), t = median_of("twm", kind), m = median_of("mwm", kind);
-        std::printf("  %-10s %9.1f %9.1f %9.1f %13.2f %13.2f\n", kind.empty() ? "start (ms)" : kind.c_str(), q, t,
-                    m, ratio(q, t), ratio(q, m));
+        std::printf("  %-10s %9.1f %9.1f %9.1f %13.2f %13.2f\n", kind.empty() ? "start (ms)" : kind.c_str(), q, t, m,
+                    ratio(q, t), ratio(q, m));
     }
     return 0;
 }

@@ -22,15 +22,14 @@ namespace {
 
 constexpr int kConnectionFd = 1;
 
-const char *dotted(const con_node *node, char *out) {
+const char* dotted(const con_node* node, char* out) {
     return ::inet_ntop(AF_INET, &node->address.sin_addr, out, INET_ADDRSTRLEN);
 }
 
 // One connection attempt on a fresh socket: true when connected. The wait
 // for the handshake acts on signals, so TERM ends even a hanging attempt.
-bool connect_once(con_node *node) {
-    if (::connect(node->socket, reinterpret_cast<const sockaddr *>(&node->address),
-                  sizeof node->address) == 0)
+bool connect_once(con_node* node) {
+    if (::connect(node->socket, reinterpret_cast<const sockaddr*>(&node->address), sizeof node->address) == 0)
         return true;
     if (errno != EINPROGRESS) return false;
     pollfd fd{node->socket, POLLOUT, 0};
@@ -48,7 +47,7 @@ void sleep_between_attempts(int seconds) {
 
 }  // namespace
 
-in_addr resolve_host(const char *name) {
+in_addr resolve_host(const char* name) {
     in_addr address{};
     if (::inet_aton(name, &address) == 0) {
         addrinfo hints{}, *found = nullptr;
@@ -58,19 +57,18 @@ in_addr resolve_host(const char *name) {
             logger(TO_ALL, 2, "Unable to resolve: %s:", name);
             return address;
         }
-        address = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+        address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
         ::freeaddrinfo(found);
     }
     char text[INET_ADDRSTRLEN];
-    logger(TO_LOGS, 6, "%s resolved to: %s",
-           name, ::inet_ntop(AF_INET, &address, text, sizeof text));
+    logger(TO_LOGS, 6, "%s resolved to: %s", name, ::inet_ntop(AF_INET, &address, text, sizeof text));
     return address;
 }
 
-unsigned short resolve_port(const char *text) {
+unsigned short resolve_port(const char* text) {
     if (numstring(text)) {
         unsigned long value = 0;
-        for (const char *p = text; *p && value <= 65535; ++p) value = value * 10 + (*p - '0');
+        for (const char* p = text; *p && value <= 65535; ++p) value = value * 10 + (*p - '0');
         if (value > 65535) logger(TO_ALL, 2, "Unknown service/port: %s", text);
         return static_cast<unsigned short>(value);
     }
@@ -83,13 +81,13 @@ unsigned short resolve_port(const char *text) {
     return port;
 }
 
-void close_connection(con_node *node) {
+void close_connection(con_node* node) {
     if (node->socket < 0) return;
     if (!put_null_on(node->socket, O_CLOEXEC)) ::close(node->socket);
     node->socket = -1;
 }
 
-int makesocket(con_node *node) {
+int makesocket(con_node* node) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && fd != kConnectionFd) {
         // Replaces the old connection (or what held descriptor 1) at once.
@@ -117,11 +115,10 @@ int makesocket(con_node *node) {
     return 0;
 }
 
-int makecon(con_node *node) {
+int makecon(con_node* node) {
     char address[INET_ADDRSTRLEN];
     if (node->retries >= 0 && node->attempts > node->retries) {
-        logger(TO_ALL, 6, "Connection to %s closed after %d retries", node->rhost,
-               node->attempts - 1);
+        logger(TO_ALL, 6, "Connection to %s closed after %d retries", node->rhost, node->attempts - 1);
         node->state = kNotConnected;
         return 0;
     }
@@ -132,11 +129,11 @@ int makecon(con_node *node) {
         node->state = kConnected;
         return kConnected;
     }
-    logger(TO_ALL, 4, "Connect to %s (%s) port %d failed: %m", node->rhost,
-           dotted(node, address), ntohs(node->address.sin_port));
+    logger(TO_ALL, 4, "Connect to %s (%s) port %d failed: %m", node->rhost, dotted(node, address),
+           ntohs(node->address.sin_port));
     if (node->retries != 0)
-        logger(TO_LOGS, 4, "Will try connection %d times (neg = forever) at %d sec. intervals",
-               node->retries, node->wait);
+        logger(TO_LOGS, 4, "Will try connection %d times (neg = forever) at %d sec. intervals", node->retries,
+               node->wait);
     while (node->retries < 0 || node->attempts <= node->retries) {
         sleep_between_attempts(node->wait);
         if (makesocket(node) < 0) return -1;
@@ -145,12 +142,11 @@ int makecon(con_node *node) {
             node->state = kConnected;
             return kConnected;
         }
-        logger(TO_LOGS, kLevelDebug, "Retry #%d to %s port %s failed again: %m", node->attempts,
-               node->rhost, node->port);
+        logger(TO_LOGS, kLevelDebug, "Retry #%d to %s port %s failed again: %m", node->attempts, node->rhost,
+               node->port);
         ++node->attempts;
     }
-    logger(TO_ALL, 3, "Connect to %s port %s failed after %d retries", node->rhost, node->port,
-           node->attempts - 1);
+    logger(TO_ALL, 3, "Connect to %s port %s failed after %d retries", node->rhost, node->port, node->attempts - 1);
     close_connection(node);
     node->state = kFailed;
     return -1;

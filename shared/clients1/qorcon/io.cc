@@ -11,7 +11,7 @@
 
 namespace qorcon {
 
-bool writev_all(int fd, struct iovec *parts, int count) {
+bool writev_all(int fd, struct iovec* parts, int count) {
     while (count > 0) {
         ssize_t n = ::writev(fd, parts, count);
         if (n < 0) {
@@ -25,27 +25,25 @@ bool writev_all(int fd, struct iovec *parts, int count) {
             --count;
         }
         if (count > 0) {
-            parts->iov_base = static_cast<char *>(parts->iov_base) + done;
+            parts->iov_base = static_cast<char*>(parts->iov_base) + done;
             parts->iov_len -= done;
         }
     }
     return true;
 }
 
-bool write_all(int fd, const void *data, std::size_t length) {
-    iovec part{const_cast<void *>(data), length};
+bool write_all(int fd, const void* data, std::size_t length) {
+    iovec part{const_cast<void*>(data), length};
     return writev_all(fd, &part, 1);
 }
 
 namespace {
 
-bool ours(const struct stat &st) {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
-}
+bool ours(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1; }
 
 }  // namespace
 
-int open_own_file(const char *path, mode_t mode) {
+int open_own_file(const char* path, mode_t mode) {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return -1;
     struct stat st;
@@ -65,7 +63,7 @@ int open_own_file(const char *path, mode_t mode) {
     return fd;
 }
 
-bool is_own_file(const char *path, dev_t device, ino_t inode) {
+bool is_own_file(const char* path, dev_t device, ino_t inode) {
     struct stat st;
     return ::lstat(path, &st) == 0 && ours(st) && st.st_dev == device && st.st_ino == inode;
 }
@@ -79,12 +77,12 @@ bool put_null_on(int fd, int flags) {
     return done;
 }
 
-char *absolute_path(const char *path) {
+char* absolute_path(const char* path) {
     if (path[0] == '/') return ::strdup(path);
     char cwd[PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd)) return nullptr;
     std::size_t length = std::strlen(cwd) + 1 + std::strlen(path) + 1;
-    char *result = static_cast<char *>(std::malloc(length));
+    char* result = static_cast<char*>(std::malloc(length));
     if (result) {
         std::strcpy(result, cwd);
         if (std::strcmp(cwd, "/") != 0) std::strcat(result, "/");

@@ -10,26 +10,26 @@ namespace qorcon {
 
 // Writes every byte, looping on short writes and interrupted calls;
 // false with errno set on failure.
-bool write_all(int fd, const void *data, std::size_t length);
+bool write_all(int fd, const void* data, std::size_t length);
 // The same for a gathered write: one writev while it is complete.
-bool writev_all(int fd, struct iovec *parts, int count);
+bool writev_all(int fd, struct iovec* parts, int count);
 
 // Opens `path` for writing without following a link and without blocking
 // on a FIFO, creating it with `mode` when missing. What is already there is
 // used only when it is a regular file owned by the effective user with one
 // link; anything else is refused (-1, errno ELOOP for a link, EPERM for a
 // file that is not ours). The descriptor is close-on-exec.
-int open_own_file(const char *path, mode_t mode);
+int open_own_file(const char* path, mode_t mode);
 
 // True when `path` still names the file (device and inode) we opened, a
 // regular file owned by us with one link.
-bool is_own_file(const char *path, dev_t device, ino_t inode);
+bool is_own_file(const char* path, dev_t device, ino_t inode);
 
 // Puts /dev/null on descriptor `fd`, so that the number stays taken and no
 // file opened later lands there; `flags` is O_CLOEXEC or 0. True when done.
 bool put_null_on(int fd, int flags);
 
 // `path` made absolute against the current directory (heap copy, or null).
-char *absolute_path(const char *path);
+char* absolute_path(const char* path);
 
 }  // namespace qorcon

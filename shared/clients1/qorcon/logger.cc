@@ -18,8 +18,7 @@ namespace qorcon {
 
 namespace {
 
-const char *const loglvls[] = {"EMERG", "ALERT",  "CRIT",  "ERR", "WARNING",
-                               "NOTICE", "INFO", "DEBUG", "NONE"};
+const char* const loglvls[] = {"EMERG", "ALERT", "CRIT", "ERR", "WARNING", "NOTICE", "INFO", "DEBUG", "NONE"};
 const int lognums[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 constexpr int nlevel = 9;
 
@@ -31,7 +30,7 @@ int logfd = -1;
 int fileloglvl = kLevelDebug;
 int sysloglvl = kLevelNone;
 char ident[64];
-const char *program_name = "qorcon";
+const char* program_name = "qorcon";
 
 bool sink_takes(int sink, int destinations, int level) {
     if (!(destinations & sink) || !(logstat & sink)) return false;
@@ -42,7 +41,7 @@ bool sink_takes(int sink, int destinations, int level) {
 
 // Appends `text` to the format under construction, doubling every '%' so
 // that an error text is copied in and never read as a directive.
-void append_literal(char *out, std::size_t &used, const char *text) {
+void append_literal(char* out, std::size_t& used, const char* text) {
     for (; *text && used + 2 < kFormatMax; ++text) {
         if (*text == '%') out[used++] = '%';
         out[used++] = *text;
@@ -50,18 +49,24 @@ void append_literal(char *out, std::size_t &used, const char *text) {
 }
 
 // A format cut at its bound must not end inside a directive.
-void drop_partial_directive(char *format) {
+void drop_partial_directive(char* format) {
     for (std::size_t i = 0; format[i]; ++i) {
         if (format[i] != '%') continue;
-        if (format[i + 1] == '%') { ++i; continue; }
+        if (format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
         std::size_t j = i + 1;
         while (format[j] && !std::strchr("diouxXeEfFgGaAcsp", format[j])) ++j;
-        if (!format[j]) { format[i] = '\0'; return; }
+        if (!format[j]) {
+            format[i] = '\0';
+            return;
+        }
         i = j;
     }
 }
 
-void write_sink(int sink, int fd, const char *text, std::size_t length) {
+void write_sink(int sink, int fd, const char* text, std::size_t length) {
     if (write_all(fd, text, length)) return;
     logstat &= ~sink;
     if (sink == TO_FILE)
@@ -70,7 +75,7 @@ void write_sink(int sink, int fd, const char *text, std::size_t length) {
         logger(TO_ALL, 3, "Write failed to stderr %m");
 }
 
-void user_name(uid_t uid, char *out, std::size_t size) {
+void user_name(uid_t uid, char* out, std::size_t size) {
     struct passwd entry, *found = nullptr;
     char buffer[1024];
     if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || !found) {
@@ -82,18 +87,17 @@ void user_name(uid_t uid, char *out, std::size_t size) {
 
 }  // namespace
 
-void logger(int destinations, int level, const char *format, ...) {
+void logger(int destinations, int level, const char* format, ...) {
     const int saved_errno = errno;
-    const bool any = sink_takes(TO_SYSLOG, destinations, level) ||
-                     sink_takes(TO_FILE, destinations, level) ||
+    const bool any = sink_takes(TO_SYSLOG, destinations, level) || sink_takes(TO_FILE, destinations, level) ||
                      sink_takes(TO_STDERR, destinations, level);
     if (any) {
         char expanded[kFormatMax];
         std::size_t used = 0;
         append_literal(expanded, used, log_itoa(level));
         append_literal(expanded, used, ": ");
-        const char *error_text = std::strerror(saved_errno);
-        for (const char *p = format; *p && used + 2 < kFormatMax; ++p) {
+        const char* error_text = std::strerror(saved_errno);
+        for (const char* p = format; *p && used + 2 < kFormatMax; ++p) {
             if (p[0] == '%' && p[1] == 'm') {
                 append_literal(expanded, used, error_text);
                 ++p;
@@ -135,9 +139,9 @@ void logger(int destinations, int level, const char *format, ...) {
     errno = saved_errno;
 }
 
-int log_start(int destinations, int level, const char *file, const char *program) {
+int log_start(int destinations, int level, const char* file, const char* program) {
     if (!program) program = program_name;
-    const char *base = std::strrchr(program, '/');
+    const char* base = std::strrchr(program, '/');
     char identity[sizeof ident];
     std::snprintf(identity, sizeof identity, "%s", base ? base + 1 : program);
     char user[16], effective[16];
@@ -150,8 +154,7 @@ int log_start(int destinations, int level, const char *file, const char *program
         ::setlogmask(LOG_UPTO(level));
         sysloglvl = level;
         logstat |= TO_SYSLOG;
-        logger(TO_SYSLOG, kLevelNotice, "Version: %s started by: %s as %s", qorversion, user,
-               effective);
+        logger(TO_SYSLOG, kLevelNotice, "Version: %s started by: %s as %s", qorversion, user, effective);
     }
     if ((destinations & TO_FILE) && !(logstat & TO_FILE)) {
         int fd = open_own_file(file, 0644);
@@ -165,8 +168,7 @@ int log_start(int destinations, int level, const char *file, const char *program
         logfd = fd;
         logstat |= TO_FILE;
         fileloglvl = level;
-        logger(TO_LOGS, kLevelNotice, "Logging for %s %s started by: %s to file: %s", identity,
-               qorversion, user, file);
+        logger(TO_LOGS, kLevelNotice, "Logging for %s %s started by: %s to file: %s", identity, qorversion, user, file);
     }
     return 1;
 }
@@ -201,19 +203,19 @@ int log_stop(int destinations) {
     return 1;
 }
 
-int log_atoi(const char *name) {
+int log_atoi(const char* name) {
     for (int i = 0; i < nlevel; ++i)
         if (::strcasecmp(name, loglvls[i]) == 0) return lognums[i];
     return -1;
 }
 
-const char *log_itoa(int level) {
+const char* log_itoa(int level) {
     for (int i = 0; i < nlevel; ++i)
         if (lognums[i] == level) return loglvls[i];
     return "";
 }
 
-void log_set_program(const char *name) { program_name = name; }
+void log_set_program(const char* name) { program_name = name; }
 int log_open_sinks() { return logstat; }
 int log_file_level() { return fileloglvl; }
 void log_set_file_level(int level) { fileloglvl = level; }

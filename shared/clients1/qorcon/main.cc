@@ -47,25 +47,24 @@ void become_daemon() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     hold_standard_descriptors();
     con_opts opts = default_opts();
     if (cmdline(argc, argv, &opts) < 0) terminate(-1);
     log_set_program(opts.prog);
-    con_node *node = process_opts(&opts);
+    con_node* node = process_opts(&opts);
 
     logger(TO_LOGS, kLevelDebug,
            "Opts: b:%d %s d:%d h:%d l:%d %s p:%d %s r:%d %s s:%d %s t:%d %s v:%d w:%d %s    "
            "            rhost:%s port:%s pty:%s daemon:%d prog:%s",
-           opts.b.count, opts.b.value, opts.d.count, opts.h.count, opts.l.count, opts.l.value,
-           opts.p.count, opts.p.value, opts.r.count, opts.r.value, opts.s.count, opts.s.value,
-           opts.t.count, opts.t.value, opts.v.count, opts.w.count, opts.w.value, opts.rhost,
-           opts.port, opts.pty, opts.daemon, opts.prog);
+           opts.b.count, opts.b.value, opts.d.count, opts.h.count, opts.l.count, opts.l.value, opts.p.count,
+           opts.p.value, opts.r.count, opts.r.value, opts.s.count, opts.s.value, opts.t.count, opts.t.value,
+           opts.v.count, opts.w.count, opts.w.value, opts.rhost, opts.port, opts.pty, opts.daemon, opts.prog);
 
     start_sig();
 
     // The pid file is named before the daemon leaves the working directory.
-    char *pid_path = nullptr;
+    char* pid_path = nullptr;
     if (opts.p.count && opts.p.value[0]) {
         pid_path = absolute_path(opts.p.value);
         if (!pid_path) logger(TO_ALL, 3, "Open failed for pidfile: %s: %m", opts.p.value);
@@ -76,12 +75,10 @@ int main(int argc, char **argv) {
     if (!opts.daemon) {
         if (makecon(node) < 0) terminate(-1);
         char address[INET_ADDRSTRLEN];
-        logger(TO_LOGS, kLevelDebug,
-               "Node: %s:%s fd:%d <> %s fd:%d  Buf:%x size:%d  family:%hd port:%hu addr:%s",
+        logger(TO_LOGS, kLevelDebug, "Node: %s:%s fd:%d <> %s fd:%d  Buf:%x size:%d  family:%hd port:%hu addr:%s",
                node->rhost, node->port, node->socket, node->pty, node->pty_fd,
                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(node->to_terminal.bytes.data())),
-               node->buffer_size, static_cast<short>(node->address.sin_family),
-               ntohs(node->address.sin_port),
+               node->buffer_size, static_cast<short>(node->address.sin_family), ntohs(node->address.sin_port),
                ::inet_ntop(AF_INET, &node->address.sin_addr, address, sizeof address));
     }
     doit(node);

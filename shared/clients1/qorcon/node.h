@@ -20,9 +20,9 @@ struct Pending {
 };
 
 struct con_node {
-    const char *rhost = nullptr;
-    const char *port = nullptr;
-    const char *pty = nullptr;
+    const char* rhost = nullptr;
+    const char* port = nullptr;
+    const char* pty = nullptr;
     int buffer_size = 0;
     int wait = 0;
     int retries = 0;

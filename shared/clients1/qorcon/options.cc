@@ -28,9 +28,9 @@ con_opts default_opts() {
     return opts;
 }
 
-int cmdline(int argc, char **argv, con_opts *opts) {
+int cmdline(int argc, char** argv, con_opts* opts) {
     if (argc > 0 && argv[0] && argv[0][0]) {
-        const char *slash = std::strrchr(argv[0], '/');
+        const char* slash = std::strrchr(argv[0], '/');
         opts->prog = slash ? slash + 1 : argv[0];
     }
     std::size_t length = std::strlen(opts->prog);
@@ -42,7 +42,7 @@ int cmdline(int argc, char **argv, con_opts *opts) {
     ::opterr = 0;
     int c;
     while ((c = ::getopt(argc, argv, "hdl:p:r:s:vw:")) != -1) {
-        con_opt *entry = nullptr;
+        con_opt* entry = nullptr;
         switch (c) {
         case 'h': entry = &opts->h; break;
         case 'd': entry = &opts->d; break;
@@ -65,10 +65,10 @@ int cmdline(int argc, char **argv, con_opts *opts) {
 
     if (::optind < argc) opts->rhost = argv[::optind++];
     if (::optind < argc) {
-        const char *pty = argv[::optind++];
+        const char* pty = argv[::optind++];
         opts->pty = std::strcmp(pty, "-") == 0 ? "stdin" : pty;
     }
-    if (char *colon = std::strchr(const_cast<char *>(opts->rhost), ':')) {
+    if (char* colon = std::strchr(const_cast<char*>(opts->rhost), ':')) {
         *colon = '\0';
         if (colon[1]) opts->port = colon + 1;
     }
@@ -77,17 +77,17 @@ int cmdline(int argc, char **argv, con_opts *opts) {
 
 namespace {
 
-iovec part(const char *text) { return {const_cast<char *>(text), std::strlen(text)}; }
+iovec part(const char* text) { return {const_cast<char*>(text), std::strlen(text)}; }
 
 }  // namespace
 
-int print_version(int fd, const char *program) {
+int print_version(int fd, const char* program) {
     iovec parts[] = {part(program), part(": version "), part(qorversion), part("\n")};
     if (!writev_all(fd, parts, 4)) logger(TO_ALL, 4, "Version: write to fd:%d failed: %m", fd);
     return fd;
 }
 
-int print_usage(int fd, const char *program, int daemon) {
+int print_usage(int fd, const char* program, int daemon) {
     iovec parts[] = {
         part("\n"),
         part("Usage: "),
@@ -109,7 +109,7 @@ int print_usage(int fd, const char *program, int daemon) {
     return fd;
 }
 
-int numstring(const char *text) {
+int numstring(const char* text) {
     if (!text) return 0;
     for (; *text; ++text)
         if (*text < '0' || *text > '9') return 0;

@@ -23,7 +23,7 @@ int fail_closed(int fd) {
 
 }  // namespace
 
-int print_pid(const char *path) {
+int print_pid(const char* path) {
     int fd = open_own_file(path, 0644);
     if (fd < 0) {
         logger(TO_ALL, 3, "Open failed for pidfile: %s: %m", path);

@@ -35,7 +35,7 @@ int move_to(int fd, int target) {
 
 }  // namespace
 
-int ptym_open(char *name, std::size_t size) {
+int ptym_open(char* name, std::size_t size) {
     // O_NOCTTY: an interrupt character from the terminal must not signal us.
     int master = ::open(name[0] ? name : "/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return -1;
@@ -54,7 +54,7 @@ int ptym_open(char *name, std::size_t size) {
     return master;
 }
 
-int ptys_open(int master, const char *name) {
+int ptys_open(int master, const char* name) {
     // The line discipline is built in: there are no modules to push.
     int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
@@ -66,7 +66,7 @@ int ptys_open(int master, const char *name) {
     return slave;
 }
 
-int open_pty(const char *path, int spool) {
+int open_pty(const char* path, int spool) {
     char name[PATH_MAX] = "";
     if (!spool) std::snprintf(name, sizeof name, "%s", path);
     int master = ptym_open(name, sizeof name);
@@ -92,7 +92,7 @@ int open_pty(const char *path, int spool) {
     if (flags >= 0) ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
 
     if (spool) {
-        char *absolute = absolute_path(path);
+        char* absolute = absolute_path(path);
         if (!absolute || qor_platform::spool_path_free(absolute) != 0) {
             logger(TO_ALL, 3,
                    "Open failed for spool file: %s: %m \n        Try a directory you have write "

@@ -10,6 +10,6 @@ namespace qorcon {
 extern int daemon_mode;
 
 // Relays until the program ends; never returns.
-[[noreturn]] void doit(con_node *node);
+[[noreturn]] void doit(con_node* node);
 
 }  // namespace qorcon

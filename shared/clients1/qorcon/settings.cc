@@ -11,8 +11,8 @@
 
 namespace qorcon {
 
-const char *const kRunFile = QOR_CON_RUN_FILE;
+const char* const kRunFile = QOR_CON_RUN_FILE;
 const int kIdleSeconds = QOR_CON_IDLE_SECONDS;
-const char *qorversion = "@(#)Orvane version 5.1.140.1 qorcon ";
+const char* qorversion = "@(#)Orvane version 5.1.140.1 qorcon ";
 
 }  // namespace qorcon

@@ -5,7 +5,7 @@
 namespace qorcon {
 
 // The file log that SIGUSR1 starts.
-extern const char *const kRunFile;
+extern const char* const kRunFile;
 // Seconds a daemon's connection may stay idle before it is closed.
 extern const int kIdleSeconds;
 

@@ -19,12 +19,12 @@ namespace {
 
 constexpr int kStdoutFd = 1;
 
-bool is_stdin(const char *pty) { return std::strcmp(pty, "stdin") == 0; }
+bool is_stdin(const char* pty) { return std::strcmp(pty, "stdin") == 0; }
 
 }  // namespace
 
-con_node *make_node(con_opts *opts) {
-    con_node *node = new (std::nothrow) con_node;
+con_node* make_node(con_opts* opts) {
+    con_node* node = new (std::nothrow) con_node;
     if (!node) {
         errno = ENOMEM;
         logger(TO_ALL, 2, "Malloc failed for node: %m");
@@ -45,7 +45,7 @@ con_node *make_node(con_opts *opts) {
     try {
         node->to_terminal.bytes.resize(static_cast<std::size_t>(node->buffer_size));
         node->to_pty.bytes.resize(static_cast<std::size_t>(node->buffer_size));
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         logger(TO_ALL, 2, "Malloc failed for buffer: %m");
     }
@@ -56,7 +56,7 @@ con_node *make_node(con_opts *opts) {
     return node;
 }
 
-con_node *process_opts(con_opts *opts) {
+con_node* process_opts(con_opts* opts) {
     if (opts->v.count || opts->h.count) {
         if (opts->v.count) print_version(kStdoutFd, opts->prog);
         if (opts->h.count) print_usage(kStdoutFd, opts->prog, opts->daemon);
@@ -77,7 +77,7 @@ con_node *process_opts(con_opts *opts) {
     if (level < kLevelNone && log_start(TO_SYSLOG, level, nullptr, opts->prog) < 0)
         logger(TO_ALL, 4, "Unable to start syslog");
 
-    con_node *node = make_node(opts);
+    con_node* node = make_node(opts);
 
     if (opts->s.count) {
         if (is_stdin(opts->pty))

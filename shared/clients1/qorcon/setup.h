@@ -8,9 +8,9 @@ namespace qorcon {
 
 // Answers -v and -h, checks the operands, starts the system log, builds
 // the relay record and applies -s; ends the program on an error.
-con_node *process_opts(con_opts *opts);
+con_node* process_opts(con_opts* opts);
 // The relay record: buffers, the pseudo-terminal on descriptor 0 and the
 // terminal's address.
-con_node *make_node(con_opts *opts);
+con_node* make_node(con_opts* opts);
 
 }  // namespace qorcon

@@ -53,8 +53,7 @@ long long now_ms() {
 }
 
 void start_sig() {
-    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        wake_pipe[0] = wake_pipe[1] = -1;
+    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     if (!catch_signal(SIGTERM, record)) logger(TO_LOGS, 4, "Unable to catch TERM signal: %m");
     if (!catch_signal(SIGINT, record)) logger(TO_LOGS, 4, "Unable to catch INT signal: %m");
     if (!catch_signal(SIGHUP, record)) logger(TO_LOGS, 4, "Unable to catch HUP signal: %m");
@@ -101,7 +100,7 @@ void act_on_signals() {
     if (take(SIGUSR2)) sig_usr2(SIGUSR2);
 }
 
-int sig_poll(pollfd *fds, nfds_t count, int timeout_ms) {
+int sig_poll(pollfd* fds, nfds_t count, int timeout_ms) {
     constexpr nfds_t kMax = 8;
     pollfd all[kMax + 1];
     if (count > kMax) count = kMax;

@@ -14,7 +14,7 @@ void start_sig();
 // poll() that also acts on signals as they arrive. Waits until one of
 // `fds` is ready (> 0), `timeout_ms` has passed (0; -1 waits for ever), or
 // poll fails (-1 with errno). A signal that ends the program never returns.
-int sig_poll(pollfd *fds, nfds_t count, int timeout_ms);
+int sig_poll(pollfd* fds, nfds_t count, int timeout_ms);
 
 // Milliseconds of the monotonic clock, for the deadlines of the waits.
 long long now_ms();

@@ -17,7 +17,7 @@ namespace {
 constexpr int kChildFailed = 255;
 
 // The child: stty works on its standard input, so `fd` becomes that.
-[[noreturn]] void run_stty(int fd, const char *arguments) {
+[[noreturn]] void run_stty(int fd, const char* arguments) {
     if (fd != 0 && ::dup2(fd, 0) < 0) {
         logger(TO_ALL, 4, "Unable to dup fd:%d to stdout: %m", fd);
         ::_exit(kChildFailed);
@@ -43,7 +43,7 @@ constexpr int kChildFailed = 255;
 
 }  // namespace
 
-int do_stty(int fd, const char *arguments) {
+int do_stty(int fd, const char* arguments) {
     pid_t child = ::fork();
     if (child < 0) {
         logger(TO_ALL, 3, "Stty fork failed: %m");

@@ -13,21 +13,21 @@ namespace qorcon {
 
 namespace {
 
-const char *spool_path = nullptr;  // print_dev: the attached spool path
-const char *spool_target = nullptr;
-const char *pid_path = nullptr;
+const char* spool_path = nullptr;  // print_dev: the attached spool path
+const char* spool_target = nullptr;
+const char* pid_path = nullptr;
 dev_t pid_device = 0;
 ino_t pid_inode = 0;
 bool terminating = false;
 
 }  // namespace
 
-void terminate_remove_spool(const char *path, const char *slave_name) {
+void terminate_remove_spool(const char* path, const char* slave_name) {
     spool_path = path;
     spool_target = slave_name;
 }
 
-void terminate_remove_pidfile(const char *path, dev_t device, ino_t inode) {
+void terminate_remove_pidfile(const char* path, dev_t device, ino_t inode) {
     pid_path = path;
     pid_device = device;
     pid_inode = inode;
@@ -48,15 +48,10 @@ void terminate(int reason) {
         logger(TO_LOGS, 5, "Terminated by signal #%d", reason);
         status = 0;
         break;
-    case -1:
-        logger(TO_LOGS, 3, "Terminated internally by error");
-        break;
-    default:
-        logger(TO_LOGS, 3, "Terminated for unknown reason: %d", reason);
-        break;
+    case -1: logger(TO_LOGS, 3, "Terminated internally by error"); break;
+    default: logger(TO_LOGS, 3, "Terminated for unknown reason: %d", reason); break;
     }
-    if (spool_path && qor_platform::spool_detach(spool_path, spool_target))
-        logger(TO_LOGS, 5, "Unlink %s", spool_path);
+    if (spool_path && qor_platform::spool_detach(spool_path, spool_target)) logger(TO_LOGS, 5, "Unlink %s", spool_path);
     if (pid_path && is_own_file(pid_path, pid_device, pid_inode)) ::unlink(pid_path);
     log_stop(TO_SYSLOG | TO_FILE);
     std::exit(status);

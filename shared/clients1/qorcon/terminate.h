@@ -11,7 +11,7 @@ namespace qorcon {
 [[noreturn]] void terminate(int reason);
 
 // What terminate() cleans up, recorded as the program sets it up.
-void terminate_remove_spool(const char *path, const char *slave_name);
-void terminate_remove_pidfile(const char *path, dev_t device, ino_t inode);
+void terminate_remove_spool(const char* path, const char* slave_name);
+void terminate_remove_pidfile(const char* path, dev_t device, ino_t inode);
 
 }  // namespace qorcon

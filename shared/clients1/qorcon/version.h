@@ -2,5 +2,5 @@
 
 namespace qorcon {
 // The version text: an SCCS what-string with the release and program name.
-extern const char *qorversion;
+extern const char* qorversion;
 }  // namespace qorcon

@@ -42,22 +42,22 @@ struct Clocks {
 struct Connection {
     Connection() = default;
     // The buffer pointers point into the record itself.
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     // ---- descriptors and the slave side
-    int net = -1;                          // the client's socket
-    int pty = -1;                          // the pseudo-terminal master
-    char line[64] = "";                    // slave path
+    int net = -1;        // the client's socket
+    int pty = -1;        // the pseudo-terminal master
+    char line[64] = "";  // slave path
     char remote_host_name[kHostNameSize] = "";
-    pid_t child_pid = 0;                   // the slave-side process, 0 before the fork
-    int child_pipe[2] = {-1, -1};          // self-pipe written when SIGCHLD arrives
-    int sizepipe[2] = {-1, -1};            // the runner's first window size to its shell; -1 once closed
+    pid_t child_pid = 0;           // the slave-side process, 0 before the fork
+    int child_pipe[2] = {-1, -1};  // self-pipe written when SIGCHLD arrives
+    int sizepipe[2] = {-1, -1};    // the runner's first window size to its shell; -1 once closed
     int use_sizepipe = 0;
 
     // ---- network input and output
     unsigned char netibuf[kBufSize];
-    unsigned char *netip = netibuf;
+    unsigned char* netip = netibuf;
     int ncc = 0;
     unsigned char netobuf[kBufSize + kSlack];
     unsigned char *nfrontp = netobuf, *nbackp = netobuf, *neturg = nullptr;
@@ -65,12 +65,12 @@ struct Connection {
 
     // ---- pseudo-terminal input and output
     unsigned char ptyibuf[kBufSize];
-    unsigned char *ptyip = ptyibuf;
+    unsigned char* ptyip = ptyibuf;
     int pcc = 0;
     unsigned char ptyibuf2[kBufSize];
     unsigned char ptyobuf[kBufSize + kSlack];
     unsigned char *pfrontp = ptyobuf, *pbackp = ptyobuf;
-    int flowison = -1;                     // the last flow-control state seen on the pty
+    int flowison = -1;  // the last flow-control state seen on the pty
 
     // ---- option negotiation
     unsigned char options[256] = {};
@@ -83,14 +83,14 @@ struct Connection {
 
     // ---- what the client told, and the special characters
     char terminalname[41] = "";
-    char *terminaltype = nullptr;
+    char* terminaltype = nullptr;
     int def_tspeed = -1, def_rspeed = -1, def_row = 0, def_col = 0;
     int not42 = 1;
     int turn_on_sga = 0;
     int env_ovar = -1, env_ovalue = -1;
     int flowmode = 1;
     int restartany = -1;
-    unsigned char *slctab[19] = {};
+    unsigned char* slctab[19] = {};
 
     // ---- the server's copy of the terminal modes
     TermModes modes;
@@ -107,7 +107,7 @@ struct Connection {
     void set_my_want(int o, bool will) { will ? options[o] |= kMyWant : options[o] &= ~kMyWant; }
     void set_my_state(int o, bool will) { will ? options[o] |= kMyState : options[o] &= ~kMyState; }
 
-    void mark(int32_t &field) { field = ++clocks.tick; }
+    void mark(int32_t& field) { field = ++clocks.tick; }
     // A reply counts once its mark is at or after the start of the negotiation.
     bool replied(int32_t field) const { return field >= clocks.negotiation_start; }
 };

@@ -8,9 +8,7 @@ constexpr std::string_view kAllowed[] = {
     "USER", "DISPLAY", "PRINTER", "LANG", "LANGUAGE", "TZ", "COLORTERM",
 };
 
-bool is_locale_name(std::string_view name) {
-    return name.substr(0, 3) == "LC_" && name.size() > 3;
-}
+bool is_locale_name(std::string_view name) { return name.substr(0, 3) == "LC_" && name.size() > 3; }
 
 }  // namespace
 
@@ -43,8 +41,7 @@ bool user_name_acceptable(std::string_view name) {
 bool terminal_type_acceptable(std::string_view name) {
     if (name.empty() || name.size() > 40) return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '+' ||
-              c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '+' || c == '-'))
             return false;
     return true;
 }

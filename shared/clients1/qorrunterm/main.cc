@@ -2,4 +2,4 @@
 // TELNET daemon started on an accepted connection.
 #include "shared/clients1/qorrunterm/startup.h"
 
-int main(int argc, char **argv) { return qorrunterm::qorrunterm_main(argc, argv); }
+int main(int argc, char** argv) { return qorrunterm::qorrunterm_main(argc, argv); }

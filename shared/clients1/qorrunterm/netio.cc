@@ -38,7 +38,7 @@ bool wait_for(int fd, short events, int timeout_ms) {
 
 // Flushes the network output until `need` bytes fit, waiting a bounded
 // time for a client that reads nothing. False when they still do not fit.
-bool make_net_room(Connection &conn, std::size_t need) {
+bool make_net_room(Connection& conn, std::size_t need) {
     if (net_room(conn) >= need) return true;
     netflush(conn);
     if (net_room(conn) < need && wait_for(conn.net, POLLOUT, kStalledClientMs)) netflush(conn);
@@ -47,14 +47,14 @@ bool make_net_room(Connection &conn, std::size_t need) {
 
 }  // namespace
 
-long net_nominal_room(Connection &conn) { return static_cast<long>(kBufSize) - (conn.nfrontp - conn.netobuf); }
-std::size_t net_room(Connection &conn) {
+long net_nominal_room(Connection& conn) { return static_cast<long>(kBufSize) - (conn.nfrontp - conn.netobuf); }
+std::size_t net_room(Connection& conn) {
     return static_cast<std::size_t>(conn.netobuf + sizeof conn.netobuf - conn.nfrontp);
 }
-long pty_nominal_room(Connection &conn) { return static_cast<long>(kBufSize) - (conn.pfrontp - conn.ptyobuf); }
+long pty_nominal_room(Connection& conn) { return static_cast<long>(kBufSize) - (conn.pfrontp - conn.ptyobuf); }
 
-bool write_all(int fd, const void *bytes, std::size_t count) {
-    const char *p = static_cast<const char *>(bytes);
+bool write_all(int fd, const void* bytes, std::size_t count) {
+    const char* p = static_cast<const char*>(bytes);
     while (count > 0) {
         ssize_t n = ::send(fd, p, count, MSG_NOSIGNAL);
         if (n < 0 && errno == ENOTSOCK) n = ::write(fd, p, count);
@@ -69,8 +69,8 @@ bool write_all(int fd, const void *bytes, std::size_t count) {
     return true;
 }
 
-void net_put(Connection &conn, const void *bytes, std::size_t count) {
-    const unsigned char *p = static_cast<const unsigned char *>(bytes);
+void net_put(Connection& conn, const void* bytes, std::size_t count) {
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
         if (!make_net_room(conn, 1)) return;  // the client reads nothing: drop
         std::size_t n = std::min(count, net_room(conn));
@@ -81,7 +81,7 @@ void net_put(Connection &conn, const void *bytes, std::size_t count) {
     }
 }
 
-void net_printf(Connection &conn, const char *format, ...) {
+void net_printf(Connection& conn, const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
@@ -90,18 +90,18 @@ void net_printf(Connection &conn, const char *format, ...) {
     if (n > 0) net_put(conn, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
 }
 
-void writenet(Connection &conn, const unsigned char *bytes, std::size_t count) {
+void writenet(Connection& conn, const unsigned char* bytes, std::size_t count) {
     if (net_nominal_room(conn) < static_cast<long>(count)) netflush(conn);
     net_put(conn, bytes, count);
 }
 
-[[noreturn]] static void peer_gone(Connection &conn, const char *what) {
+[[noreturn]] static void peer_gone(Connection& conn, const char* what) {
     syslog(LOG_INFO, what);
     if (conn.child_pid > 0) cleanup(conn);
     std::exit(1);
 }
 
-bool ttloop(Connection &conn, int timeout_ms) {
+bool ttloop(Connection& conn, int timeout_ms) {
     if (diagnostic & kTraceReport) net_printf(conn, "td: ttloop\r\n");
     if (conn.nfrontp > conn.nbackp) netflush(conn);
     if (!wait_for(conn.net, POLLIN, timeout_ms)) return false;
@@ -138,7 +138,7 @@ int stilloob(int s) {
     return rc > 0 && (p.revents & POLLPRI) ? 1 : 0;
 }
 
-void ptyflush(Connection &conn) {
+void ptyflush(Connection& conn) {
     long n = conn.pfrontp - conn.pbackp;
     if (n > 0) {
         if (diagnostic & (kTraceReport | kTracePtyData)) net_printf(conn, "td: ptyflush %ld chars\r\n", n);
@@ -153,7 +153,7 @@ void ptyflush(Connection &conn) {
     if (conn.pbackp == conn.pfrontp) conn.pbackp = conn.pfrontp = conn.ptyobuf;
 }
 
-void netflush(Connection &conn) {
+void netflush(Connection& conn) {
     long n = conn.nfrontp - conn.nbackp;
     if (n > 0) {
         if (diagnostic & kTraceReport) {
@@ -185,9 +185,9 @@ void netflush(Connection &conn) {
     if (conn.nbackp == conn.nfrontp) conn.nbackp = conn.nfrontp = conn.netobuf;
 }
 
-bool netdrain(Connection &conn, int timeout_ms) {
+bool netdrain(Connection& conn, int timeout_ms) {
     while (conn.nfrontp > conn.nbackp) {
-        unsigned char *before = conn.nbackp;
+        unsigned char* before = conn.nbackp;
         netflush(conn);
         if (conn.nfrontp == conn.nbackp) break;
         if (conn.nbackp == before && !wait_for(conn.net, POLLOUT, timeout_ms)) return false;
@@ -195,38 +195,39 @@ bool netdrain(Connection &conn, int timeout_ms) {
     return true;
 }
 
-unsigned char *nextitem(Connection &conn, unsigned char *current) {
+unsigned char* nextitem(Connection& conn, unsigned char* current) {
     if (*current != IAC) return current + 1;
     if (current + 1 >= conn.nfrontp) return current + 1;
     switch (current[1]) {
-    case WILL: case WONT: case DO: case DONT:
-        return current + 3;
+    case WILL:
+    case WONT:
+    case DO:
+    case DONT: return current + 3;
     case SB: {
-        unsigned char *look = current + 2;
+        unsigned char* look = current + 2;
         while (look < conn.nfrontp) {
             if (*look++ == IAC && look < conn.nfrontp && *look++ == SE) return look;
         }
         return conn.nfrontp;
     }
-    default:
-        return current + 2;
+    default: return current + 2;
     }
 }
 
 namespace {
-bool wewant(Connection &conn, const unsigned char *p) {
+bool wewant(Connection& conn, const unsigned char* p) {
     return p[0] == IAC && p + 1 < conn.nfrontp && p[1] != EC && p[1] != EL;
 }
 }  // namespace
 
-void netclear(Connection &conn) {
+void netclear(Connection& conn) {
     unsigned char *thisitem = conn.netobuf, *next, *good = conn.netobuf;
     while ((next = nextitem(conn, thisitem)) <= conn.nbackp) thisitem = next;
     // thisitem is the first item not wholly sent; keep the commands among
     // what is still pending.
     while (thisitem < conn.nfrontp) {
         if (wewant(conn, thisitem)) {
-            unsigned char *end = thisitem;
+            unsigned char* end = thisitem;
             do end = nextitem(conn, end);
             while (end < conn.nfrontp && wewant(conn, end));
             end = std::min(end, conn.nfrontp);
@@ -243,7 +244,7 @@ void netclear(Connection &conn) {
     conn.neturg = nullptr;
 }
 
-[[noreturn]] void fatal(int f, const char *message) {
+[[noreturn]] void fatal(int f, const char* message) {
     char text[BUFSIZ];
     int n = std::snprintf(text, sizeof text, "telrund: %s.\r\n", message);
     if (n > 0) write_all(f, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
@@ -251,7 +252,7 @@ void netclear(Connection &conn) {
     std::exit(1);
 }
 
-[[noreturn]] void fatalperror(int f, const char *message) {
+[[noreturn]] void fatalperror(int f, const char* message) {
     char text[BUFSIZ];
     std::snprintf(text, sizeof text, "%s: %s\r\n", message, std::strerror(errno));
     fatal(f, text);

@@ -28,13 +28,13 @@ namespace {
 enum ReceiveState { TS_DATA, TS_IAC, TS_CR, TS_SB, TS_SE, TS_WILL, TS_WONT, TS_DO, TS_DONT };
 
 // Reply counts saturate: a flood of commands cannot wrap them.
-void count_up(signed char &count) {
+void count_up(signed char& count) {
     if (count < SCHAR_MAX) ++count;
 }
 
 // A reply to a request of ours uses one count up, and a second one when
 // it only confirms the state already in force.
-void count_reply(signed char &count, bool confirms_state) {
+void count_reply(signed char& count, bool confirms_state) {
     if (count) {
         --count;
         if (count && confirms_state) --count;
@@ -43,36 +43,36 @@ void count_reply(signed char &count, bool confirms_state) {
 
 bool tracing_options() { return diagnostic & kTraceOptions; }
 
-void send_command(Connection &conn, unsigned char command, int option, const char *label) {
+void send_command(Connection& conn, unsigned char command, int option, const char* label) {
     const unsigned char bytes[3] = {IAC, command, static_cast<unsigned char>(option)};
     net_put(conn, bytes, sizeof bytes);
     if (tracing_options()) printoption(conn, label, option);
 }
 
-void to_pty(Connection &conn, int c) { *conn.pfrontp++ = static_cast<unsigned char>(c); }
+void to_pty(Connection& conn, int c) { *conn.pfrontp++ = static_cast<unsigned char>(c); }
 
-void special_char_to_pty(Connection &conn, int function) {
+void special_char_to_pty(Connection& conn, int function) {
     ptyflush(conn);
     init_termbuf(conn.modes);
     if (conn.slctab[function] && *conn.slctab[function] != 0) to_pty(conn, *conn.slctab[function]);
 }
 
-void end_subnegotiation(Connection &conn) {
+void end_subnegotiation(Connection& conn) {
     // The terminating IAC and SE count against the buffer, so that at most
     // its size less two reaches suboption.
     std::size_t length = conn.sublength > kSubBufferSize - 2 ? kSubBufferSize - 2 : conn.sublength;
     suboption(conn, conn.subbuffer, static_cast<int>(length));
 }
 
-void sub_accumulate(Connection &conn, unsigned char c) {
+void sub_accumulate(Connection& conn, unsigned char c) {
     if (conn.sublength < kSubBufferSize) conn.subbuffer[conn.sublength++] = c;
 }
 
-bool do_command(Connection &conn, int c);  // after IAC; false when a negotiation state was entered
+bool do_command(Connection& conn, int c);  // after IAC; false when a negotiation state was entered
 
 }  // namespace
 
-int saturating_number(const unsigned char *&p, const unsigned char *end) {
+int saturating_number(const unsigned char*& p, const unsigned char* end) {
     long long value = 0;
     while (p < end && *p >= '0' && *p <= '9') {
         value = value * 10 + (*p++ - '0');
@@ -83,7 +83,7 @@ int saturating_number(const unsigned char *&p, const unsigned char *end) {
 
 namespace {
 
-bool do_command(Connection &conn, int c) {
+bool do_command(Connection& conn, int c) {
     if (tracing_options() && c != SB && c != WILL && c != WONT && c != DO && c != DONT && c != IAC)
         printoption(conn, "td: recv IAC", c);
     switch (c) {
@@ -129,7 +129,7 @@ bool do_command(Connection &conn, int c) {
 
 }  // namespace
 
-void telrcv(Connection &conn) {
+void telrcv(Connection& conn) {
     while (conn.ncc > 0) {
         // Room for terminal input and for the replies a command may queue.
         if (pty_nominal_room(conn) < 2 || net_room(conn) < kSlack) return;
@@ -150,9 +150,7 @@ void telrcv(Connection &conn) {
                 to_pty(conn, c);
             }
             break;
-        case TS_IAC:
-            do_command(conn, c);
-            break;
+        case TS_IAC: do_command(conn, c); break;
         case TS_SB:
             if (c == IAC)
                 conn.receive_state = TS_SE;
@@ -174,10 +172,22 @@ void telrcv(Connection &conn) {
                 do_command(conn, c);
             }
             break;
-        case TS_WILL: conn.receive_state = TS_DATA; willoption(conn, c); break;
-        case TS_WONT: conn.receive_state = TS_DATA; wontoption(conn, c); break;
-        case TS_DO: conn.receive_state = TS_DATA; dooption(conn, c); break;
-        case TS_DONT: conn.receive_state = TS_DATA; dontoption(conn, c); break;
+        case TS_WILL:
+            conn.receive_state = TS_DATA;
+            willoption(conn, c);
+            break;
+        case TS_WONT:
+            conn.receive_state = TS_DATA;
+            wontoption(conn, c);
+            break;
+        case TS_DO:
+            conn.receive_state = TS_DATA;
+            dooption(conn, c);
+            break;
+        case TS_DONT:
+            conn.receive_state = TS_DATA;
+            dontoption(conn, c);
+            break;
         default:
             syslog(LOG_ERR, "telrund: panic state=%d\n", conn.receive_state);
             std::printf("telrund: panic state=%d\n", conn.receive_state);
@@ -186,7 +196,7 @@ void telrcv(Connection &conn) {
     }
 }
 
-void send_do(Connection &conn, int option, int init) {
+void send_do(Connection& conn, int option, int init) {
     if (init) {
         if ((conn.do_dont_resp[option] == 0 && conn.his_state_is_will(option)) || conn.his_want_state_is_will(option))
             return;
@@ -196,7 +206,7 @@ void send_do(Connection &conn, int option, int init) {
     send_command(conn, DO, option, "td: send do");
 }
 
-void send_dont(Connection &conn, int option, int init) {
+void send_dont(Connection& conn, int option, int init) {
     if (init) {
         if ((conn.do_dont_resp[option] == 0 && !conn.his_state_is_will(option)) || !conn.his_want_state_is_will(option))
             return;
@@ -206,7 +216,7 @@ void send_dont(Connection &conn, int option, int init) {
     send_command(conn, DONT, option, "td: send dont");
 }
 
-void send_will(Connection &conn, int option, int init) {
+void send_will(Connection& conn, int option, int init) {
     if (init) {
         if ((conn.will_wont_resp[option] == 0 && conn.my_state_is_will(option)) || conn.my_want_state_is_will(option))
             return;
@@ -216,7 +226,7 @@ void send_will(Connection &conn, int option, int init) {
     send_command(conn, WILL, option, "td: send will");
 }
 
-void send_wont(Connection &conn, int option, int init) {
+void send_wont(Connection& conn, int option, int init) {
     if (init) {
         if ((conn.will_wont_resp[option] == 0 && !conn.my_state_is_will(option)) || !conn.my_want_state_is_will(option))
             return;
@@ -226,7 +236,7 @@ void send_wont(Connection &conn, int option, int init) {
     send_command(conn, WONT, option, "td: send wont");
 }
 
-void willoption(Connection &conn, int option) {
+void willoption(Connection& conn, int option) {
     if (tracing_options()) printoption(conn, "td: recv will", option);
     bool run_flowstat = false;
     count_reply(conn.do_dont_resp[option], conn.his_state_is_will(option));
@@ -240,11 +250,8 @@ void willoption(Connection &conn, int option) {
                 set_termbuf(conn.modes);
                 accept = true;
                 break;
-            case TELOPT_ECHO:
-                conn.not42 = 0;
-                break;
-            case TELOPT_TM:
-                return;  // no reply; the state stays WONT
+            case TELOPT_ECHO: conn.not42 = 0; break;
+            case TELOPT_TM: return;  // no reply; the state stays WONT
             case TELOPT_LFLOW:
             case TELOPT_SGA:
             case TELOPT_TTYPE:
@@ -252,11 +259,8 @@ void willoption(Connection &conn, int option) {
             case TELOPT_TSPEED:
             case TELOPT_XDISPLOC:
             case TELOPT_OLD_ENVIRON:
-            case TELOPT_NEW_ENVIRON:
-                accept = true;
-                break;
-            default:
-                break;
+            case TELOPT_NEW_ENVIRON: accept = true; break;
+            default: break;
             }
             if (accept) {
                 conn.set_his_want(option, true);
@@ -271,11 +275,8 @@ void willoption(Connection &conn, int option) {
                 conn.not42 = 0;
                 send_dont(conn, option, 1);
                 break;
-            case TELOPT_LFLOW:
-                run_flowstat = true;
-                break;
-            default:
-                break;
+            case TELOPT_LFLOW: run_flowstat = true; break;
+            default: break;
             }
         }
     }
@@ -283,7 +284,7 @@ void willoption(Connection &conn, int option) {
     if (run_flowstat) flowstat(conn);
 }
 
-void wontoption(Connection &conn, int option) {
+void wontoption(Connection& conn, int option) {
     if (tracing_options()) printoption(conn, "td: recv wont", option);
     count_reply(conn.do_dont_resp[option], !conn.his_state_is_will(option));
     if (conn.do_dont_resp[option] == 0 && conn.his_want_state_is_will(option)) {
@@ -294,9 +295,7 @@ void wontoption(Connection &conn, int option) {
             tty_binaryin(conn.modes, 0);
             set_termbuf(conn.modes);
             break;
-        case TELOPT_TM:
-            conn.set_his_want(option, false);
-            return;
+        case TELOPT_TM: conn.set_his_want(option, false); return;
         case TELOPT_TTYPE: conn.mark(conn.clocks.ttype_reply); break;
         case TELOPT_TSPEED: conn.mark(conn.clocks.tspeed_reply); break;
         case TELOPT_XDISPLOC: conn.mark(conn.clocks.xdisploc_reply); break;
@@ -311,7 +310,7 @@ void wontoption(Connection &conn, int option) {
     conn.set_his_state(option, false);
 }
 
-void dooption(Connection &conn, int option) {
+void dooption(Connection& conn, int option) {
     if (tracing_options()) printoption(conn, "td: recv do", option);
     count_reply(conn.will_wont_resp[option], conn.my_state_is_will(option));
     if (conn.will_wont_resp[option] == 0 && !conn.my_want_state_is_will(option)) {
@@ -333,9 +332,7 @@ void dooption(Connection &conn, int option) {
             conn.turn_on_sga = 0;
             accept = true;
             break;
-        case TELOPT_STATUS:
-            accept = true;
-            break;
+        case TELOPT_STATUS: accept = true; break;
         case TELOPT_TM:
             // Answered every time: neither the wish nor the state changes.
             send_will(conn, option, 0);
@@ -348,8 +345,7 @@ void dooption(Connection &conn, int option) {
             conn.set_my_state(option, true);
             netdrain(conn, 10000);
             cleanup(conn);
-        default:
-            break;
+        default: break;
         }
         if (accept) {
             conn.set_my_want(option, true);
@@ -362,7 +358,7 @@ void dooption(Connection &conn, int option) {
     conn.set_my_state(option, true);
 }
 
-void dontoption(Connection &conn, int option) {
+void dontoption(Connection& conn, int option) {
     if (tracing_options()) printoption(conn, "td: recv dont", option);
     count_reply(conn.will_wont_resp[option], !conn.my_state_is_will(option));
     if (conn.will_wont_resp[option] == 0 && conn.my_want_state_is_will(option)) {
@@ -384,8 +380,7 @@ void dontoption(Connection &conn, int option) {
             conn.turn_on_sga ^= 1;
             if (conn.turn_on_sga) send_will(conn, option, 1);
             return;
-        default:
-            break;
+        default: break;
         }
         conn.set_my_want(option, false);
         if (conn.my_state_is_will(option)) send_wont(conn, option, 0);
@@ -395,7 +390,7 @@ void dontoption(Connection &conn, int option) {
 
 namespace {
 
-void apply_variable(const std::string &name, const std::string *value) {
+void apply_variable(const std::string& name, const std::string* value) {
     if (!env_name_allowed(name)) {
         if (debug) std::fprintf(dbg, "%s: refused variable from the client: %s\n", basename, name.c_str());
         return;
@@ -407,12 +402,15 @@ void apply_variable(const std::string &name, const std::string *value) {
 }
 
 // Which of the bytes 0 and 1 this OLD-ENVIRON client uses for VAR.
-void decide_old_environ(Connection &conn, const unsigned char *p, const unsigned char *end) {
+void decide_old_environ(Connection& conn, const unsigned char* p, const unsigned char* end) {
     constexpr int kOldVar = 1, kOldValue = 0;
     int last = -1;
     bool empty = false;
     int got_var = 0, got_value = 0, got_uservar = 0;
-    auto usual = [&] { conn.env_ovar = kOldVar; conn.env_ovalue = kOldValue; };
+    auto usual = [&] {
+        conn.env_ovar = kOldVar;
+        conn.env_ovalue = kOldValue;
+    };
     auto reversed = [&] {
         conn.env_ovar = kOldValue;
         conn.env_ovalue = kOldVar;
@@ -442,9 +440,7 @@ void decide_old_environ(Connection &conn, const unsigned char *p, const unsigned
         case ENV_ESC:
             if (p < end) ++p;
             [[fallthrough]];
-        default:
-            empty = false;
-            continue;
+        default: empty = false; continue;
         }
         empty = true;
     }
@@ -458,7 +454,7 @@ void decide_old_environ(Connection &conn, const unsigned char *p, const unsigned
         reversed();
 }
 
-void read_environment(Connection &conn, int option, const unsigned char *p, const unsigned char *end) {
+void read_environment(Connection& conn, int option, const unsigned char* p, const unsigned char* end) {
     bool old = option == TELOPT_OLD_ENVIRON;
     if (old && conn.env_ovar < 0) decide_old_environ(conn, p, end);
     auto kind = [&](int c) {
@@ -486,19 +482,13 @@ void read_environment(Connection &conn, int option, const unsigned char *p, cons
         int raw = *p++;
         int c = kind(raw);
         switch (c) {
-        case ENV_VALUE:
-            has_value = true;
-            break;
+        case ENV_VALUE: has_value = true; break;
         case ENV_VAR:
-        case ENV_USERVAR:
-            finish();
-            break;
+        case ENV_USERVAR: finish(); break;
         case ENV_ESC:
             if (p < end) raw = *p++;
             [[fallthrough]];
-        default:
-            (has_value ? value : name).push_back(static_cast<char>(raw));
-            break;
+        default: (has_value ? value : name).push_back(static_cast<char>(raw)); break;
         }
     }
     finish();
@@ -506,7 +496,7 @@ void read_environment(Connection &conn, int option, const unsigned char *p, cons
 
 }  // namespace
 
-void suboption(Connection &conn, const unsigned char *data, int length) {
+void suboption(Connection& conn, const unsigned char* data, int length) {
     if (tracing_options()) {
         netflush(conn);
         printsub(conn, '<', data, length);
@@ -556,7 +546,7 @@ void suboption(Connection &conn, const unsigned char *data, int length) {
     case TELOPT_XDISPLOC: {
         if (p >= end || *p++ != TELQUAL_IS) break;
         conn.mark(conn.clocks.xdisploc_reply);
-        std::string value(reinterpret_cast<const char *>(p), static_cast<std::size_t>(end - p));
+        std::string value(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
         if (value.find('\0') == std::string::npos && env_value_allowed("DISPLAY", value))
             ::setenv("DISPLAY", value.c_str(), 1);
         break;
@@ -572,14 +562,13 @@ void suboption(Connection &conn, const unsigned char *data, int length) {
         read_environment(conn, data[0], p, end);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void send_status(Connection &conn) {
+void send_status(Connection& conn) {
     unsigned char statusbuf[256];
-    unsigned char *p = statusbuf;
+    unsigned char* p = statusbuf;
     netflush(conn);
     *p++ = IAC;
     *p++ = SB;
@@ -615,24 +604,24 @@ void send_status(Connection &conn) {
     if (tracing_options()) printsub(conn, '>', statusbuf + 2, static_cast<int>(length) - 2);
 }
 
-void flowstat(Connection &conn) {
+void flowstat(Connection& conn) {
     if (!conn.his_state_is_will(TELOPT_LFLOW)) return;
     if (tty_flowmode(conn.modes) != conn.flowmode) {
         conn.flowmode = tty_flowmode(conn.modes);
-        const unsigned char report[6] = {IAC, SB, TELOPT_LFLOW,
-                                         static_cast<unsigned char>(conn.flowmode ? LFLOW_ON : LFLOW_OFF), IAC, SE};
+        const unsigned char report[6] = {
+            IAC, SB, TELOPT_LFLOW, static_cast<unsigned char>(conn.flowmode ? LFLOW_ON : LFLOW_OFF), IAC, SE};
         net_put(conn, report, sizeof report);
     }
     if (tty_restartany(conn.modes) != conn.restartany) {
         conn.restartany = tty_restartany(conn.modes);
         const unsigned char report[6] = {
-            IAC, SB, TELOPT_LFLOW,
-            static_cast<unsigned char>(conn.restartany ? LFLOW_RESTART_ANY : LFLOW_RESTART_XON), IAC, SE};
+            IAC, SB, TELOPT_LFLOW, static_cast<unsigned char>(conn.restartany ? LFLOW_RESTART_ANY : LFLOW_RESTART_XON),
+            IAC, SE};
         net_put(conn, report, sizeof report);
     }
 }
 
-void clientstat(Connection &conn, int code, int parm1, int parm2) {
+void clientstat(Connection& conn, int code, int parm1, int parm2) {
     init_termbuf(conn.modes);
     switch (code) {
     case TELOPT_NAWS: {
@@ -642,7 +631,7 @@ void clientstat(Connection &conn, int code, int parm1, int parm2) {
             std::fprintf(dbg, "%s: pid: %d clientstat TIOSGWINSZ rows:%u cols:%u\n", progname,
                          static_cast<int>(::getpid()), static_cast<unsigned>(conn.def_row),
                          static_cast<unsigned>(conn.def_col));
-        struct winsize ws{};
+        struct winsize ws {};
         ws.ws_col = static_cast<unsigned short>(parm1);
         ws.ws_row = static_cast<unsigned short>(parm2);
         if (conn.pty >= 0) ::ioctl(conn.pty, TIOCSWINSZ, &ws);
@@ -656,16 +645,15 @@ void clientstat(Connection &conn, int code, int parm1, int parm2) {
         tty_tspeed(conn.modes, parm1);
         set_termbuf(conn.modes);
         break;
-    default:
-        break;
+    default: break;
     }
     netflush(conn);
 }
 
-void get_slc_defaults(Connection &conn) {
+void get_slc_defaults(Connection& conn) {
     init_termbuf(conn.modes);
-    for (auto &entry : conn.slctab) entry = nullptr;
-    cc_t *cc = conn.modes.termbuf.c_cc;
+    for (auto& entry : conn.slctab) entry = nullptr;
+    cc_t* cc = conn.modes.termbuf.c_cc;
     conn.slctab[SLC_IP] = &cc[VINTR];
     conn.slctab[SLC_AO] = &cc[VDISCARD];
     conn.slctab[SLC_ABORT] = &cc[VQUIT];

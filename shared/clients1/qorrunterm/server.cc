@@ -50,12 +50,13 @@ void set_nonblocking(int fd) {
 
 // ttloop until `done` holds; with a deadline, false once it has passed.
 template <typename Condition>
-bool ttloop_until(Connection &conn, Condition done, int timeout_ms = -1) {
+bool ttloop_until(Connection& conn, Condition done, int timeout_ms = -1) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
         int left = -1;
         if (timeout_ms >= 0) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
             if (ms <= 0) return false;
             left = static_cast<int>(ms);
         }
@@ -65,66 +66,72 @@ bool ttloop_until(Connection &conn, Condition done, int timeout_ms = -1) {
 }
 
 // Waits for the client's reply to a request, when it does the option.
-void await_reply(Connection &conn, int option, int32_t Clocks::*reply) {
+void await_reply(Connection& conn, int option, int32_t Clocks::*reply) {
     if (conn.his_state_is_will(option)) ttloop_until(conn, [&] { return conn.replied(conn.clocks.*reply); });
 }
 
-void queue_send_request(Connection &conn, int option) {
+void queue_send_request(Connection& conn, int option) {
     const unsigned char request[6] = {IAC, SB, static_cast<unsigned char>(option), TELQUAL_SEND, IAC, SE};
     net_put(conn, request, sizeof request);
     if (diagnostic & kTraceOptions) printsub(conn, '>', request + 2, 4);
 }
 
 // The peer's name as the login record and login show it.
-void name_peer(Connection &conn, const struct sockaddr_in &who) {
+void name_peer(Connection& conn, const struct sockaddr_in& who) {
     char dotted[INET_ADDRSTRLEN] = "";
     ::inet_ntop(AF_INET, &who.sin_addr, dotted, sizeof dotted);
     char name[NI_MAXHOST];
-    bool named = ::getnameinfo(reinterpret_cast<const sockaddr *>(&who), sizeof who, name, sizeof name,
-                               nullptr, 0, NI_NAMEREQD) == 0;
+    bool named = ::getnameinfo(reinterpret_cast<const sockaddr*>(&who), sizeof who, name, sizeof name, nullptr, 0,
+                               NI_NAMEREQD) == 0;
     if (named) {
         // A name counts only when it leads back to the peer's own address.
         named = false;
-        struct addrinfo hints{}, *list = nullptr;
+        struct addrinfo hints {
+        }, *list = nullptr;
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         if (::getaddrinfo(name, nullptr, &hints, &list) == 0) {
-            for (auto *a = list; a; a = a->ai_next)
-                if (reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr.s_addr == who.sin_addr.s_addr)
+            for (auto* a = list; a; a = a->ai_next)
+                if (reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr == who.sin_addr.s_addr)
                     named = true;
             ::freeaddrinfo(list);
         }
     }
     if (!named && registerd_host_only)
-        fatal(conn.net, "Couldn't resolve your address into a host name.\r\n         Please contact your net administrator");
+        fatal(conn.net,
+              "Couldn't resolve your address into a host name.\r\n         Please contact your net administrator");
     std::size_t limit = static_cast<std::size_t>(utmp_len < 0 ? -static_cast<long>(utmp_len) : utmp_len);
-    const char *chosen = named && std::strlen(name) <= limit ? name : dotted;
+    const char* chosen = named && std::strlen(name) <= limit ? name : dotted;
     std::snprintf(conn.remote_host_name, sizeof conn.remote_host_name, "%.256s", chosen);
 }
 
-void detach_controlling_terminal(const char *where) {
-    if (debug) std::fprintf(dbg, "%s: %s: about to open %s for pid %d\n", basename, where, "/dev/tty", static_cast<int>(::getpid()));
+void detach_controlling_terminal(const char* where) {
+    if (debug)
+        std::fprintf(dbg, "%s: %s: about to open %s for pid %d\n", basename, where, "/dev/tty",
+                     static_cast<int>(::getpid()));
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
-    if (debug) std::fprintf(dbg, "%s: %s: TIOCNOTTY and close %s for pid %d\n", basename, where, "/dev/tty", static_cast<int>(::getpid()));
+    if (debug)
+        std::fprintf(dbg, "%s: %s: TIOCNOTTY and close %s for pid %d\n", basename, where, "/dev/tty",
+                     static_cast<int>(::getpid()));
     ::ioctl(tty, TIOCNOTTY, 0);
     ::close(tty);
 }
 
 // Not seen blocked: either polled for writing and ready, or not polled
 // for writing at all (its output was queued after the poll).
-bool writable(const pollfd &p) { return !(p.events & POLLOUT) || (p.revents & POLLOUT); }
+bool writable(const pollfd& p) { return !(p.events & POLLOUT) || (p.revents & POLLOUT); }
 
-void put_special(Connection &conn, int function, unsigned char fallback) {
+void put_special(Connection& conn, int function, unsigned char fallback) {
     *conn.pfrontp++ = conn.slctab[function] ? *conn.slctab[function] : fallback;
 }
 
 // Queues pty data for the client: IAC doubled, and without TRANSMIT-BINARY
 // a CR followed by its LF or by a NUL. Runs of ordinary bytes are copied
 // whole; the copy stops while fewer than 2 bytes of nominal room remain.
-void copy_pty_to_net(Connection &conn) {
+void copy_pty_to_net(Connection& conn) {
     const bool binary = conn.my_state_is_will(TELOPT_BINARY);
-    unsigned char *const end = conn.netobuf + kBufSize;
+    unsigned char* const end = conn.netobuf + kBufSize;
     while (conn.pcc > 0 && conn.nfrontp + 2 <= end) {
         std::size_t limit = std::min(static_cast<std::size_t>(conn.pcc), static_cast<std::size_t>(end - conn.nfrontp));
         std::size_t run = 0;
@@ -150,7 +157,7 @@ void copy_pty_to_net(Connection &conn) {
 
 }  // namespace
 
-[[noreturn]] void doit(Connection &conn, const struct sockaddr_in &who) {
+[[noreturn]] void doit(Connection& conn, const struct sockaddr_in& who) {
     conn.pty = getpty(conn);
     if (conn.pty < 0) fatal(conn.net, "All network ports in use");
     conn.modes.termfd = conn.pty;
@@ -164,7 +171,7 @@ void copy_pty_to_net(Connection &conn) {
     telnet(conn);
 }
 
-int getterminaltype(Connection &conn, char *) {
+int getterminaltype(Connection& conn, char*) {
     conn.mark(conn.clocks.negotiation_start);
     send_do(conn, TELOPT_TTYPE, 1);
     send_do(conn, TELOPT_TSPEED, 1);
@@ -215,14 +222,14 @@ int getterminaltype(Connection &conn, char *) {
     return -1;
 }
 
-void _gettermname(Connection &conn) {
+void _gettermname(Connection& conn) {
     if (!conn.his_state_is_will(TELOPT_TTYPE)) return;
     conn.mark(conn.clocks.negotiation_start);
     queue_send_request(conn, TELOPT_TTYPE);
     ttloop_until(conn, [&] { return conn.replied(conn.clocks.ttype_reply); });
 }
 
-int terminaltypeok(Connection &conn, const char *name) {
+int terminaltypeok(Connection& conn, const char* name) {
     if (!conn.terminaltype) return 1;
     int found = 0;
     // A database that cannot be opened accepts every name.
@@ -233,7 +240,7 @@ int terminaltypeok(Connection &conn, const char *name) {
     return found == 0 ? 0 : 1;
 }
 
-ssize_t readstream(Connection &conn, int p, unsigned char *buffer, std::size_t size) {
+ssize_t readstream(Connection& conn, int p, unsigned char* buffer, std::size_t size) {
     ssize_t n = qorplatform::pty_read_packet(p, buffer, size);
     if (n <= 0 || buffer[0] == qorplatform::kPacketData) return n;
     unsigned char status = buffer[0], header = 0;
@@ -253,32 +260,32 @@ ssize_t readstream(Connection &conn, int p, unsigned char *buffer, std::size_t s
     return 1;
 }
 
-void interrupt(Connection &conn) {
+void interrupt(Connection& conn) {
     ptyflush(conn);
     init_termbuf(conn.modes);
     put_special(conn, SLC_IP, 0x7f);
 }
 
-void sendbrk(Connection &conn) {
+void sendbrk(Connection& conn) {
     ptyflush(conn);
     init_termbuf(conn.modes);
     put_special(conn, SLC_ABORT, 0x1c);
 }
 
-void sendsusp(Connection &conn) {
+void sendsusp(Connection& conn) {
     ptyflush(conn);
     put_special(conn, SLC_SUSP, 0x1a);
 }
 
-void doeof(Connection &conn) {
+void doeof(Connection& conn) {
     init_termbuf(conn.modes);
     put_special(conn, SLC_EOF, 0x04);
 }
 
-void recv_ayt(Connection &conn) { net_put(conn, "\r\n[Yes]\r\n", 9); }
+void recv_ayt(Connection& conn) { net_put(conn, "\r\n[Yes]\r\n", 9); }
 
 namespace {
-void close_sizepipe(Connection &conn) {
+void close_sizepipe(Connection& conn) {
     conn.use_sizepipe = 0;
     if (conn.sizepipe[1] >= 0) ::close(conn.sizepipe[1]);
     conn.sizepipe[1] = -1;
@@ -289,22 +296,23 @@ void close_sizepipe(Connection &conn) {
 }
 }  // namespace
 
-void sizepipe_step(Connection &conn, const struct winsize &ws) {
+void sizepipe_step(Connection& conn, const struct winsize& ws) {
     start_step_timer("sizepipe");
     if (debug) std::fprintf(dbg, "%s: parent writing rows:%u cols:%u\n", basename, ws.ws_row, ws.ws_col);
     unsigned short record[4] = {ws.ws_row, ws.ws_col, 0, 0};
-    if (!write_all(conn.sizepipe[1], record, sizeof record)) std::fprintf(stderr, "%s: sizepipe write failed\n", basename);
+    if (!write_all(conn.sizepipe[1], record, sizeof record))
+        std::fprintf(stderr, "%s: sizepipe write failed\n", basename);
     close_sizepipe(conn);
     stop_step_timer();
 }
 
-void sizepipe_give_up(Connection &conn) {
+void sizepipe_give_up(Connection& conn) {
     if (!conn.use_sizepipe) return;
     if (debug) std::fprintf(dbg, "%s: no window size from the client\n", basename);
     close_sizepipe(conn);
 }
 
-[[noreturn]] void telnet(Connection &conn) {
+[[noreturn]] void telnet(Connection& conn) {
     const int f = conn.net, p = conn.pty;
     get_slc_defaults(conn);
     if (!conn.my_state_is_will(TELOPT_SGA)) send_will(conn, TELOPT_SGA, 1);
@@ -315,9 +323,11 @@ void sizepipe_give_up(Connection &conn) {
     conn.restartany = -1;
     send_do(conn, TELOPT_LFLOW, 1);
 
-    bool answered = ttloop_until(conn, [&] { return !conn.his_will_wont_is_changing(TELOPT_NAWS); }, kWindowSizeWaitMs);
+    bool answered = ttloop_until(
+        conn, [&] { return !conn.his_will_wont_is_changing(TELOPT_NAWS); }, kWindowSizeWaitMs);
     if (answered && conn.his_want_state_is_will(TELOPT_ECHO) && conn.his_state_is_will(TELOPT_NAWS))
-        ttloop_until(conn, [&] { return !conn.his_will_wont_is_changing(TELOPT_ECHO); }, kWindowSizeWaitMs);
+        ttloop_until(
+            conn, [&] { return !conn.his_will_wont_is_changing(TELOPT_ECHO); }, kWindowSizeWaitMs);
     if (conn.his_want_state_is_will(TELOPT_ECHO)) {
         if (diagnostic & kTraceOptions) net_printf(conn, "td: simulating recv\r\n");
         willoption(conn, TELOPT_ECHO);
@@ -337,9 +347,9 @@ void sizepipe_give_up(Connection &conn) {
     edithost(nullptr, host_name);
     if (hostinfo) {
         std::memset(conn.ptyibuf2, 0, sizeof conn.ptyibuf2);
-        putf(kBanner, conn.line, reinterpret_cast<char *>(conn.ptyibuf2), sizeof conn.ptyibuf2);
+        putf(kBanner, conn.line, reinterpret_cast<char*>(conn.ptyibuf2), sizeof conn.ptyibuf2);
         conn.ptyip = conn.ptyibuf2;
-        conn.pcc = static_cast<int>(std::strlen(reinterpret_cast<char *>(conn.ptyibuf2)));
+        conn.pcc = static_cast<int>(std::strlen(reinterpret_cast<char*>(conn.ptyibuf2)));
     } else {
         conn.ptyip = conn.ptyibuf;
         conn.pcc = 0;
@@ -367,7 +377,9 @@ void sizepipe_give_up(Connection &conn) {
         if (!conn.SYNCHing) fds[0].events |= POLLPRI;
         int timeout = -1;
         if (conn.use_sizepipe) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(size_deadline - std::chrono::steady_clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(size_deadline - std::chrono::steady_clock::now())
+                    .count();
             timeout = static_cast<int>(std::max<long long>(left, 0));
         }
         // Once the slave-side process has ended, whatever the pty still
@@ -384,7 +396,8 @@ void sizepipe_give_up(Connection &conn) {
         if (rc == 0 && conn.use_sizepipe) sizepipe_give_up(conn);
         if (fds[2].revents & POLLIN) {
             char drain[64];
-            while (::read(conn.child_pipe[0], drain, sizeof drain) > 0) {}
+            while (::read(conn.child_pipe[0], drain, sizeof drain) > 0) {
+            }
             int wstatus;
             if (conn.child_pid > 0 && ::waitpid(conn.child_pid, &wstatus, WNOHANG) == conn.child_pid) child_done = true;
         }
@@ -424,8 +437,9 @@ void sizepipe_give_up(Connection &conn) {
                     int newflow = (conn.ptyibuf[0] & 0x20) ? 1 : 0;
                     if (newflow != conn.flowmode) {
                         conn.flowmode = newflow;
-                        const unsigned char report[6] = {IAC, SB, TELOPT_LFLOW,
-                                                         static_cast<unsigned char>(conn.flowmode ? LFLOW_ON : LFLOW_OFF), IAC, SE};
+                        const unsigned char report[6] = {
+                            IAC, SB, TELOPT_LFLOW, static_cast<unsigned char>(conn.flowmode ? LFLOW_ON : LFLOW_OFF),
+                            IAC, SE};
                         net_put(conn, report, sizeof report);
                     }
                 }

@@ -27,7 +27,7 @@
 #include "shared/clients1/qorrunterm/state.h"
 #include "shared/clients1/qorrunterm/termmodes.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace qorrunterm {
 
@@ -51,7 +51,7 @@ void child_exited(int) {
 // Every signal back to its default disposition and none blocked, so the
 // started program does not inherit the server's handling.
 void default_signals() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     ::sigemptyset(&action.sa_mask);
     for (int sig = 1; sig < NSIG; ++sig)
@@ -61,14 +61,14 @@ void default_signals() {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-int cleanopen(const char *path) {
+int cleanopen(const char* path) {
     int t = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (t < 0) return -1;
     if (debug) std::fprintf(dbg, "%s: pid: %d slave pty: %s fd: %d\n", basename, static_cast<int>(::getpid()), path, t);
     return t;
 }
 
-int login_tty(const Connection &conn, int t) {
+int login_tty(const Connection& conn, int t) {
     if (::setsid() < 0) fatalperror(conn.net, "setsid()");
     if (::ioctl(t, TIOCSCTTY, 0) < 0) return -1;
     for (int fd = 0; fd <= 2; ++fd) {
@@ -79,7 +79,7 @@ int login_tty(const Connection &conn, int t) {
     return 0;
 }
 
-void getptyslave(Connection &conn) {
+void getptyslave(Connection& conn) {
     if (!fork_shell) {
         int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (tty >= 0) {
@@ -93,9 +93,10 @@ void getptyslave(Connection &conn) {
     conn.modes.termfd = t;
     init_termbuf(conn.modes);
     if (conn.def_row || conn.def_col) {
-        if (debug) std::fprintf(dbg, "%s: getptyslave TIOCSWINSZ rows:%u cols:%u\n", basename,
-                                static_cast<unsigned>(conn.def_row), static_cast<unsigned>(conn.def_col));
-        struct winsize ws{};
+        if (debug)
+            std::fprintf(dbg, "%s: getptyslave TIOCSWINSZ rows:%u cols:%u\n", basename,
+                         static_cast<unsigned>(conn.def_row), static_cast<unsigned>(conn.def_col));
+        struct winsize ws {};
         ws.ws_row = static_cast<unsigned short>(conn.def_row);
         ws.ws_col = static_cast<unsigned short>(conn.def_col);
         ::ioctl(t, TIOCSWINSZ, &ws);
@@ -114,7 +115,7 @@ void getptyslave(Connection &conn) {
     conn.pty = -1;
 }
 
-void write_login_record(Connection &conn, short type, const char *user, pid_t pid) {
+void write_login_record(Connection& conn, short type, const char* user, pid_t pid) {
     std::string error;
     qorplatform::LoginEntry entry{type, user, conn.line, conn.remote_host_name, pid};
     // A record that cannot be written is logged; the session goes on.
@@ -134,7 +135,7 @@ bool drop_privileges() {
     return true;
 }
 
-[[noreturn]] void start_shell(Connection &conn, const ShellCommand &command) {
+[[noreturn]] void start_shell(Connection& conn, const ShellCommand& command) {
     if (debug) {
         std::fprintf(dbg, "%s: about to do a setpgrp for pid: %d\n", basename, static_cast<int>(::getpid()));
         dumpfd("child start_shell");
@@ -153,7 +154,7 @@ bool drop_privileges() {
         unsigned short record[4];
         std::size_t got = 0;
         while (got < sizeof record) {
-            ssize_t n = ::read(conn.sizepipe[0], reinterpret_cast<char *>(record) + got, sizeof record - got);
+            ssize_t n = ::read(conn.sizepipe[0], reinterpret_cast<char*>(record) + got, sizeof record - got);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
@@ -167,7 +168,7 @@ bool drop_privileges() {
         conn.use_sizepipe = 0;
         ::close(conn.sizepipe[0]);
         if (debug) std::fprintf(dbg, "%s: start_shell sizepipe had rows:%u cols:%u\n", basename, record[0], record[1]);
-        struct winsize ws{};
+        struct winsize ws {};
         ws.ws_row = record[0];
         ws.ws_col = record[1];
         if (::ioctl(0, TIOCSWINSZ, &ws) != 0) std::fprintf(stderr, "%s: start_shell TIOCSWINSZ failed\n", basename);
@@ -175,33 +176,33 @@ bool drop_privileges() {
         std::fprintf(dbg, "%s: sizepipe not ready to be used\n", basename);
     }
     if (!ignore_utmp) {
-        struct passwd *pw = ::getpwuid(real_uid);
+        struct passwd* pw = ::getpwuid(real_uid);
         write_login_record(conn, USER_PROCESS, pw && pw->pw_name && *pw->pw_name ? pw->pw_name : "???", ::getpid());
     }
     ::closelog();
     default_signals();
     if (!drop_privileges()) fatal(conn.net, "cannot give up privileges");
     if (debug) {
-        const char *term = ::getenv("TERM");
+        const char* term = ::getenv("TERM");
         std::fprintf(dbg, "%s: TERM=%s\n", basename, term ? term : "(NULL)");
         dumpfd("child pre-exec");
         std::fprintf(dbg, "%s: closing debug descriptor: %d\n", basename, dbg_fd);
         ::close(dbg_fd);
     }
-    std::vector<char *> argv;
-    for (const std::string &word : command.words) argv.push_back(const_cast<char *>(word.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& word : command.words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     ::execvp(command.path.c_str(), argv.data());
     syslog(LOG_ERR, "%s: %m\n", argv[0]);
     fatalperror(conn.net, argv[0]);
 }
 
-[[noreturn]] void start_login(Connection &conn, const char *host, const char *user) {
+[[noreturn]] void start_login(Connection& conn, const char* host, const char* user) {
     write_login_record(conn, LOGIN_PROCESS, ".telnet", ::getpid());
     std::vector<std::string> words = login_words(host, user, environ);
     ::unsetenv("USER");
-    std::vector<char *> argv;
-    for (std::string &word : words) argv.push_back(word.data());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     ::closelog();
     default_signals();
@@ -212,49 +213,49 @@ bool drop_privileges() {
 
 }  // namespace
 
-int getpty(Connection &conn) {
+int getpty(Connection& conn) {
     int master = qorplatform::pty_open_master(conn.line, sizeof conn.line);
     if (master < 0) return -1;
     // Packet mode before the slave side starts, so no status is missed.
     qorplatform::pty_set_packet_mode(master, true);
     if (fork_shell) {
         // The runner's user owns the terminal line, as after a login.
-        struct group *tty_group = ::getgrnam("tty");
+        struct group* tty_group = ::getgrnam("tty");
         qorplatform::pty_give_slave(conn.line, real_uid, tty_group ? tty_group->gr_gid : real_gid, 0620);
     }
     return master;
 }
 
-ShellCommand shell_command(char **e_words, const char *user_shell, bool login_shell) {
+ShellCommand shell_command(char** e_words, const char* user_shell, bool login_shell) {
     ShellCommand command;
     if (e_words && e_words[0]) {
-        for (char **w = e_words; *w; ++w) command.words.emplace_back(*w);
+        for (char** w = e_words; *w; ++w) command.words.emplace_back(*w);
     } else {
         command.words.emplace_back(user_shell && *user_shell ? user_shell : "/bin/sh");
     }
     command.path = command.words[0];
     if (login_shell) {
-        std::string &first = command.words[0];
+        std::string& first = command.words[0];
         std::size_t slash = first.rfind('/');
         first = "-" + (slash == std::string::npos ? first : first.substr(slash + 1));
     }
     return command;
 }
 
-std::vector<std::string> login_words(const char *host, const char *user, char **environment) {
+std::vector<std::string> login_words(const char* host, const char* user, char** environment) {
     std::vector<std::string> words{"login", "-h", host ? host : ""};
     if (user && user_name_acceptable(user)) {
         words.emplace_back("--");
         words.emplace_back(user);
-        for (char **e = environment; e && *e; ++e) words.emplace_back(*e);
+        for (char** e = environment; e && *e; ++e) words.emplace_back(*e);
     }
     return words;
 }
 
-void startslave(Connection &conn, const char *host, int, const char *) {
+void startslave(Connection& conn, const char* host, int, const char*) {
     ShellCommand command;
     if (fork_shell) {
-        struct passwd *pw = ::getpwuid(real_uid);
+        struct passwd* pw = ::getpwuid(real_uid);
         command = shell_command(loc_argv, pw ? pw->pw_shell : nullptr, ls_flag);
         if (debug) {
             std::fprintf(dbg, "%s: hostside path: %s\n", basename, command.path.c_str());
@@ -265,7 +266,7 @@ void startslave(Connection &conn, const char *host, int, const char *) {
     }
     std::string user;
     if (!fork_shell) {
-        const char *value = ::getenv("USER");
+        const char* value = ::getenv("USER");
         if (value && *value) {
             if (user_name_acceptable(value))
                 user = value;
@@ -281,7 +282,7 @@ void startslave(Connection &conn, const char *host, int, const char *) {
     // command that ends at once is not missed.
     if (::pipe2(conn.child_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fatalperror(conn.net, "pipe");
     child_exit_fd = conn.child_pipe[1];
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = child_exited;
     ::sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -306,19 +307,20 @@ void startslave(Connection &conn, const char *host, int, const char *) {
         conn.sizepipe[0] = -1;
     }
     if (debug) {
-        std::fprintf(dbg, "%s: parent pid %d forked pid %d\n", basename, static_cast<int>(::getpid()), static_cast<int>(pid));
+        std::fprintf(dbg, "%s: parent pid %d forked pid %d\n", basename, static_cast<int>(::getpid()),
+                     static_cast<int>(pid));
         dumpfd("parent post sizepipe read side close");
     }
 }
 
 void init_env() {
-    const char *tz = ::getenv("TZ");
+    const char* tz = ::getenv("TZ");
     std::string saved = tz ? tz : "";
     ::clearenv();
     if (tz) ::setenv("TZ", saved.c_str(), 1);
 }
 
-[[noreturn]] void cleanup(Connection &conn) {
+[[noreturn]] void cleanup(Connection& conn) {
     if (!(fork_shell && ignore_utmp)) {
         std::string error;
         if (conn.line[0] && !qorplatform::login_record_end(kUtmpxPath, conn.line, &error) && debug)
@@ -339,14 +341,14 @@ int gettbsize() {
 
 std::vector<int> open_descriptors() {
     std::vector<int> fds;
-    DIR *dir = ::opendir("/proc/self/fd");
+    DIR* dir = ::opendir("/proc/self/fd");
     if (!dir) {
         for (int fd = 0; fd < gettbsize(); ++fd)
             if (::fcntl(fd, F_GETFD) >= 0) fds.push_back(fd);
         return fds;
     }
     int own = ::dirfd(dir);
-    while (struct dirent *entry = ::readdir(dir)) {
+    while (struct dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
         int fd = std::atoi(entry->d_name);
         if (fd != own) fds.push_back(fd);
@@ -356,7 +358,7 @@ std::vector<int> open_descriptors() {
     return fds;
 }
 
-void dumpfd(const char *label) {
+void dumpfd(const char* label) {
     std::fprintf(dbg, "%s: pid: %d fd dump: %s\n", basename, static_cast<int>(::getpid()), label);
     for (int fd : open_descriptors()) {
         struct stat st;
@@ -366,9 +368,9 @@ void dumpfd(const char *label) {
     }
 }
 
-void fperror(FILE *stream, const char *label) {
+void fperror(FILE* stream, const char* label) {
     int number = errno;
-    const char *text = ::strerrordesc_np(number);
+    const char* text = ::strerrordesc_np(number);
     if (text)
         std::fprintf(stream, "%s: %s\n", label, text);
     else

@@ -37,12 +37,12 @@ constexpr int kStepSeconds = 127;
 char timer_message[256];
 std::size_t timer_message_length = 0;
 
-[[noreturn]] void fail(const char *format, const char *word = nullptr) {
+[[noreturn]] void fail(const char* format, const char* word = nullptr) {
     std::fprintf(stderr, format, basename, word);
     std::exit(1);
 }
 
-[[noreturn]] void fail_perror(const char *what) {
+[[noreturn]] void fail_perror(const char* what) {
     std::perror(what);
     std::exit(1);
 }
@@ -56,7 +56,7 @@ void step_timer(int) {
     ::_exit(1);
 }
 
-void dump_modes(const char *head, const struct termios &t) {
+void dump_modes(const char* head, const struct termios& t) {
     std::fprintf(dbg, head, basename, static_cast<unsigned>(t.c_iflag), static_cast<unsigned>(t.c_oflag),
                  static_cast<unsigned>(t.c_cflag), static_cast<unsigned>(t.c_lflag));
     for (int i = 0; i < 19 && i < NCCS; ++i) std::fprintf(dbg, "%x:", t.c_cc[i]);
@@ -80,11 +80,15 @@ void sweep_descriptors() {
     }
 }
 
-void give_up_tty(const char *where) {
-    if (debug) std::fprintf(dbg, "%s: %s: about to open %s for pid %d\n", basename, where, "/dev/tty", static_cast<int>(::getpid()));
+void give_up_tty(const char* where) {
+    if (debug)
+        std::fprintf(dbg, "%s: %s: about to open %s for pid %d\n", basename, where, "/dev/tty",
+                     static_cast<int>(::getpid()));
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
-    if (debug) std::fprintf(dbg, "%s: %s: TIOCNOTTY + close %s for pid %d\n", basename, where, "/dev/tty", static_cast<int>(::getpid()));
+    if (debug)
+        std::fprintf(dbg, "%s: %s: TIOCNOTTY + close %s for pid %d\n", basename, where, "/dev/tty",
+                     static_cast<int>(::getpid()));
     if (::ioctl(tty, TIOCNOTTY, 0) != 0) {
         fperror(dbg, basename);
         std::fprintf(stderr, "%s: %s: TIOCNOTTY failed for pid %d\n", basename, where, static_cast<int>(::getpid()));
@@ -95,7 +99,7 @@ void give_up_tty(const char *where) {
 std::vector<std::string> own_addresses;
 
 void resolve_own_name() {
-    struct hostent *entry = ::gethostbyname(host_name);
+    struct hostent* entry = ::gethostbyname(host_name);
     if (!entry) fail("%s: unable to determine our own address\n");
     if (entry->h_addrtype != AF_INET) {
         std::fprintf(stderr, "%s: our addr family %d != %d (AF_INET)\n", basename, entry->h_addrtype, AF_INET);
@@ -128,8 +132,8 @@ void run_remote_shell() {
         std::fprintf(dbg, "\n");
         std::fflush(dbg);
     }
-    std::vector<char *> argv;
-    for (std::string &word : words) argv.push_back(word.data());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid < 0) fail_perror("fork");
@@ -157,17 +161,17 @@ void run_remote_shell() {
     if (debug) std::fprintf(dbg, "%s: rsh child exited with normally\n", basename);
 }
 
-void check_peer(const struct sockaddr_in &peer) {
+void check_peer(const struct sockaddr_in& peer) {
     char peer_text[INET_ADDRSTRLEN];
     ::inet_ntop(AF_INET, &peer.sin_addr, peer_text, sizeof peer_text);
     if (debug) std::fprintf(dbg, "%s: connection from %s port %d\n", basename, peer_text, ntohs(peer.sin_port));
-    struct hostent *entry = ::gethostbyname(rsh_hostname);
+    struct hostent* entry = ::gethostbyname(rsh_hostname);
     if (!entry) fail("%s: unable to verify remote terminal address of %s\n", rsh_hostname);
     if (entry->h_addrtype != AF_INET) {
         std::fprintf(stderr, "%s: remote addr family %d != %d (AF_INET)\n", basename, entry->h_addrtype, AF_INET);
         std::exit(1);
     }
-    for (char **a = entry->h_addr_list; *a; ++a) {
+    for (char** a = entry->h_addr_list; *a; ++a) {
         char text[INET_ADDRSTRLEN];
         ::inet_ntop(AF_INET, *a, text, sizeof text);
         if (debug) std::fprintf(dbg, "%s: compare rmt host addr:%s with sock addr:%s\n", basename, text, peer_text);
@@ -176,7 +180,7 @@ void check_peer(const struct sockaddr_in &peer) {
     fail("%s: connection addr != remote terminal addr\n");
 }
 
-void runner_sequence(Connection &conn, int argc, char **argv) {
+void runner_sequence(Connection& conn, int argc, char** argv) {
     resolve_own_name();
     qorrunterm_args(argc, argv);
     if (debug) {
@@ -193,7 +197,7 @@ void runner_sequence(Connection &conn, int argc, char **argv) {
     if (debug) {
         dumpfd("after stdin, stdout & stderr reservations");
         std::fprintf(dbg, "%s: grand parent pid: %d\n", basename, static_cast<int>(::getpid()));
-        for (const std::string &address : own_addresses)
+        for (const std::string& address : own_addresses)
             std::fprintf(dbg, "%s: gethostbyname returned: %s\n", basename, address.c_str());
         if (rsh_ourname == host_ip_name)
             std::fprintf(dbg, "%s: we call ourself by dotted quad name: %s\n", basename, host_ip_name);
@@ -243,13 +247,13 @@ void runner_sequence(Connection &conn, int argc, char **argv) {
         else
             std::fprintf(dbg, "%s: binding listen socket to any non-prov port\n", basename);
     }
-    struct sockaddr_in address{};
+    struct sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<uint16_t>(locport));
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) fail_perror("bind");
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail_perror("bind");
     socklen_t length = sizeof address;
-    if (::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) fail_perror("getsockname");
+    if (::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) fail_perror("getsockname");
     locport = ntohs(address.sin_port);
     std::snprintf(rsh_locport, sizeof rsh_locport, "%-d", locport);
     rsh_argv[4] = rsh_locport;
@@ -259,10 +263,10 @@ void runner_sequence(Connection &conn, int argc, char **argv) {
 
     if (::listen(listener, 1) != 0) fail_perror("listen");
     if (debug) std::fprintf(dbg, "%s: waiting for the incoming connection\n", basename);
-    struct sockaddr_in peer{};
+    struct sockaddr_in peer {};
     socklen_t peer_length = sizeof peer;
     int connection;
-    do connection = ::accept4(listener, reinterpret_cast<sockaddr *>(&peer), &peer_length, SOCK_CLOEXEC);
+    do connection = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_length, SOCK_CLOEXEC);
     while (connection < 0 && errno == EINTR);
     if (connection < 0) fail_perror("accept");
     if (peer.sin_family != AF_INET) {
@@ -276,7 +280,7 @@ void runner_sequence(Connection &conn, int argc, char **argv) {
     stop_step_timer();
 }
 
-void daemon_sequence(int argc, char **argv) {
+void daemon_sequence(int argc, char** argv) {
     int option;
     opterr = 0;
     while ((option = ::getopt(argc, argv, "d:hknS:u:UD:")) != -1) {
@@ -305,7 +309,7 @@ void daemon_sequence(int argc, char **argv) {
     if (operands > 1) usage();
     int port;
     if (operands == 1) {
-        struct servent *service = ::getservbyname(argv[optind], "tcp");
+        struct servent* service = ::getservbyname(argv[optind], "tcp");
         if (service) {
             port = ntohs(static_cast<uint16_t>(service->s_port));
         } else {
@@ -316,7 +320,7 @@ void daemon_sequence(int argc, char **argv) {
             }
         }
     } else {
-        struct servent *service = ::getservbyname("telnet", "tcp");
+        struct servent* service = ::getservbyname("telnet", "tcp");
         if (!service) {
             std::fprintf(dbg, "%s: tcp/telnet: unknown service\n", basename);
             std::exit(1);
@@ -327,10 +331,10 @@ void daemon_sequence(int argc, char **argv) {
     if (listener < 0) fail_perror("socket");
     int on = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    struct sockaddr_in address{};
+    struct sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) fail_perror("bind");
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail_perror("bind");
     if (::listen(listener, 1) != 0) fail_perror("listen");
     int connection;
     do connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -343,15 +347,15 @@ void daemon_sequence(int argc, char **argv) {
 
 }  // namespace
 
-std::string quote_for_remote_shell(const char *word) {
+std::string quote_for_remote_shell(const char* word) {
     bool plain = *word != '\0';
-    for (const char *p = word; *p; ++p) {
+    for (const char* p = word; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (!(std::isalnum(c) || std::strchr("_-+./:,=@%", c))) plain = false;
     }
     if (plain) return word;
     std::string quoted = "'";
-    for (const char *p = word; *p; ++p) {
+    for (const char* p = word; *p; ++p) {
         if (*p == '\'')
             quoted += "'\\''";
         else
@@ -360,14 +364,14 @@ std::string quote_for_remote_shell(const char *word) {
     return quoted + "'";
 }
 
-void start_step_timer(const char *name) {
+void start_step_timer(const char* name) {
     timer_len = kStepSeconds;
     timer_name = name;
     int n = std::snprintf(timer_message, sizeof timer_message, "%s: %d second timer expired during the %s step\n",
                           basename, timer_len, timer_name);
     timer_message_length = n > 0 ? std::min(static_cast<std::size_t>(n), sizeof timer_message - 1) : 0;
     if (debug) std::fprintf(dbg, "%s: %s timeout will be %d seconds\n", basename, timer_name, timer_len);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = step_timer;
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGALRM, &action, nullptr);
@@ -404,12 +408,12 @@ void stdio_init() {
     }
 }
 
-int qorrunterm_main(int argc, char **argv) {
+int qorrunterm_main(int argc, char** argv) {
     Connection conn;
     dbg = stderr;
     dbg_fd = 2;
     progname = argc > 0 && argv[0] ? argv[0] : "qorrunterm";
-    const char *slash = std::strrchr(progname, '/');
+    const char* slash = std::strrchr(progname, '/');
     basename = slash ? slash + 1 : progname;
     stdio_init();
     real_uid = ::getuid();
@@ -438,9 +442,9 @@ int qorrunterm_main(int argc, char **argv) {
 
     if (debug) std::fprintf(dbg, "%s: fork_shell:%d, QORRUNTERM defined\n", basename, fork_shell);
     ::openlog("telrund", LOG_PID | LOG_ODELAY, LOG_DAEMON);
-    struct sockaddr_storage who{};
+    struct sockaddr_storage who {};
     socklen_t length = sizeof who;
-    if (::getpeername(0, reinterpret_cast<sockaddr *>(&who), &length) != 0) {
+    if (::getpeername(0, reinterpret_cast<sockaddr*>(&who), &length) != 0) {
         std::fprintf(stderr, "%s: ", progname);
         std::perror("getpeername");
         ::_exit(1);
@@ -455,7 +459,7 @@ int qorrunterm_main(int argc, char **argv) {
     if (::setsockopt(0, IPPROTO_IP, IP_TOS, &tos, sizeof tos) != 0 && errno != ENOPROTOOPT)
         syslog(LOG_WARNING, "setsockopt (IP_TOS): %m");
     conn.net = 0;
-    doit(conn, *reinterpret_cast<const sockaddr_in *>(&who));
+    doit(conn, *reinterpret_cast<const sockaddr_in*>(&who));
 }
 
 }  // namespace qorrunterm

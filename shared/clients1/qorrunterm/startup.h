@@ -8,7 +8,7 @@
 
 namespace qorrunterm {
 
-int qorrunterm_main(int argc, char **argv);
+int qorrunterm_main(int argc, char** argv);
 
 // Makes sure descriptors 0-2 are open; leaves a spare "/dev/null"
 // descriptor of 3 or above in devnull_fd.
@@ -16,13 +16,13 @@ void stdio_init();
 
 // The timer that bounds a waiting step ("rsh", "sizepipe"): the program
 // ends with status 1 when it expires.
-void start_step_timer(const char *name);
+void start_step_timer(const char* name);
 void stop_step_timer();
 
 [[noreturn]] void usage();
 
 // The remote shell's view of a word: words with characters the shell would
 // act on are single-quoted (a quote inside becomes '\'').
-std::string quote_for_remote_shell(const char *word);
+std::string quote_for_remote_shell(const char* word);
 
 }  // namespace qorrunterm

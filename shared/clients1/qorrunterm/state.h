@@ -15,23 +15,23 @@ namespace qorrunterm {
 // ---- start-up and personality
 inline constexpr std::size_t kHostNameSize = 257;
 
-extern const char *progname;   // argv[0] as typed
-extern const char *basename;   // progname after its last '/'; prefix of every message
-extern int fork_shell;         // 1: runner personality, 0: daemon
+extern const char* progname;  // argv[0] as typed
+extern const char* basename;  // progname after its last '/'; prefix of every message
+extern int fork_shell;        // 1: runner personality, 0: daemon
 extern uid_t real_uid;
 extern gid_t real_gid;
-extern int debug;              // not 0: debug lines are written to dbg
-extern FILE *dbg;
+extern int debug;  // not 0: debug lines are written to dbg
+extern FILE* dbg;
 extern int dbg_fd;
 extern int devnull_fd;
 extern char host_name[kHostNameSize];
 extern char host_ip_name[kHostNameSize];
-extern const char *rsh_ourname;
+extern const char* rsh_ourname;
 extern char rsh_locport[12];
 extern int locport;
 extern int foreground;
 extern struct termios stdinbuf;
-extern const char *timer_name;
+extern const char* timer_name;
 extern int timer_len;
 extern int hostinfo;
 extern int keepalive;
@@ -47,13 +47,13 @@ inline constexpr int kTracePtyData = 0x08;
 inline constexpr int kTraceOptions = 0x10;
 
 // ---- command-line translation
-extern char **rsh_argv;
+extern char** rsh_argv;
 extern int rsh_cur;
 extern int rsh_argv_max;
-extern const char *rsh_display;
-extern char *rsh_hostname;
-extern const char *rsh_appname;
-extern char **loc_argv;
+extern const char* rsh_display;
+extern char* rsh_hostname;
+extern const char* rsh_appname;
+extern char** loc_argv;
 extern int ls_flag;
 extern int ignore_utmp;
 extern int set_term;

@@ -8,16 +8,16 @@ namespace qorrunterm {
 
 struct Connection;
 
-extern const char *const telopts[40];
-extern const char *const telcmds[20];   // 236 to 255
-extern const char *const slc_names[19];
+extern const char* const telopts[40];
+extern const char* const telcmds[20];  // 236 to 255
+extern const char* const slc_names[19];
 
-void printoption(Connection &conn, const char *label, int code);
-void printsub(Connection &conn, char direction, const unsigned char *pointer, int length);
-void printdata(Connection &conn, const char *tag, const unsigned char *bytes, int count);
+void printoption(Connection& conn, const char* label, int code);
+void printsub(Connection& conn, char direction, const unsigned char* pointer, int length);
+void printdata(Connection& conn, const char* tag, const unsigned char* bytes, int count);
 
 // The text of a subnegotiation trace (without the network), for printsub.
-std::string format_sub(char direction, const unsigned char *pointer, int length);
-std::string format_data(const char *tag, const unsigned char *bytes, int count);
+std::string format_sub(char direction, const unsigned char* pointer, int length);
+std::string format_data(const char* tag, const unsigned char* bytes, int count);
 
 }  // namespace qorrunterm

@@ -25,7 +25,7 @@ extern int comm_sock;        // control connection (the player connection while 
 extern int sendvideo_sock;   // data connection
 extern int sendvideo_chunk;  // chunk size granted by the decoder (capped at kMaxChunk)
 extern int pause_flag;       // streaming is paused
-extern FILE *sendvideo_fp;   // the movie being streamed
+extern FILE* sendvideo_fp;   // the movie being streamed
 extern int report_stats;     // request statistics at the end of the file
 extern int TIME_OUT;         // seconds a result is awaited
 extern char VID_ERR[kVidErrSize];
@@ -34,13 +34,13 @@ extern char VID_ERR[kVidErrSize];
 extern int sendvideo_closed;
 
 // Time settings (build settings; the defaults are the decoder protocol's).
-extern int stats_time_out;       // seconds a statistics reply is awaited (15)
-extern int connect_attempts;     // attempts while the decoder refuses (29)
-extern int connect_pause_ms;     // pause between refused attempts (1000)
+extern int stats_time_out;    // seconds a statistics reply is awaited (15)
+extern int connect_attempts;  // attempts while the decoder refuses (29)
+extern int connect_pause_ms;  // pause between refused attempts (1000)
 
 // Called with the 32-byte answer to the statistics request on the data
 // connection; does nothing unless a program sets it.
-extern void (*print_stats)(const unsigned char *reply, int length);
+extern void (*print_stats)(const unsigned char* reply, int length);
 
 struct VideoDecoderStats {
     std::uint32_t s1, s2, s3, s4, s5, s6;
@@ -55,17 +55,17 @@ struct VideoMovieStats {
     std::uint8_t not_stdin;  // 1 unless the movie comes from standard input
     std::uint16_t w3;
     std::uint32_t d1, d2, d3, d4;
-    std::int32_t type;       // movie-open type: 0, 1, 2 or 4
-    char *name;              // heap copy, owned by the caller
+    std::int32_t type;  // movie-open type: 0, 1, 2 or 4
+    char* name;         // heap copy, owned by the caller
 };
 
 // Connections.
-int make_connection(const char *host, int port);
-int send_init_args(int socket, int argc, char **argv);
-int playerConnect(char *host, int argc, char **argv);
-int videoConnect(char *host, int argc, char **argv);
-int sendvideoConnect(char *host, int *socket, int *chunk);
-int sendvideo_init_packet(int socket, int *chunk);
+int make_connection(const char* host, int port);
+int send_init_args(int socket, int argc, char** argv);
+int playerConnect(char* host, int argc, char** argv);
+int videoConnect(char* host, int argc, char** argv);
+int sendvideoConnect(char* host, int* socket, int* chunk);
+int sendvideo_init_packet(int socket, int* chunk);
 int check_result_code();
 int check_sendvideo_result_code();
 
@@ -76,20 +76,20 @@ int videoPlay(int a, int b);
 int videoQuit();
 int videoPause(int value);
 int videoSeek(int kind, int position);
-int videoMovieOpen(int type, const char *name, const char *volume, const char *extra);
+int videoMovieOpen(int type, const char* name, const char* volume, const char* extra);
 int videoMovieClose();
 int videoLoopMode(int value);
 int videoSetAudio(int setting, int value);
 int videoSetVideo(int setting, int a, int b);
 int videoStep(int count);
-int videoGetDecoderStats(VideoDecoderStats *record);
-int videoGetMovieStats(VideoMovieStats *record);
+int videoGetDecoderStats(VideoDecoderStats* record);
+int videoGetMovieStats(VideoMovieStats* record);
 
 // Streaming.
-int sendvideoProcess(const char *host);
+int sendvideoProcess(const char* host);
 int sendvideoEvent(int socket);
 int sendvideoWrite(int socket, int chunk);
-int sendvideo_data_chunk(int socket, const char *bytes, int count);
+int sendvideo_data_chunk(int socket, const char* bytes, int count);
 int send_stats_request(int socket);
 
 }  // namespace qorvideo

@@ -21,11 +21,11 @@ int comm_sock = -1;
 int sendvideo_sock = -1;
 int sendvideo_chunk = 0;
 int pause_flag = 0;
-FILE *sendvideo_fp = nullptr;
+FILE* sendvideo_fp = nullptr;
 int report_stats = 0;
 char VID_ERR[kVidErrSize];
 int sendvideo_closed = 0;
-void (*print_stats)(const unsigned char *reply, int length) = nullptr;
+void (*print_stats)(const unsigned char* reply, int length) = nullptr;
 
 namespace {
 
@@ -36,30 +36,31 @@ constexpr int kMaxArguments = 255;
 
 // A null host is the host part of DISPLAY, cut in the environment's own
 // string so that later look-ups see only the host.
-char *settle_host(char *host) {
+char* settle_host(char* host) {
     if (host) return host;
-    char *display = std::getenv("DISPLAY");
+    char* display = std::getenv("DISPLAY");
     if (!display) {
         set_error("No hostname specified, no connection possible.");
         return nullptr;
     }
-    if (char *colon = std::strchr(display, ':')) *colon = '\0';
+    if (char* colon = std::strchr(display, ':')) *colon = '\0';
     return display;
 }
 
-int open_or_report(char *host, int port) {
+int open_or_report(char* host, int port) {
     int fd = make_connection(host, port);
     if (fd < 0) set_error("Can't get connection to \"%s\" on port %d -- exiting\n", host, port);
     return fd;
 }
 
-int result_on(int *fd) {
+int result_on(int* fd) {
     const int timeout_ms = TIME_OUT * 1000;
     int ready = wait_readable(*fd, timeout_ms);
     if (ready < 0) {
-        set_error("Waiting for reply, Select failed on socket connection to videodecoder, rc=%d, "
-                  "errno=%d.\n",
-                  ready, errno);
+        set_error(
+            "Waiting for reply, Select failed on socket connection to videodecoder, rc=%d, "
+            "errno=%d.\n",
+            ready, errno);
         close_socket(fd);
         return -2;
     }
@@ -72,8 +73,7 @@ int result_on(int *fd) {
         return -1;
     }
     if (got == kReadFailed) {
-        set_error("Waiting for reply, read failed rc=%d, errno=%d.\n", static_cast<int>(last),
-                  errno);
+        set_error("Waiting for reply, read failed rc=%d, errno=%d.\n", static_cast<int>(last), errno);
         close_socket(fd);
         return -2;
     }
@@ -82,7 +82,7 @@ int result_on(int *fd) {
 
 }  // namespace
 
-int make_connection(const char *host, int port) {
+int make_connection(const char* host, int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -90,7 +90,7 @@ int make_connection(const char *host, int port) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     if (::getaddrinfo(host, nullptr, &hints, &found) == 0 && found) {
-        address.sin_addr = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+        address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
         ::freeaddrinfo(found);
     } else if (::inet_aton(host, &address.sin_addr) == 0) {
         std::fprintf(stderr, "QORlibvideo: Unable to resolve hostname \"%s\"\n", host);
@@ -103,7 +103,7 @@ int make_connection(const char *host, int port) {
             return -1;
         }
         int rc;
-        do rc = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        do rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         while (rc < 0 && errno == EINTR);
         if (rc == 0) return fd;
         int error = errno;
@@ -118,7 +118,7 @@ int make_connection(const char *host, int port) {
     return -1;
 }
 
-int send_init_args(int socket, int argc, char **argv) {
+int send_init_args(int socket, int argc, char** argv) {
     if (argc < 0 || argc > kMaxArguments) {
         set_error("Too many player arguments: %d (at most %d).", argc, kMaxArguments);
         return 0;
@@ -147,13 +147,12 @@ int send_init_args(int socket, int argc, char **argv) {
 int check_result_code() { return result_on(&comm_sock); }
 int check_sendvideo_result_code() { return result_on(&sendvideo_sock); }
 
-int playerConnect(char *host, int argc, char **argv) {
+int playerConnect(char* host, int argc, char** argv) {
     if (!(host = settle_host(host))) return -2;
     if (comm_sock >= 0) {
         unsigned char header[8] = {1, 10, 0, 0, 0, 0, 0, 0};
         iovec part{header, sizeof header};
-        if (!send_all(comm_sock, &part, 1))
-            set_error("Write failed, connection to videodecoder is gone.");
+        if (!send_all(comm_sock, &part, 1)) set_error("Write failed, connection to videodecoder is gone.");
         check_result_code();
         close_socket(&comm_sock);
     }
@@ -167,7 +166,7 @@ int playerConnect(char *host, int argc, char **argv) {
     return result;
 }
 
-int videoConnect(char *host, int argc, char **argv) {
+int videoConnect(char* host, int argc, char** argv) {
     if (!(host = settle_host(host))) return -2;
     if ((comm_sock = open_or_report(host, kControlPort)) < 0) return -2;
     if (!send_init_args(comm_sock, argc, argv)) {
@@ -177,7 +176,7 @@ int videoConnect(char *host, int argc, char **argv) {
     return check_result_code();
 }
 
-int sendvideo_init_packet(int socket, int *chunk) {
+int sendvideo_init_packet(int socket, int* chunk) {
     unsigned char hello[kHandshakeSize] = {};
     iovec part{hello, sizeof hello};
     if (!send_all(socket, &part, 1)) {
@@ -202,7 +201,7 @@ int sendvideo_init_packet(int socket, int *chunk) {
     return 1;
 }
 
-int sendvideoConnect(char *host, int *socket, int *chunk) {
+int sendvideoConnect(char* host, int* socket, int* chunk) {
     if (!(host = settle_host(host))) return -2;
     int fd = open_or_report(host, kDataPort);
     if (fd < 0) {

@@ -23,17 +23,29 @@ constexpr std::size_t kMaxVersion = 9;
 
 enum Class : unsigned char { kCommand = 1, kMovieStats = 3, kDecoderStats = 4 };
 enum Op : unsigned char {
-    kPlay = 0, kQuit = 1, kPause = 2, kSeek = 3, kMovieOpen = 4, kMovieClose = 5,
-    kLoopMode = 6, kSetAudio = 7, kSetVideo = 8, kStep = 9,
+    kPlay = 0,
+    kQuit = 1,
+    kPause = 2,
+    kSeek = 3,
+    kMovieOpen = 4,
+    kMovieClose = 5,
+    kLoopMode = 6,
+    kSetAudio = 7,
+    kSetVideo = 8,
+    kStep = 9,
 };
 enum OpenFlag : std::uint32_t {
-    kFromStdin = 1, kStreamed = 2, kFileName = 4, kVolumeMovie = 8, kOpenType4 = 0x10,
+    kFromStdin = 1,
+    kStreamed = 2,
+    kFileName = 4,
+    kVolumeMovie = 8,
+    kOpenType4 = 0x10,
 };
 
 const char kGone[] = "Connection to videodecoder is gone.";
 const char kWriteGone[] = "Write failed, connection to videodecoder is gone.";
 
-void header(unsigned char *out, unsigned char kind, unsigned char op, std::uint32_t length) {
+void header(unsigned char* out, unsigned char kind, unsigned char op, std::uint32_t length) {
     std::memset(out, 0, kHeaderSize);
     out[0] = kind;
     out[1] = op;
@@ -42,15 +54,14 @@ void header(unsigned char *out, unsigned char kind, unsigned char op, std::uint3
 
 // One message on the control connection, header and payload in one
 // gathered write: 0, or -2 when the connection is missing or failed.
-int send_message(unsigned char kind, unsigned char op, const unsigned char *payload = nullptr,
-                 std::size_t length = 0) {
+int send_message(unsigned char kind, unsigned char op, const unsigned char* payload = nullptr, std::size_t length = 0) {
     if (comm_sock < 0) {
         set_error(kGone);
         return -2;
     }
     unsigned char head[kHeaderSize];
     header(head, kind, op, static_cast<std::uint32_t>(length));
-    iovec parts[] = {{head, sizeof head}, {const_cast<unsigned char *>(payload), length}};
+    iovec parts[] = {{head, sizeof head}, {const_cast<unsigned char*>(payload), length}};
     if (!send_all(comm_sock, parts, length ? 2 : 1)) {
         set_error(kWriteGone);
         close_socket(&comm_sock);
@@ -60,7 +71,7 @@ int send_message(unsigned char kind, unsigned char op, const unsigned char *payl
 }
 
 // One command and its result.
-int command(unsigned char op, const unsigned char *payload = nullptr, std::size_t length = 0) {
+int command(unsigned char op, const unsigned char* payload = nullptr, std::size_t length = 0) {
     if (int failed = send_message(kCommand, op, payload, length)) return failed;
     return check_result_code();
 }
@@ -72,19 +83,19 @@ int byte_and_zeros(unsigned char op, int value) {
 
 // A statistics request and its fixed 32-byte reply: 1, -1 on timeout
 // (connection kept), -2 when the connection is gone.
-int stats_request(unsigned char kind, unsigned char *reply, const char *read_failed) {
+int stats_request(unsigned char kind, unsigned char* reply, const char* read_failed) {
     if (int failed = send_message(kind, 0)) return failed;
     int ready = wait_readable(comm_sock, stats_time_out * 1000);
     if (ready < 0) {
-        set_error("Waiting for reply, Select failed on socket connection to videodecoder, rc=%d, "
-                  "errno=%d.\n",
-                  ready, errno);
+        set_error(
+            "Waiting for reply, Select failed on socket connection to videodecoder, rc=%d, "
+            "errno=%d.\n",
+            ready, errno);
         close_socket(&comm_sock);
         return -2;
     }
     if (ready == 0) {
-        set_error("Waiting for reply from decoder, Select timed out after %d seconds.",
-                  stats_time_out);
+        set_error("Waiting for reply from decoder, Select timed out after %d seconds.", stats_time_out);
         return -1;
     }
     if (read_exact(comm_sock, reply, kStatsSize, stats_time_out * 1000) != kReadDone) {
@@ -97,7 +108,7 @@ int stats_request(unsigned char kind, unsigned char *reply, const char *read_fai
 
 // Reads a text of `length` bytes that follows a statistics reply; an
 // empty text counts as a failed read, as a read of nothing would.
-bool read_text(char *out, std::size_t length) {
+bool read_text(char* out, std::size_t length) {
     return length > 0 && read_exact(comm_sock, out, length, stats_time_out * 1000) == kReadDone;
 }
 
@@ -161,7 +172,7 @@ int videoStep(int count) {
     return command(kStep, payload, sizeof payload);
 }
 
-int videoMovieOpen(int type, const char *name, const char *volume, const char *extra) {
+int videoMovieOpen(int type, const char* name, const char* volume, const char* extra) {
     const bool data = type == 2;
     if (!data && comm_sock < 0) {
         set_error(kGone);
@@ -193,7 +204,7 @@ int videoMovieOpen(int type, const char *name, const char *volume, const char *e
         break;
     case 2: {
         flags = kStreamed;
-        FILE *stream = stdin;
+        FILE* stream = stdin;
         if (!name) {
             flags |= kFromStdin;
             body = "stdin";
@@ -210,20 +221,17 @@ int videoMovieOpen(int type, const char *name, const char *volume, const char *e
                 return 0;
             }
         }
-        if (sendvideo_fp && sendvideo_fp != stdin && sendvideo_fp != stream)
-            std::fclose(sendvideo_fp);
+        if (sendvideo_fp && sendvideo_fp != stdin && sendvideo_fp != stream) std::fclose(sendvideo_fp);
         sendvideo_fp = stream;
         struct stat st;
-        if (::fstat(fileno(stream), &st) == 0 && st.st_size > 0)
-            size = static_cast<std::uint64_t>(st.st_size);
+        if (::fstat(fileno(stream), &st) == 0 && st.st_size > 0) size = static_cast<std::uint64_t>(st.st_size);
         break;
     }
     case 4:
         flags = kOpenType4 | kFromStdin;
         body = name ? name : "stdin";
         break;
-    default:
-        return check_result_code();
+    default: return check_result_code();
     }
     if (body.size() > kMaxBody) {
         set_error("Movie name too long: %zu bytes (at most %zu).", body.size(), kMaxBody);
@@ -231,8 +239,7 @@ int videoMovieOpen(int type, const char *name, const char *volume, const char *e
     }
     if (size > UINT32_MAX) {
         // The size field has 32 bits: a larger movie is announced at its maximum.
-        set_error("Warning: movie size %llu announced as %u.",
-                  static_cast<unsigned long long>(size), UINT32_MAX);
+        set_error("Warning: movie size %llu announced as %u.", static_cast<unsigned long long>(size), UINT32_MAX);
         size = UINT32_MAX;
     }
 
@@ -242,7 +249,7 @@ int videoMovieOpen(int type, const char *name, const char *volume, const char *e
     put32(info + 4, static_cast<std::uint32_t>(size));
     put16(info + 8, static_cast<std::uint32_t>(body.size()));
     iovec parts[] = {{head, sizeof head}, {info, sizeof info}, {body.data(), body.size()}};
-    int *fd = data ? &sendvideo_sock : &comm_sock;
+    int* fd = data ? &sendvideo_sock : &comm_sock;
     std::size_t sent = send_parts(*fd, parts, body.empty() ? 2 : 3);
     if (sent != kHeaderSize + kOpenInfoSize + body.size()) {
         if (!data)
@@ -257,7 +264,7 @@ int videoMovieOpen(int type, const char *name, const char *volume, const char *e
     return data ? 1 : check_result_code();
 }
 
-int videoGetDecoderStats(VideoDecoderStats *record) {
+int videoGetDecoderStats(VideoDecoderStats* record) {
     if (comm_sock < 0) {
         set_error(kGone);
         return -2;
@@ -294,15 +301,15 @@ int videoGetDecoderStats(VideoDecoderStats *record) {
     return 1;
 }
 
-int videoGetMovieStats(VideoMovieStats *record) {
+int videoGetMovieStats(VideoMovieStats* record) {
     if (comm_sock < 0) {
         set_error(kGone);
         return -2;
     }
     if (!record) return 0;
     unsigned char reply[kStatsSize];
-    int result = stats_request(
-        kMovieStats, reply, "Waiting for movie stats, read failed, connection to videodecoder is gone.");
+    int result =
+        stats_request(kMovieStats, reply, "Waiting for movie stats, read failed, connection to videodecoder is gone.");
     if (result != 1) return result;
     record->w1 = get16(reply);
     record->w2 = get16(reply + 2);
@@ -316,7 +323,7 @@ int videoGetMovieStats(VideoMovieStats *record) {
     const std::uint32_t flags = get32(reply + 24);
     record->not_stdin = (flags & kFromStdin) ? 0 : 1;
     std::size_t length = get16(reply + 28);
-    char *name = static_cast<char *>(std::malloc(length + 1));
+    char* name = static_cast<char*>(std::malloc(length + 1));
     if (!name || !read_text(name, length)) {
         std::free(name);
         set_error("Waiting for movie stats(name), read failed, connection to videodecoder is gone.");
@@ -325,10 +332,14 @@ int videoGetMovieStats(VideoMovieStats *record) {
     }
     name[length] = '\0';
     record->name = name;
-    if (flags & kStreamed) record->type = 2;
-    else if (flags & kFileName) record->type = 0;
-    else if (flags & kVolumeMovie) record->type = 1;
-    else if (flags & kOpenType4) record->type = 4;
+    if (flags & kStreamed)
+        record->type = 2;
+    else if (flags & kFileName)
+        record->type = 0;
+    else if (flags & kVolumeMovie)
+        record->type = 1;
+    else if (flags & kOpenType4)
+        record->type = 4;
     else {
         set_error("GetMovieStats, unknown movie type, default DISK_FILE.");
         return 0;

@@ -13,32 +13,28 @@
 
 namespace qorvideo {
 
-void put16(unsigned char *at, std::uint32_t value) {
+void put16(unsigned char* at, std::uint32_t value) {
     at[0] = static_cast<unsigned char>(value >> 8);
     at[1] = static_cast<unsigned char>(value);
 }
 
-void put32(unsigned char *at, std::uint32_t value) {
+void put32(unsigned char* at, std::uint32_t value) {
     put16(at, value >> 16);
     put16(at + 2, value);
 }
 
-std::uint16_t get16(const unsigned char *at) {
-    return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
-}
+std::uint16_t get16(const unsigned char* at) { return static_cast<std::uint16_t>(at[0] << 8 | at[1]); }
 
-std::uint32_t get32(const unsigned char *at) {
-    return static_cast<std::uint32_t>(get16(at)) << 16 | get16(at + 2);
-}
+std::uint32_t get32(const unsigned char* at) { return static_cast<std::uint32_t>(get16(at)) << 16 | get16(at + 2); }
 
-void set_error(const char *format, ...) {
+void set_error(const char* format, ...) {
     va_list values;
     va_start(values, format);
     std::vsnprintf(VID_ERR, sizeof VID_ERR, format, values);
     va_end(values);
 }
 
-std::size_t send_parts(int fd, iovec *parts, int count) {
+std::size_t send_parts(int fd, iovec* parts, int count) {
     std::size_t sent = 0;
     while (count > 0) {
         msghdr message{};
@@ -57,14 +53,14 @@ std::size_t send_parts(int fd, iovec *parts, int count) {
             --count;
         }
         if (count > 0) {
-            parts->iov_base = static_cast<char *>(parts->iov_base) + done;
+            parts->iov_base = static_cast<char*>(parts->iov_base) + done;
             parts->iov_len -= done;
         }
     }
     return sent;
 }
 
-bool send_all(int fd, iovec *parts, int count) {
+bool send_all(int fd, iovec* parts, int count) {
     std::size_t total = 0;
     for (int i = 0; i < count; ++i) total += parts[i].iov_len;
     return send_parts(fd, parts, count) == total;
@@ -95,9 +91,9 @@ int wait_readable(int fd, int timeout_ms) {
     }
 }
 
-ReadResult read_exact(int fd, void *buffer, std::size_t length, int timeout_ms, ssize_t *last) {
+ReadResult read_exact(int fd, void* buffer, std::size_t length, int timeout_ms, ssize_t* last) {
     const long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
-    char *at = static_cast<char *>(buffer);
+    char* at = static_cast<char*>(buffer);
     ssize_t n = 0;
     while (length > 0) {
         int left = -1;
@@ -124,7 +120,7 @@ ReadResult read_exact(int fd, void *buffer, std::size_t length, int timeout_ms, 
     return kReadDone;
 }
 
-void close_socket(int *fd) {
+void close_socket(int* fd) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
 }

@@ -10,29 +10,28 @@
 
 namespace qorvideo {
 
-void put16(unsigned char *at, std::uint32_t value);
-void put32(unsigned char *at, std::uint32_t value);
-std::uint16_t get16(const unsigned char *at);
-std::uint32_t get32(const unsigned char *at);
+void put16(unsigned char* at, std::uint32_t value);
+void put32(unsigned char* at, std::uint32_t value);
+std::uint16_t get16(const unsigned char* at);
+std::uint32_t get32(const unsigned char* at);
 
 // Formats into VID_ERR, cut to its size.
-void set_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void set_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Sends every part in order with MSG_NOSIGNAL, in one call while it is
 // complete. The number of bytes sent; errno set when short.
-std::size_t send_parts(int fd, iovec *parts, int count);
-bool send_all(int fd, iovec *parts, int count);
+std::size_t send_parts(int fd, iovec* parts, int count);
+bool send_all(int fd, iovec* parts, int count);
 
 enum ReadResult { kReadDone = 1, kReadFailed = 0, kReadTimedOut = -1 };
 // Reads exactly `length` bytes, all of them within `timeout_ms` (-1: no
 // limit). kReadFailed on end of file (errno 0) or an error; `*last` is the
 // last read's return value.
-ReadResult read_exact(int fd, void *buffer, std::size_t length, int timeout_ms,
-                      ssize_t *last = nullptr);
+ReadResult read_exact(int fd, void* buffer, std::size_t length, int timeout_ms, ssize_t* last = nullptr);
 // Waits until `fd` is readable: 1, 0 on timeout, -1 on failure.
 int wait_readable(int fd, int timeout_ms);
 
 // Closes `*fd` and sets it to -1.
-void close_socket(int *fd);
+void close_socket(int* fd);
 
 }  // namespace qorvideo

@@ -27,7 +27,7 @@ enum Event : std::int32_t { kPlayEvent = 0, kQuitEvent = 1, kPauseEvent = 2, kSe
 // Bytes of the chunk that the socket has not taken yet stay here; the
 // stream goes on (and events are read) while they wait.
 struct ChunkBuffer {
-    unsigned char *bytes = nullptr;
+    unsigned char* bytes = nullptr;
     std::size_t capacity = 0;  // chunk bytes, header not counted
     std::size_t start = 0;     // first byte not yet sent
     std::size_t end = 0;
@@ -38,8 +38,8 @@ struct ChunkBuffer {
 // A short send means the socket is full: the rest waits for its POLLOUT.
 int send_pending(int socket) {
     if (!chunk_buffer.pending()) return 1;
-    ssize_t n = ::send(socket, chunk_buffer.bytes + chunk_buffer.start,
-                       chunk_buffer.end - chunk_buffer.start, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = ::send(socket, chunk_buffer.bytes + chunk_buffer.start, chunk_buffer.end - chunk_buffer.start,
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
         chunk_buffer.start += static_cast<std::size_t>(n);
         return 1;
@@ -52,7 +52,7 @@ bool ensure_buffer(std::size_t size) {
     if (chunk_buffer.bytes && chunk_buffer.capacity == size) return true;
     std::free(chunk_buffer.bytes);
     chunk_buffer = {};
-    chunk_buffer.bytes = static_cast<unsigned char *>(std::malloc(kHeaderSize + size));
+    chunk_buffer.bytes = static_cast<unsigned char*>(std::malloc(kHeaderSize + size));
     if (!chunk_buffer.bytes) return false;
     chunk_buffer.capacity = size;
     return true;
@@ -60,22 +60,22 @@ bool ensure_buffer(std::size_t size) {
 
 }  // namespace
 
-int sendvideo_data_chunk(int socket, const char *bytes, int count) {
+int sendvideo_data_chunk(int socket, const char* bytes, int count) {
     if (socket < 0) {
         set_error("Connection to videodecoder is gone.");
         return -2;
     }
-    if (count < 0 || !ensure_buffer(chunk_buffer.capacity > static_cast<std::size_t>(count)
-                                        ? chunk_buffer.capacity
-                                        : static_cast<std::size_t>(count))) {
+    if (count < 0 ||
+        !ensure_buffer(chunk_buffer.capacity > static_cast<std::size_t>(count) ? chunk_buffer.capacity
+                                                                               : static_cast<std::size_t>(count))) {
         set_error("Error sending sendvideo header chunk.");
         return -1;
     }
-    unsigned char *head = chunk_buffer.bytes;
+    unsigned char* head = chunk_buffer.bytes;
     std::memset(head, 0, kHeaderSize);
     head[0] = kDataChunk;
     put32(head + 4, static_cast<std::uint32_t>(count));
-    if (count > 0 && bytes != reinterpret_cast<const char *>(head + kHeaderSize))
+    if (count > 0 && bytes != reinterpret_cast<const char*>(head + kHeaderSize))
         std::memmove(head + kHeaderSize, bytes, static_cast<std::size_t>(count));
     chunk_buffer.start = 0;
     chunk_buffer.end = kHeaderSize + static_cast<std::size_t>(count);
@@ -94,7 +94,7 @@ int sendvideoWrite(int socket, int chunk) {
         set_error("allocating buffer");
         return 0;
     }
-    char *data = reinterpret_cast<char *>(chunk_buffer.bytes + kHeaderSize);
+    char* data = reinterpret_cast<char*>(chunk_buffer.bytes + kHeaderSize);
     std::size_t got = sendvideo_fp ? std::fread(data, 1, static_cast<std::size_t>(chunk), sendvideo_fp) : 0;
     if (got == 0 && sendvideo_fp && std::ferror(sendvideo_fp)) {
         // A read error is not the end of the movie.
@@ -114,8 +114,7 @@ int sendvideoEvent(int socket) {
     unsigned char event[kEventSize];
     // An event, once begun, must arrive whole within the result time.
     ReadResult first = read_exact(socket, event, 1, -1);
-    if (first != kReadDone ||
-        read_exact(socket, event + 1, kEventSize - 1, TIME_OUT * 1000) != kReadDone) {
+    if (first != kReadDone || read_exact(socket, event + 1, kEventSize - 1, TIME_OUT * 1000) != kReadDone) {
         sendvideo_closed = first == kReadFailed && errno == 0;
         set_error("ERROR: reading sendvideo event");
         close_socket(&sendvideo_sock);
@@ -128,9 +127,7 @@ int sendvideoEvent(int socket) {
         set_error("Play.");
         pause_flag = 0;
         return 5;
-    case kQuitEvent:
-        set_error("Quit.");
-        return 2;
+    case kQuitEvent: set_error("Quit."); return 2;
     case kPauseEvent:
         set_error("Pause.");
         pause_flag = 1;
@@ -143,9 +140,7 @@ int sendvideoEvent(int socket) {
         }
         pause_flag = 0;
         return 6;
-    default:
-        set_error("Unknown event code: %d.", code);
-        return 0;
+    default: set_error("Unknown event code: %d.", code); return 0;
     }
 }
 
@@ -161,7 +156,7 @@ int send_stats_request(int socket) {
     return 1;
 }
 
-int sendvideoProcess(const char *) {
+int sendvideoProcess(const char*) {
     if (sendvideo_sock < 0 || sendvideo_chunk <= 0) {
         set_error("One or more parameters is invalid.");
         return 0;

@@ -34,7 +34,11 @@ std::string unescape(const std::string& text) {
             std::string hex = text.substr(i + 1, 2);
             std::size_t used = 0;
             int value = 0;
-            try { value = std::stoi(hex, &used, 16); } catch (const std::exception&) { used = 0; }
+            try {
+                value = std::stoi(hex, &used, 16);
+            } catch (const std::exception&) {
+                used = 0;
+            }
             if (used == 0) throw std::invalid_argument("bad \\x escape in '" + text + "'");
             out += static_cast<char>(value);
             i += used;
@@ -49,9 +53,12 @@ std::string unescape(const std::string& text) {
 long parse_long(const std::string& text, const std::string& what) {
     std::size_t used = 0;
     long value = 0;
-    try { value = std::stol(text, &used, 0); } catch (const std::exception&) { used = 0; }
-    if (used == 0 || used != text.size())
-        throw std::invalid_argument(what + ": '" + text + "' is not a number");
+    try {
+        value = std::stol(text, &used, 0);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size()) throw std::invalid_argument(what + ": '" + text + "' is not a number");
     return value;
 }
 
@@ -61,12 +68,15 @@ namespace {
 // misbehaving client are part of what the tests send.
 void parse_pair(const std::string& text, char separator, const std::string& what, int& a, int& b) {
     std::size_t at = text.find(separator, 1);
-    if (at == std::string::npos)
-        throw std::invalid_argument(what + ": '" + text + "' lacks '" + separator + "'");
+    if (at == std::string::npos) throw std::invalid_argument(what + ": '" + text + "' lacks '" + separator + "'");
     auto side = [&](const std::string& part) {
         std::size_t used = 0;
         long value = 0;
-        try { value = std::stol(part, &used, 10); } catch (const std::exception&) { used = 0; }
+        try {
+            value = std::stol(part, &used, 10);
+        } catch (const std::exception&) {
+            used = 0;
+        }
         if (used == 0 || used != part.size()) throw std::invalid_argument(what + ": bad value '" + text + "'");
         return static_cast<int>(value);
     };
@@ -96,10 +106,14 @@ void parse_wm_hints(const std::string& items, WmHintsSpec& spec) {
             hints.input = parse_long(value, key) != 0;
         } else if (key == "state") {
             hints.flags |= StateHint;
-            if (value == "normal") hints.initial_state = NormalState;
-            else if (value == "iconic") hints.initial_state = IconicState;
-            else if (value == "withdrawn") hints.initial_state = WithdrawnState;
-            else hints.initial_state = static_cast<int>(parse_long(value, key));
+            if (value == "normal")
+                hints.initial_state = NormalState;
+            else if (value == "iconic")
+                hints.initial_state = IconicState;
+            else if (value == "withdrawn")
+                hints.initial_state = WithdrawnState;
+            else
+                hints.initial_state = static_cast<int>(parse_long(value, key));
         } else if (key == "icon_window") {
             hints.flags |= IconWindowHint;
             spec.icon_window = value == "new" ? value : window_word(value, key);
@@ -117,8 +131,10 @@ void parse_wm_hints(const std::string& items, WmHintsSpec& spec) {
             hints.flags |= WindowGroupHint;
             spec.group = window_word(value, key);
         } else if (key == "urgent") {
-            if (parse_long(value, key)) hints.flags |= XUrgencyHint;
-            else hints.flags &= ~XUrgencyHint;
+            if (parse_long(value, key))
+                hints.flags |= XUrgencyHint;
+            else
+                hints.flags &= ~XUrgencyHint;
         } else {
             throw std::invalid_argument("unknown WM_HINTS field '" + key + "'");
         }
@@ -127,9 +143,9 @@ void parse_wm_hints(const std::string& items, WmHintsSpec& spec) {
 
 void parse_normal_hints(const std::string& items, XSizeHints& hints) {
     static const std::map<std::string, int> gravities = {
-        {"Forget", ForgetGravity}, {"NorthWest", NorthWestGravity}, {"North", NorthGravity},
-        {"NorthEast", NorthEastGravity}, {"West", WestGravity}, {"Center", CenterGravity},
-        {"East", EastGravity}, {"SouthWest", SouthWestGravity}, {"South", SouthGravity},
+        {"Forget", ForgetGravity},       {"NorthWest", NorthWestGravity}, {"North", NorthGravity},
+        {"NorthEast", NorthEastGravity}, {"West", WestGravity},           {"Center", CenterGravity},
+        {"East", EastGravity},           {"SouthWest", SouthWestGravity}, {"South", SouthGravity},
         {"SouthEast", SouthEastGravity}, {"Static", StaticGravity}};
     static const std::map<std::string, long> flags_only = {
         {"us_position", USPosition}, {"us_size", USSize}, {"p_position", PPosition}, {"p_size", PSize}};
@@ -176,14 +192,20 @@ PropertySpec parse_property(const std::string& argument, bool after_map) {
     spec.type = argument.substr(first + 1, second - first - 1);
     std::string format = argument.substr(second + 1, third - second - 1);
     std::string values = argument.substr(third + 1);
-    if (format == "8") spec.format = 8;
-    else if (format == "16") spec.format = 16;
-    else if (format == "32") spec.format = 32;
-    else throw std::invalid_argument("property '" + argument + "': format must be 8, 16 or 32");
+    if (format == "8")
+        spec.format = 8;
+    else if (format == "16")
+        spec.format = 16;
+    else if (format == "32")
+        spec.format = 32;
+    else
+        throw std::invalid_argument("property '" + argument + "': format must be 8, 16 or 32");
     if (spec.name.empty() || spec.type.empty())
         throw std::invalid_argument("property '" + argument + "': empty name or type");
-    if (spec.format == 8) spec.text = unescape(values);
-    else spec.words = split(values, ',');
+    if (spec.format == 8)
+        spec.text = unescape(values);
+    else
+        spec.words = split(values, ',');
     if (spec.format == 16)
         for (const auto& word : spec.words) parse_long(word, spec.name);
     spec.after_map = after_map;
@@ -220,30 +242,38 @@ void parse_into(Options& options, const std::vector<std::string>& args, int nest
             if (i + 1 >= args.size()) throw std::invalid_argument(option + " needs a value");
             return args[++i];
         };
-        if (option == "--name") options.name = value();
+        if (option == "--name")
+            options.name = value();
         else if (option == "--class") {
             auto parts = split(value(), ',');
             if (parts.size() != 2) throw std::invalid_argument("--class takes INSTANCE,CLASS");
             options.wm_class = std::make_pair(parts[0], parts[1]);
-        }
-        else if (option == "--geometry") options.geometry = value();
-        else if (option == "--border") options.border = static_cast<int>(parse_long(value(), option));
-        else if (option == "--override-redirect") options.override_redirect = true;
-        else if (option == "--unmapped") options.map = false;
-        else if (option == "--take-focus") options.take_focus = true;
-        else if (option == "--exit-on-delete") options.exit_on_delete = true;
+        } else if (option == "--geometry")
+            options.geometry = value();
+        else if (option == "--border")
+            options.border = static_cast<int>(parse_long(value(), option));
+        else if (option == "--override-redirect")
+            options.override_redirect = true;
+        else if (option == "--unmapped")
+            options.map = false;
+        else if (option == "--take-focus")
+            options.take_focus = true;
+        else if (option == "--exit-on-delete")
+            options.exit_on_delete = true;
         else if (option == "--hints") {
             if (!options.wm_hints) options.wm_hints.emplace();
             parse_wm_hints(value(), *options.wm_hints);
-        }
-        else if (option == "--normal-hints") {
+        } else if (option == "--normal-hints") {
             if (!options.normal_hints) options.normal_hints = XSizeHints{};
             parse_normal_hints(value(), *options.normal_hints);
-        }
-        else if (option == "--prop") options.properties.push_back(parse_property(value(), false));
-        else if (option == "--prop-after") options.properties.push_back(parse_property(value(), true));
-        else if (option == "--spec") parse_spec_file(options, value(), nesting);
-        else throw std::invalid_argument("unknown option " + option);
+        } else if (option == "--prop")
+            options.properties.push_back(parse_property(value(), false));
+        else if (option == "--prop-after")
+            options.properties.push_back(parse_property(value(), true));
+        else if (option == "--spec")
+            parse_spec_file(options, value(), nesting);
+        else
+            throw std::invalid_argument("unknown option " + option);
     }
 }
 

@@ -86,14 +86,12 @@ void Client::set_property(const PropertySpec& spec) {
     Atom type = atom(spec.type);
     if (spec.format == 8) {
         XChangeProperty(display_, window_, name, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(spec.text.data()),
-                        static_cast<int>(spec.text.size()));
+                        reinterpret_cast<const unsigned char*>(spec.text.data()), static_cast<int>(spec.text.size()));
         return;
     }
     if (spec.format == 16) {
         std::vector<short> items;
-        for (const auto& word : spec.words)
-            items.push_back(static_cast<short>(parse_long(word, spec.name)));
+        for (const auto& word : spec.words) items.push_back(static_cast<short>(parse_long(word, spec.name)));
         XChangeProperty(display_, window_, name, type, 16, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
         return;
@@ -102,9 +100,12 @@ void Client::set_property(const PropertySpec& spec) {
     for (const auto& word : spec.words) {
         char* end = nullptr;
         long number = std::strtol(word.c_str(), &end, 0);
-        if (!word.empty() && end && *end == '\0') items.push_back(number);
-        else if (word == "self" || word == "root" || word == "icon") items.push_back(static_cast<long>(window_word(word)));
-        else items.push_back(static_cast<long>(atom(word)));
+        if (!word.empty() && end && *end == '\0')
+            items.push_back(number);
+        else if (word == "self" || word == "root" || word == "icon")
+            items.push_back(static_cast<long>(window_word(word)));
+        else
+            items.push_back(static_cast<long>(atom(word)));
     }
     XChangeProperty(display_, window_, name, type, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
@@ -155,9 +156,9 @@ void Client::create() {
     attributes.override_redirect = options_.override_redirect;
     attributes.background_pixel = WhitePixel(display_, screen);
     attributes.border_pixel = BlackPixel(display_, screen);
-    attributes.event_mask = StructureNotifyMask | PropertyChangeMask | FocusChangeMask | ExposureMask |
-                            KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            EnterWindowMask | LeaveWindowMask | VisibilityChangeMask;
+    attributes.event_mask = StructureNotifyMask | PropertyChangeMask | FocusChangeMask | ExposureMask | KeyPressMask |
+                            KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                            VisibilityChangeMask;
     window_ = XCreateWindow(display_, root_, x, y, width, height, static_cast<unsigned>(options_.border),
                             CopyFromParent, InputOutput, CopyFromParent,
                             CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
@@ -175,8 +176,7 @@ void Client::create() {
     std::vector<Atom> protocols;
     if (options_.take_focus) protocols.push_back(atom("WM_TAKE_FOCUS"));
     if (options_.exit_on_delete) protocols.push_back(atom("WM_DELETE_WINDOW"));
-    if (!protocols.empty())
-        XSetWMProtocols(display_, window_, protocols.data(), static_cast<int>(protocols.size()));
+    if (!protocols.empty()) XSetWMProtocols(display_, window_, protocols.data(), static_cast<int>(protocols.size()));
     XSync(display_, False);
     std::printf("Created window=0x%lx root=0x%lx", window_, root_);
     if (icon_window_ != None) std::printf(" icon=0x%lx", icon_window_);
@@ -228,14 +228,41 @@ bool Client::handle(const XEvent& event) {
 }
 
 const char* event_name(int type) {
-    static const char* const names[] = {
-        "", "", "KeyPress", "KeyRelease", "ButtonPress", "ButtonRelease", "MotionNotify",
-        "EnterNotify", "LeaveNotify", "FocusIn", "FocusOut", "KeymapNotify", "Expose",
-        "GraphicsExpose", "NoExpose", "VisibilityNotify", "CreateNotify", "DestroyNotify",
-        "UnmapNotify", "MapNotify", "MapRequest", "ReparentNotify", "ConfigureNotify",
-        "ConfigureRequest", "GravityNotify", "ResizeRequest", "CirculateNotify",
-        "CirculateRequest", "PropertyNotify", "SelectionClear", "SelectionRequest",
-        "SelectionNotify", "ColormapNotify", "ClientMessage", "MappingNotify"};
+    static const char* const names[] = {"",
+                                        "",
+                                        "KeyPress",
+                                        "KeyRelease",
+                                        "ButtonPress",
+                                        "ButtonRelease",
+                                        "MotionNotify",
+                                        "EnterNotify",
+                                        "LeaveNotify",
+                                        "FocusIn",
+                                        "FocusOut",
+                                        "KeymapNotify",
+                                        "Expose",
+                                        "GraphicsExpose",
+                                        "NoExpose",
+                                        "VisibilityNotify",
+                                        "CreateNotify",
+                                        "DestroyNotify",
+                                        "UnmapNotify",
+                                        "MapNotify",
+                                        "MapRequest",
+                                        "ReparentNotify",
+                                        "ConfigureNotify",
+                                        "ConfigureRequest",
+                                        "GravityNotify",
+                                        "ResizeRequest",
+                                        "CirculateNotify",
+                                        "CirculateRequest",
+                                        "PropertyNotify",
+                                        "SelectionClear",
+                                        "SelectionRequest",
+                                        "SelectionNotify",
+                                        "ColormapNotify",
+                                        "ClientMessage",
+                                        "MappingNotify"};
     return type >= 2 && type < LASTEvent ? names[type] : "Unknown";
 }
 
@@ -245,8 +272,8 @@ const char* crossing_mode(int mode) {
 }
 
 const char* crossing_detail(int detail) {
-    static const char* const names[] = {"NotifyAncestor", "NotifyVirtual", "NotifyInferior",
-                                        "NotifyNonlinear", "NotifyNonlinearVirtual", "NotifyPointer",
+    static const char* const names[] = {"NotifyAncestor",    "NotifyVirtual",          "NotifyInferior",
+                                        "NotifyNonlinear",   "NotifyNonlinearVirtual", "NotifyPointer",
                                         "NotifyPointerRoot", "NotifyDetailNone"};
     return detail >= 0 && detail < 8 ? names[detail] : "?";
 }
@@ -265,8 +292,8 @@ void Client::log_event(const XEvent& event) {
     case ButtonPress:
     case ButtonRelease:
         std::printf(" button=%u state=0x%x x=%d y=%d x_root=%d y_root=%d time=%lu", event.xbutton.button,
-                    event.xbutton.state, event.xbutton.x, event.xbutton.y, event.xbutton.x_root,
-                    event.xbutton.y_root, event.xbutton.time);
+                    event.xbutton.state, event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root,
+                    event.xbutton.time);
         break;
     case EnterNotify:
     case LeaveNotify:
@@ -278,18 +305,14 @@ void Client::log_event(const XEvent& event) {
         std::printf(" mode=%s detail=%s", crossing_mode(event.xfocus.mode), crossing_detail(event.xfocus.detail));
         break;
     case Expose:
-        std::printf(" x=%d y=%d width=%d height=%d count=%d", event.xexpose.x, event.xexpose.y,
-                    event.xexpose.width, event.xexpose.height, event.xexpose.count);
+        std::printf(" x=%d y=%d width=%d height=%d count=%d", event.xexpose.x, event.xexpose.y, event.xexpose.width,
+                    event.xexpose.height, event.xexpose.count);
         break;
-    case VisibilityNotify:
-        std::printf(" state=%d", event.xvisibility.state);
-        break;
-    case DestroyNotify:
-        std::printf(" event=0x%lx", event.xdestroywindow.event);
-        break;
+    case VisibilityNotify: std::printf(" state=%d", event.xvisibility.state); break;
+    case DestroyNotify: std::printf(" event=0x%lx", event.xdestroywindow.event); break;
     case UnmapNotify:
-        std::printf(" event=0x%lx from_configure=%d send_event=%d", event.xunmap.event,
-                    event.xunmap.from_configure, event.xunmap.send_event);
+        std::printf(" event=0x%lx from_configure=%d send_event=%d", event.xunmap.event, event.xunmap.from_configure,
+                    event.xunmap.send_event);
         break;
     case MapNotify:
         std::printf(" event=0x%lx override_redirect=%d", event.xmap.event, event.xmap.override_redirect);
@@ -303,9 +326,7 @@ void Client::log_event(const XEvent& event) {
                     event.xconfigure.border_width, event.xconfigure.above, event.xconfigure.override_redirect,
                     event.xconfigure.send_event);
         break;
-    case GravityNotify:
-        std::printf(" x=%d y=%d", event.xgravity.x, event.xgravity.y);
-        break;
+    case GravityNotify: std::printf(" x=%d y=%d", event.xgravity.x, event.xgravity.y); break;
     case PropertyNotify:
         std::printf(" atom=%s state=%s", atom_name(event.xproperty.atom).c_str(),
                     event.xproperty.state == PropertyNewValue ? "NewValue" : "Deleted");
@@ -319,16 +340,15 @@ void Client::log_event(const XEvent& event) {
         std::printf(" type=%s format=%d data=", atom_name(message.message_type).c_str(), message.format);
         const bool protocols = message.message_type == atom("WM_PROTOCOLS");
         for (int i = 0; i < 5; ++i) {
-            if (i == 0 && protocols) std::printf("%s", atom_name(static_cast<Atom>(message.data.l[0])).c_str());
-            else std::printf(i ? ",%ld" : "%ld", message.data.l[i]);
+            if (i == 0 && protocols)
+                std::printf("%s", atom_name(static_cast<Atom>(message.data.l[0])).c_str());
+            else
+                std::printf(i ? ",%ld" : "%ld", message.data.l[i]);
         }
         break;
     }
-    case MappingNotify:
-        std::printf(" request=%d", event.xmapping.request);
-        break;
-    default:
-        break;
+    case MappingNotify: std::printf(" request=%d", event.xmapping.request); break;
+    default: break;
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -350,7 +370,7 @@ int main(int argc, char** argv) {
         std::perror("qor_test_client: pipe2");
         return 1;
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_terminate;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);

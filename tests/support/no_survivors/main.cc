@@ -157,10 +157,9 @@ int main(int argc, char** argv) {
 
     if (!wait_for_none(Clock::now() + grace)) {
         std::vector<pid_t> survivors = descendants();
-        std::fprintf(stderr, "qor_no_survivors: %zu process(es) started by %s outlived it:\n",
-                     survivors.size(), command_argv[0]);
-        for (pid_t pid : survivors)
-            std::fprintf(stderr, "  %d %s\n", static_cast<int>(pid), command_line(pid).c_str());
+        std::fprintf(stderr, "qor_no_survivors: %zu process(es) started by %s outlived it:\n", survivors.size(),
+                     command_argv[0]);
+        for (pid_t pid : survivors) std::fprintf(stderr, "  %d %s\n", static_cast<int>(pid), command_line(pid).c_str());
         for (pid_t pid : survivors) ::kill(pid, SIGKILL);
         if (!wait_for_none(Clock::now() + kDefaultGrace))
             std::fprintf(stderr, "qor_no_survivors: some would not die\n");

@@ -18,8 +18,7 @@ struct DemoReport {
     std::map<std::string, int> heights;               // entry height
 };
 
-inline DemoReport read_demo_report(const std::string& text)
-{
+inline DemoReport read_demo_report(const std::string& text) {
     DemoReport report;
     std::istringstream in(text);
     std::string line;
@@ -35,8 +34,7 @@ inline DemoReport read_demo_report(const std::string& text)
             int height = 0, y = 0;
             words >> height;
             report.heights[name] = height;
-            while (words >> y)
-                report.layouts[name].push_back(y);
+            while (words >> y) report.layouts[name].push_back(y);
         }
     }
     return report;

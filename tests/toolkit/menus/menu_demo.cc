@@ -43,8 +43,7 @@ std::string control_line;
 bool quiet = false;
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* format, ...)
-{
+void say(const char* format, ...) {
     va_list args;
     va_start(args, format);
     vprintf(format, args);
@@ -53,19 +52,15 @@ void say(const char* format, ...)
     fflush(stdout);
 }
 
-const char* name_of(MLObject* menu)
-{
+const char* name_of(MLObject* menu) {
     for (auto& [name, m] : menus)
-        if (m == menu)
-            return name.c_str();
+        if (m == menu) return name.c_str();
     for (auto& [name, m] : menus)
-        if (m && m->pinned == menu)
-            return "copy";
+        if (m && m->pinned == menu) return "copy";
     return "?";
 }
 
-MLMenuEntry entry(int index, const char* label, uint8_t state, const char* right = nullptr, MLMenu* sub = nullptr)
-{
+MLMenuEntry entry(int index, const char* label, uint8_t state, const char* right = nullptr, MLMenu* sub = nullptr) {
     MLMenuEntry e{};
     e.y = static_cast<int16_t>(index);
     e.label = const_cast<char*>(label);
@@ -77,45 +72,34 @@ MLMenuEntry entry(int index, const char* label, uint8_t state, const char* right
 }
 
 // Toggles flip, radios pick one of their pair: the application's part.
-void update_indicators(MLMenu* menu, int index)
-{
-    if (menu != menus["file"])
-        return;
+void update_indicators(MLMenu* menu, int index) {
+    if (menu != menus["file"]) return;
     MLMenuEntry* e = menu->entries;
     std::vector<MLMenuEntry> changes;
-    if (index == 6)
-        changes.push_back(entry(6, e[6].label, static_cast<uint8_t>(e[6].state ^ MLEntryOn)));
+    if (index == 6) changes.push_back(entry(6, e[6].label, static_cast<uint8_t>(e[6].state ^ MLEntryOn)));
     if (index == 7 || index == 8) {
         changes.push_back(entry(7, e[7].label, static_cast<uint8_t>(index == 7 ? 0x85 : 0x81)));
         changes.push_back(entry(8, e[8].label, static_cast<uint8_t>(index == 8 ? 0x85 : 0x81)));
     }
-    if (!changes.empty())
-        MLSetMenuEntries(menu, changes.data(), static_cast<int>(changes.size()));
+    if (!changes.empty()) MLSetMenuEntries(menu, changes.data(), static_cast<int>(changes.size()));
 }
 
-MLObject* on_select(MLObject* menu, XEvent*, intptr_t index)
-{
-    if (!quiet)
-        say("select %s %d", name_of(menu), static_cast<int>(index));
-    if (index >= 0 && index != MLMenuNoEntry)
-        update_indicators(static_cast<MLMenu*>(menu), static_cast<int>(index));
+MLObject* on_select(MLObject* menu, XEvent*, intptr_t index) {
+    if (!quiet) say("select %s %d", name_of(menu), static_cast<int>(index));
+    if (index >= 0 && index != MLMenuNoEntry) update_indicators(static_cast<MLMenu*>(menu), static_cast<int>(index));
     return menu;
 }
 
-MLObject* on_activate(MLObject* menu, XEvent*, intptr_t)
-{
-    if (!quiet)
-        say("activate %s", name_of(menu));
+MLObject* on_activate(MLObject* menu, XEvent*, intptr_t) {
+    if (!quiet) say("activate %s", name_of(menu));
     return menu;
 }
 
 // What a window manager's pin callback does: place the copy where the
 // release was, size it without the pin line and ask for a title bar.
-MLObject* on_pin(MLObject* object, XEvent* event, intptr_t)
-{
+MLObject* on_pin(MLObject* object, XEvent* event, intptr_t) {
     auto* copy = static_cast<MLMenu*>(object);
-    if (!copy->window)
-        return object;
+    if (!copy->window) return object;
     if (event && event->type == ButtonRelease)
         MLPositionMenu(copy, static_cast<int16_t>(event->xbutton.x_root), static_cast<int16_t>(event->xbutton.y_root));
     MLMotifWmHints hints{3, 0xa4, 0x1a, 0};
@@ -129,8 +113,7 @@ MLObject* on_pin(MLObject* object, XEvent* event, intptr_t)
     return object;
 }
 
-MLMenu* make_menu(const char* name, std::vector<MLMenuEntry> entries, std::vector<MLArg> extra = {})
-{
+MLMenu* make_menu(const char* name, std::vector<MLMenuEntry> entries, std::vector<MLArg> extra = {}) {
     std::vector<MLArg> args = {{MLArgCallback, reinterpret_cast<intptr_t>(on_select)},
                                {MLArgActivateCallback, reinterpret_cast<intptr_t>(on_activate)},
                                {MLArgIndicatorSize, -1}};
@@ -147,8 +130,7 @@ MLMenu* make_menu(const char* name, std::vector<MLMenuEntry> entries, std::vecto
     return menu;
 }
 
-MLObject* make_button(const char* name, MLObject* parent, const char* label, MLMenu* menu, int x, int y)
-{
+MLObject* make_button(const char* name, MLObject* parent, const char* label, MLMenu* menu, int x, int y) {
     MLArg args[] = {{MLArgLabel, reinterpret_cast<intptr_t>(label)},
                     {MLArgMenu, reinterpret_cast<intptr_t>(menu)},
                     {MLArgX, x},
@@ -160,8 +142,7 @@ MLObject* make_button(const char* name, MLObject* parent, const char* label, MLM
     return button;
 }
 
-void run_command(const std::string& line)
-{
+void run_command(const std::string& line) {
     std::istringstream in(line);
     std::string verb, name;
     in >> verb;
@@ -172,8 +153,7 @@ void run_command(const std::string& line)
         int x = 0, y = 0;
         in >> x >> y;
         MLMenu* root = menus["root"];
-        if (!root)
-            return;
+        if (!root) return;
         conn->last_press_x = static_cast<int16_t>(x);
         conn->last_press_y = static_cast<int16_t>(y);
         MLPositionMenu(root, static_cast<int16_t>(x), static_cast<int16_t>(y));
@@ -191,8 +171,7 @@ void run_command(const std::string& line)
             buttons[name] = nullptr;
             // Its menu goes with its last reference.
             for (auto& [n, m] : menus)
-                if (m == static_cast<MLMenuButton*>(button)->menu)
-                    m = nullptr;
+                if (m == static_cast<MLMenuButton*>(button)->menu) m = nullptr;
             _MLDestroyObject(button, 1);
             say("destroyed %s", name.c_str());
         }
@@ -209,12 +188,10 @@ void run_command(const std::string& line)
     }
 }
 
-int read_control(MLConnection*, MLInputRec* input)
-{
+int read_control(MLConnection*, MLInputRec* input) {
     char buffer[512];
     const ssize_t got = read(input->fd, buffer, sizeof buffer);
-    if (got <= 0)
-        return 0;
+    if (got <= 0) return 0;
     control_line.append(buffer, static_cast<size_t>(got));
     size_t end;
     while ((end = control_line.find('\n')) != std::string::npos) {
@@ -225,27 +202,22 @@ int read_control(MLConnection*, MLInputRec* input)
     return 0;
 }
 
-void print_windows(MLObject* shell)
-{
+void print_windows(MLObject* shell) {
     say("window shell 0x%lx", shell->window);
     say("window bar 0x%lx", bar->window);
-    for (auto& [name, button] : buttons)
-        say("window button-%s 0x%lx", name.c_str(), button->window);
+    for (auto& [name, button] : buttons) say("window button-%s 0x%lx", name.c_str(), button->window);
     for (auto& [name, menu] : menus) {
         say("window menu-%s 0x%lx", name.c_str(), menu->window);
         std::string ys;
-        for (int i = 0; i < menu->entry_count; i++)
-            ys += " " + std::to_string(menu->entries[i].y);
+        for (int i = 0; i < menu->entry_count; i++) ys += " " + std::to_string(menu->entries[i].y);
         say("layout %s %d%s", name.c_str(), menu->entry_height, ys.c_str());
-        if (menu->pinned)
-            say("window copy-%s 0x%lx", name.c_str(), menu->pinned->window);
+        if (menu->pinned) say("window copy-%s 0x%lx", name.c_str(), menu->pinned->window);
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const char* control = nullptr;
     int big_entries = 30;
     for (int i = 1; i < argc; i++) {
@@ -261,12 +233,12 @@ int main(int argc, char** argv)
         }
     }
     conn = MLCreateConnection(nullptr, nullptr, "menudemo", "MenuDemo", nullptr);
-    if (!conn)
-        return 1;
+    if (!conn) return 1;
     // Escape is read through the connection's keyboard map.
     MLRefreshKeyboardMapping(conn, nullptr);
     if (MLFontRec* font = MLCreateFont(conn, "fixed", nullptr)) {
-        MLArg fonts[] = {{MLArgMenuFont, reinterpret_cast<intptr_t>(font)}, {MLArgFont, reinterpret_cast<intptr_t>(font)}};
+        MLArg fonts[] = {{MLArgMenuFont, reinterpret_cast<intptr_t>(font)},
+                         {MLArgFont, reinterpret_cast<intptr_t>(font)}};
         MLChangeConnection(conn, fonts, 2);
     }
 
@@ -275,9 +247,10 @@ int main(int argc, char** argv)
     MLShellSetProperties(shell, "menudemo", "MenuDemo", "menudemo", "menudemo", 0, nullptr, nullptr, nullptr);
 
     MLMenu* more = make_menu("more", {entry(0, "Sub A", 0x01), entry(1, "Sub B", 0x01)});
-    make_menu("file", {entry(0, "File", 0x10), entry(1, nullptr, 0x08), entry(2, "Open", 0x01),
-                       entry(3, "Save", 0x00), entry(4, "More", 0x21, "->", more), entry(5, nullptr, 0x08),
-                       entry(6, "Wrap", 0x41), entry(7, "Left", 0x85), entry(8, "Right", 0x81), entry(9, "Quit", 0x01)},
+    make_menu("file",
+              {entry(0, "File", 0x10), entry(1, nullptr, 0x08), entry(2, "Open", 0x01), entry(3, "Save", 0x00),
+               entry(4, "More", 0x21, "->", more), entry(5, nullptr, 0x08), entry(6, "Wrap", 0x41),
+               entry(7, "Left", 0x85), entry(8, "Right", 0x81), entry(9, "Quit", 0x01)},
               {{MLArgDefaultEntry, 2}});
     MLArg pin_args[] = {{MLArgPinTitle, reinterpret_cast<intptr_t>("Tools")},
                         {MLArgPinCallback, reinterpret_cast<intptr_t>(on_pin)}};
@@ -285,16 +258,15 @@ int main(int argc, char** argv)
               {pin_args[0], pin_args[1]});
     std::vector<std::string> big_labels;
     std::vector<MLMenuEntry> big;
-    for (int i = 0; i < big_entries; i++)
-        big_labels.push_back("Entry number " + std::to_string(i));
+    for (int i = 0; i < big_entries; i++) big_labels.push_back("Entry number " + std::to_string(i));
     for (int i = 0; i < big_entries; i++)
         big.push_back(i == 5 ? entry(i, big_labels[i].c_str(), 0x21, "->", more)
                              : entry(i, big_labels[i].c_str(), 0x01));
     make_menu("big", big);
     make_menu("edit", {entry(0, "Cut", 0x01), entry(1, "Copy", 0x01), entry(2, "Paste", 0x01)});
     make_menu("view", {entry(0, "Zoom", 0x01), entry(1, "Fit", 0x01)});
-    make_menu("root", {entry(0, "Root menu", 0x10), entry(1, nullptr, 0x08), entry(2, "New", 0x01),
-                       entry(3, "Exit", 0x01)});
+    make_menu("root",
+              {entry(0, "Root menu", 0x10), entry(1, nullptr, 0x08), entry(2, "New", 0x01), entry(3, "Exit", 0x01)});
 
     MLArg bar_args[] = {{MLArgX, 0}, {MLArgY, 0}};
     bar = MLCreateMenuBar(conn, shell, bar_args, 2);

@@ -40,8 +40,7 @@ class MenuSession {
 public:
     explicit MenuSession(Manager manager = Manager::Bare, qortest::ScreenSpec spec = {640, 480, 24},
                          std::vector<std::string> extra = {})
-        : server_(spec)
-    {
+        : server_(spec) {
         probe_.emplace(server_.display_name());
         if (manager == Manager::Twm) {
             qortest::SpawnOptions spawn;
@@ -56,12 +55,10 @@ public:
             EXPECT_TRUE(qorwm_test::wait_running(probe_->display()));
         }
         fifo_ = temp_.path() / "control";
-        if (mkfifo(fifo_.c_str(), 0600) != 0)
-            throw std::runtime_error("mkfifo failed");
+        if (mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
         qortest::SpawnOptions spawn;
         spawn.argv = {MENU_DEMO_PATH, "-control", fifo_.string()};
-        for (auto& option : extra)
-            spawn.argv.push_back(option);
+        for (auto& option : extra) spawn.argv.push_back(option);
         spawn.env = {server_.display_env(), "HOME=/nonexistent", "XENVIRONMENT=/nonexistent"};
         demo_ = qortest::Process::start(spawn);
         if (!demo_->wait_output_contains("ready\n", qortest::Stream::Stdout, 20s))
@@ -80,98 +77,86 @@ public:
     qortest::Process& demo() { return *demo_; }
     const qortest::Xvfb& server() const { return server_; }
 
-    Window window(const std::string& name) const
-    {
+    Window window(const std::string& name) const {
         auto it = report_.windows.find(name);
         return it == report_.windows.end() ? None : it->second;
     }
 
     // Top of each entry and the entry height, as the program laid them out.
-    int entry_y(const std::string& menu, int index) const { return report_.layouts.at(menu).at(static_cast<size_t>(index)); }
+    int entry_y(const std::string& menu, int index) const {
+        return report_.layouts.at(menu).at(static_cast<size_t>(index));
+    }
     int entry_height(const std::string& menu) const { return report_.heights.at(menu); }
 
     // The window's place on the root and its size.
-    Rect root_rect(Window window)
-    {
+    Rect root_rect(Window window) {
         Rect rect;
         Window root = 0, child = 0;
         int x = 0, y = 0;
         unsigned width = 0, height = 0, border = 0, depth = 0;
         XSync(display(), False);
-        if (!XGetGeometry(display(), window, &root, &x, &y, &width, &height, &border, &depth))
-            return rect;
+        if (!XGetGeometry(display(), window, &root, &x, &y, &width, &height, &border, &depth)) return rect;
         XTranslateCoordinates(display(), window, root, 0, 0, &rect.x, &rect.y, &child);
         rect.width = static_cast<int>(width);
         rect.height = static_cast<int>(height);
         return rect;
     }
 
-    bool viewable(Window window)
-    {
+    bool viewable(Window window) {
         XWindowAttributes attributes{};
         XSync(display(), False);
         return XGetWindowAttributes(display(), window, &attributes) && attributes.map_state == IsViewable;
     }
-    bool override_redirect(Window window)
-    {
+    bool override_redirect(Window window) {
         XWindowAttributes attributes{};
         return XGetWindowAttributes(display(), window, &attributes) && attributes.override_redirect;
     }
-    bool wait_viewable(Window window, bool wanted = true)
-    {
+    bool wait_viewable(Window window, bool wanted = true) {
         return qortest::wait_until([&] { return viewable(window) == wanted; }, 10s);
     }
 
     // Whether another client could take the pointer and keyboard grabs now.
-    bool grabs_free()
-    {
+    bool grabs_free() {
         Display* d = display();
         Window root = DefaultRootWindow(d);
-        const int pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                                         CurrentTime);
+        const int pointer =
+            XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
         const int keyboard = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
         XUngrabPointer(d, CurrentTime);
         XUngrabKeyboard(d, CurrentTime);
         XSync(d, False);
         return pointer == GrabSuccess && keyboard == GrabSuccess;
     }
-    bool wait_grabs_free() { return qortest::wait_until([&] { return grabs_free(); }, 10s); }
+    bool wait_grabs_free() {
+        return qortest::wait_until([&] { return grabs_free(); }, 10s);
+    }
 
     // The centre of an entry of a menu on the root.
-    std::pair<int, int> entry_point(const std::string& menu, int index)
-    {
+    std::pair<int, int> entry_point(const std::string& menu, int index) {
         const Rect rect = root_rect(window("menu-" + menu));
         return {rect.x + rect.width / 2, rect.y + entry_y(menu, index) + entry_height(menu) / 2};
     }
-    void move_to_entry(const std::string& menu, int index)
-    {
+    void move_to_entry(const std::string& menu, int index) {
         auto [x, y] = entry_point(menu, index);
         input_->move_pointer(x, y);
     }
-    void move_to(Window window)
-    {
+    void move_to(Window window) {
         const Rect rect = root_rect(window);
         input_->move_pointer(rect.centre_x(), rect.centre_y());
     }
 
-    void command(const std::string& line)
-    {
+    void command(const std::string& line) {
         control_ << line << '\n';
         control_.flush();
     }
     // Every line the program printed so far (after the start-up lines).
     std::string output() const { return demo_->stdout_text(); }
-    bool wait_line(const std::string& line, std::chrono::milliseconds deadline = 10s)
-    {
+    bool wait_line(const std::string& line, std::chrono::milliseconds deadline = 10s) {
         return demo_->wait_output_contains(line + "\n", qortest::Stream::Stdout, deadline, start_);
     }
-    bool printed(const std::string& line) const
-    {
-        return output().find(line + "\n", start_) != std::string::npos;
-    }
+    bool printed(const std::string& line) const { return output().find(line + "\n", start_) != std::string::npos; }
     // A barrier: the program has handled everything sent before.
-    void barrier()
-    {
+    void barrier() {
         const size_t from = output().size();
         command("sync");
         EXPECT_TRUE(demo_->wait_output_contains("synced\n", qortest::Stream::Stdout, 10s, from));

@@ -36,13 +36,14 @@ protected:
     }
     void TearDown() override {
         for (auto it = made.rbegin(); it != made.rend(); ++it)
-            while (*it && (*it = MLFreeMenu(*it))) {}
+            while (*it && (*it = MLFreeMenu(*it))) {
+            }
         ObjectServer::TearDown();
     }
 
     MLMenu* make(std::vector<MLArg> args = {}) {
-        auto* menu = static_cast<MLMenu*>(
-            MLCreateMenu(conn.get(), nullptr, args.data(), static_cast<int>(args.size())));
+        auto* menu =
+            static_cast<MLMenu*>(MLCreateMenu(conn.get(), nullptr, args.data(), static_cast<int>(args.size())));
         made.push_back(menu);
         return menu;
     }
@@ -61,8 +62,7 @@ protected:
     std::vector<MLMenu*> made;
 };
 
-TEST_F(MenuClass, AMenuWithoutEntriesHitsNothingAndStillGetsAWindow)
-{
+TEST_F(MenuClass, AMenuWithoutEntriesHitsNothingAndStillGetsAWindow) {
     ErrorTrap trap(display());
     MLMenu* menu = make();
     ASSERT_NE(menu, nullptr);
@@ -71,15 +71,13 @@ TEST_F(MenuClass, AMenuWithoutEntriesHitsNothingAndStillGetsAWindow)
     EXPECT_EQ(menu->width, 0);
     EXPECT_EQ(menu->height, 4);  // shadow 2 above and below
     EXPECT_NE(menu->window, 0u);
-    for (int y : {0, 1, 2, 3})
-        EXPECT_EQ(ml_menu_entry_at(menu, 0, y), MLMenuNoEntry);
+    for (int y : {0, 1, 2, 3}) EXPECT_EQ(ml_menu_entry_at(menu, 0, y), MLMenuNoEntry);
     MLShowMenu(menu, nullptr, MLMenuModePointer);
     MLUnshowMenu(menu);
     EXPECT_EQ(trap.caught(), 0);
 }
 
-TEST_F(MenuClass, APinnableMenuPutsThePinLineFirstAndMirrorsChangesIntoItsCopy)
-{
+TEST_F(MenuClass, APinnableMenuPutsThePinLineFirstAndMirrorsChangesIntoItsCopy) {
     MLMenu* menu = make({{MLArgPinTitle, reinterpret_cast<intptr_t>("Pins")}, {MLArgEntryCount, 5}});
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->pinned, nullptr);
@@ -99,8 +97,7 @@ TEST_F(MenuClass, APinnableMenuPutsThePinLineFirstAndMirrorsChangesIntoItsCopy)
     EXPECT_NE(menu->pinned->window, 0u);
 }
 
-TEST_F(MenuClass, AChangePastTheLastEntryOfAPinnableMenuIsRefused)
-{
+TEST_F(MenuClass, AChangePastTheLastEntryOfAPinnableMenuIsRefused) {
     MLMenu* menu = make({{MLArgPinTitle, reinterpret_cast<intptr_t>("Pins")}, {MLArgEntryCount, 2}});
     ASSERT_NE(menu, nullptr);
     // Index 2 would be entry 3 of a three-entry array (pin line counted).
@@ -112,8 +109,7 @@ TEST_F(MenuClass, AChangePastTheLastEntryOfAPinnableMenuIsRefused)
     EXPECT_EQ(menu->pinned->entries[1].label, nullptr);
 }
 
-TEST_F(MenuClass, AChangeMayHandAnEntryItsOwnLabel)
-{
+TEST_F(MenuClass, AChangeMayHandAnEntryItsOwnLabel) {
     MLMenu* menu = make({{MLArgEntryCount, 1}});
     MLMenuEntry first[] = {change(0, "Wrap", MLEntrySelectable)};
     MLSetMenuEntries(menu, first, 1);
@@ -124,8 +120,7 @@ TEST_F(MenuClass, AChangeMayHandAnEntryItsOwnLabel)
     EXPECT_EQ(menu->entries[0].state, MLEntrySelectable | MLEntryOn);
 }
 
-TEST_F(MenuClass, ACascadeToTheMenuItselfBecomesATitle)
-{
+TEST_F(MenuClass, ACascadeToTheMenuItselfBecomesATitle) {
     MLMenu* menu = make({{MLArgEntryCount, 2}});
     MLMenuEntry changes[] = {change(0, "Title", MLEntryCascade | MLEntrySelectable, menu)};
     MLSetMenuEntries(menu, changes, 1);
@@ -134,8 +129,7 @@ TEST_F(MenuClass, ACascadeToTheMenuItselfBecomesATitle)
     EXPECT_EQ(menu->entries[0].submenu, nullptr);
 }
 
-TEST_F(MenuClass, ReferenceCountsKeepTheMenuUntilTheLastAndNeverGoBelowOne)
-{
+TEST_F(MenuClass, ReferenceCountsKeepTheMenuUntilTheLastAndNeverGoBelowOne) {
     MLMenu* menu = make();
     EXPECT_EQ(MLRefMenu(menu), menu);
     EXPECT_EQ(menu->refcount, 2);
@@ -150,8 +144,7 @@ TEST_F(MenuClass, ReferenceCountsKeepTheMenuUntilTheLastAndNeverGoBelowOne)
     made.back() = nullptr;
 }
 
-TEST_F(MenuClass, CodesSetMarginIndicatorAndDefaultEntry)
-{
+TEST_F(MenuClass, CodesSetMarginIndicatorAndDefaultEntry) {
     MLMenu* menu = make({{MLArgMargin, 0}, {MLArgIndicatorSize, -1}, {MLArgDefaultEntry, 0x103}});
     EXPECT_EQ(menu->margin, conn->common.shadowWidth + 1);
     XCharStruct overall{};
@@ -165,8 +158,7 @@ TEST_F(MenuClass, CodesSetMarginIndicatorAndDefaultEntry)
     EXPECT_GE(menu->margin, 0);
 }
 
-TEST_F(MenuClass, MoreThan255EntriesAreCutWithAWarning)
-{
+TEST_F(MenuClass, MoreThan255EntriesAreCutWithAWarning) {
     qortest::StderrCapture capture;
     MLMenu* menu = make({{MLArgEntryCount, 300}});
     ASSERT_NE(menu, nullptr);
@@ -174,8 +166,7 @@ TEST_F(MenuClass, MoreThan255EntriesAreCutWithAWarning)
     EXPECT_NE(capture.text().find("255"), std::string::npos);
 }
 
-TEST_F(MenuClass, SingleColumnLayoutPlacesTitleSeparatorAndEntries)
-{
+TEST_F(MenuClass, SingleColumnLayoutPlacesTitleSeparatorAndEntries) {
     MLMenu* menu = make({{MLArgMargin, 2}, {MLArgEntryCount, 5}});
     MLMenuEntry changes[] = {change(0, "Title", MLEntryTitle), change(1, nullptr, MLEntrySeparator),
                              change(2, "One", MLEntrySelectable), change(3, "Two", MLEntrySelectable),
@@ -197,8 +188,7 @@ TEST_F(MenuClass, SingleColumnLayoutPlacesTitleSeparatorAndEntries)
     // Title and separator hit nothing; each entry hits itself.
     EXPECT_EQ(ml_menu_entry_at(menu, 10, s + 1), MLMenuNoEntry);
     EXPECT_EQ(ml_menu_entry_at(menu, 10, s + h + 3), MLMenuNoEntry);
-    for (int i = 2; i < 5; i++)
-        EXPECT_EQ(ml_menu_entry_at(menu, 10, menu->entries[i].y + h / 2), i) << i;
+    for (int i = 2; i < 5; i++) EXPECT_EQ(ml_menu_entry_at(menu, 10, menu->entries[i].y + h / 2), i) << i;
     // Outside the window: nothing.
     EXPECT_EQ(ml_menu_entry_at(menu, -1, menu->entries[2].y), MLMenuNoEntry);
     EXPECT_EQ(ml_menu_entry_at(menu, 10, menu->height + 5), MLMenuNoEntry);
@@ -209,13 +199,11 @@ TEST_F(MenuClass, SingleColumnLayoutPlacesTitleSeparatorAndEntries)
     EXPECT_EQ(y, menu->entries[3].y + (3 * m) / 2 + ascent);
 }
 
-TEST_F(MenuClass, ATallMenuSpreadsOverColumnsAndEveryCellHitsItsEntry)
-{
+TEST_F(MenuClass, ATallMenuSpreadsOverColumnsAndEveryCellHitsItsEntry) {
     const int count = 100;
     MLMenu* menu = make({{MLArgEntryCount, count}});
     std::vector<MLMenuEntry> changes;
-    for (int i = 0; i < count; i++)
-        changes.push_back(change(i, "Entry", MLEntrySelectable));
+    for (int i = 0; i < count; i++) changes.push_back(change(i, "Entry", MLEntrySelectable));
     MLSetMenuEntries(menu, changes.data(), count);
     _MLManageObject(menu, 0);
     ml_menu_layout(menu);
@@ -235,8 +223,7 @@ TEST_F(MenuClass, ATallMenuSpreadsOverColumnsAndEveryCellHitsItsEntry)
     }
 }
 
-TEST_F(MenuClass, ALabelWiderThanTheScreenAndANegativeMarginLayOutWithoutErrors)
-{
+TEST_F(MenuClass, ALabelWiderThanTheScreenAndANegativeMarginLayOutWithoutErrors) {
     ErrorTrap trap(display());
     const std::string wide(1200, 'W');
     MLMenu* menu = make({{MLArgMargin, -3}, {MLArgEntryCount, 2}});
@@ -253,8 +240,7 @@ TEST_F(MenuClass, ALabelWiderThanTheScreenAndANegativeMarginLayOutWithoutErrors)
     EXPECT_EQ(trap.caught(), 0);
 }
 
-TEST_F(MenuClass, APostedMenuIsDrawnBeforeAnyOfItsEventsIsRead)
-{
+TEST_F(MenuClass, APostedMenuIsDrawnBeforeAnyOfItsEventsIsRead) {
     MLMenu* menu = make({{MLArgEntryCount, 2}});
     MLMenuEntry changes[] = {change(0, "MMMM", MLEntrySelectable), change(1, "x", MLEntrySelectable)};
     MLSetMenuEntries(menu, changes, 2);
@@ -263,7 +249,8 @@ TEST_F(MenuClass, APostedMenuIsDrawnBeforeAnyOfItsEventsIsRead)
     // The Expose events of the map are thrown away unread.
     XSync(display(), False);
     XEvent expose;
-    while (XCheckTypedWindowEvent(display(), menu->window, Expose, &expose)) {}
+    while (XCheckTypedWindowEvent(display(), menu->window, Expose, &expose)) {
+    }
 
     int x = 0, baseline = 0;
     MLMenuGetEntryLocation(menu, 0, &x, &baseline);
@@ -283,14 +270,12 @@ TEST_F(MenuClass, APostedMenuIsDrawnBeforeAnyOfItsEventsIsRead)
 }
 
 std::vector<intptr_t> menu_reasons;
-MLObject* note_menu_reason(MLObject* menu, XEvent*, intptr_t reason)
-{
+MLObject* note_menu_reason(MLObject* menu, XEvent*, intptr_t reason) {
     menu_reasons.push_back(reason);
     return menu;
 }
 
-TEST_F(MenuClass, APostedMenuGivesTheGrabUpToAModalObject)
-{
+TEST_F(MenuClass, APostedMenuGivesTheGrabUpToAModalObject) {
     menu_reasons.clear();
     MLMenu* menu = make({{MLArgEntryCount, 1}});
     MLMenuEntry changes[] = {change(0, "a", MLEntrySelectable)};
@@ -299,7 +284,7 @@ TEST_F(MenuClass, APostedMenuGivesTheGrabUpToAModalObject)
     MLShowMenu(menu, nullptr, MLMenuModePointer);
     ASSERT_NE(menu->state & MLMenuPosted, 0);
     ASSERT_EQ(conn->grab_object, menu);
-    EXPECT_EQ(MLEventsGrabbed(conn.get()), 0);   // a posted menu is no modal grab
+    EXPECT_EQ(MLEventsGrabbed(conn.get()), 0);  // a posted menu is no modal grab
 
     MLObject* modal = objtest::make(&objtest::plain_class, conn.get(), nullptr);
     EXPECT_EQ(_MLGrabEvents(modal), 1);
@@ -311,8 +296,7 @@ TEST_F(MenuClass, APostedMenuGivesTheGrabUpToAModalObject)
     _MLDestroyObject(modal, 1);
 }
 
-TEST_F(MenuClass, AMenuMadePinnableLateKeepsItsEntries)
-{
+TEST_F(MenuClass, AMenuMadePinnableLateKeepsItsEntries) {
     MLMenu* menu = make({{MLArgEntryCount, 2}});
     MLMenuEntry changes[] = {change(0, "a", MLEntrySelectable), change(1, "b", MLEntrySelectable)};
     MLSetMenuEntries(menu, changes, 2);
@@ -327,8 +311,7 @@ TEST_F(MenuClass, AMenuMadePinnableLateKeepsItsEntries)
     EXPECT_STREQ(menu->pinned->entries[1].label, "b");
 }
 
-TEST_F(MenuClass, AButtonInAMenuBarIsPlacedAfterItsNeighbour)
-{
+TEST_F(MenuClass, AButtonInAMenuBarIsPlacedAfterItsNeighbour) {
     MLObject* bar = MLCreateMenuBar(conn.get(), nullptr, nullptr, 0);
     ASSERT_NE(bar, nullptr);
     MLArg first_args[] = {{MLArgLabel, reinterpret_cast<intptr_t>("One")}, {MLArgX, 77}, {MLArgY, 55}};

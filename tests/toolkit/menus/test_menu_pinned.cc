@@ -14,8 +14,7 @@ using menutest::MenuSession;
 
 class PinnedMenu : public ::testing::TestWithParam<Manager> {};
 
-std::string name_of(Manager manager)
-{
+std::string name_of(Manager manager) {
     switch (manager) {
     case Manager::Bare: return "Bare";
     case Manager::Twm: return "Twm";
@@ -24,16 +23,13 @@ std::string name_of(Manager manager)
     return "?";
 }
 
-bool has_atom(const qortest::PropertyValue& value, Atom atom)
-{
+bool has_atom(const qortest::PropertyValue& value, Atom atom) {
     for (long item : value.items)
-        if (static_cast<Atom>(item & 0xFFFFFFFF) == atom)
-            return true;
+        if (static_cast<Atom>(item & 0xFFFFFFFF) == atom) return true;
     return false;
 }
 
-TEST_P(PinnedMenu, ThePinLineTearsOffATopLevelCopyThatWorksAndClosesOnDelete)
-{
+TEST_P(PinnedMenu, ThePinLineTearsOffATopLevelCopyThatWorksAndClosesOnDelete) {
     MenuSession s(GetParam());
     const Window copy = s.window("copy-tools");
     ASSERT_NE(copy, 0u);
@@ -67,7 +63,8 @@ TEST_P(PinnedMenu, ThePinLineTearsOffATopLevelCopyThatWorksAndClosesOnDelete)
     EXPECT_EQ(motif->items[1], 0xa4);
     EXPECT_EQ(motif->items[2], 0x1a);
     if (GetParam() != Manager::Bare) {
-        EXPECT_TRUE(qortest::wait_until([&] { return probe.parent(copy) != std::optional<Window>(probe.root()); }, 10s));
+        EXPECT_TRUE(
+            qortest::wait_until([&] { return probe.parent(copy) != std::optional<Window>(probe.root()); }, 10s));
     }
 
     // The copy has no pin line: its entry k is the menu's entry k + 1.

@@ -17,20 +17,17 @@ class MenuPosting : public ::testing::Test {
 protected:
     MenuSession s;
 
-    void press_on(const std::string& button)
-    {
+    void press_on(const std::string& button) {
         s.move_to(s.window("button-" + button));
         s.input().press_button(Button1);
     }
-    void click_on(const std::string& button)
-    {
+    void click_on(const std::string& button) {
         s.move_to(s.window("button-" + button));
         s.input().click(Button1);
     }
     Window menu(const std::string& name) { return s.window("menu-" + name); }
     // The menu's callback got `index`, the menu is down and no grab is left.
-    void expect_ended(const std::string& name, int index)
-    {
+    void expect_ended(const std::string& name, int index) {
         SCOPED_TRACE("menu " + name);
         EXPECT_TRUE(s.wait_line("select " + name + " " + std::to_string(index)));
         EXPECT_TRUE(s.wait_viewable(menu(name), false));
@@ -38,8 +35,7 @@ protected:
     }
 };
 
-TEST_F(MenuPosting, PressPostsBelowTheButtonWithGrabsAndDragReleaseChooses)
-{
+TEST_F(MenuPosting, PressPostsBelowTheButtonWithGrabsAndDragReleaseChooses) {
     press_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     const Rect button = s.root_rect(s.window("button-file"));
@@ -55,19 +51,16 @@ TEST_F(MenuPosting, PressPostsBelowTheButtonWithGrabsAndDragReleaseChooses)
     expect_ended("file", 2);
 }
 
-TEST_F(MenuPosting, ReleaseOutsideChoosesNothing)
-{
+TEST_F(MenuPosting, ReleaseOutsideChoosesNothing) {
     press_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.input().move_pointer(600, 20);
     s.input().release_button(Button1);
     expect_ended("file", 255);
-    for (int index = 0; index < 10; index++)
-        EXPECT_FALSE(s.printed("select file " + std::to_string(index)));
+    for (int index = 0; index < 10; index++) EXPECT_FALSE(s.printed("select file " + std::to_string(index)));
 }
 
-TEST_F(MenuPosting, ClickLeavesTheMenuPostedUntilTheNextClick)
-{
+TEST_F(MenuPosting, ClickLeavesTheMenuPostedUntilTheNextClick) {
     click_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.barrier();
@@ -78,8 +71,7 @@ TEST_F(MenuPosting, ClickLeavesTheMenuPostedUntilTheNextClick)
     expect_ended("file", 9);
 }
 
-TEST_F(MenuPosting, ClickOutsideAClickPostedMenuCancelsIt)
-{
+TEST_F(MenuPosting, ClickOutsideAClickPostedMenuCancelsIt) {
     click_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.input().move_pointer(600, 20);
@@ -87,16 +79,14 @@ TEST_F(MenuPosting, ClickOutsideAClickPostedMenuCancelsIt)
     expect_ended("file", 255);
 }
 
-TEST_F(MenuPosting, SecondPressOnTheButtonChoosesTheDefaultEntry)
-{
+TEST_F(MenuPosting, SecondPressOnTheButtonChoosesTheDefaultEntry) {
     click_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.input().click(Button1);
     expect_ended("file", 2);
 }
 
-TEST_F(MenuPosting, ReleaseOnAnInsensitiveEntryTakesTheMenuDownWithoutCallback)
-{
+TEST_F(MenuPosting, ReleaseOnAnInsensitiveEntryTakesTheMenuDownWithoutCallback) {
     press_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.move_to_entry("file", kSave);
@@ -107,8 +97,7 @@ TEST_F(MenuPosting, ReleaseOnAnInsensitiveEntryTakesTheMenuDownWithoutCallback)
     EXPECT_TRUE(s.wait_grabs_free());
 }
 
-TEST_F(MenuPosting, CascadeOpensBesideItsEntryClosesWhenLeftAndReportsItsChoice)
-{
+TEST_F(MenuPosting, CascadeOpensBesideItsEntryClosesWhenLeftAndReportsItsChoice) {
     press_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.move_to_entry("file", kMore);
@@ -134,8 +123,7 @@ TEST_F(MenuPosting, CascadeOpensBesideItsEntryClosesWhenLeftAndReportsItsChoice)
     EXPECT_TRUE(s.wait_grabs_free());
 }
 
-TEST_F(MenuPosting, EscapeCancelsTheCascadeFirstThenTheMenu)
-{
+TEST_F(MenuPosting, EscapeCancelsTheCascadeFirstThenTheMenu) {
     click_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     // A click-posted menu opens a cascade at once on a release.
@@ -154,8 +142,7 @@ TEST_F(MenuPosting, EscapeCancelsTheCascadeFirstThenTheMenu)
     expect_ended("file", 255);
 }
 
-TEST_F(MenuPosting, MenuBarButtonsHandTheMenuOverWhileDragging)
-{
+TEST_F(MenuPosting, MenuBarButtonsHandTheMenuOverWhileDragging) {
     s.move_to(s.window("button-edit"));
     s.input().press_button(Button1);
     ASSERT_TRUE(s.wait_viewable(menu("edit")));
@@ -171,8 +158,7 @@ TEST_F(MenuPosting, MenuBarButtonsHandTheMenuOverWhileDragging)
     EXPECT_TRUE(s.wait_grabs_free());
 }
 
-TEST_F(MenuPosting, PressOnAnotherBarButtonWhileAMenuIsUpPostsThatOne)
-{
+TEST_F(MenuPosting, PressOnAnotherBarButtonWhileAMenuIsUpPostsThatOne) {
     s.move_to(s.window("button-edit"));
     s.input().click(Button1);
     ASSERT_TRUE(s.wait_viewable(menu("edit")));
@@ -186,8 +172,7 @@ TEST_F(MenuPosting, PressOnAnotherBarButtonWhileAMenuIsUpPostsThatOne)
     EXPECT_TRUE(s.wait_grabs_free());
 }
 
-TEST_F(MenuPosting, MenuBarCancelTakesThePostedMenuDown)
-{
+TEST_F(MenuPosting, MenuBarCancelTakesThePostedMenuDown) {
     s.move_to(s.window("button-edit"));
     s.input().click(Button1);
     ASSERT_TRUE(s.wait_viewable(menu("edit")));
@@ -195,8 +180,7 @@ TEST_F(MenuPosting, MenuBarCancelTakesThePostedMenuDown)
     expect_ended("edit", 255);
 }
 
-TEST_F(MenuPosting, NoGrabOutlivesAnOwnerDestroyedWhilePosted)
-{
+TEST_F(MenuPosting, NoGrabOutlivesAnOwnerDestroyedWhilePosted) {
     click_on("file");
     ASSERT_TRUE(s.wait_viewable(menu("file")));
     s.command("destroy-button file");
@@ -206,8 +190,7 @@ TEST_F(MenuPosting, NoGrabOutlivesAnOwnerDestroyedWhilePosted)
     EXPECT_TRUE(s.demo().running());
 }
 
-TEST_F(MenuPosting, NoGrabOutlivesAMenuDestroyedWhilePosted)
-{
+TEST_F(MenuPosting, NoGrabOutlivesAMenuDestroyedWhilePosted) {
     s.command("post-root 100 100");
     ASSERT_TRUE(s.wait_line("posted root 1"));
     EXPECT_TRUE(s.viewable(menu("root")));
@@ -219,8 +202,7 @@ TEST_F(MenuPosting, NoGrabOutlivesAMenuDestroyedWhilePosted)
     EXPECT_TRUE(s.demo().running());
 }
 
-TEST_F(MenuPosting, RootMenuReleaseNearThePressStaysUpAndSixPixelsOffCancels)
-{
+TEST_F(MenuPosting, RootMenuReleaseNearThePressStaysUpAndSixPixelsOffCancels) {
     // The posting press comes first, as when a root binding posts the menu.
     s.input().move_pointer(100, 100);
     s.input().press_button(Button1);
@@ -243,11 +225,10 @@ TEST_F(MenuPosting, RootMenuReleaseNearThePressStaysUpAndSixPixelsOffCancels)
     expect_ended("root", 255);
 }
 
-TEST_F(MenuPosting, AGrabThatCannotBeTakenLeavesNothingPosted)
-{
+TEST_F(MenuPosting, AGrabThatCannotBeTakenLeavesNothingPosted) {
     Display* other = s.display();
-    ASSERT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                           None, None, CurrentTime),
+    ASSERT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                           None, CurrentTime),
               GrabSuccess);
     XSync(other, False);
     s.command("post-root 100 100");

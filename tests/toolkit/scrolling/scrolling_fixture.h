@@ -19,16 +19,15 @@ using namespace drawtest;
 // One callback as the bar reported it.
 struct Report {
     MLObject* bar;
-    int event_type;   // 0 for a call from the repeat timer
+    int event_type;  // 0 for a call from the repeat timer
     long reason;
-    int value;        // the bar's value at the call
+    int value;  // the bar's value at the call
 };
 
 inline std::vector<Report> reports;
 
 inline MLObject* record(MLObject* bar, XEvent* event, intptr_t reason) {
-    reports.push_back({bar, event ? event->type : 0, static_cast<long>(reason),
-                       static_cast<MLScrollBar*>(bar)->value});
+    reports.push_back({bar, event ? event->type : 0, static_cast<long>(reason), static_cast<MLScrollBar*>(bar)->value});
     return bar;
 }
 
@@ -54,8 +53,8 @@ protected:
                 XSync(display(), False);
                 for (;;) {
                     XEvent event;
-                    const int result = MLWaitForSomething(conn.get(), MLWaitPoll, &event, nullptr, nullptr, nullptr,
-                                                          nullptr);
+                    const int result =
+                        MLWaitForSomething(conn.get(), MLWaitPoll, &event, nullptr, nullptr, nullptr, nullptr);
                     if (!(result & MLWaitXEvent)) break;
                     conn->dispatch_hook(conn.get(), &event);
                 }
@@ -75,7 +74,9 @@ protected:
 
     // Waits until every event the input caused has been handled: a round
     // trip through the server, then the queue drained.
-    void settle() { run_until([] { return true; }); }
+    void settle() {
+        run_until([] { return true; });
+    }
 
     void click(int x, int y, unsigned button = 1) {
         input->move_pointer(x, y);

@@ -31,11 +31,10 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
 class Panes : public ScrollServer {
 protected:
     MLPane* make_pane(int bars, std::vector<MLArg> extra = {}, MLObject* parent = nullptr, int x = kX, int y = kY) {
-        std::vector<MLArg> args = {{MLArgX, x}, {MLArgY, y}, {MLArgWidth, 200}, {MLArgHeight, 150},
-                                   {MLArgScrollBars, bars}};
+        std::vector<MLArg> args = {
+            {MLArgX, x}, {MLArgY, y}, {MLArgWidth, 200}, {MLArgHeight, 150}, {MLArgScrollBars, bars}};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto* pane =
-            static_cast<MLPane*>(MLCreatePane(conn.get(), parent, args.data(), static_cast<int>(args.size())));
+        auto* pane = static_cast<MLPane*>(MLCreatePane(conn.get(), parent, args.data(), static_cast<int>(args.size())));
         EXPECT_NE(pane, nullptr);
         if (!parent) keep(pane);
         return pane;
@@ -126,7 +125,7 @@ TEST_F(Panes, BarsFollowTheContentAndScrollPaneKeepsItInRange) {
     MLPane* pane = make_pane(3, {{MLArgYStep, 10}, {MLArgXStep, 0}});
     MLObject* content = make_content(pane, 400, 300);
     show(pane);
-    EXPECT_EQ(pane->x_step, 1);   // a step of 0 counts as 1
+    EXPECT_EQ(pane->x_step, 1);  // a step of 0 counts as 1
     EXPECT_EQ(vbar(pane)->maximum, 300);
     EXPECT_EQ(vbar(pane)->shown, 124);
     EXPECT_EQ(vbar(pane)->step, 10);
@@ -217,8 +216,8 @@ TEST_F(Panes, GeometryAskedByTheChildIsFittedAndTheBarsFollow) {
 }
 
 TEST_F(Panes, ShellResizeLaysThePaneOut) {
-    MLArg shell_args[] = {{MLArgX, 20}, {MLArgY, 20}, {MLArgWidth, 300}, {MLArgHeight, 200},
-                          {MLArgReconfigureChildren, 1}};
+    MLArg shell_args[] = {
+        {MLArgX, 20}, {MLArgY, 20}, {MLArgWidth, 300}, {MLArgHeight, 200}, {MLArgReconfigureChildren, 1}};
     auto* shell = keep(MLCreateShell(conn.get(), nullptr, shell_args, 5));
     ASSERT_NE(shell, nullptr);
     MLLayoutRec layout{};

@@ -23,16 +23,21 @@ TEST(PaneRule, VerticalOffsetsRoundToTheStepOrTheBottom) {
     struct Case {
         int offset, stepped, unstepped;
     };
-    for (const Case c : std::vector<Case>{{-52, -55, -52}, {-47, -50, -47}, {-44, -40, -44}, {0, 0, 0},
-                                          {-5, -10, -5}, {-70, -55, -55}, {12, 0, 0}}) {
+    for (const Case c : std::vector<Case>{{-52, -55, -52},
+                                          {-47, -50, -47},
+                                          {-44, -40, -44},
+                                          {0, 0, 0},
+                                          {-5, -10, -5},
+                                          {-70, -55, -55},
+                                          {12, 0, 0}}) {
         for (bool unstepped : {false, true}) {
             MLPanePlacement p = placement(50, 40, 50, 95);
             p.y_step = 10;
             p.unstepped_y = unstepped;
             p.y_offset = c.offset;
             ml_pane_apply_rule(&p);
-            EXPECT_EQ(p.y_offset, unstepped ? c.unstepped : c.stepped) << "offset " << c.offset
-                                                                        << (unstepped ? " unstepped" : "");
+            EXPECT_EQ(p.y_offset, unstepped ? c.unstepped : c.stepped)
+                << "offset " << c.offset << (unstepped ? " unstepped" : "");
             EXPECT_EQ(p.height, 95);
         }
     }

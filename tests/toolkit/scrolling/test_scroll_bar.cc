@@ -18,9 +18,10 @@ constexpr int kX = 100, kY = 50;
 class ScrollBars : public ScrollServer {
 protected:
     MLScrollBar* make_vertical(int value = 45, std::vector<MLArg> extra = {}) {
-        std::vector<MLArg> args = {{MLArgX, kX},          {MLArgY, kY},        {MLArgWidth, 15},
-                                   {MLArgHeight, 226},    {MLArgMaximum, 100}, {MLArgShown, 10},
-                                   {MLArgValue, value},   {MLArgCallback, reinterpret_cast<intptr_t>(record)}};
+        std::vector<MLArg> args = {{MLArgX, kX},        {MLArgY, kY},
+                                   {MLArgWidth, 15},    {MLArgHeight, 226},
+                                   {MLArgMaximum, 100}, {MLArgShown, 10},
+                                   {MLArgValue, value}, {MLArgCallback, reinterpret_cast<intptr_t>(record)}};
         args.insert(args.end(), extra.begin(), extra.end());
         auto* bar = keep(static_cast<MLScrollBar*>(
             MLCreateScrollBar(conn.get(), nullptr, args.data(), static_cast<int>(args.size()))));
@@ -187,8 +188,8 @@ TEST_F(ScrollBars, LabelsBelongToHorizontalBarsAndIgnorePresses) {
                                {MLArgShown, 10},
                                {MLArgValue, 45},
                                {MLArgCallback, reinterpret_cast<intptr_t>(record)}};
-    auto* bar = show(keep(static_cast<MLScrollBar*>(
-        MLCreateScrollBar(conn.get(), nullptr, args.data(), static_cast<int>(args.size())))));
+    auto* bar = show(keep(
+        static_cast<MLScrollBar*>(MLCreateScrollBar(conn.get(), nullptr, args.data(), static_cast<int>(args.size())))));
     ASSERT_STREQ(bar->label, label);
     // The label's width in the pinned "fixed" (5 characters of 6) and 12 pixels beside it.
     EXPECT_EQ(bar->label_width, 42);

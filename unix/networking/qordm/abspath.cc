@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxLinks = 20;
 }
 
-int AbsolutePath(const char *path, char *out) {
+int AbsolutePath(const char* path, char* out) {
     if (std::strlen(path) > static_cast<size_t>(kPathMax) || path[0] != '/') return -1;
     std::string walk = path;
     int links = 0;

@@ -13,7 +13,7 @@ namespace qordm {
 
 namespace {
 
-void logLine(const char *prefix, const char *format, va_list args) {
+void logLine(const char* prefix, const char* format, va_list args) {
     std::fputs(prefix, stderr);
     std::vfprintf(stderr, format, args);
     std::fflush(stderr);
@@ -23,7 +23,7 @@ void logLine(const char *prefix, const char *format, va_list args) {
 // follow a link, write only a regular file of our own, and keep it from
 // being world-writable.  A character device (/dev/null, a console) is
 // taken as it is: only the system makes those, so none can be planted.
-int openErrorLog(const char *file) {
+int openErrorLog(const char* file) {
     int fd = open(file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     struct stat st;
@@ -40,7 +40,7 @@ int openErrorLog(const char *file) {
 
 }  // namespace
 
-void InitErrorLog(const char *file) {
+void InitErrorLog(const char* file) {
     if (!file) return;
     int fd = openErrorLog(file);
     if (fd < 0) {
@@ -52,21 +52,21 @@ void InitErrorLog(const char *file) {
     if (fd != 2) close(fd);
 }
 
-void LogInfo(const char *format, ...) {
+void LogInfo(const char* format, ...) {
     va_list args;
     va_start(args, format);
     logLine("info: ", format, args);
     va_end(args);
 }
 
-void LogError(const char *format, ...) {
+void LogError(const char* format, ...) {
     va_list args;
     va_start(args, format);
     logLine("error: ", format, args);
     va_end(args);
 }
 
-void LogPerror(const char *format, ...) {
+void LogPerror(const char* format, ...) {
     int saved = errno;
     char text[256];
     va_list args;
@@ -78,7 +78,7 @@ void LogPerror(const char *format, ...) {
     std::fflush(stderr);
 }
 
-void Debug(const char *format, ...) {
+void Debug(const char* format, ...) {
     if (debug_level <= 0) return;
     va_list args;
     va_start(args, format);

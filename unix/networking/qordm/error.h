@@ -5,11 +5,11 @@
 namespace qordm {
 
 // Sends standard error to `file` (null: leave it where it is).
-void InitErrorLog(const char *file);
+void InitErrorLog(const char* file);
 
-void LogInfo(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void LogError(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void LogPerror(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void Debug(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogPerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace qordm

@@ -50,12 +50,10 @@ void setInterest(int fd, uint8_t bits) {
     interest[fd] = bits;
 }
 
-bool isSet(int fd, short events) {
-    return fd >= 0 && static_cast<size_t>(fd) < ready.size() && (ready[fd] & events);
-}
+bool isSet(int fd, short events) { return fd >= 0 && static_cast<size_t>(fd) < ready.size() && (ready[fd] & events); }
 
-int acceptConn(int listen_fd, sockaddr_in *address, socklen_t *length) {
-    int fd = accept4(listen_fd, reinterpret_cast<sockaddr *>(address), length, SOCK_CLOEXEC);
+int acceptConn(int listen_fd, sockaddr_in* address, socklen_t* length) {
+    int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(address), length, SOCK_CLOEXEC);
     if (fd < 0) {
         int error = errno;
         if (error == EAGAIN || error == EWOULDBLOCK) return -1;  // peer already gone
@@ -75,11 +73,10 @@ int acceptConn(int listen_fd, sockaddr_in *address, socklen_t *length) {
 }
 
 void handleClientIO(time_t now) {
-    ClientRec *next;
-    for (ClientRec *client = client_list; client; client = next) {
+    ClientRec* next;
+    for (ClientRec* client = client_list; client; client = next) {
         next = client->next;
-        if (isSet(client->fd, POLLOUT | POLLERR | POLLHUP) &&
-            (interest[client->fd] & kWaitWrite)) {
+        if (isSet(client->fd, POLLOUT | POLLERR | POLLHUP) && (interest[client->fd] & kWaitWrite)) {
             Debug("client %s now writable\n", client->host);
             if (client->closing) {
                 CloseWhenSent(client);
@@ -146,7 +143,7 @@ int CreateListenSocket(int port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         LogPerror("error binding socket address %d", port);
         close(fd);
         return -1;
@@ -181,7 +178,7 @@ time_t ProcessClients() {
     }
     Debug("select returned %d\n", count);
     if (ready.size() < interest.size()) ready.resize(interest.size(), 0);
-    for (const pollfd &p : poll_set) ready[p.fd] = p.revents;
+    for (const pollfd& p : poll_set) ready[p.fd] = p.revents;
 
     if (request_fd >= 0 && isSet(request_fd, POLLIN)) {
         Debug("new connection request\n");
@@ -196,12 +193,12 @@ time_t ProcessClients() {
         }
     }
     handleClientIO(now);
-    for (const pollfd &p : poll_set) ready[p.fd] = 0;
+    for (const pollfd& p : poll_set) ready[p.fd] = 0;
     return now;
 }
 
-int writeDataToClient(ClientRec *client) {
-    ClientBuffer &out = client->output;
+int writeDataToClient(ClientRec* client) {
+    ClientBuffer& out = client->output;
     ssize_t n = send(client->fd, out.data + out.start, out.length, MSG_NOSIGNAL);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr time_t kIdleCheckInterval = 30;
 
-[[noreturn]] void badUsage(const char *format, const char *word) {
+[[noreturn]] void badUsage(const char* format, const char* word) {
     std::fprintf(stderr, format, word);
     std::fputs("    Usage: qordm [-logdir LogDirectory] [-error ErrorFile] [-nodaemon]\n", stderr);
     std::fputs("\t\t[-debug DebugLevel] [-port TcpPort] [-maxidle Seconds]\n", stderr);
@@ -27,8 +27,8 @@ constexpr time_t kIdleCheckInterval = 30;
 }
 
 struct FlagOption {
-    const char *name;
-    bool *flag;
+    const char* name;
+    bool* flag;
     bool value;
 };
 
@@ -40,18 +40,18 @@ const FlagOption flag_options[] = {
 };
 
 struct NumberOption {
-    const char *name;
-    int *value;
+    const char* name;
+    int* value;
 };
 
 const NumberOption number_options[] = {
-    {"debug", &debug_level}, {"port", &request_port},  {"maxidle", &max_idletime},
+    {"debug", &debug_level}, {"port", &request_port}, {"maxidle", &max_idletime},
     {"rsize", &read_size},   {"wsize", &write_size},
 };
 
 struct TextOption {
-    const char *name;
-    const char **value;
+    const char* name;
+    const char** value;
 };
 
 const TextOption text_options[] = {
@@ -59,26 +59,26 @@ const TextOption text_options[] = {
     {"logdir", &logdir},
 };
 
-void parseArgs(int argc, char **argv) {
+void parseArgs(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        const char *word = argv[i];
+        const char* word = argv[i];
         if (word[0] != '-') badUsage("Unknown argument: %s\n", word);
-        const char *name = word + 1;
+        const char* name = word + 1;
         bool known = false;
-        for (const FlagOption &o : flag_options)
+        for (const FlagOption& o : flag_options)
             if (std::strcmp(name, o.name) == 0) {
                 *o.flag = o.value;
                 known = true;
             }
         if (known) continue;
-        for (const NumberOption &o : number_options)
+        for (const NumberOption& o : number_options)
             if (std::strcmp(name, o.name) == 0) {
                 if (i + 1 >= argc) badUsage("Missing value for %s\n", word);
                 *o.value = std::atoi(argv[++i]);
                 known = true;
             }
         if (known) continue;
-        for (const TextOption &o : text_options)
+        for (const TextOption& o : text_options)
             if (std::strcmp(name, o.name) == 0) {
                 if (i + 1 >= argc) badUsage("Missing value for %s\n", word);
                 *o.value = argv[++i];
@@ -90,7 +90,7 @@ void parseArgs(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     parseArgs(argc, argv);
     if (debug_level == 0 && getuid() != 0) {

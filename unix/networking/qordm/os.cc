@@ -17,18 +17,16 @@ namespace {
 
 constexpr size_t kServerMax = 64;
 
-bool isNfs(const char *type) {
-    return std::strcmp(type, "nfs") == 0 || std::strcmp(type, "nfs4") == 0;
-}
+bool isNfs(const char* type) { return std::strcmp(type, "nfs") == 0 || std::strcmp(type, "nfs4") == 0; }
 
-bool mountPointMatches(const char *mount_point, const char *dir) {
+bool mountPointMatches(const char* mount_point, const char* dir) {
     if (std::strcmp(mount_point, dir) == 0) return true;
     if (no_sym_mount) return false;
     char resolved[kPathMax + 1];
     return AbsolutePath(mount_point, resolved) == 0 && std::strcmp(resolved, dir) == 0;
 }
 
-int fillFromEntry(const mntent &entry, const char *dir, char *host, char *path) {
+int fillFromEntry(const mntent& entry, const char* dir, char* host, char* path) {
     if (!isNfs(entry.mnt_type)) {
         // A disk of this host.
         char own[65];
@@ -38,14 +36,13 @@ int fillFromEntry(const mntent &entry, const char *dir, char *host, char *path) 
         std::strcpy(path, dir);
         return 1;
     }
-    const char *colon = std::strchr(entry.mnt_fsname, ':');
+    const char* colon = std::strchr(entry.mnt_fsname, ':');
     if (!colon) {
         LogError("Unable to parse mounted file system %s\n", entry.mnt_fsname);
         return -1;
     }
     size_t server_length = static_cast<size_t>(colon - entry.mnt_fsname);
-    if (server_length > kServerMax || std::strlen(colon + 1) > static_cast<size_t>(kPathMax))
-        return -1;
+    if (server_length > kServerMax || std::strlen(colon + 1) > static_cast<size_t>(kPathMax)) return -1;
     std::memcpy(host, entry.mnt_fsname, server_length);
     host[server_length] = '\0';
     std::strcpy(path, colon + 1);
@@ -78,15 +75,14 @@ int OsSetNonBlocking(int fd) {
     return fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-const char *OsInetNtoa(const unsigned char *address) {
+const char* OsInetNtoa(const unsigned char* address) {
     static char text[16];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", address[0], address[1], address[2],
-                  address[3]);
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", address[0], address[1], address[2], address[3]);
     return text;
 }
 
-int OsGetNfsMountInfo(const char *dir, char *host, char *path) {
-    FILE *table = setmntent(mount_table, "re");
+int OsGetNfsMountInfo(const char* dir, char* host, char* path) {
+    FILE* table = setmntent(mount_table, "re");
     if (!table) {
         LogError("Unable to open mounted file system table %s\n", mount_table);
         return -1;

@@ -13,17 +13,17 @@ namespace qordm {
 
 namespace {
 
-void put16(unsigned char *p, uint32_t v) {
+void put16(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 8);
     p[1] = static_cast<unsigned char>(v);
 }
 
-void put32(unsigned char *p, uint32_t v) {
+void put32(unsigned char* p, uint32_t v) {
     put16(p, v >> 16);
     put16(p + 2, v);
 }
 
-void putHeader(unsigned char *p, int type, int status, uint32_t units) {
+void putHeader(unsigned char* p, int type, int status, uint32_t units) {
     p[0] = static_cast<unsigned char>(type);
     p[1] = static_cast<unsigned char>(status);
     put16(p + 2, units);
@@ -33,11 +33,11 @@ uint32_t padded(uint32_t n) { return (n + 3) & ~3u; }
 
 // The NFS location: server, server path, home, then the optional options.
 struct NfsStrings {
-    const char *text[6];
+    const char* text[6];
     char rsize[32], wsize[32], transport[32];
     int count = 0;
 
-    explicit NfsStrings(const UserInfoRec &info) {
+    explicit NfsStrings(const UserInfoRec& info) {
         text[count++] = info.mount_host;
         text[count++] = info.mount_path;
         text[count++] = info.mount_home;
@@ -56,23 +56,23 @@ struct NfsStrings {
     }
 };
 
-uint32_t strLength(const UserInfoRec &info, int field) {
-    const char *s = field == kTagName ? info.name : info.home;
+uint32_t strLength(const UserInfoRec& info, int field) {
+    const char* s = field == kTagName ? info.name : info.home;
     return s ? static_cast<uint32_t>(std::strlen(s)) : 0;
 }
 
-void strEncode(const UserInfoRec &info, int field, unsigned char *p) {
-    const char *s = field == kTagName ? info.name : info.home;
+void strEncode(const UserInfoRec& info, int field, unsigned char* p) {
+    const char* s = field == kTagName ? info.name : info.home;
     std::memcpy(p, s, std::strlen(s));
 }
 
-uint32_t numLength(const UserInfoRec &, int) { return 4; }
+uint32_t numLength(const UserInfoRec&, int) { return 4; }
 
-void numEncode(const UserInfoRec &info, int field, unsigned char *p) {
+void numEncode(const UserInfoRec& info, int field, unsigned char* p) {
     put32(p, field == kTagUid ? info.uid : info.gid);
 }
 
-uint32_t nfsLength(const UserInfoRec &info, int) {
+uint32_t nfsLength(const UserInfoRec& info, int) {
     if (!info.mount_host) return 0;
     NfsStrings nfs(info);
     uint32_t n = 0;
@@ -80,7 +80,7 @@ uint32_t nfsLength(const UserInfoRec &info, int) {
     return n;
 }
 
-void nfsEncode(const UserInfoRec &info, int, unsigned char *p) {
+void nfsEncode(const UserInfoRec& info, int, unsigned char* p) {
     NfsStrings nfs(info);
     for (int i = 0; i < nfs.count; ++i) {
         size_t n = std::strlen(nfs.text[i]) + 1;
@@ -91,16 +91,13 @@ void nfsEncode(const UserInfoRec &info, int, unsigned char *p) {
 
 struct AttrRow {
     AttrTag tag;
-    uint32_t (*length)(const UserInfoRec &, int);
-    void (*encode)(const UserInfoRec &, int, unsigned char *);
+    uint32_t (*length)(const UserInfoRec&, int);
+    void (*encode)(const UserInfoRec&, int, unsigned char*);
 };
 
 const AttrRow uinfo_tbl[] = {
-    {kTagName, strLength, strEncode},
-    {kTagHome, strLength, strEncode},
-    {kTagUid, numLength, numEncode},
-    {kTagGid, numLength, numEncode},
-    {kTagNfs, nfsLength, nfsEncode},
+    {kTagName, strLength, strEncode}, {kTagHome, strLength, strEncode}, {kTagUid, numLength, numEncode},
+    {kTagGid, numLength, numEncode},  {kTagNfs, nfsLength, nfsEncode},
 };
 
 // The length field is a signed 16-bit count of 4-byte units.
@@ -112,18 +109,17 @@ constexpr uint32_t kMaxAttributeBytes = 0xFFFF;
 // False, with a log line, when the record cannot be sent as it is: a
 // length that does not fit its field would put every later attribute out
 // of step.
-bool userInfoFits(const UserInfoRec &info, uint32_t len) {
-    for (const AttrRow &row : uinfo_tbl) {
+bool userInfoFits(const UserInfoRec& info, uint32_t len) {
+    for (const AttrRow& row : uinfo_tbl) {
         uint32_t n = row.length(info, row.tag);
         if (n > kMaxAttributeBytes) {
-            LogError("user information of %s: attribute %d of %u bytes is too long to send\n",
-                     info.name, static_cast<int>(row.tag), n);
+            LogError("user information of %s: attribute %d of %u bytes is too long to send\n", info.name,
+                     static_cast<int>(row.tag), n);
             return false;
         }
     }
     if (len + 4 > kMaxReplyBytes) {
-        LogError("user information of %s: reply of %u bytes is too long to send\n", info.name,
-                 len + 4);
+        LogError("user information of %s: reply of %u bytes is too long to send\n", info.name, len + 4);
         return false;
     }
     return true;
@@ -131,7 +127,7 @@ bool userInfoFits(const UserInfoRec &info, uint32_t len) {
 
 }  // namespace
 
-unsigned char *allocOutbufSpace(ClientBuffer *output, uint32_t n) {
+unsigned char* allocOutbufSpace(ClientBuffer* output, uint32_t n) {
     if (output->capacity - output->start - output->length < n) {
         // Move what still waits to the front before growing the block, so
         // a client that reads slowly does not make it creep ever larger.
@@ -141,7 +137,7 @@ unsigned char *allocOutbufSpace(ClientBuffer *output, uint32_t n) {
         }
         if (output->capacity - output->length < n) {
             uint32_t size = output->length + n;
-            auto *data = static_cast<unsigned char *>(std::realloc(output->data, size));
+            auto* data = static_cast<unsigned char*>(std::realloc(output->data, size));
             if (!data) {
                 LogError("Unable to extend output buffer\n");
                 return nullptr;
@@ -150,47 +146,46 @@ unsigned char *allocOutbufSpace(ClientBuffer *output, uint32_t n) {
             output->capacity = size;
         }
     }
-    unsigned char *space = output->data + output->start + output->length;
+    unsigned char* space = output->data + output->start + output->length;
     std::memset(space, 0, n);
     output->length += n;
     return space;
 }
 
-int outputVersion(ClientBuffer *output) {
-    unsigned char *p = allocOutbufSpace(output, 8);
+int outputVersion(ClientBuffer* output) {
+    unsigned char* p = allocOutbufSpace(output, 8);
     if (!p) return -1;
     putHeader(p, kTypeVersion, kStatusSuccess, 2);
     p[4] = kProtocolVersion;
     return 0;
 }
 
-int outputFailure(ClientBuffer *output, int type, int status) {
+int outputFailure(ClientBuffer* output, int type, int status) {
     Debug("failure for request %d\n", type);
-    unsigned char *p = allocOutbufSpace(output, 4);
+    unsigned char* p = allocOutbufSpace(output, 4);
     if (!p) return -1;
     putHeader(p, type, status, 1);
     return 0;
 }
 
-uint32_t computeUserInfoLen(const UserInfoRec &info) {
+uint32_t computeUserInfoLen(const UserInfoRec& info) {
     uint32_t len = 0;
-    for (const AttrRow &row : uinfo_tbl) {
+    for (const AttrRow& row : uinfo_tbl) {
         uint32_t n = row.length(info, row.tag);
         if (n != 0) len += 4 + padded(n);
     }
     return len;
 }
 
-int outputUserInfo(ClientBuffer *output, const UserInfoRec &info) {
+int outputUserInfo(ClientBuffer* output, const UserInfoRec& info) {
     uint32_t len = computeUserInfoLen(info);
     Debug("user info length = %d\n", static_cast<int>(len));
-    if (!userInfoFits(info, len))
-        return outputFailure(output, kTypeUserInfo, kStatusLookupFailed);
-    unsigned char *p = allocOutbufSpace(output, len + 4);
+    if (!userInfoFits(info, len)) return outputFailure(output, kTypeUserInfo, kStatusLookupFailed);
+    unsigned char* p = allocOutbufSpace(output, len + 4);
     if (!p) return -1;
     putHeader(p, kTypeUserInfo, kStatusSuccess, (len + 4) / 4);
     p += 4;
-    for (const AttrRow &row : uinfo_tbl) {
+    for (const AttrRow& row : uinfo_tbl) {
         uint32_t n = row.length(info, row.tag);
         if (n == 0) continue;
         put16(p, row.tag);
@@ -201,10 +196,10 @@ int outputUserInfo(ClientBuffer *output, const UserInfoRec &info) {
     return 0;
 }
 
-int ProcessRequest(ClientRec *client) {
-    ClientBuffer &in = client->input;
+int ProcessRequest(ClientRec* client) {
+    ClientBuffer& in = client->input;
     if (in.length < kHeaderSize) return 0;
-    const unsigned char *message = in.data + in.start;
+    const unsigned char* message = in.data + in.start;
     int16_t units = static_cast<int16_t>((message[2] << 8) | message[3]);
     int length = 4 * units;
     // A length below the header's own size could never be consumed.
@@ -217,7 +212,7 @@ int ProcessRequest(ClientRec *client) {
             in.start = 0;
         }
         if (in.capacity < static_cast<uint32_t>(length)) {
-            auto *data = static_cast<unsigned char *>(std::realloc(in.data, length));
+            auto* data = static_cast<unsigned char*>(std::realloc(in.data, length));
             if (!data) {
                 LogError("Unable to extend input buffer");
                 return -1;

@@ -33,13 +33,13 @@ enum AttrTag : uint16_t {
 
 // Bytes of the one message answered (> 0), 0 when no complete message is
 // buffered, -1 when the client must be dropped.
-int ProcessRequest(ClientRec *client);
+int ProcessRequest(ClientRec* client);
 
 // n zeroed bytes reserved behind the queued output, or null.
-unsigned char *allocOutbufSpace(ClientBuffer *output, uint32_t n);
-int outputVersion(ClientBuffer *output);
-int outputFailure(ClientBuffer *output, int type, int status);
-int outputUserInfo(ClientBuffer *output, const UserInfoRec &info);
-uint32_t computeUserInfoLen(const UserInfoRec &info);
+unsigned char* allocOutbufSpace(ClientBuffer* output, uint32_t n);
+int outputVersion(ClientBuffer* output);
+int outputFailure(ClientBuffer* output, int type, int status);
+int outputUserInfo(ClientBuffer* output, const UserInfoRec& info);
+uint32_t computeUserInfoLen(const UserInfoRec& info);
 
 }  // namespace qordm

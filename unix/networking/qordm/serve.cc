@@ -24,7 +24,7 @@ void discardInput(int fd) {
 
 }  // namespace
 
-void CloseWhenSent(ClientRec *client) {
+void CloseWhenSent(ClientRec* client) {
     client->closing = true;
     if (client->output.length > 0) {
         int written = writeDataToClient(client);
@@ -38,8 +38,8 @@ void CloseWhenSent(ClientRec *client) {
     DeleteClient(client);
 }
 
-int ServeBufferedRequests(ClientRec *client) {
-    ClientBuffer &in = client->input;
+int ServeBufferedRequests(ClientRec* client) {
+    ClientBuffer& in = client->input;
     bool held_back = false;
     for (;;) {
         if (client->output.length >= kOutputHighWater) {
@@ -49,8 +49,7 @@ int ServeBufferedRequests(ClientRec *client) {
         int used = ProcessRequest(client);
         if (used == 0) break;
         if (used < 0) {
-            LogError("unable to handle request from client %s - terminating connection\n",
-                     client->host);
+            LogError("unable to handle request from client %s - terminating connection\n", client->host);
             // The replies to the requests before this one are still owed.
             CloseWhenSent(client);
             return -1;
@@ -71,8 +70,8 @@ int ServeBufferedRequests(ClientRec *client) {
     return 0;
 }
 
-void ReadFromClient(ClientRec *client) {
-    ClientBuffer &in = client->input;
+void ReadFromClient(ClientRec* client) {
+    ClientBuffer& in = client->input;
     ssize_t n = read(client->fd, in.data + in.length, in.capacity - in.length);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
