@@ -9,6 +9,9 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 scripts/setup.sh
+status=0
+echo "== style"
+scripts/check_style.sh || { echo "== style: the files above differ from .clang-format"; status=1; }
 scripts/build.sh
 # The tests mostly wait on their X servers and programs, so a small machine
 # runs more of them than it has cores: on two cores four jobs took about a
@@ -23,7 +26,6 @@ export LSAN_OPTIONS="suppressions='$(pwd)/tests/lsan.supp':print_suppressions=0"
 # CTest runs as a subreaper: a process that any test leaves running is
 # listed, killed, and fails the run.
 no_survivors=build/normal/tests/support/qor_no_survivors
-status=0
 for kind in normal asan; do
     echo "== tests: $kind build"
     log="build/$kind/Testing/make-test.log"
