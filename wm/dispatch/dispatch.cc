@@ -7,7 +7,9 @@
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "wm/dispatch/dispatch.h"
-#include "wm/dispatch/routes.h"
+#include "wm/dynamics/dynamics.h"
+#include "wm/frame/frame.h"
+#include "wm/icon/icon.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/colormap/colormap.h"
@@ -30,18 +32,14 @@ void note_server_time(const XEvent* event) {
     }
 }
 
-bool has_class(const MLObject* object, const MLClassRec* class_rec) {
-    return class_rec && object->class_rec == class_rec;
-}
-
 void trace_record(MLObject* record, int tag) {
     auto address = reinterpret_cast<unsigned long>(record);
-    if (tag == WmHashTypeFrame || has_class(record, wm_routes.frame_class)) {
-        const char* title = wm_routes.frame_title ? wm_routes.frame_title(record) : nullptr;
+    if (tag == WmHashTypeFrame || record->class_rec == wmFrameClassPtr) {
+        const char* title = static_cast<WmFrame*>(record)->title;
         std::printf("    >>> %s 0x%lx (%s), win 0x%lx\n", tag == WmHashTypeFrame ? "client" : "frame", address,
                     title ? title : "", record->window);
-    } else if (has_class(record, wm_routes.icon_class)) {
-        const char* label = wm_routes.icon_label ? wm_routes.icon_label(record) : nullptr;
+    } else if (const WmIconObject* icon = wm_icon_of(record)) {
+        const char* label = icon->name;
         std::printf("    >>> icon 0x%lx (%s), win 0x%lx\n", address, label ? label : "", record->window);
     } else {
         std::printf("    >>> object 0x%lx, win 0x%lx\n", address, record->window);
@@ -70,11 +68,9 @@ void route_table_entry(XEvent* event, void* record, int tag) {
         _MLCallEventHandler(object, event);
         break;
     }
-    case WmHashTypeIcon:
-        if (wm_routes.icon_dispatch_icon_window) wm_routes.icon_dispatch_icon_window(record, event);
-        break;
+    case WmHashTypeIcon: wm_icon_dispatch_icon_window(record, event); break;
     case WmHashTypeResizeHandle:
-        if (wm_routes.resize_dispatch) wm_routes.resize_dispatch(record, event);
+        wm_resize_dispatch(static_cast<WmFrame*>(static_cast<MLObject*>(record)), event);
         break;
     }
 }
@@ -125,6 +121,3 @@ void wm_dispatch_event(XEvent* event) {
     }
     route_unlisted_window(event, window);
 }
-
-// The routes start empty; the modules that own each kind of record fill theirs.
-WmRoutes wm_routes;

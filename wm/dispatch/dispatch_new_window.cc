@@ -6,7 +6,7 @@
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "wm/dispatch/dispatch.h"
-#include "wm/dispatch/routes.h"
+#include "wm/frame/frame.h"
 #include "wm/lifecycle/wm.h"
 
 namespace {
@@ -14,13 +14,9 @@ namespace {
 void map_request(Window window) {
     Display* display = wm_conn->display;
     int grabbed = wm_test_and_grab_server();
-    if (!wm_routes.frame_create) {
-        XMapWindow(display, window);  // no frames in this build: the client is shown unframed
-    } else if (!wm_routes.frame_create(window, nullptr, nullptr, 0)) {
-        if (wm_window_exists(display, window)) {
-            std::fprintf(stderr, "wm:  no memory for framing window 0x%lx\n", window);
-            XMapWindow(display, window);
-        }
+    if (!wm_frame_create(window, nullptr, nullptr, 0) && wm_window_exists(display, window)) {
+        std::fprintf(stderr, "wm:  no memory for framing window 0x%lx\n", window);
+        XMapWindow(display, window);
     }
     if (grabbed) wm_ungrab_server();
 }

@@ -10,8 +10,11 @@
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
 #include "wm/dispatch/dispatch.h"
+#include "wm/dynamics/dynamics.h"
+#include "wm/frame/frame.h"
+#include "wm/hotkeys/hotkeys.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
@@ -19,13 +22,11 @@
 
 namespace {
 
-bool dragging() { return wm_routes.dynamics_active && wm_routes.dynamics_active(); }
-
 void pointer_entered_root(XCrossingEvent* crossing) {
     WmScreen* screen = wm_sinfo;
     if (!screen || crossing->serial < screen->enter_serial) return;
     if (crossing->mode == NotifyGrab) return;
-    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK || dragging()) return;
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK || wm_dynamics_active) return;
     screen->enter_serial = crossing->serial;
     wm_window_unfocus(screen->focus_owner, 1);
     wm_colormap_install(nullptr);
@@ -35,8 +36,8 @@ void button_on_frame(XButtonEvent* button) {
     if (button->subwindow == None) return;
     int tag = -1;
     void* record = MLLookupHashTable(wm_conn->window_table, button->subwindow, &tag);
-    if (record && tag == MLHashTypeObject && wm_routes.window_handle_button)
-        wm_routes.window_handle_button(static_cast<MLObject*>(record), reinterpret_cast<XEvent*>(button));
+    if (record && tag == MLHashTypeObject)
+        wm_window_handle_button(static_cast<MLObject*>(record), reinterpret_cast<XEvent*>(button));
 }
 
 }  // namespace
@@ -45,10 +46,10 @@ void wm_handle_root_event(XEvent* event) {
     if (ll_handle_event(event)) return;
     switch (event->type) {
     case KeyPress:
-        if (!dragging()) wm_handle_hot_key(event);
+        if (!wm_dynamics_active) wm_handle_hot_key(event);
         break;
     case ButtonPress:
-        if (!dragging()) button_on_frame(&event->xbutton);
+        if (!wm_dynamics_active) button_on_frame(&event->xbutton);
         break;
     case EnterNotify: pointer_entered_root(&event->xcrossing); break;
     }
@@ -74,9 +75,8 @@ void wm_handle_hot_key(XEvent* event) {
     if (key->subwindow == screen->icon_popup && screen->icon_popup_icon)
         key->subwindow = screen->icon_popup_icon->window;
     MLObject* owner = screen->focus_owner;
-    const bool frame_or_icon = owner && ((wm_routes.frame_class && owner->class_rec == wm_routes.frame_class) ||
-                                         (wm_routes.icon_class && owner->class_rec == wm_routes.icon_class));
-    if (frame_or_icon && wm_routes.window_execute_keysym) wm_routes.window_execute_keysym(owner, event, keysym);
+    if (owner && (owner->class_rec == wmFrameClassPtr || wm_is_icon(owner)))
+        wm_window_execute_keysym(owner, event, keysym);
 }
 
 void wm_handle_input_window_event(XEvent* event) {

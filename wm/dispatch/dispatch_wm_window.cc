@@ -4,8 +4,8 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 #include "wm/dispatch/dispatch.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
@@ -23,8 +23,6 @@ void client_message(XClientMessageEvent* message) {
     }
 }
 
-bool moving() { return wm_routes.dynamics_active && wm_routes.dynamics_active(); }
-
 }  // namespace
 
 void wm_handle_wm_window_event(XEvent* event) {
@@ -32,13 +30,11 @@ void wm_handle_wm_window_event(XEvent* event) {
     switch (event->type) {
     case DestroyNotify: wm_done();
     case ClientMessage: client_message(&event->xclient); break;
-    case MotionNotify:
-        if (wm_routes.move_manual_adjust) wm_routes.move_manual_adjust(screen->moving_frame, event);
-        break;
+    case MotionNotify: wm_move_manual_adjust(screen->moving_frame, event); break;
     case ButtonRelease:
-        if (moving() && screen->moving_frame && wm_routes.move_manual_end) {
+        if (wm_dynamics_active && screen->moving_frame) {
             WmFrame* frame = screen->moving_frame;
-            wm_routes.move_manual_end(frame, event);
+            wm_move_manual_end(frame, event);
             XMapWindow(wm_conn->display, reinterpret_cast<MLObject*>(frame)->window);
             XSync(wm_conn->display, False);
         }

@@ -7,10 +7,11 @@
 #include <X11/Xlib.h>
 #include <cstdint>
 
-#include "wm/frame/frame_hooks.h"
-
 struct MLObject;
 struct WmFrame;
+
+// Bends a proposed geometry of a dragged object in place.
+using WmSnapProc = int (*)(MLObject* object, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
 
 // What a drag is doing.
 enum WmDragState : int16_t {
@@ -43,8 +44,6 @@ extern DynamicsState wm_dynamics;
 extern int wm_dynamics_active;  // an outline or opaque step is showing
 
 // ---- state ------------------------------------------------------------------
-// Fills the drag entries of the frame hooks and the dispatcher's routes.
-void wm_dynamics_install_routes();
 void wm_dynamics_init();
 MLObject* wm_dynamics_object();
 // The window kept above everything while a drag runs; None when idle.

@@ -199,8 +199,6 @@ extern MLClassRec* wmFrameClassPtr;
 WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* attributes, int internal);
 // Takes the first free cascade entry; (100, 100) and no slot when all are held.
 void wm_place_grid_take(WmFrame* frame, int* x, int* y);
-// Fills the frame routes so that dispatch, adoption and clean-up reach frames.
-void wm_frame_install_routes();
 
 // ---- keyword parsers and per-client resources (frame_keywords.cc) ---------
 unsigned long wm_parse_decorations(const char* text, unsigned long start);

@@ -3,7 +3,7 @@
 #include "toolkit/object/object.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
-#include "wm/frame/frame_hooks.h"
+#include "wm/icon/icon.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
@@ -38,7 +38,7 @@ MLObject* wm_pin_button_cb(MLObject* button, XEvent*, intptr_t) {
 }
 
 MLObject* wm_minimize_button_cb(MLObject* button, XEvent*, intptr_t) {
-    if (WmFrame* frame = frame_of(button); frame && wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
+    if (WmFrame* frame = frame_of(button)) wm_iconify(frame);
     return button;
 }
 

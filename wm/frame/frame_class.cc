@@ -3,17 +3,13 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
 #include "wm/frame/frame.h"
-#include "wm/frame/frame_hooks.h"
-#include "wm/dispatch/routes.h"
+#include "wm/icon/icon.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
 MLClassRec wmFrameClassRec{nullptr,          nullptr, nullptr,       wm_frame_destroy_method,
                            wm_frame_realize, nullptr, wm_frame_event};
 MLClassRec* wmFrameClassPtr = &wmFrameClassRec;
-
-// Empty until the modules that answer them start.
-WmFrameHooks wm_frame_hooks{};
 
 // Frame creation sets the connection's window attributes for the call.
 int wm_frame_realize(MLObject* frame, int map) {
@@ -50,21 +46,6 @@ void wm_frame_release_all(WmScreen* screen) {
             continue;
         }
         wm_frame_unposition_client(frame, 1, 1, 0);
-        if (frame->wm_hints && (frame->wm_hints->flags & IconWindowHint) && wm_frame_hooks.icon_unset_decorations)
-            wm_frame_hooks.icon_unset_decorations(frame);
+        if (frame->wm_hints && (frame->wm_hints->flags & IconWindowHint)) wm_icon_unset_decorations(frame);
     }
-}
-
-namespace {
-
-const char* frame_title(MLObject* object) { return static_cast<WmFrame*>(object)->title; }
-
-}  // namespace
-
-void wm_frame_install_routes() {
-    wm_routes.frame_class = wmFrameClassPtr;
-    wm_routes.frame_create = wm_frame_create;
-    wm_routes.frame_destroy = wm_frame_destroy;
-    wm_routes.frame_title = frame_title;
-    wm_routes.frame_release_all = wm_frame_release_all;
 }

@@ -7,7 +7,7 @@
 #include "toolkit/menus/menu.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
-#include "wm/frame/frame_hooks.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/destroy_queue.h"
 #include "wm/screen/screen.h"
@@ -28,7 +28,7 @@ void wm_frame_cancel_close() {
 WmFrame* wm_frame_close(WmFrame* frame) {
     if (!frame || !wm_sinfo || !(frame->functions & WM_FUNC_CLOSE)) return frame;
     if ((frame->frame_flags & WM_FRAME_INTERNAL) && frame == wm_sinfo->iconbox_frame) {
-        if (wm_frame_hooks.iconify) wm_frame_hooks.iconify(frame);
+        wm_iconify(frame);
         return frame;
     }
     // A torn-off menu has no client to ask: the menu goes down, its window

@@ -7,7 +7,6 @@
 #include "toolkit/events/events.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
-#include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"

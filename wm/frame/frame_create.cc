@@ -20,9 +20,7 @@
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
 #include "wm/frame/frame_create.h"
-#include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
@@ -189,8 +187,8 @@ void show_iconic(WmFrame* frame) {
     frame->state_before_iconify = 0;  // never shown yet: iconify has nothing to unmap
     if ((frame->frame_flags & WM_FRAME_TRANSIENT) && frame->leader) {
         wm_icon_hide_frame(frame);
-    } else if (wm_frame_hooks.iconify) {
-        wm_frame_hooks.iconify(frame);
+    } else {
+        wm_iconify(frame);
     }
 }
 

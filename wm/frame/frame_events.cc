@@ -14,10 +14,8 @@
 #include "wm/props/props.h"
 #include "wm/icon/icon.h"
 #include "wm/iconbox/iconbox.h"
-#include "wm/frame/frame_hooks.h"
 #include "wm/hotkeys/hotkeys.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
@@ -25,8 +23,6 @@
 #include "wm/stacking/stacking.h"
 
 namespace {
-
-int dragging() { return wm_routes.dynamics_active && wm_routes.dynamics_active(); }
 
 void drop_saved_enter(WmFrame* frame) {
     if (frame->autoraise_timer) {
@@ -155,7 +151,7 @@ void button_press(WmFrame* frame, XEvent* event) {
     }
     const unsigned int modifier = static_cast<unsigned int>(wm_resources.modifier);
     if (modifier && (press.state & modifier) == modifier) {
-        if (wm_routes.window_handle_button) wm_routes.window_handle_button(frame, event);
+        wm_window_handle_button(frame, event);
         return;
     }
     if (press.window != frame->window) return;
@@ -165,7 +161,7 @@ void button_press(WmFrame* frame, XEvent* event) {
             press.y < top + frame->client_height)
             return;
     }
-    if (wm_routes.window_handle_button) wm_routes.window_handle_button(frame, event);
+    wm_window_handle_button(frame, event);
 }
 
 // A map or configure request naming the frame's client whose window does
@@ -211,11 +207,9 @@ int wm_frame_event(MLObject* object, XEvent* event) {
     case ConfigureNotify: return 1;
     case ButtonPress: button_press(frame, event); return 1;
     case ButtonRelease:
-        if (dragging() && wm_routes.move_manual_end) wm_routes.move_manual_end(frame, event);
+        if (wm_dynamics_active) wm_move_manual_end(frame, event);
         return 1;
-    case MotionNotify:
-        if (wm_routes.move_manual_adjust) wm_routes.move_manual_adjust(frame, event);
-        return 1;
+    case MotionNotify: wm_move_manual_adjust(frame, event); return 1;
     case EnterNotify: enter_notify(frame, event); return 1;
     case LeaveNotify: drop_saved_enter(frame); return 1;
     case FocusIn: focus_in(frame, event); return 1;
@@ -229,8 +223,8 @@ int wm_frame_event(MLObject* object, XEvent* event) {
     case MapRequest:
         if (client_gone(frame, event->xmaprequest.parent))
             drop_stale_frame(frame, event);
-        else if (frame->state == WM_STATE_ICONIC && wm_frame_hooks.deiconify)
-            wm_frame_hooks.deiconify(frame);
+        else if (frame->state == WM_STATE_ICONIC)
+            wm_deiconify(frame);
         return 1;
     case ConfigureRequest:
         if (client_gone(frame, event->xconfigurerequest.parent))
@@ -247,8 +241,8 @@ int wm_frame_event(MLObject* object, XEvent* event) {
     case PropertyNotify: wm_frame_handle_property_notify(frame, &event->xproperty); return 1;
     case ClientMessage:
         if (event->xclient.message_type == wm_atoms[WM_ATOM_WM_CHANGE_STATE] && event->xclient.format == 32 &&
-            event->xclient.data.l[0] == IconicState && wm_frame_hooks.iconify)
-            wm_frame_hooks.iconify(frame);
+            event->xclient.data.l[0] == IconicState)
+            wm_iconify(frame);
         return 1;
     default: break;
     }

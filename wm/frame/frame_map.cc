@@ -3,7 +3,6 @@
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
-#include "wm/frame/frame_hooks.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"

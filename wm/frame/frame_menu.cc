@@ -10,7 +10,6 @@
 #include "wm/focus/focus.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
-#include "wm/frame/frame_hooks.h"
 #include "wm/icon/icon.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"

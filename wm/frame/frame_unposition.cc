@@ -4,7 +4,6 @@
 #include "toolkit/display/connection.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"
-#include "wm/frame/frame_hooks.h"
 #include "wm/lifecycle/wm.h"
 
 void wm_frame_unposition_client(WmFrame* frame, int reposition, int map, int unmap) {

@@ -5,7 +5,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
-#include "wm/frame/frame_hooks.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
@@ -29,14 +29,14 @@ WmFrame* frame_of(const MLObject* button) {
 bool may_move(const WmFrame* frame) { return frame && (frame->functions & WM_FUNC_MOVE); }
 
 // A drag is recorded from the press that arms it until it ends.
-bool drag_running() { return wm_frame_hooks.dynamics_object && wm_frame_hooks.dynamics_object(); }
+bool drag_running() { return wm_dynamics_object() != nullptr; }
 
 void press(MLButton* button, WmFrame* frame, XEvent* event) {
     wm_window_focus(frame, 0, wm_last_time, 1, 1);
     button->button_flags |= MLButtonArmed | MLButtonPressed;
     MLDrawButton(button, 1, 1);
     if (may_move(frame)) {
-        if (wm_frame_hooks.move_begin) wm_frame_hooks.move_begin(frame, event, wm_frame_gridify);
+        wm_move_begin(frame, event, wm_frame_gridify);
     } else {
         wm_window_raise(frame);
     }
@@ -44,7 +44,7 @@ void press(MLButton* button, WmFrame* frame, XEvent* event) {
 
 void release(MLButton* button, WmFrame* frame, XEvent* event) {
     button->button_flags &= ~(MLButtonArmed | MLButtonPressed);
-    if (may_move(frame) && wm_frame_hooks.move_end) wm_frame_hooks.move_end(frame, event);
+    if (may_move(frame)) wm_move_end(frame, event);
     MLDrawButton(button, 0, 1);
 }
 
@@ -92,7 +92,7 @@ int wm_movebutton_event(MLObject* object, XEvent* event) {
             break;
         case MotionNotify:
             if ((event->xmotion.state & Button1Mask) && may_move(frame)) {
-                if (wm_frame_hooks.move_adjust) wm_frame_hooks.move_adjust(frame, event);
+                wm_move_adjust(frame, event);
                 return 1;
             }
             break;

@@ -1,10 +1,8 @@
 // The modifier-button bindings of frames and icons, and plain presses on a
 // frame's border.
 #include "toolkit/display/connection.h"
-#include "wm/dispatch/routes.h"
 #include "wm/focus/focus_objects.h"
 #include "wm/frame/frame.h"
-#include "wm/frame/frame_hooks.h"
 #include "wm/hotkeys/hotkeys.h"
 #include "wm/icon/icon.h"
 #include "wm/iconbox/iconbox.h"
@@ -55,11 +53,4 @@ void wm_window_handle_button(MLObject* object, XEvent* event) {
     case Button3: wm_window_lower(object); break;
     default: break;
     }
-}
-
-void wm_hotkeys_install_routes() {
-    wm_routes.window_execute_keysym = [](MLObject* owner, XEvent* event, KeySym keysym) {
-        wm_window_execute_keysym(owner, event, keysym);
-    };
-    wm_routes.window_handle_button = wm_window_handle_button;
 }

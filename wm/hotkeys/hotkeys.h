@@ -36,6 +36,3 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym);
 // frame's border): Button1 raises, Button2 iconifies or deiconifies,
 // Button3 lowers.
 void wm_window_handle_button(MLObject* object, XEvent* event);
-
-// Hands the dispatcher its routes to the two entries above.
-void wm_hotkeys_install_routes();

@@ -53,9 +53,6 @@ bool wm_icon_is_box_icon(const MLObject* icon);
 int wm_icon_width();
 int wm_icon_height();
 
-// Fills the icon entries of the frame hooks and the dispatcher's routes.
-void wm_icon_install_routes();
-
 // ---- the object and its image (icon_object.cc, icon_image.cc, icon_draw.cc) --
 int wm_icon_create(WmFrame* frame);
 int wm_icon_realize(MLObject* icon, int map);

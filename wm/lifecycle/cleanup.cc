@@ -8,7 +8,7 @@
 #include "toolkit/shell/motif_hints.h"
 #include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
+#include "wm/frame/frame.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/colormap/colormap.h"
@@ -38,7 +38,7 @@ void wm_cleanup() {
         XSetInputFocus(display, screen->root, RevertToPointerRoot, CurrentTime);
         wm_colormap_install(nullptr);
         if (screen->icon_popup_icon) wm_icon_drop_menu(screen->icon_popup_icon, 1);
-        if (wm_routes.frame_release_all) wm_routes.frame_release_all(screen);
+        wm_frame_release_all(screen);
         if (wm_atoms[WM_ATOM_QOR_WM_RUNNING]) XDeleteProperty(display, screen->root, wm_atoms[WM_ATOM_QOR_WM_RUNNING]);
         XDeleteProperty(display, screen->root, XA_WM_ICON_SIZE);
         if (wm_resources.motifWmInfo) MLSetMotifWmInfo(wm_conn, screen->root, nullptr);

@@ -18,7 +18,6 @@
 #include "wm/dispatch/dispatch.h"
 #include "wm/frame/frame.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/destroy_queue.h"
 #include "wm/lifecycle/wm.h"
@@ -78,8 +77,7 @@ void set_initial_focus() {
     XEvent event;
     for (;;) {
         wm_act_on_signal();
-        while (WmFrame* frame = wm_next_frame_to_destroy(wm_sinfo))
-            if (wm_routes.frame_destroy) wm_routes.frame_destroy(frame);
+        while (WmFrame* frame = wm_next_frame_to_destroy(wm_sinfo)) wm_frame_destroy(frame);
         wm_next_event(wm_conn, &event);
         wm_dispatch_event(&event);
     }
@@ -96,10 +94,6 @@ void wm_main(int argc, char** argv) {
     wm_server_grab_count = 0;
     wm_verbose = 0;
     wm_last_time = 0;
-    wm_frame_install_routes();
-    wm_hotkeys_install_routes();
-    wm_dynamics_install_routes();
-    wm_icon_install_routes();
 
     XSetErrorHandler(MLIgnoreErrorHandler);
     XSetIOErrorHandler(wm_io_error_handler);

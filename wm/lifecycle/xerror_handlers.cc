@@ -10,8 +10,8 @@
 #include "toolkit/events/events.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/object/object.h"
-#include "wm/dispatch/routes.h"
 #include "wm/lifecycle/destroy_queue.h"
+#include "wm/frame/frame.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
@@ -26,8 +26,8 @@ void queue_killed_frame(XID window) {
     if (!wm_conn || !wm_sinfo) return;
     int tag = -1;
     void* record = MLLookupHashTable(wm_conn->window_table, window, &tag);
-    if (!record || tag != WmHashTypeFrame || !wm_routes.frame_class) return;
-    if (static_cast<MLObject*>(record)->class_rec != wm_routes.frame_class) return;
+    if (!record || tag != WmHashTypeFrame) return;
+    if (static_cast<MLObject*>(record)->class_rec != wmFrameClassPtr) return;
     wm_queue_frame_destroy(wm_sinfo, static_cast<WmFrame*>(record));
 }
 

@@ -10,8 +10,6 @@
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
 #include "wm/resources/resources.h"
-#include "wm/frame/frame_hooks.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/colormap/colormap.h"

@@ -13,7 +13,7 @@
 #include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
-#include "wm/frame/frame_hooks.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
@@ -87,7 +87,7 @@ void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given) {
     if (!frame || !wm_conn) return;
     const Window old_group = (frame->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) ? group_of(frame->wm_hints) : None;
     if (frame->wm_hints && frame->wm_hints != given) {
-        if (wm_frame_hooks.icon_unset_decorations) wm_frame_hooks.icon_unset_decorations(frame);
+        wm_icon_unset_decorations(frame);
         XFree(frame->wm_hints);
     }
     frame->wm_hints = given ? given : wm_read_wm_hints(wm_conn->display, frame->client);
@@ -97,13 +97,12 @@ void wm_frame_read_wm_hints(WmFrame* frame, XWMHints* given) {
     // Only a frame hidden together with its leader follows a change of group
     // out of hiding; an iconified group member stays iconified.
     const Window new_group = group_of(hints);
-    if ((frame->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) && new_group != old_group && wm_frame_hooks.deiconify)
-        wm_frame_hooks.deiconify(frame);
+    if ((frame->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) && new_group != old_group) wm_deiconify(frame);
 
     frame->frame_flags &= ~(WM_FRAME_INPUT | WM_FRAME_GROUP_MEMBER);
     if (hints && (hints->flags & InputHint) && hints->input) frame->frame_flags |= WM_FRAME_INPUT;
     if (new_group != None && new_group != frame->client) frame->frame_flags |= WM_FRAME_GROUP_MEMBER;
-    if (wm_frame_hooks.icon_set_decorations) wm_frame_hooks.icon_set_decorations(frame);
+    wm_icon_set_decorations(frame);
 }
 
 void wm_frame_read_normal_hints(WmFrame* frame) {

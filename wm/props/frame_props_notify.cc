@@ -6,14 +6,14 @@
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
-#include "wm/frame/frame_hooks.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/wm.h"
 
 namespace {
 
 void update_icon_name(WmFrame* frame) {
-    if (frame->icon && wm_frame_hooks.icon_set_name) wm_frame_hooks.icon_set_name(frame->icon);
+    if (frame->icon) wm_icon_set_name(frame->icon);
 }
 
 void refetch_icon_name(WmFrame* frame) {

@@ -7,7 +7,7 @@
 #include "wm/props/icccm_readers.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
-#include "wm/frame/frame_hooks.h"
+#include "wm/icon/icon.h"
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/wm.h"
 
@@ -20,9 +20,8 @@ void wm_frame_read_transient_for(WmFrame* frame) {
     if (has_property && (leader_window != None || wm_resources.fakeTransients))
         frame->frame_flags |= WM_FRAME_TRANSIENT;
 
-    if (frame->leader && (frame->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) && frame->leader->client != leader_window &&
-        wm_frame_hooks.deiconify)
-        wm_frame_hooks.deiconify(frame);
+    if (frame->leader && (frame->frame_flags & WM_FRAME_HIDDEN_WITH_LEADER) && frame->leader->client != leader_window)
+        wm_deiconify(frame);
 
     wm_frame_remove_transient(frame);
     if (leader_window == None) return;

@@ -14,7 +14,6 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/object/object.h"
 #include "wm/frame/frame.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
@@ -81,8 +80,7 @@ int wm_adopt_windows(WmScreen* screen) {
     Display* display = wm_conn->display;
     std::vector<Window> windows;
     if (!root_children(display, screen->root, &windows)) return 0;
-    // Without the frame module nothing can be framed: every window stays as it is.
-    if (windows.empty() || !wm_routes.frame_create) return 1;
+    if (windows.empty()) return 1;
     const size_t count = windows.size();
 
     std::vector<WmAdoptChild> children;
@@ -115,7 +113,7 @@ int wm_adopt_windows(WmScreen* screen) {
             continue;
         }
         // Bottom first, as the server stacks them; a made frame keeps the hints.
-        if (!wm_routes.frame_create(child.window, child.hints, &attributes[i], 0)) {
+        if (!wm_frame_create(child.window, child.hints, &attributes[i], 0)) {
             msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "wm", "window frame");
             XMapWindow(display, child.window);
             if (child.hints) XFree(child.hints);

@@ -16,7 +16,6 @@
 #include "wm/iconbox/iconbox.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/colormap/colormap.h"
