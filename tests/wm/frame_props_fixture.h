@@ -15,7 +15,6 @@
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
 #include "wm/lifecycle/destroy_queue.h"
-#include "wm/frame/frame_hooks.h"
 
 namespace frame_props {
 
@@ -24,7 +23,6 @@ protected:
     void SetUp() override {
         WmInProcess::SetUp();
         ASSERT_TRUE(wm_intern_atoms());
-        wm_frame_hooks = {};
         screen->max_maximized_width = 2000;
         screen->max_maximized_height = 2000;
     }
@@ -34,7 +32,6 @@ protected:
         frames.clear();
         while (wm_next_frame_to_destroy(screen)) {
         }
-        wm_frame_hooks = {};
         WmInProcess::TearDown();
     }
 

@@ -16,7 +16,6 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
-#include "wm/frame/frame_hooks.h"
 
 namespace {
 
@@ -37,15 +36,12 @@ protected:
         ASSERT_EQ(wm_intern_atoms(), 1);
         client_display = XOpenDisplay(server.display_name().c_str());
         ASSERT_NE(client_display, nullptr);
-        saved_hooks = wm_frame_hooks;
-        wm_frame_hooks = {};
     }
     void TearDown() override {
         for (MLObject* widget : widgets) _MLDestroyObject(widget, 1);
         std::free(frame);
         std::free(screen->cascade);
         screen->cascade = nullptr;
-        wm_frame_hooks = saved_hooks;
         if (client_display) XCloseDisplay(client_display);
         WmInProcess::TearDown();
     }
@@ -162,7 +158,6 @@ protected:
     Display* client_display = nullptr;
     Window client = None;
     WmFrame* frame = nullptr;
-    WmFrameHooks saved_hooks{};
     std::vector<MLObject*> widgets;
 };
 

@@ -193,12 +193,7 @@ TEST_F(PropsClose, KillSiblingsTakesEveryFrameOfTheSameClient) {
     }
 }
 
-int iconified = 0;
-void count_iconify(WmFrame*) { ++iconified; }
-
 TEST_F(PropsClose, TheWindowManagersOwnFramesAreNeverKilled) {
-    wm_frame_hooks.iconify = count_iconify;
-    iconified = 0;
     WmFrame* own = frame_for(make_window(0, 0));
     own->frame_flags = WM_FRAME_INTERNAL;
     own->functions = WM_FUNC_CLOSE;
@@ -210,9 +205,11 @@ TEST_F(PropsClose, TheWindowManagersOwnFramesAreNeverKilled) {
     box->frame_flags = WM_FRAME_INTERNAL | WM_FRAME_DELETE_WINDOW;
     box->functions = WM_FUNC_CLOSE;
     screen->iconbox_frame = box;
-    screen->pending_close = nullptr;
+    // Closing the icon box minimizes it: minimizing, like any other window
+    // operation, drops a close asked of another frame before, and the box
+    // itself is not asked to close.
+    screen->pending_close = own;
     EXPECT_EQ(wm_frame_close(box), box);
-    EXPECT_EQ(iconified, 1);
     EXPECT_EQ(screen->pending_close, nullptr);
     screen->iconbox_frame = nullptr;
     // The window manager's connection is still alive.

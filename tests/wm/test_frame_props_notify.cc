@@ -6,24 +6,24 @@
 #include <functional>
 
 #include "toolkit/shell/motif_hints.h"
+#include "wm/icon/icon.h"
 #include "wm/screen/screen.h"
 
 namespace {
 
 using frame_props::FramePropsB;
 
-std::vector<MLObject*> renamed_icons;
-
-void record_icon_name(MLObject* icon) { renamed_icons.push_back(icon); }
-
 class PropertyChange : public FramePropsB {
 protected:
     void SetUp() override {
         FramePropsB::SetUp();
         if (HasFatalFailure()) return;
-        renamed_icons.clear();
-        wm_frame_hooks.icon_set_name = record_icon_name;
         frame->window = make_window(0, 0);
+        // An icon of the frame, without a window: the icon module names it
+        // and has nothing to draw.
+        frame->class_rec = wmFrameClassPtr;
+        icon.class_rec = wmIconClassPtr;
+        icon.parent = frame;
     }
 
     XPropertyEvent event_for(WmFrame* f, Atom property, int state = PropertyNewValue, Window window = None) {
@@ -41,7 +41,7 @@ protected:
         wm_frame_handle_property_notify(f, &event);
     }
 
-    MLObject icon{};
+    WmIconObject icon{};
 };
 
 struct ReaderCase {
@@ -153,19 +153,19 @@ TEST_F(PropertyChange, NamesAreFetchedAgainAndPassedToTheIcon) {
     notify(frame, XA_WM_NAME);
     EXPECT_STREQ(frame->wm_name, "editor");
     EXPECT_STREQ(frame->title, "editor");
-    EXPECT_EQ(renamed_icons, std::vector<MLObject*>{&icon}) << "without an icon name the icon shows the name";
+    EXPECT_STREQ(icon.name, "editor") << "without an icon name the icon shows the name";
 
-    renamed_icons.clear();
+    icon.name = nullptr;
     XSetIconName(display, frame->client, "ed");
     notify(frame, XA_WM_ICON_NAME);
     EXPECT_STREQ(frame->icon_name, "ed");
-    EXPECT_EQ(renamed_icons, std::vector<MLObject*>{&icon});
+    EXPECT_STREQ(icon.name, "ed");
 
-    renamed_icons.clear();
+    icon.name = nullptr;
     XStoreName(display, frame->client, "editor - notes");
     notify(frame, XA_WM_NAME);
     EXPECT_STREQ(frame->title, "editor - notes");
-    EXPECT_TRUE(renamed_icons.empty()) << "the icon keeps its own name";
+    EXPECT_EQ(icon.name, nullptr) << "the icon keeps its own name";
 
     XDeleteProperty(display, frame->client, XA_WM_NAME);
     notify(frame, XA_WM_NAME, PropertyDelete);

@@ -3,6 +3,10 @@
 // takes from the client's icon, input and group hints.
 #include "tests/wm/frame_props_fixture.h"
 
+#include "toolkit/display/connection.h"
+#include "wm/icon/icon.h"
+#include "wm/screen/screen.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -286,25 +290,15 @@ TEST_F(PropsSizes, TheIconBoxTakesTheScreensHints) {
 
 // ---- WM_HINTS --------------------------------------------------------------
 
-struct HookCalls {
-    std::vector<std::string> calls;
-};
-HookCalls hook_calls;
+using PropsWmHints = FramePropsTest;
 
-void record_unset(WmFrame*) { hook_calls.calls.push_back("unset"); }
-void record_set(WmFrame*) { hook_calls.calls.push_back("set"); }
-void record_deiconify(WmFrame*) { hook_calls.calls.push_back("deiconify"); }
-
-class PropsWmHints : public FramePropsTest {
-protected:
-    void SetUp() override {
-        FramePropsTest::SetUp();
-        wm_frame_hooks.icon_unset_decorations = record_unset;
-        wm_frame_hooks.icon_set_decorations = record_set;
-        wm_frame_hooks.deiconify = record_deiconify;
-        hook_calls.calls.clear();
-    }
-};
+Window parent_of(Display* display, Window window) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    return parent;
+}
 
 enum class IconWord { Absent, Self, Root, Managed, Own, OwnIconEntry, OtherIconEntry };
 
@@ -375,16 +369,41 @@ TEST_F(PropsWmHints, RereadingReplacesTheHintsAndTheIconsDecorations) {
     h.input = True;
     XSetWMHints(display, client, &h);
     WmFrame* frame = frame_for(client);
+    // The frame's icon, and the built-in image it shows when the client
+    // gives none: the icon's decorations are what the icon module took.
+    frame->class_rec = wmFrameClassPtr;
+    WmIconObject icon{};
+    icon.class_rec = wmIconClassPtr;
+    icon.parent = frame;
+    icon.window = make_window(0, 0);
+    frame->icon = &icon;
+    MLBitmapSlot builtin{};
+    builtin.bitmap = XCreatePixmap(display, screen->root, 8, 8, 1);
+    screen->bitmaps[0] = &builtin;
     wm_frame_read_wm_hints(frame, nullptr);
-    EXPECT_EQ(hook_calls.calls, std::vector<std::string>({"set"}));
+    EXPECT_EQ(icon.image, builtin.bitmap);  // decorations set: the built-in image
     EXPECT_TRUE(frame->frame_flags & WM_FRAME_INPUT);
 
-    // Hints that become unreadable count as none.
+    // Hints with an icon window: the old decorations go, the window is taken in.
+    Window icon_window = make_window(0, 0);
+    h.flags = InputHint | IconWindowHint;
+    h.icon_window = icon_window;
+    XSetWMHints(display, client, &h);
+    wm_frame_read_wm_hints(frame, nullptr);
+    EXPECT_EQ(parent_of(display, icon_window), icon.window);
+    EXPECT_EQ(icon.image, None);
+
+    // Hints that become unreadable count as none: the icon window is given
+    // back (decorations unset) and the built-in image shown again (set).
     set_longs(client, "WM_HINTS", "STRING", 32, {InputHint, True, 0, 0, 0, 0, 0, 0, 0});
     wm_frame_read_wm_hints(frame, nullptr);
-    EXPECT_EQ(hook_calls.calls, std::vector<std::string>({"set", "unset", "set"}));
+    EXPECT_EQ(parent_of(display, icon_window), screen->root);
+    EXPECT_EQ(icon.image, builtin.bitmap);
     EXPECT_EQ(frame->wm_hints, nullptr);
     EXPECT_FALSE(frame->frame_flags & WM_FRAME_INPUT);
+    frame->icon = nullptr;
+    screen->bitmaps[0] = nullptr;
+    XFreePixmap(display, builtin.bitmap);
 
     // Hints handed over at adoption are the frame's from then on.
     auto* given = XAllocWMHints();
@@ -411,10 +430,14 @@ TEST_F(PropsWmHints, OnlyAFrameHiddenWithItsLeaderFollowsANewGroupOut) {
     };
     for (const GroupChange& c : cases) {
         SCOPED_TRACE(c.name);
-        hook_calls.calls.clear();
         Window client = make_window(10, 10);
         Window first_leader = make_window(0, 0);
         WmFrame* frame = frame_for(client);
+        // Iconic: deiconifying shows the frame again.
+        frame->connection = wm_conn;
+        frame->window = make_window(0, 0);
+        frame->state = WM_STATE_ICONIC;
+        frame->state_before_iconify = WM_STATE_NORMAL;
         if (c.old_group) {
             frame->wm_hints = XAllocWMHints();
             frame->wm_hints->flags = WindowGroupHint;
@@ -426,8 +449,7 @@ TEST_F(PropsWmHints, OnlyAFrameHiddenWithItsLeaderFollowsANewGroupOut) {
         h.window_group = c.new_group_same ? first_leader : make_window(0, 0);
         XSetWMHints(display, client, &h);
         wm_frame_read_wm_hints(frame, nullptr);
-        const auto& calls = hook_calls.calls;
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "deiconify"), c.deiconified ? 1 : 0);
+        EXPECT_EQ(frame->state, c.deiconified ? WM_STATE_NORMAL : WM_STATE_ICONIC);
     }
 }
 

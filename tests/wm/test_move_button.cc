@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
-#include "wm/frame/frame_hooks.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/screen/screen.h"
 
 namespace {
@@ -29,21 +30,14 @@ constexpr int kButtonX = 10, kButtonY = 6, kButtonWidth = 200, kButtonHeight = 2
 constexpr Time kLastTime = 4321;
 constexpr uint16_t kArmedPressed = MLButtonArmed | MLButtonPressed;
 
-// What the button asked of the other modules, in order.
-std::vector<std::string> calls;
-WmFrame* hooked_frame = nullptr;
-MLObject* dragged = nullptr;
-
-std::string who(const MLObject* object) { return object == hooked_frame ? "frame" : "other"; }
-
-void install_hooks() {
-    wm_frame_hooks = {};
-    wm_frame_hooks.dynamics_object = [] { return dragged; };
-    wm_frame_hooks.move_begin = [](MLObject* object, XEvent*, WmSnapProc snap) {
-        calls.push_back("move_begin " + who(object) + (snap == wm_frame_gridify ? " gridify" : " other snap"));
-    };
-    wm_frame_hooks.move_adjust = [](MLObject* object, XEvent*) { calls.push_back("move_adjust " + who(object)); };
-    wm_frame_hooks.move_end = [](MLObject* object, XEvent*) { calls.push_back("move_end " + who(object)); };
+// The drag the dynamics module holds: none (""), or the object dragged,
+// whether the pointer has moved it yet, and the snap it bends positions by.
+std::string drag_of(const WmFrame* frame) {
+    if (!wm_dynamics.object) return "";
+    std::string text = wm_dynamics.object == frame ? "frame" : "other";
+    text += wm_dynamics.state == WM_DRAG_ARMED ? " armed" : wm_dynamics.state == WM_DRAG_MOVING ? " moving" : " other";
+    text += wm_dynamics.snap == wm_frame_gridify ? " gridify" : " other snap";
+    return text;
 }
 
 class MoveButton : public frame_handles_test::BorderFixture {
@@ -62,23 +56,20 @@ protected:
         neighbour = XCreateSimpleWindow(display, screen->root, kFrameX, kFrameY, 10, 10, 0, 0, 0);
         XMapWindow(display, neighbour);
         screen->focus_owner = nullptr;
-        hooked_frame = frame;
-        dragged = nullptr;
-        calls.clear();
-        install_hooks();
         wm_last_time = kLastTime;
     }
 
     void TearDown() override {
+        if (input && held) input->release_button(Button1);
+        input.reset();
         if (button) _MLDestroyObject(button, 1);
         if (screen->focus_owner == frame) screen->focus_owner = nullptr;
         if (neighbour) XDestroyWindow(display, neighbour);
         if (frame) {
+            wm_resize_move_abort(frame);  // a drag left running
             XDestroyWindow(display, frame->window);
             std::free(frame);
         }
-        wm_frame_hooks = {};
-        hooked_frame = nullptr;
         BorderFixture::TearDown();
     }
 
@@ -97,11 +88,23 @@ protected:
 
     uint16_t& bits() { return static_cast<MLButton*>(button)->button_flags; }
 
+    // A motion is read where the pointer is, with the buttons it holds: the
+    // pointer goes where event() says, beside the button, holding Button1
+    // when the motion's state does.
+    void pointer_for_motion(unsigned state) {
+        if (!input) input.emplace(server.display_name());
+        input->move_pointer(kFrameX + 40, kFrameY + 30);
+        if ((state & Button1Mask) && !held) input->press_button(Button1);
+        held = held || (state & Button1Mask);
+    }
+
     XEvent event(int type, unsigned detail, unsigned state) {
         XEvent e = event_on(type, button->window);
         if (type == MotionNotify) {
             e.xmotion.state = state;
             e.xmotion.x = e.xmotion.y = 5;
+            e.xmotion.x_root = kFrameX + 40;  // far past the move threshold
+            e.xmotion.y_root = kFrameY + 30;
         } else {
             e.xbutton.button = detail;
             e.xbutton.state = state;
@@ -139,6 +142,8 @@ protected:
         return frame_at > neighbour_at ? 1 : -1;
     }
 
+    std::optional<qortest::XTestInput> input;
+    bool held = false;
     WmFrame* frame = nullptr;
     Window neighbour = None;
     MLObject* button = nullptr;
@@ -226,12 +231,12 @@ INSTANTIATE_TEST_SUITE_P(Frames, MoveButtonGrab,
 struct SlotCase {
     const char* name;
     unsigned long functions;
-    bool dragging;
+    bool armed_before;  // a drag of the frame armed by an earlier press
     uint16_t bits_before;
     int type;
     unsigned detail;  // button of a press or release
     unsigned state;
-    std::vector<std::string> calls;
+    std::string drag_after;  // what the dynamics module holds after the event
     uint16_t bits_after;
     bool focused;  // the frame took the focus
     int stacked;   // 1 raised above its neighbour, -1 lowered, 0 left where it was
@@ -245,13 +250,20 @@ TEST_P(MoveButtonSlot, ArmsAndHandsOn) {
     const SlotCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(make_button(c.functions));
     bits() = static_cast<uint16_t>(MLButtonSensitive | c.bits_before);
-    if (c.dragging) dragged = frame;
+    if (c.armed_before) {
+        XEvent press = event(ButtonPress, Button1, 0);
+        press.xbutton.x_root = kFrameX + 5;
+        press.xbutton.y_root = kFrameY + 5;
+        wm_move_begin(frame, &press, wm_frame_gridify);
+        ASSERT_EQ(drag_of(frame), "frame armed gridify");
+    }
     // The frame starts in the middle: raised, then the neighbour above it.
     XRaiseWindow(display, neighbour);
     const int before = frame_above_neighbour();
+    if (c.type == MotionNotify) pointer_for_motion(c.state);
     XEvent e = event(c.type, c.detail, c.state);
     _MLCallEventHandler(button, &e);
-    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(drag_of(frame), c.drag_after);
     EXPECT_EQ(bits() & kArmedPressed, c.bits_after);
     EXPECT_EQ(screen->focus_owner == frame, c.focused);
     if (c.stacked == 1)
@@ -262,102 +274,45 @@ TEST_P(MoveButtonSlot, ArmsAndHandsOn) {
         EXPECT_EQ(frame_above_neighbour(), before);
 }
 
+// A move begun by the button raises the frame, as every drag does.
 INSTANTIATE_TEST_SUITE_P(
     Frames, MoveButtonSlot,
-    testing::Values(
-        SlotCase{"Button1FocusesAndStartsAMove",
-                 WM_FUNC_MOVE,
-                 false,
-                 0,
-                 ButtonPress,
-                 Button1,
-                 0,
-                 {"move_begin frame gridify"},
-                 kArmedPressed,
-                 true,
-                 0},
-        SlotCase{"Button1RaisesAFrameThatMayNotMove",
-                 WM_FUNC_RESIZE,
-                 false,
-                 0,
-                 ButtonPress,
-                 Button1,
-                 0,
-                 {},
-                 kArmedPressed,
-                 true,
-                 1},
-        SlotCase{"Button3Lowers", WM_FUNC_MOVE, false, 0, ButtonPress, Button3, 0, {}, 0, false, -1},
-        SlotCase{"PressesWaitWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button1, 0, {}, 0, false, 0},
-        SlotCase{"Button3WaitsWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button3, 0, {}, 0, false, 0},
-        SlotCase{"OtherButtonsArmItAsAPlainButton",
-                 WM_FUNC_MOVE,
-                 false,
-                 0,
-                 ButtonPress,
-                 Button2,
-                 0,
-                 {},
-                 kArmedPressed,
-                 false,
-                 0},
-        SlotCase{"MotionWithButton1Moves",
-                 WM_FUNC_MOVE,
-                 false,
-                 kArmedPressed,
-                 MotionNotify,
-                 0,
-                 Button1Mask,
-                 {"move_adjust frame"},
-                 kArmedPressed,
-                 false,
-                 0},
-        SlotCase{"MotionWithoutButton1IsNoMove", WM_FUNC_MOVE, false, 0, MotionNotify, 0, Button2Mask, {}, 0, false, 0},
-        SlotCase{"MotionOnAFrameThatMayNotMove",
-                 WM_FUNC_RESIZE,
-                 false,
-                 kArmedPressed,
-                 MotionNotify,
-                 0,
-                 Button1Mask,
-                 {},
-                 kArmedPressed,
-                 false,
-                 0},
-        SlotCase{"ReleaseEndsTheMove",
-                 WM_FUNC_MOVE,
-                 false,
-                 kArmedPressed,
-                 ButtonRelease,
-                 Button1,
-                 Button1Mask,
-                 {"move_end frame"},
-                 0,
-                 false,
-                 0},
-        SlotCase{"ReleaseOnAFrameThatMayNotMove",
-                 WM_FUNC_RESIZE,
-                 false,
-                 kArmedPressed,
-                 ButtonRelease,
-                 Button1,
-                 Button1Mask,
-                 {},
-                 0,
-                 false,
-                 0}),
+    testing::Values(SlotCase{"Button1FocusesAndStartsAMove", WM_FUNC_MOVE, false, 0, ButtonPress, Button1, 0,
+                             "frame armed gridify", kArmedPressed, true, 1},
+                    SlotCase{"Button1RaisesAFrameThatMayNotMove", WM_FUNC_RESIZE, false, 0, ButtonPress, Button1, 0, "",
+                             kArmedPressed, true, 1},
+                    SlotCase{"Button3Lowers", WM_FUNC_MOVE, false, 0, ButtonPress, Button3, 0, "", 0, false, -1},
+                    SlotCase{"PressesWaitWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button1, 0,
+                             "frame armed gridify", 0, false, 0},
+                    SlotCase{"Button3WaitsWhileADragRuns", WM_FUNC_MOVE, true, 0, ButtonPress, Button3, 0,
+                             "frame armed gridify", 0, false, 0},
+                    SlotCase{"OtherButtonsArmItAsAPlainButton", WM_FUNC_MOVE, false, 0, ButtonPress, Button2, 0, "",
+                             kArmedPressed, false, 0},
+                    SlotCase{"MotionWithButton1Moves", WM_FUNC_MOVE, true, kArmedPressed, MotionNotify, 0, Button1Mask,
+                             "frame moving gridify", kArmedPressed, false, 0},
+                    SlotCase{"MotionWithoutButton1IsNoMove", WM_FUNC_MOVE, false, 0, MotionNotify, 0, Button2Mask, "",
+                             0, false, 0},
+                    SlotCase{"MotionOnAFrameThatMayNotMove", WM_FUNC_RESIZE, true, kArmedPressed, MotionNotify, 0,
+                             Button1Mask, "frame armed gridify", kArmedPressed, false, 0},
+                    SlotCase{"ReleaseEndsTheMove", WM_FUNC_MOVE, true, kArmedPressed, ButtonRelease, Button1,
+                             Button1Mask, "", 0, false, 0},
+                    SlotCase{"ReleaseOnAFrameThatMayNotMove", WM_FUNC_RESIZE, true, kArmedPressed, ButtonRelease,
+                             Button1, Button1Mask, "frame armed gridify", 0, false, 0}),
     [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 // A full click: the pressed look is taken off again and the frame was
-// focused once, its move begun and ended once.
+// focused once, its move begun, carried by the motion and ended.
 TEST_F(MoveButton, ClickRunsTheWholeMove) {
     ASSERT_NO_FATAL_FAILURE(make_button(WM_FUNC_MOVE));
+    std::vector<std::string> drags;
     for (auto [type, state] : {std::pair{ButtonPress, 0u}, std::pair{MotionNotify, unsigned{Button1Mask}},
                                std::pair{ButtonRelease, unsigned{Button1Mask}}}) {
+        if (type == MotionNotify) pointer_for_motion(state);
         XEvent e = event(type, Button1, state);
         _MLCallEventHandler(button, &e);
+        drags.push_back(drag_of(frame));
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"move_begin frame gridify", "move_adjust frame", "move_end frame"}));
+    EXPECT_EQ(drags, (std::vector<std::string>{"frame armed gridify", "frame moving gridify", ""}));
     EXPECT_EQ(screen->focus_owner, frame);
     EXPECT_EQ(bits() & kArmedPressed, 0);
 }

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 
 #include "tests/wm/wm_in_process.h"
+#include "wm/icon/icon.h"
 
 namespace {
 
@@ -95,25 +96,54 @@ TEST_F(WmDispatch, ExposeMarksTheObjectExposedBeforeItsHandlerRuns) {
     EXPECT_EQ(seen, (std::vector<Seen>{{object, Expose, "class"}}));
 }
 
+// Each tag reaches its module: a frame's client its frame's class, a
+// client's icon window the icon module (whose window it is given back when
+// it goes), a resize handle the resize module (whose press, as any window
+// operation, drops a pending close); an entry of another kind is dropped.
 TEST_F(WmDispatch, TagsChooseTheRoute) {
-    wm_routes.icon_dispatch_icon_window = [](void* record, XEvent* event) {
-        seen.push_back({record, event->type, "icon window"});
-    };
-    wm_routes.resize_dispatch = [](void* record, XEvent* event) {
-        seen.push_back({record, event->type, "resize handle"});
-    };
-    Window client = make_window(0, 0), icon = make_window(0, 0), handle = make_window(0, 0), other = make_window(0, 0);
+    Window client = make_window(0, 0), icon_window = make_window(0, 0), handle = make_window(0, 0),
+           other = make_window(0, 0);
     MLObject* frame = enter(client, WmHashTypeFrame);
-    MLObject* icon_record = enter(icon, WmHashTypeIcon);
-    MLObject* handle_record = enter(handle, WmHashTypeResizeHandle);
+
+    auto* owner = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
+    owner->class_rec = wmFrameClassPtr;
+    owner->wm_hints = XAllocWMHints();
+    owner->wm_hints->flags = IconWindowHint;
+    owner->wm_hints->icon_window = icon_window;
+    WmIconObject icon{};
+    icon.class_rec = wmIconClassPtr;
+    icon.parent = owner;
+    icon.window = make_window(0, 0);
+    owner->icon = &icon;
+    MLAddHashTable(&wm_conn->window_table, icon_window, &icon, WmHashTypeIcon);
+    entered.push_back(icon_window);
+
+    auto* resized = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
+    resized->class_rec = wmFrameClassPtr;
+    resized->window = make_window(0, 0);
+    MLAddHashTable(&wm_conn->window_table, handle, resized, WmHashTypeResizeHandle);
+    entered.push_back(handle);
     enter(other, WmHashTypeCmapWin);  // not a tag the router knows: dropped
-    for (Window window : {client, icon, handle, other}) {
-        XEvent event = event_on(ButtonPress, window);
+
+    WmFrame pending{};
+    screen->pending_close = &pending;
+    struct Sent {
+        Window window;
+        int type;
+    };
+    for (Sent sent : {Sent{client, ButtonPress}, Sent{icon_window, DestroyNotify}, Sent{handle, ButtonPress},
+                      Sent{other, ButtonPress}}) {
+        XEvent event = event_on(sent.type, sent.window);
+        if (sent.type == ButtonPress) event.xbutton.button = Button2;
         wm_dispatch_event(&event);
     }
-    EXPECT_EQ(seen, (std::vector<Seen>{{frame, ButtonPress, "class"},
-                                       {icon_record, ButtonPress, "icon window"},
-                                       {handle_record, ButtonPress, "resize handle"}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{frame, ButtonPress, "class"}}));
+    EXPECT_FALSE(owner->wm_hints->flags & IconWindowHint);  // the icon window was given back
+    EXPECT_EQ(MLLookupHashTable(wm_conn->window_table, icon_window, nullptr), nullptr);
+    EXPECT_EQ(screen->pending_close, nullptr);  // the resize handle's press
+    XFree(owner->wm_hints);
+    std::free(owner);
+    std::free(resized);
 }
 
 TEST_F(WmDispatch, ColormapNotifyOnlyForListedWindows) {
@@ -178,15 +208,31 @@ std::string dispatch_capturing_stdout(XEvent* event) {
 }
 
 TEST_F(WmDispatch, VerboseTracesNameTheRecord) {
-    wm_routes.frame_class = &frame_like_class;
-    wm_routes.icon_class = &icon_like_class;
-    wm_routes.frame_title = [](MLObject*) -> const char* { return "xterm"; };
-    wm_routes.icon_label = [](MLObject*) -> const char* { return nullptr; };
     Window a = make_window(0, 0), b = make_window(0, 0), c = make_window(0, 0), d = make_window(0, 0);
     MLObject* object = enter(a, MLHashTypeObject);
-    MLObject* client = enter(b, WmHashTypeFrame);
-    MLObject* frame = enter(c, MLHashTypeObject, &frame_like_class);
-    MLObject* icon = enter(d, MLHashTypeObject, &icon_like_class);
+    // Two frames titled "xterm", one listed by its client window and one by
+    // its own, and an unnamed icon of an iconic frame.
+    auto frame_record = [&](Window window) {
+        auto* made = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
+        made->class_rec = wmFrameClassPtr;
+        made->connection = wm_conn;
+        made->window = made->client = window;
+        made->title = "xterm";
+        made->state = WM_STATE_ICONIC;
+        XStoreName(display, window, "xterm");
+        return made;
+    };
+    WmFrame* client = frame_record(b);
+    MLAddHashTable(&wm_conn->window_table, b, client, WmHashTypeFrame);
+    WmFrame* frame = frame_record(c);
+    MLAddHashTable(&wm_conn->window_table, c, frame, MLHashTypeObject);
+    WmIconObject icon{};
+    icon.class_rec = wmIconClassPtr;
+    icon.parent = frame;
+    icon.window = d;
+    icon.icon_flags = WM_ICON_PRESSED;
+    MLAddHashTable(&wm_conn->window_table, d, &icon, MLHashTypeObject);
+    entered.insert(entered.end(), {b, c, d});
 
     XEvent event = event_on(ButtonPress, a);
     EXPECT_EQ(dispatch_capturing_stdout(&event), "");  // quiet without -v
@@ -194,18 +240,30 @@ TEST_F(WmDispatch, VerboseTracesNameTheRecord) {
     wm_verbose = 1;
     struct Case {
         Window window;
+        int type;  // one its handler acts on
         std::string trace;
     } cases[] = {
-        {a, "    >>> object " + hex(object) + ", win " + hex(a) + "\n"},
-        {b, "    >>> client " + hex(client) + " (xterm), win " + hex(b) + "\n"},
-        {c, "    >>> frame " + hex(frame) + " (xterm), win " + hex(c) + "\n"},
-        {d, "    >>> icon " + hex(icon) + " (), win " + hex(d) + "\n"},
+        {a, ButtonPress, "    >>> object " + hex(object) + ", win " + hex(a) + "\n"},
+        {b, PropertyNotify, "    >>> client " + hex(client) + " (xterm), win " + hex(b) + "\n"},
+        {c, PropertyNotify, "    >>> frame " + hex(frame) + " (xterm), win " + hex(c) + "\n"},
+        {d, ButtonPress, "    >>> icon " + hex(&icon) + " (), win " + hex(d) + "\n"},
     };
     for (auto& one : cases) {
-        event = event_on(ButtonPress, one.window);
+        event = event_on(one.type, one.window);
+        if (one.type == PropertyNotify) event.xproperty.atom = XA_WM_NAME;
+        if (one.type == ButtonPress) event.xbutton.button = Button2;
         EXPECT_EQ(dispatch_capturing_stdout(&event), one.trace);
     }
-    EXPECT_EQ(seen.size(), 5u);  // every one still reached its handler
+    // Every one still reached its handler: the object's class, the frames'
+    // name readers, the icon's press.
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_STREQ(client->wm_name, "xterm");
+    EXPECT_STREQ(frame->wm_name, "xterm");
+    EXPECT_FALSE(icon.icon_flags & WM_ICON_PRESSED);
+    for (WmFrame* made : {client, frame}) {
+        if (made->wm_name) XFree(made->wm_name);
+        std::free(made);
+    }
 }
 
 }  // namespace

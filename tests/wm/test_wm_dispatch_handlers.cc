@@ -8,13 +8,22 @@
 
 #include "tests/support/wait.h"
 #include "tests/wm/wm_in_process.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/launcher/launcher.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace wm_in_process;
-using WmHandlers = WmInProcess;
+
+class WmHandlers : public WmInProcess {
+protected:
+    void TearDown() override {
+        screen->pending_close = nullptr;
+        WmInProcess::TearDown();
+    }
+    WmFrame pending{};  // a frame asked to close earlier
+};
 
 struct EnterCase {
     const char* what;
@@ -28,9 +37,7 @@ struct EnterCase {
 class RootEnter : public WmInProcess, public testing::WithParamInterface<EnterCase> {};
 
 TEST_P(RootEnter, TakesTheFocusFromTheOwnerOnlyWhenFresh) {
-    static bool dragging;
-    dragging = GetParam().dragging;
-    wm_routes.dynamics_active = [] { return dragging ? 1 : 0; };
+    wm_dynamics_active = GetParam().dragging ? 1 : 0;
     wm_resources.keyboardFocusPolicy = GetParam().policy;
     MLObject owner{};
     screen->focus_owner = &owner;
@@ -47,6 +54,7 @@ TEST_P(RootEnter, TakesTheFocusFromTheOwnerOnlyWhenFresh) {
         EXPECT_EQ(screen->enter_serial, 100u);
     }
     screen->focus_owner = nullptr;
+    wm_dynamics_active = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,85 +94,119 @@ TEST_F(WmHandlers, RootBindingsTakeTheirPressesFirst) {
     wm_resources.configFile = path;
     ll_init(wm_conn);
     unlink(path);
-    wm_routes.window_handle_button = [](MLObject* frame, XEvent* event) {
-        seen.push_back({frame, event->xbutton.button == Button1 ? 1 : 3, "button"});
-    };
     Window frame_window = make_window(0, 0);
-    MLObject* frame = enter(frame_window, MLHashTypeObject);
+    enter(frame_window, MLHashTypeObject);
     XEvent event = event_on(ButtonPress, screen->root);
     event.xbutton.subwindow = frame_window;
+    std::vector<unsigned> reached;  // a press the frame's bindings took drops a pending close
     for (unsigned int button : {Button1, Button3}) {
+        screen->pending_close = &pending;
         event.xbutton.button = button;
         wm_dispatch_event(&event);
+        if (!screen->pending_close) reached.push_back(button);
     }
-    EXPECT_EQ(seen, (std::vector<Seen>{{frame, 3, "button"}}));
+    EXPECT_EQ(reached, std::vector<unsigned>{Button3});
 }
 
 TEST_F(WmHandlers, RootButtonOnAFrameGoesToItsBindings) {
-    wm_routes.window_handle_button = [](MLObject* frame, XEvent* event) {
-        seen.push_back({frame, event->type, "button"});
-    };
     Window frame_window = make_window(0, 0), plain = make_window(0, 0);
-    MLObject* frame = enter(frame_window, MLHashTypeObject);
+    enter(frame_window, MLHashTypeObject);
     XEvent event = event_on(ButtonPress, screen->root);
+    std::vector<Window> reached;  // a press the frame's bindings took drops a pending close
     for (Window subwindow : std::initializer_list<Window>{None, plain, frame_window}) {
+        screen->pending_close = &pending;
         event.xbutton.subwindow = subwindow;
         wm_dispatch_event(&event);
+        if (!screen->pending_close) reached.push_back(subwindow);
     }
-    EXPECT_EQ(seen, (std::vector<Seen>{{frame, ButtonPress, "button"}}));
+    EXPECT_EQ(reached, std::vector<Window>{frame_window});
 }
 
 // ---- hot keys --------------------------------------------------------------------
 
+std::vector<Window> root_children(Display* display) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    std::vector<Window> list(children, children + count);
+    if (children) XFree(children);
+    return list;
+}
+
 KeyCode keycode_of(Display* display, KeySym keysym) { return XKeysymToKeycode(display, keysym); }
+
+// What the focused frame's own key handling does with a key the root's hot
+// keys let through.
+enum class FrameKey { Nothing, Quits, Restarts, Lowers };
 
 struct HotKeyCase {
     const char* what;
     KeySym keysym;
     unsigned state;  // Mod1 is the modifier
     long hot_keys;
-    bool to_focused_frame;
+    FrameKey effect;
 };
 
-class HotKeyFallThrough : public WmInProcess, public testing::WithParamInterface<HotKeyCase> {};
+class HotKeyFallThrough : public WmHandlers, public testing::WithParamInterface<HotKeyCase> {};
 
 TEST_P(HotKeyFallThrough, ReachesTheFocusedFrame) {
-    wm_routes.frame_class = &frame_like_class;
-    wm_routes.window_execute_keysym = [](MLObject* owner, XEvent* event, KeySym keysym) {
-        seen.push_back({owner, static_cast<int>(keysym), "keysym"});
-        (void)event;
-    };
     wm_resources.hotKeys = GetParam().hot_keys;
-    MLObject frame{};
-    frame.class_rec = &frame_like_class;
-    screen->focus_owner = &frame;
+    auto* frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
+    frame->class_rec = wmFrameClassPtr;
+    frame->connection = wm_conn;
+    frame->state = WM_STATE_NORMAL;
+    frame->window = make_window(0, 0);
+    Window neighbour = make_window(0, 0);
+    XMapWindow(display, frame->window);
+    XMapWindow(display, neighbour);
+    XRaiseWindow(display, frame->window);
+    // Clean-up, which quitting and restarting run first, takes this away.
+    XIconSize size{1, 1, 64, 64, 1, 1};
+    XSetIconSizes(display, screen->root, &size, 1);
+    XSync(display, False);
+    screen->focus_owner = frame;
     Window client = make_window(0, 0);
     XEvent event = event_on(KeyPress, screen->root);
     event.xkey.keycode = keycode_of(display, GetParam().keysym);
     event.xkey.state = GetParam().state;
     event.xkey.subwindow = client;
     ASSERT_NE(event.xkey.keycode, 0u);
-    wm_dispatch_event(&event);  // the quit and restart combinations would not return
-    std::vector<Seen> expected;
-    if (GetParam().to_focused_frame) expected.push_back({&frame, static_cast<int>(GetParam().keysym), "keysym"});
-    EXPECT_EQ(seen, expected) << GetParam().what;
+    if (GetParam().effect == FrameKey::Quits) {
+        // Run again in a fresh process: quitting speaks on its own connection.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(wm_dispatch_event(&event), testing::ExitedWithCode(0), "") << GetParam().what;
+    } else {
+        wm_dispatch_event(&event);
+        XSync(display, False);
+        XIconSize* sizes = nullptr;
+        int count = 0;
+        const bool cleaned_up = !XGetIconSizes(display, screen->root, &sizes, &count);
+        if (sizes) XFree(sizes);
+        EXPECT_EQ(cleaned_up, GetParam().effect == FrameKey::Restarts) << GetParam().what;
+        auto list = root_children(display);
+        const bool lowered =
+            std::find(list.begin(), list.end(), frame->window) < std::find(list.begin(), list.end(), neighbour);
+        EXPECT_EQ(lowered, GetParam().effect == FrameKey::Lowers) << GetParam().what;
+    }
+    screen->focus_owner = nullptr;
+    std::free(frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, HotKeyFallThrough,
-    testing::Values(
-        HotKeyCase{"quit keys with Lock as well", XK_KP_Subtract, Mod1Mask | ShiftMask | ControlMask | LockMask, 1,
-                   true},
-        HotKeyCase{"quit keys without Shift", XK_KP_Subtract, Mod1Mask | ControlMask, 1, true},
-        HotKeyCase{"quit keys with hot keys off", XK_KP_Subtract, Mod1Mask | ShiftMask | ControlMask, 0, true},
-        HotKeyCase{"restart keys with hot keys off", XK_KP_Enter, Mod1Mask | ControlMask, 0, true},
-        HotKeyCase{"restart keys with Shift as well", XK_KP_Enter, Mod1Mask | ControlMask | ShiftMask, 1, true},
-        HotKeyCase{"F3 over a frame", XK_F3, 0, 1, true}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Keys, HotKeyFallThrough,
+                         testing::Values(HotKeyCase{"quit keys with Lock as well", XK_KP_Subtract,
+                                                    Mod1Mask | ShiftMask | ControlMask | LockMask, 1, FrameKey::Quits},
+                                         HotKeyCase{"quit keys without Shift", XK_KP_Subtract, Mod1Mask | ControlMask,
+                                                    1, FrameKey::Nothing},
+                                         HotKeyCase{"quit keys with hot keys off", XK_KP_Subtract,
+                                                    Mod1Mask | ShiftMask | ControlMask, 0, FrameKey::Nothing},
+                                         HotKeyCase{"restart keys with hot keys off", XK_KP_Enter,
+                                                    Mod1Mask | ControlMask, 0, FrameKey::Nothing},
+                                         HotKeyCase{"restart keys with Shift as well", XK_KP_Enter,
+                                                    Mod1Mask | ControlMask | ShiftMask, 1, FrameKey::Restarts},
+                                         HotKeyCase{"F3 over a frame", XK_F3, 0, 1, FrameKey::Lowers}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing) {
-    wm_routes.frame_class = &frame_like_class;
-    wm_routes.window_execute_keysym = [](MLObject* owner, XEvent*, KeySym) { seen.push_back({owner, 0, "keysym"}); };
     MLObject not_a_frame{};
     not_a_frame.class_rec = &recording_class;
     for (MLObject* owner : {static_cast<MLObject*>(nullptr), &not_a_frame}) {
@@ -175,15 +217,6 @@ TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing) {
         wm_dispatch_event(&event);
     }
     EXPECT_TRUE(seen.empty());
-}
-
-std::vector<Window> root_children(Display* display) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    std::vector<Window> list(children, children + count);
-    if (children) XFree(children);
-    return list;
 }
 
 TEST_F(WmHandlers, FunctionKeysOnTheBareRootCirculateItsChildren) {
@@ -227,28 +260,59 @@ TEST_F(WmHandlers, OwnWindowOffersWhatItDoesNotTakeToTheGrabObject) {
 }
 
 TEST_F(WmHandlers, ManualMoveFollowsThePointerAndEndsOnRelease) {
-    static bool moving;
-    moving = true;
-    wm_routes.dynamics_active = [] { return moving ? 1 : 0; };
-    wm_routes.move_manual_adjust = [](WmFrame* frame, XEvent* event) {
-        seen.push_back({frame, event->type, "adjust"});
+    // A frame at (5, 5) whose move runs: pressed at (20, 20), already past
+    // the threshold at (60, 60).
+    auto* frame = static_cast<WmFrame*>(std::calloc(1, sizeof(WmFrame)));
+    frame->class_rec = wmFrameClassPtr;
+    frame->connection = wm_conn;
+    frame->state = WM_STATE_NORMAL;
+    frame->functions = WM_FUNC_MOVE;
+    frame->x = frame->y = 5;
+    frame->width = 60;
+    frame->height = 40;
+    frame->cascade_slot = -1;
+    frame->window = make_window(5, 5);
+    frame->inner = make_window(0, 0, frame->window);
+    XEvent press = event_on(ButtonPress, frame->window);
+    press.xbutton.x_root = press.xbutton.y_root = 20;
+    wm_move_begin(frame, &press, nullptr);
+    // A motion is read where the pointer is, with no button held.
+    auto pointer_to = [&](int x, int y) {
+        XWarpPointer(display, None, screen->root, 0, 0, 0, 0, x, y);
+        XSync(display, False);
     };
-    wm_routes.move_manual_end = [](WmFrame* frame, XEvent* event) { seen.push_back({frame, event->type, "end"}); };
-    MLObject frame{};
-    frame.window = make_window(5, 5);
-    screen->moving_frame = reinterpret_cast<WmFrame*>(&frame);
+    pointer_to(60, 60);
+    XEvent motion = event_on(MotionNotify, frame->window);
+    motion.xmotion.x_root = motion.xmotion.y_root = 60;
+    wm_move_adjust(frame, &motion);
+    ASSERT_EQ(wm_dynamics.state, WM_DRAG_MOVING);
+    wm_dynamics_active = 1;
+    screen->moving_frame = frame;
+
+    pointer_to(120, 100);
     XEvent event = event_on(MotionNotify, screen->wm_window);
+    event.xmotion.x_root = 120;
+    event.xmotion.y_root = 100;
     wm_dispatch_event(&event);
+    EXPECT_EQ(wm_dynamics.outline_x, 105);  // the outline follows the pointer
+    EXPECT_EQ(wm_dynamics.outline_y, 85);
     event = event_on(ButtonRelease, screen->wm_window);
+    event.xbutton.x_root = 120;
+    event.xbutton.y_root = 100;
     wm_dispatch_event(&event);
-    EXPECT_EQ(seen, (std::vector<Seen>{{&frame, MotionNotify, "adjust"}, {&frame, ButtonRelease, "end"}}));
+    EXPECT_EQ(wm_dynamics.object, nullptr);  // the move ended where the pointer let go
+    EXPECT_EQ(frame->x, 105);
+    EXPECT_EQ(frame->y, 85);
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, frame.window, &attributes);
+    XGetWindowAttributes(display, frame->window, &attributes);
     EXPECT_EQ(attributes.map_state, IsViewable);  // the frame window is shown again
-    moving = false;
-    seen.clear();
+    wm_dynamics_active = 0;
+    screen->moving_frame = frame;
+    event.xbutton.x_root = 200;
     wm_dispatch_event(&event);  // no move in progress: nothing ends
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(frame->x, 105);
+    screen->moving_frame = nullptr;
+    std::free(frame);
 }
 
 // ---- windows not managed ------------------------------------------------------------
@@ -258,7 +322,8 @@ bool viewable(Display* display, Window window) {
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-TEST_F(WmHandlers, MapRequestWithoutFramesMapsTheWindow) {
+TEST_F(WmHandlers, MapRequestThatCannotBeFramedIsMappedUngrabbed) {
+    wm_frame_create_test_seam([](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; });
     Window window = make_window(0, 0);
     XEvent event = event_on(MapRequest, window);
     wm_dispatch_event(&event);
@@ -268,7 +333,7 @@ TEST_F(WmHandlers, MapRequestWithoutFramesMapsTheWindow) {
 }
 
 TEST_F(WmHandlers, MapRequestThatCannotBeFramedIsMappedAndReported) {
-    wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; };
+    wm_frame_create_test_seam([](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; });
     Window window = make_window(0, 0);
     XEvent event = event_on(MapRequest, window);
     testing::internal::CaptureStderr();
@@ -281,7 +346,7 @@ TEST_F(WmHandlers, MapRequestThatCannotBeFramedIsMappedAndReported) {
 }
 
 TEST_F(WmHandlers, MapRequestOfAVanishedWindowIsDropped) {
-    wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; };
+    wm_frame_create_test_seam([](Window, XWMHints*, XWindowAttributes*, int) -> WmFrame* { return nullptr; });
     Window window = make_window(0, 0);
     XDestroyWindow(display, window);
     XSync(display, False);
@@ -294,10 +359,10 @@ TEST_F(WmHandlers, MapRequestOfAVanishedWindowIsDropped) {
 
 TEST_F(WmHandlers, FramedMapRequestKeepsAnOuterGrab) {
     static int grabs_seen;
-    wm_routes.frame_create = [](Window, XWMHints*, XWindowAttributes*, int internal) -> WmFrame* {
+    wm_frame_create_test_seam([](Window, XWMHints*, XWindowAttributes*, int internal) -> WmFrame* {
         grabs_seen = wm_server_grab_count;
         return internal == 0 ? reinterpret_cast<WmFrame*>(&grabs_seen) : nullptr;
-    };
+    });
     XEvent event = event_on(MapRequest, make_window(0, 0));
     wm_dispatch_event(&event);
     EXPECT_EQ(grabs_seen, 1);            // framed under a grab

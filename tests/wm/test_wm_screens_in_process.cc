@@ -1,7 +1,8 @@
 // Screen set-up steps run inside the test against a private server: the
-// adoption of windows present at start-up through a recording frame
-// module, the looks' background exchange and glyph pixels, and the cursors
-// with and without the cursor font.
+// adoption of windows present at start-up, with frame creation recorded
+// (and refused for one client) through its test seam, the looks' background
+// exchange and glyph pixels, and the cursors with and without the cursor
+// font.
 #include "tests/wm/wm_in_process.h"
 
 #include <X11/Xutil.h>
@@ -71,7 +72,7 @@ TEST_F(ScreenInProcess, AdoptionFramesClientsBottomFirstAndUnmapsTheirIconWindow
     XSync(display, False);
     framed.clear();
     failing_client = refused;
-    wm_routes.frame_create = record_frame;
+    wm_frame_create_test_seam(record_frame);
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(wm_adopt_windows(screen), 1);
@@ -95,20 +96,9 @@ TEST_F(ScreenInProcess, AdoptionReadsARootOfMoreThan65535Children) {
     XSync(display, False);
     framed.clear();
     failing_client = None;
-    wm_routes.frame_create = record_frame;
+    wm_frame_create_test_seam(record_frame);
     EXPECT_EQ(wm_adopt_windows(screen), 1);
     EXPECT_EQ(framed, (std::vector<Window>{client}));
-}
-
-TEST_F(ScreenInProcess, AdoptionWithoutTheFrameModuleLeavesEveryWindowAsItIs) {
-    Window icon = top_level();
-    Window client = top_level();
-    name_icon_window(client, icon);
-    XSync(display, False);
-    EXPECT_EQ(wm_adopt_windows(screen), 1);
-    XSync(display, False);
-    EXPECT_EQ(map_state(icon), IsViewable);
-    EXPECT_EQ(map_state(client), IsViewable);
 }
 
 TEST_F(ScreenInProcess, ClientsCannotHaveTheWindowManagersWindowsUnmapped) {
@@ -118,7 +108,7 @@ TEST_F(ScreenInProcess, ClientsCannotHaveTheWindowManagersWindowsUnmapped) {
     XSync(display, False);
     framed.clear();
     failing_client = None;
-    wm_routes.frame_create = record_frame;
+    wm_frame_create_test_seam(record_frame);
     EXPECT_EQ(wm_adopt_windows(screen), 1);
     XSync(display, False);
     EXPECT_EQ(map_state(screen->wm_window), IsViewable);

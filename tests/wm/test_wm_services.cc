@@ -116,9 +116,8 @@ TEST_F(WmServices, DestroyQueueHoldsEachFrameOnceInOrder) {
 }
 
 TEST_F(WmServices, FailedKillQueuesTheFrameSilently) {
-    wm_routes.frame_class = &frame_like_class;
     Window client = make_window(0, 0), other_client = make_window(0, 0);
-    MLObject* frame = enter(client, WmHashTypeFrame, &frame_like_class);
+    MLObject* frame = enter(client, WmHashTypeFrame, wmFrameClassPtr);
     enter(other_client, WmHashTypeFrame, &recording_class);  // not a frame: nothing to destroy
     XDestroyWindow(display, client);
     XDestroyWindow(display, other_client);

@@ -1,6 +1,7 @@
 // The window manager's own code run inside the test against a private X
 // server: a real toolkit connection in wm_conn, a screen record with the
-// window manager's windows, and a recording class for table entries.
+// window manager's windows, and a recording class for table entries; frame
+// creation's test seam is cleared around each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,16 +21,16 @@
 #include "toolkit/runtime/runtime.h"
 #include "wm/colormap/colormap.h"
 #include "wm/frame/frame.h"
+#include "wm/frame/frame_create_test_seam.h"
 #include "wm/dispatch/dispatch.h"
 #include "wm/lifecycle/server_time.h"
 #include "wm/resources/resources.h"
-#include "wm/dispatch/routes.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
 namespace wm_in_process {
 
-// What reached the event handlers of recording objects and the routes.
+// What reached the event handlers of recording objects.
 struct Seen {
     void* record;
     int type;
@@ -46,8 +47,6 @@ inline int record_event(MLObject* object, XEvent* event) {
 }
 
 inline MLClassRec recording_class{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, record_event};
-inline MLClassRec frame_like_class{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, record_event};
-inline MLClassRec icon_like_class{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, record_event};
 
 class WmInProcess : public testing::Test {
 protected:
@@ -71,7 +70,7 @@ protected:
         wm_resources.keyboardFocusPolicy = WM_FOCUS_POINTER;
         wm_resources.hotKeys = 1;
         wm_resources.modifier = Mod1Mask;
-        wm_routes = {};
+        wm_frame_create_test_seam(nullptr);
         wm_verbose = 0;
         wm_last_time = 0;
         wm_server_grab_count = 0;
@@ -82,7 +81,7 @@ protected:
     void TearDown() override {
         for (Window window : entered) MLRemoveHashTable(wm_conn ? wm_conn->window_table : nullptr, window);
         for (Window window : listed) wm_colormap_unregister_window(window, 0, 1);
-        wm_routes = {};
+        wm_frame_create_test_seam(nullptr);
         wm_sinfo = nullptr;
         std::free(screen);
         MLFreeHashTable(wm_cmw_table);

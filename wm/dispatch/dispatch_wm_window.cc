@@ -5,6 +5,7 @@
 #include "toolkit/object/object.h"
 #include "wm/dispatch/dispatch.h"
 #include "wm/dynamics/dynamics.h"
+#include "wm/frame/frame.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"

@@ -20,6 +20,7 @@
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
 #include "wm/frame/frame_create.h"
+#include "wm/frame/frame_create_test_seam.h"
 #include "wm/resources/resources.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
@@ -238,7 +239,16 @@ void append_to_screen(WmScreen* screen, WmFrame* frame) {
 
 }  // namespace
 
+namespace {
+
+WmFrameCreateStandIn create_stand_in = nullptr;
+
+}  // namespace
+
+void wm_frame_create_test_seam(WmFrameCreateStandIn stand_in) { create_stand_in = stand_in; }
+
 WmFrame* wm_frame_create(Window client, XWMHints* hints, XWindowAttributes* given, int internal) {
+    if (create_stand_in) return create_stand_in(client, hints, given, internal);
     WmScreen* screen = wm_sinfo;
     MLConnection* conn = wm_conn;
     if (!screen || !conn) return nullptr;

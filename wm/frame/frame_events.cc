@@ -49,7 +49,7 @@ void enter_notify(WmFrame* frame, XEvent* event) {
     const XCrossingEvent& crossing = event->xcrossing;
     if (crossing.serial < screen->enter_serial) return;
     if (crossing.mode != NotifyNormal && crossing.mode != NotifyUngrab) return;
-    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK || dragging()) return;
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK || wm_dynamics_active) return;
     Display* display = frame->connection->display;
     if (frame == screen->iconbox_frame && XPending(display)) {
         XEvent next;
@@ -135,7 +135,7 @@ void pass_press_to_icon(MLObject* icon, XEvent* event) {
 }
 
 void button_press(WmFrame* frame, XEvent* event) {
-    if (dragging()) return;
+    if (wm_dynamics_active) return;
     const XButtonEvent& press = event->xbutton;
     Display* display = frame->connection->display;
     const Window target = wm_focus_grab_window(frame);
