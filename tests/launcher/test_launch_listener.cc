@@ -25,6 +25,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
 #include "tests/wm/wm_in_process.h"
+#include "toolkit/events/events_private.h"
 #include "toolkit/menus/menu.h"
 #include "wm/launcher/launcher.h"
 #include "wm/launcher/lmenu.h"

@@ -19,6 +19,7 @@
 #include "toolkit/drawing/drawing.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/resources/resources.h"
 
 namespace drawtest {

@@ -15,6 +15,7 @@
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 
 namespace objtest {

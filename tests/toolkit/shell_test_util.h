@@ -15,8 +15,11 @@
 #include "tests/support/wait.h"
 #include "tests/toolkit/object_test_util.h"
 #include "toolkit/events/events.h"
+#include "toolkit/events/events_private.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/shell/shell.h"
 #include "toolkit/shell/shell_list.h"
+#include "toolkit/shell/shell_private.h"
 
 namespace shelltest {
 

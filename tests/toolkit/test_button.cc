@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/xtest_input.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button.h"
 
 namespace {

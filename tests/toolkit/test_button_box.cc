@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/button_box.h"
 #include "toolkit/display/connection.h"

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "tests/toolkit/toolkit_fixture.h"
+#include "toolkit/events/events_private.h"
 #include "toolkit/object/object.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include "tests/support/xtest_input.h"
 #include "tests/support/capture.h"
 #include "toolkit/drawing/builtin_bitmaps.h"
+#include "toolkit/object/object_private.h"
+#include "toolkit/shell/shell_private.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/widgets/dialogue.h"

@@ -9,6 +9,7 @@
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/display/keyboard.h"
 #include "toolkit/display/xerror_print.h"
+#include "toolkit/events/events_private.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // real server and compared with the bevel's geometry: thickness halved
 // until it fits, corners split along the diagonal.
 #include "tests/toolkit/drawing_fixture.h"
+#include "toolkit/drawing/drawing_private.h"
 
 #include <string>
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/label.h"
 
 namespace {

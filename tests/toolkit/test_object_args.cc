@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/toolkit/object_test_util.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

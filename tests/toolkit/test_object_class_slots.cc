@@ -5,6 +5,7 @@
 
 #include "tests/support/xvfb.h"
 #include "tests/toolkit/object_test_util.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/shell/shell.h"
 #include "toolkit/widgets/dialogue.h"
 

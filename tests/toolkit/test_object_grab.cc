@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/toolkit/object_test_util.h"
+#include "toolkit/events/events_private.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

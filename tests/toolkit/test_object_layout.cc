@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/toolkit/object_test_util.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "tests/toolkit/object_test_util.h"
+#include "toolkit/events/events_private.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

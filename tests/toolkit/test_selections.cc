@@ -12,6 +12,8 @@
 #include "tests/toolkit/selection_fixture.h"
 // After the test framework, whose names the X headers' macros would hide.
 #include "tests/support/round_trips.h"
+#include "toolkit/events/events_private.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/selection/selection.h"
 
 namespace {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tests/toolkit/shell_test_util.h"
+#include "toolkit/events/events_private.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/toolkit/shell_test_util.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 
 namespace {

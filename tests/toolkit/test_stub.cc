@@ -2,6 +2,7 @@
 // its own geometry from ConfigureNotify.
 #include "tests/toolkit/shell_test_util.h"
 
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/stub.h"
 
 namespace {

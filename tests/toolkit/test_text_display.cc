@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/xtest_input.h"
 #include "tests/toolkit/selection_fixture.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/resources/resources.h"
 #include "toolkit/scrolling/pane.h"
 #include "toolkit/selection/selection.h"

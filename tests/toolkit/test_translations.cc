@@ -10,6 +10,7 @@
 #include "tests/support/capture.h"
 #include "tests/toolkit/object_test_util.h"
 #include "toolkit/display/keyboard.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/text/translations.h"
 #include "toolkit/text/translations_private.h"
 

@@ -18,6 +18,7 @@
 #include "tests/support/xvfb.h"
 #include "tests/support/capture.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events_private.h"
 
 namespace {
 

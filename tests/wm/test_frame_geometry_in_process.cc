@@ -13,6 +13,7 @@
 
 #include "tests/support/probes.h"
 #include "tests/support/wait.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"

@@ -14,6 +14,7 @@
 
 #include "tests/support/wait.h"
 #include "tests/support/xtest_input.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"

@@ -8,9 +8,10 @@
 #include <iterator>
 #include <cstring>
 
-#include "toolkit/selection/selection_private.h"
+#include "toolkit/events/events_private.h"
 #include "toolkit/text/char_class.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/resources/resources.h"
 #include "toolkit/runtime/runtime.h"

@@ -144,7 +144,8 @@ struct MLConnection {
     Time last_press_time;
     int16_t last_press_x, last_press_y;
     MLSelectionOwner* selection_owner;
-    MLSelectionRequest* selection_request;
+    MLSelectionRequest* selection_request;   // the one whose answer is taken
+    MLSelectionRequest* selection_requests;  // every one waiting: the pending one and those it replaced
     MLSelectionHook selection_hook;
     Atom selection_atoms[MLMaxSelectionAtoms];
     int selection_atom_count;
@@ -218,6 +219,3 @@ MLGCRec* MLRefGC(MLGCRec* gc);
 void MLFreeGC(MLGCRec* gc);
 // Makes *field a new reference to wanted and drops the reference it held.
 void MLReplaceGC(MLGCRec** field, MLGCRec* wanted);
-// Toolkit-internal: a new cache entry, never an existing one (depth -1: ask
-// the drawable).
-MLGCRec* _MLNewGC(MLConnection* conn, Drawable drawable, unsigned long mask, XGCValues* values, int mode, int depth);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/connection_private.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/display/connection_private.h"
 #include "toolkit/runtime/runtime.h"
 
 namespace {

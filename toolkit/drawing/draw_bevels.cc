@@ -4,6 +4,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/bevel_rects.h"
 #include "toolkit/drawing/drawing.h"
+#include "toolkit/drawing/drawing_private.h"
 
 int ml_forced_colour_screen = -1;
 

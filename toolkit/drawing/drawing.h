@@ -36,10 +36,6 @@ void MLDrawBorder(MLConnection* conn, Drawable drawable, int x, int y, int width
 // with the GCs swapped.
 void MLDrawDoubleBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int thickness,
                         MLGCRec* top_left, MLGCRec* bottom_right);
-// The object's extra border on its own window: etched when the object asks
-// for a double border, plain otherwise.
-MLObject* _MLDrawExtraBorder(MLObject* object, int x, int y, int width, int height, int thickness, MLGCRec* first,
-                             MLGCRec* second);
 // An etched line: the first half of the area in the first GC, the second
 // half in the second (null: top-shadow and bottom-shadow GCs).
 MLObject* MLDrawLine(MLObject* object, int horizontal, int x, int y, int width, int height, MLGCRec* first,

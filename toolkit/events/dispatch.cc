@@ -1,7 +1,9 @@
 // The window an event is about, and the toolkit's default dispatcher.
 #include "toolkit/display/connection.h"
 #include "toolkit/display/keyboard.h"
+#include "toolkit/events/events_private.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 Window MLWindowOfEvent(MLConnection* conn, XEvent* event) {
     switch (event->type) {

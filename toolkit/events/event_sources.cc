@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events_private.h"
 #include "toolkit/runtime/runtime.h"
 
 namespace {

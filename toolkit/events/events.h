@@ -98,16 +98,6 @@ void MLRemoveTimer(MLConnection* conn, MLTimerRec* timer);
 MLWorkProcRec* MLAddWorkProc(MLConnection* conn, MLWorkProc procedure, void* client_data);
 MLConnection* MLRemoveWorkProc(MLConnection* conn, MLWorkProcRec* work);
 
-// Toolkit-internal parts of the wait. The runners return the count run.
-int _MLRunTimers(MLConnection* conn);
-int _MLRunWorkProcs(MLConnection* conn);
-int _MLRunInputs(MLConnection* conn, fd_set* read_set, fd_set* write_set, fd_set* except_set);
-int _MLFirstTimerDue(MLConnection* conn);
-void _MLTimeUntilFirstTimer(MLConnection* conn, struct timeval* timeout);
-// Drops (and reports) every input whose descriptor is no longer open.
-int _MLDropClosedInputs(MLConnection* conn);
-void _MLFreeEventSources(MLConnection* conn);
-
 // ---- the wait ---------------------------------------------------------------
 enum MLWaitFlag {
     MLWaitPoll = 1,  // do not block
@@ -125,6 +115,5 @@ int MLWaitForSomething(MLConnection* conn, int flags, XEvent* event, int* select
                        fd_set* write_set, fd_set* except_set);
 MLConnection* MLNextEvent(MLConnection* conn, XEvent* event);
 [[noreturn]] void MLEventLoop(MLConnection* conn);
-int _MLDispatchEvent(MLConnection* conn, XEvent* event);
 MLConnection* MLUpdateDisplay(MLConnection* conn);
 XEvent* MLCompressMotion(XEvent* event);

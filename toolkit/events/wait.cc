@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events_private.h"
 
 namespace {
 

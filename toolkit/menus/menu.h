@@ -182,12 +182,6 @@ void ml_menu_enter_entry(MLMenu* menu, int index, int click_posted);
 void ml_menu_leave_entry(MLMenu* menu, int index);
 // Stops a cascade that waits to open.
 void ml_menu_stop_cascade_timer(MLMenu* menu);
-// The menu class's grab slots. `grab`, the innermost posted menu, gives the
-// grab up to a modal object by being cancelled; when `object`, the chain's
-// owner or one of its menus, is going away the chain is taken down without
-// callbacks to the owner, and no grab is left behind.
-void _MLMenuCancelGrab(MLObject* grab);
-void _MLMenuOwnerDestroyed(MLObject* grab, MLObject* object);
 
 // ---- menu button -----------------------------------------------------------------
 MLObject* MLCreateMenuButton(MLConnection* conn, MLObject* parent, MLArg* args, int count);

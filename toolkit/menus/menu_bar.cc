@@ -2,6 +2,7 @@
 // drawn as a raised band; its buttons take the look of the menus they post.
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 
 MLCompositeClassRec MLMenuBarClassRec{

@@ -6,6 +6,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 
 MLClassRec MLMenuButtonClassRec{&MLButtonClassRec, MLCreateMenuButton, MLPrepareMenuButton,     MLDestroyMenuButton,

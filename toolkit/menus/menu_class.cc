@@ -11,7 +11,9 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/menus/menu_private.h"
 #include "toolkit/menus/menu_look.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/runtime.h"
 

@@ -9,6 +9,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/display/keyboard.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

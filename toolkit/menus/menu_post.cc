@@ -6,7 +6,9 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/display/xerror_print.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/menus/menu_private.h"
 #include "toolkit/menus/menu_look.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 MLCompositeClassRec MLCompositeMetaClassRec{};
 

@@ -242,76 +242,32 @@ struct MLIconPixmaps {
 };
 
 // ---- classes and the object tree -------------------------------------------
-int _MLIsSubclass(const MLObject* object, const MLClassRec* class_rec);
-// Class chains are static tables; the bound only keeps a broken table (a
-// class that names itself as an ancestor) from hanging a walk.
-constexpr int MLMaxClassDepth = 64;
-// A slot as the object's class inherits it: the first class up the chain
-// that sets it gives its value, else the slot's empty value.
-template <typename T>
-T _MLInheritedSlot(const MLObject* object, T MLClassRec::*slot) {
-    int depth = 0;
-    for (const MLClassRec* c = object ? object->class_rec : nullptr; c && depth < MLMaxClassDepth;
-         c = c->superclass, depth++)
-        if (c->*slot) return c->*slot;
-    return T{};
-}
-int _MLIsComposite(const MLObject* object);
-int _MLIsChild(const MLObject* object, const MLObject* ancestor);
-MLObject* _MLFindAncestor(MLObject* object, const MLClassRec* class_rec);
-MLObject* _MLNotifyChildHandler(MLObject* object, int code);
 MLChildList* MLAddChild(MLChildList* list, MLObject* object);
 MLChildList* MLRemoveChild(MLChildList* list, MLObject* object);
 MLObject* MLCompositeChildHandler(MLObject* child, int code, unsigned int* mask, MLGeometryChanges* changes);
 
 // ---- creation and realisation ----------------------------------------------
-MLObject* _MLPrepareBaseObject(MLObject* object, MLConnection* conn, MLClassRec* class_rec, MLObject* parent);
-MLObject* _MLManageObject(MLObject* object, int map);
 MLObject* MLManageObjectWithAttributes(MLObject* object, int map, unsigned long mask,
                                        const XSetWindowAttributes* attributes);
-MLObject* _MLManageObjectAndChildren(MLObject* object, int map);
-Window _MLCreateWindow(MLObject* object, unsigned long mask, const XSetWindowAttributes* attributes,
-                       int solid_background, int map);
 void MLSelectEvent(MLConnection* conn, Window window, long event_mask, int on);
 MLConnection* MLMakeIcon(MLConnection* conn, MLIconPixmaps* out, const unsigned char* bits, int width, int height,
                          const unsigned char* mask_bits, int mask_width, int mask_height);
 
 // ---- geometry ---------------------------------------------------------------
 void MLSetBaseArgs(MLObject* object, MLArg* args, int count);
-int _MLConfigureObject(MLObject* object, unsigned int mask, int x, int y, int width, int height);
-void _MLCompositeReconfigureChildren(MLObject* composite, int width_change, int height_change);
-Window _MLGetObjectGeometry(const MLObject* object, int* x, int* y, int* width, int* height);
-Window _MLGetParentGeometry(MLObject* object, int* x, int* y, int* width, int* height);
-int _MLTranslateCoordinates(const MLObject* from, const MLObject* to, int x, int y, int16_t* out_x, int16_t* out_y);
 // Spreads the objects evenly along the width (horizontal) or height of the
 // area; 1 when placed, 0 when they do not fit or there are none.
 int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height);
 
 // ---- destruction ------------------------------------------------------------
 void MLDestroyChildren(MLObject* first_child, int destroy_window);
-int _MLDestroyObject(MLObject* object, int destroy_window);
-MLWorkProcRec* _MLQueueDestroyObject(MLObject* object);
-// While an object is held (its own callback runs), a destroy asked for it
-// waits until the last hold is released; the release then carries it out.
-void _MLHoldObject(MLObject* object);
-void _MLReleaseObject(MLObject* object);
-// Hands an event to the object's class event handler with the object held,
-// so a handler that destroys its own object (even from a nested wait) never
-// runs on freed memory. Returns the handler's result, 0 without a handler.
-int _MLCallEventHandler(MLObject* object, XEvent* event);
 // Does nothing; the default callback of buttons. Returns its first argument.
 MLObject* MLNoopCallback(MLObject* object, XEvent* event, intptr_t reason);
-
-// ---- exposure ---------------------------------------------------------------
-int _MLIsOkayToDraw(MLObject* object);
-MLObject* _MLExposeObject(MLObject* object);
 
 // ---- grabs ------------------------------------------------------------------
 // Non-zero (the default): MLGrabPointer really grabs the pointer.
 extern int MLMenuGrabPointer;
 
-int _MLGrabEvents(MLObject* object);
-int _MLUngrabEvents(MLObject* object);
 int MLEventsGrabbed(MLConnection* conn);
 int MLGrabKeyboard(MLConnection* conn, Window window, Bool owner_events, int pointer_mode, int keyboard_mode,
                    Time time);

@@ -5,6 +5,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Filling an object's base part, realising objects and making their windows.
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

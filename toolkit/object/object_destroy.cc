@@ -9,8 +9,8 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
-#include "toolkit/selection/selection_private.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // Expose the server would discard the drawing anyway.
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 int _MLIsOkayToDraw(MLObject* object) {
     if (!object || !object->window || !object->connection || !object->connection->display) return 0;

@@ -2,6 +2,7 @@
 // points carried from one object's coordinates into another's.
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

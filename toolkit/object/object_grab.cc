@@ -12,6 +12,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 int MLMenuGrabPointer = 1;
 

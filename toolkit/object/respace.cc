@@ -1,5 +1,6 @@
 // Even spacing of a row or column of objects in an area.
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 
 int MLRespaceObjects(int horizontal, MLObject** objects, int count, int x, int y, int width, int height) {
     if (!objects || count < 1) return 0;

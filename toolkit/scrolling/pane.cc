@@ -1,5 +1,6 @@
 // The pane class: its record and arguments, its window and clip window, its
 // border, and what it does when children come, go or ask for geometry.
+#include "toolkit/object/object_private.h"
 #include "toolkit/scrolling/pane.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/scrolling/pane.h"
 #include "toolkit/scrolling/pane_internal.h"
 #include "toolkit/scrolling/scroll_bar.h"

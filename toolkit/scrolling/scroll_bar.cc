@@ -1,4 +1,5 @@
 // The scroll-bar class: its record, arguments and window.
+#include "toolkit/object/object_private.h"
 #include "toolkit/scrolling/scroll_bar.h"
 
 #include <algorithm>

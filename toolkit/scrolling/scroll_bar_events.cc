@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/scrolling/scroll_bar.h"
 #include "toolkit/scrolling/scroll_math.h"
 

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/selection/selection.h"
 #include "toolkit/selection/selection_private.h"
@@ -23,36 +24,11 @@ void no_value(MLSelectionReceiveProc receive, MLObject* object, Atom selection) 
 // on until its own timer ends it.
 int selection_timeout(MLConnection* conn, MLTimerRec* timer) {
     auto* request = static_cast<MLSelectionRequest*>(timer->client_data);
-    if (conn->selection_request == request) conn->selection_request = nullptr;
+    _MLUnlistSelectionRequest(conn, request);
     request->timer = nullptr;
     no_value(request->receive, request->object, request->selection);
     MemFree(request);
     return 1;
-}
-
-// Every request, pending or replaced, has one timer: walking the timers
-// finds them all.
-template <typename Match>
-void drop_requests(MLConnection* conn, Match match) {
-    for (MLTimerRec* timer = conn->timers; timer;) {
-        MLTimerRec* next = timer->next;
-        if (timer->callback == selection_timeout) {
-            auto* request = static_cast<MLSelectionRequest*>(timer->client_data);
-            if (match(request)) {
-                if (conn->selection_request == request) conn->selection_request = nullptr;
-                MLRemoveTimer(conn, timer);
-                MemFree(request);
-            }
-        }
-        timer = next;
-    }
-}
-
-void free_owner_record(MLConnection* conn) {
-    if (!conn->selection_owner) return;
-    MemFree(conn->selection_owner->selections);
-    MemFree(conn->selection_owner);
-    conn->selection_owner = nullptr;
 }
 
 }  // namespace
@@ -88,6 +64,8 @@ int MLGetSelection(MLObject* object, Atom selection, Atom target, MLSelectionRec
         MemFree(request);
         return 0;
     }
+    request->next = conn->selection_requests;
+    conn->selection_requests = request;
     conn->selection_request = request;
     XConvertSelection(display, selection, target, property, object->window, time);
     XFlush(display);
@@ -105,7 +83,7 @@ int _MLReceiveSelection(MLConnection* conn, const XSelectionEvent& notify) {
         (notify.property != None && notify.property != value_property))
         return 0;
     MLRemoveTimer(conn, request->timer);
-    conn->selection_request = nullptr;
+    _MLUnlistSelectionRequest(conn, request);
 
     if (notify.property == None) {
         no_value(request->receive, request->object, request->selection);
@@ -130,16 +108,4 @@ int _MLReceiveSelection(MLConnection* conn, const XSelectionEvent& notify) {
     if (data) XFree(data);
     MemFree(request);
     return 1;
-}
-
-void _MLForgetSelectionObject(MLConnection* conn, const MLObject* object) {
-    if (!conn || !object) return;
-    if (conn->selection_owner && conn->selection_owner->object == object) free_owner_record(conn);
-    drop_requests(conn, [object](const MLSelectionRequest* request) { return request->object == object; });
-}
-
-void _MLFreeSelectionState(MLConnection* conn) {
-    if (!conn) return;
-    free_owner_record(conn);
-    drop_requests(conn, [](const MLSelectionRequest*) { return true; });
 }

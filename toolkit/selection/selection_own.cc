@@ -1,5 +1,6 @@
 // Owning and giving up selections: the connection's one owner record.
 #include "toolkit/display/connection.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/selection/selection_private.h"
 
@@ -14,12 +15,6 @@ int add_atom(MLSelectionOwner* owner, Atom selection) {
     return 1;
 }
 
-void free_owner(MLSelectionOwner* owner) {
-    if (!owner) return;
-    MemFree(owner->selections);
-    MemFree(owner);
-}
-
 // Ends a record that another object's ownership replaces: its lose callback
 // hears of every selection it held. The record is detached first, so the
 // callback may own or disown selections itself.
@@ -29,7 +24,7 @@ void end_owner(MLConnection* conn) {
     if (!old) return;
     for (int i = 0; i < old->count; ++i)
         if (old->lose) old->lose(old->object, old->selections[i]);
-    free_owner(old);
+    _MLFreeSelectionOwner(old);
 }
 
 }  // namespace
@@ -51,7 +46,7 @@ void _MLDropSelectionAtom(MLConnection* conn, Atom selection) {
     }
     if (owner->count == 0) {
         conn->selection_owner = nullptr;
-        free_owner(owner);
+        _MLFreeSelectionOwner(owner);
     }
 }
 

@@ -1,5 +1,6 @@
 // The shell class record and its create, prepare, destroy, init and set
 // operations.
+#include "toolkit/object/object_private.h"
 #include "toolkit/shell/shell.h"
 
 #include <X11/Xatom.h>

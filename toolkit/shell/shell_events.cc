@@ -2,6 +2,7 @@
 // event filter, keys for the key-focus object, raise or lower on a click,
 // moves and resizes reported by the server, and WM_DELETE_WINDOW.
 #include "toolkit/display/connection.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/shell/shell.h"
 #include "toolkit/shell/shell_private.h"
 

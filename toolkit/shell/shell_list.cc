@@ -1,6 +1,7 @@
 // The connection's top-level shells, linked through their sibling links.
 #include "toolkit/display/connection.h"
 #include "toolkit/shell/shell_list.h"
+#include "toolkit/shell/shell_private.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/text/translation_retire.h"
 #include "toolkit/text/translations.h"
 #include "toolkit/text/translations_private.h"

@@ -5,6 +5,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/drawing.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/selection/selection.h"
 #include "toolkit/text_display/text_display.h"

@@ -1,6 +1,7 @@
 // Following the end inside a pane: the display keeps its newest line in
 // the pane's viewport as it writes, and tells the pane where its end is
 // when the pane's height changes.
+#include "toolkit/object/object_private.h"
 #include "toolkit/scrolling/pane.h"
 #include "toolkit/text_display/text_display.h"
 

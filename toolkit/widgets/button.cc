@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/widgets/label.h"

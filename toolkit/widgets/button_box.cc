@@ -1,4 +1,5 @@
 // The button box class and the spacing of its buttons.
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button_box.h"
 
 #include "toolkit/display/connection.h"

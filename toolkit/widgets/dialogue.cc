@@ -1,4 +1,5 @@
 // The dialogue class: its events, how it ends, its modal loop and centring.
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/dialogue.h"
 
 #include <X11/Xutil.h>
@@ -9,6 +10,7 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/drawing.h"
 #include "toolkit/events/events.h"
+#include "toolkit/events/events_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "toolkit/resources/toolkit_strings.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "toolkit/drawing/builtin_bitmaps.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/widgets/dialogue.h"

@@ -4,6 +4,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/drawing.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/label.h"
 #include "toolkit/runtime/runtime.h"
 

@@ -1,4 +1,5 @@
 // The stub class.
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/stub.h"
 
 #include "toolkit/display/connection.h"

@@ -6,6 +6,7 @@
 #include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "wm/dispatch/dispatch.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"

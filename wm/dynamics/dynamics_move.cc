@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "toolkit/object/object_private.h"
 #include "wm/launcher/lmenu.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/widgets/button.h"

@@ -2,6 +2,7 @@
 // window; the class makes that window, takes its events and tears it down.
 #include "toolkit/display/connection.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "wm/frame/frame.h"
 #include "wm/icon/icon.h"
 #include "wm/screen/screen.h"

@@ -13,6 +13,7 @@
 #include "toolkit/menus/menu.h"
 #include "toolkit/events/events.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/icon/icon.h"
 #include "wm/dynamics/dynamics.h"

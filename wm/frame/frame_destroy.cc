@@ -7,6 +7,7 @@
 #include "toolkit/events/events.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/frame/frame.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "toolkit/object/object_private.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/display/connection.h"
 #include "wm/lifecycle/server_time.h"

@@ -6,6 +6,7 @@
 
 #include "toolkit/display/connection.h"
 #include "toolkit/events/events.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/focus/focus.h"

@@ -9,6 +9,7 @@
 #include "launcher/screens.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/drawing/builtin_bitmaps.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/scrolling/pane.h"
 #include "toolkit/scrolling/scroll_bar.h"

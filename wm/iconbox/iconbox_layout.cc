@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/scrolling/pane.h"
 #include "toolkit/widgets/stub.h"
 #include "wm/frame/frame.h"

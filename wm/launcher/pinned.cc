@@ -7,6 +7,7 @@
 #include "toolkit/events/events.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/menus/menu_look.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/shell/motif_hints.h"
 #include "wm/frame/frame.h"
 #include "wm/launcher/lmenu.h"

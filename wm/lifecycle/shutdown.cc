@@ -6,6 +6,7 @@
 #include "toolkit/events/events.h"
 #include "toolkit/widgets/label.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 #include "wm/frame/frame.h"
 #include "wm/screen/screen.h"

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events_private.h"
 #include "toolkit/object/object.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 
 namespace {

@@ -41,6 +41,8 @@
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "toolkit/display/connection.h"
+#include "toolkit/events/events_private.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/resources/resources.h"
 #include "toolkit/selection/selection.h"
 #include "toolkit/text_display/text_display.h"

@@ -30,6 +30,7 @@
 #include "toolkit/display/keyboard.h"
 #include "toolkit/events/events.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/shell/motif_hints.h"
 #include "toolkit/shell/shell.h"
 

@@ -18,6 +18,7 @@
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
+#include "toolkit/object/object_private.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "tests/support/xtest_input.h"
 #include "tests/toolkit/drawing_fixture.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/scrolling/scroll_bar.h"
 
 namespace scrolltest {

@@ -6,6 +6,7 @@
 #include "tests/toolkit/scrolling/scrolling_fixture.h"
 
 #include "tests/support/display.h"
+#include "toolkit/object/object_private.h"
 #include "toolkit/shell/shell.h"
 #include "toolkit/scrolling/pane.h"
 #include "toolkit/widgets/stub.h"
