@@ -13,7 +13,7 @@
 #include "tests/support/probes.h"
 #include "tests/support/barrier.h"
 #include "tests/support/wait.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/events/events.h"
 #include "toolkit/shell/shell.h"
 #include "toolkit/shell/shell_list.h"
