@@ -77,7 +77,7 @@ bool Reader::fill() {
     // deadline holds for it all the same.
     for (;;) {
         if (deadline_ != Clock::time_point::max() && Clock::now() >= deadline_) {
-            failed_ = timed_out_ = true;
+            failed_ = true;
             return false;
         }
         size_t room = std::min(sizeof buffer_, budget_ - taken_);
@@ -92,7 +92,6 @@ bool Reader::fill() {
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (wait_for(fd_, POLLIN, deadline_)) continue;
             failed_ = true;
-            timed_out_ = Clock::now() >= deadline_;
             return false;
         }
         failed_ = true;

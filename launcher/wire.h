@@ -47,9 +47,6 @@ public:
     bool u16(uint16_t& value);
     // A NUL-ended string: the first kStringMax bytes are kept.
     bool string(std::string& value);
-    // Why reading stopped: false while nothing failed.
-    bool failed() const { return failed_; }
-    bool timed_out() const { return timed_out_; }
 
 private:
     bool fill();
@@ -62,7 +59,6 @@ private:
     size_t start_ = 0;
     size_t end_ = 0;
     bool failed_ = false;
-    bool timed_out_ = false;
 };
 
 }  // namespace launch_wire

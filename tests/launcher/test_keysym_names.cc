@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -16,7 +17,22 @@ struct NameCase {
     KeySym keysym;
 };
 
+// How GoogleTest shows a row beside its name.
+void PrintTo(const NameCase& row, std::ostream* out) {
+    *out << '"' << row.name << "\" -> 0x" << std::hex << row.keysym << std::dec;
+}
+
 class KeysymNames : public ::testing::TestWithParam<NameCase> {};
+
+// A row is named by its key name, with every character a test name cannot
+// hold written as '_' (the empty name as "empty").
+std::string RowName(const ::testing::TestParamInfo<NameCase>& info) {
+    std::string name = info.param.name;
+    if (name.empty()) return "empty";
+    for (char& c : name)
+        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) c = '_';
+    return name;
+}
 
 TEST_P(KeysymNames, NameGivesItsKeysym) {
     EXPECT_EQ(keysym_from_name(GetParam().name), GetParam().keysym) << GetParam().name;
@@ -35,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Names, KeysymNames,
                                            NameCase{"DRemove", 0x1000ff00}, NameCase{"hpBackTab", 0x1000ff74},
                                            NameCase{"osfBackSpace", 0x1004ff08}, NameCase{"Reset", 0x1000ff6c},
                                            NameCase{"Ydiaeresis", 0x13be}, NameCase{"XF86_Switch_VT_1", 0x1008fe01},
-                                           NameCase{"f2", 0}, NameCase{"NoSuchKey", 0}, NameCase{"", 0}));
+                                           NameCase{"f2", 0}, NameCase{"NoSuchKey", 0}, NameCase{"", 0}),
+                         RowName);
 
 // The names of the headers the table is made from, read here line by line,
 // each compared with what Xlib makes of it.

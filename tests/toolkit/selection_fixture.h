@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
-#include "tests/toolkit/shell_test_util.h"
+#include "tests/toolkit/shell_fixture.h"
 
 namespace seltest {
 

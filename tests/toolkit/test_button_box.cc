@@ -1,6 +1,6 @@
 // The button box on a private server: spacing of its buttons, its size in
 // its parent, finding a button by index, and respacing when it is resized.
-#include "tests/toolkit/shell_test_util.h"
+#include "tests/toolkit/shell_fixture.h"
 
 #include <vector>
 

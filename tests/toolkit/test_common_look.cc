@@ -3,7 +3,7 @@
 // setup hands to the connection.
 #include <gtest/gtest.h>  // before the X headers, whose macros clash with it
 
-#include "resource_test_util.h"
+#include "resource_util.h"
 #include "toolkit/drawing/best_heights.h"
 #include "toolkit/drawing/drawing_util.h"
 #include "toolkit/resources/toolkit_strings.h"

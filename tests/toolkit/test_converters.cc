@@ -1,7 +1,7 @@
 // The standard converters and the readers of resource row tables.
 #include <gtest/gtest.h>  // before the X headers, whose macros clash with it
 
-#include "resource_test_util.h"
+#include "resource_util.h"
 #include "toolkit/resources/toolkit_strings.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Dialogues on a private server: how a simple dialogue is laid out and
 // described to the window manager, centring, ending it once by a button,
 // a close request or a call, the modal loop, and events under its grab.
-#include "tests/toolkit/shell_test_util.h"
+#include "tests/toolkit/shell_fixture.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

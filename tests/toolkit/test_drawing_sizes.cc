@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/toolkit/drawing_fixture.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/probes.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/shell/motif_hints.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/xvfb.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/object/object_private.h"
 #include "toolkit/shell/shell.h"
 #include "toolkit/widgets/dialogue.h"

@@ -2,7 +2,7 @@
 // coordinate translation between related objects: none of it needs a server.
 #include <gtest/gtest.h>
 
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/object/object_private.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/wait.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/events/events_private.h"
 #include "toolkit/object/object_private.h"
 

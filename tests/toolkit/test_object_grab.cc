@@ -3,7 +3,7 @@
 // once, checked from a second client of the same server.
 #include <gtest/gtest.h>
 
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/events/events_private.h"
 #include "toolkit/object/object_private.h"
 

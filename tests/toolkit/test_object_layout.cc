@@ -3,7 +3,7 @@
 // for 1/1, nothing for an unattached one.
 #include <gtest/gtest.h>
 
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/object/object_private.h"
 
 namespace {

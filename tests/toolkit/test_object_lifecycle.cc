@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/events/events_private.h"
 #include "toolkit/object/object_private.h"
 

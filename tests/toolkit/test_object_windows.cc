@@ -4,7 +4,7 @@
 
 #include <X11/Xproto.h>
 
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/object/object_private.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // over the application defaults directory, so no test reads the real one.
 #include <gtest/gtest.h>  // before the X headers, whose macros clash with it
 
-#include "resource_test_util.h"
+#include "resource_util.h"
 #include "tests/support/process.h"
 #include "toolkit/resources/toolkit_strings.h"
 

@@ -1,6 +1,6 @@
 // The setup extension's six event kinds, from the terminal's wire bytes to
 // the client's records and back.
-#include "tests/toolkit/setup_ext_test_util.h"
+#include "tests/toolkit/setup_ext_fixture.h"
 #include "toolkit/setup_ext/setup_ext_hooks.h"
 
 namespace {

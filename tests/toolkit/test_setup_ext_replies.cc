@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/toolkit/setup_ext_test_util.h"
+#include "tests/toolkit/setup_ext_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // server receives them.
 #include <functional>
 
-#include "tests/toolkit/setup_ext_test_util.h"
+#include "tests/toolkit/setup_ext_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/shell_test_util.h"
+#include "tests/toolkit/shell_fixture.h"
 #include "toolkit/events/events_private.h"
 #include "toolkit/object/object_private.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/shell_test_util.h"
+#include "tests/toolkit/shell_fixture.h"
 #include "toolkit/object/object_private.h"
 #include "toolkit/runtime/runtime.h"
 

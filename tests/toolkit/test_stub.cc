@@ -1,6 +1,6 @@
 // The stub on a private server: its window, its event callback first, and
 // its own geometry from ConfigureNotify.
-#include "tests/toolkit/shell_test_util.h"
+#include "tests/toolkit/shell_fixture.h"
 
 #include "toolkit/object/object_private.h"
 #include "toolkit/widgets/stub.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/capture.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/display/keyboard.h"
 #include "toolkit/object/object_private.h"
 #include "toolkit/text/translations.h"

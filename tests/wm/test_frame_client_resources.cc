@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/wm/wm_test_display.h"
+#include "tests/wm/wm_display_fixture.h"
 #include "toolkit/display/connection.h"
 #include "wm/frame/frame.h"
 #include "wm/resources/resources.h"

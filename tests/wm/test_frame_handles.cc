@@ -2,7 +2,7 @@
 // eight handle windows go for frames of every size, that they are found in
 // the window table and show their cursors, and the border's pixels read
 // back after drawing.
-#include "tests/wm/frame_handles_test.h"
+#include "tests/wm/frame_handles_fixture.h"
 
 #include <X11/Xutil.h>
 

@@ -3,7 +3,7 @@
 // modifiers, showing the move cursor only on frames that may move), and its
 // event slot arms, focuses, raises, lowers and hands drags on as the button
 // and the frame's functions say.
-#include "tests/wm/frame_handles_test.h"
+#include "tests/wm/frame_handles_fixture.h"
 
 #include <X11/keysym.h>
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/wm/wm_test_display.h"
+#include "tests/wm/wm_display_fixture.h"
 #include "toolkit/display/connection.h"
 #include "wm/resources/resources.h"
 #include "wm/lifecycle/wm.h"

@@ -356,7 +356,7 @@ TEST_F(ZqshRequests, ServiceStaysOffWithoutItsWindow) {
     ZqshFixture plain(zqshd::DaemonOptions{true, false, std::nullopt});
     auto zqsh = plain.Start({"x"});
     auto session = plain.daemon().WaitForSession();
-    ASSERT_TRUE(session);
+    ASSERT_TRUE(session) << zqsh->stderr_text();
     plain.daemon().SendExit(session->window, 4);
     ASSERT_TRUE(zqsh->wait_exit(10s));
     EXPECT_EQ(zqsh->exit_status(), 4);

@@ -37,8 +37,14 @@ struct ZqshOptions {
 
 class ZqshFixture {
 public:
+    // The server listens on IPv4 alone. Asked for IPv6 as well, it takes a
+    // display number whose IPv4 port another program already holds on the
+    // loopback (a zqsh file service draws its port from that range) as long
+    // as the IPv6 port is free, and zqsh's connection to 127.0.0.1 reaches
+    // that program instead. On IPv4 alone a taken port makes it pass that
+    // number by.
     explicit ZqshFixture(zqshd::DaemonOptions daemon_options = {})
-        : xvfb_(qortest::ScreenSpec{640, 480, 24}, {"-listen", "tcp"}),
+        : xvfb_(qortest::ScreenSpec{640, 480, 24}, {"-listen", "inet"}),
           daemon_(std::make_unique<zqshd::FakeDaemon>(xvfb_.display_name(), daemon_options)) {}
 
     // The display over TCP, as a terminal's would be.

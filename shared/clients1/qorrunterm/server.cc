@@ -105,19 +105,6 @@ void name_peer(Connection& conn, const struct sockaddr_in& who) {
     std::snprintf(conn.remote_host_name, sizeof conn.remote_host_name, "%.256s", chosen);
 }
 
-void detach_controlling_terminal(const char* where) {
-    if (debug)
-        std::fprintf(dbg, "%s: %s: about to open %s for pid %d\n", basename, where, "/dev/tty",
-                     static_cast<int>(::getpid()));
-    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) return;
-    if (debug)
-        std::fprintf(dbg, "%s: %s: TIOCNOTTY and close %s for pid %d\n", basename, where, "/dev/tty",
-                     static_cast<int>(::getpid()));
-    ::ioctl(tty, TIOCNOTTY, 0);
-    ::close(tty);
-}
-
 // Not seen blocked: either polled for writing and ready, or not polled
 // for writing at all (its output was queued after the poll).
 bool writable(const pollfd& p) { return !(p.events & POLLOUT) || (p.revents & POLLOUT); }
@@ -341,7 +328,7 @@ void sizepipe_give_up(Connection& conn) {
     ::setsockopt(f, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
     ::signal(SIGTSTP, SIG_IGN);
     ::signal(SIGTTOU, SIG_IGN);
-    if (!fork_shell) detach_controlling_terminal("telnet");
+    if (!fork_shell) give_up_tty("telnet", "and", false);
 
     if (::getenv("USER")) hostinfo = 0;
     edithost(nullptr, host_name);

@@ -80,22 +80,6 @@ void sweep_descriptors() {
     }
 }
 
-void give_up_tty(const char* where) {
-    if (debug)
-        std::fprintf(dbg, "%s: %s: about to open %s for pid %d\n", basename, where, "/dev/tty",
-                     static_cast<int>(::getpid()));
-    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) return;
-    if (debug)
-        std::fprintf(dbg, "%s: %s: TIOCNOTTY + close %s for pid %d\n", basename, where, "/dev/tty",
-                     static_cast<int>(::getpid()));
-    if (::ioctl(tty, TIOCNOTTY, 0) != 0) {
-        fperror(dbg, basename);
-        std::fprintf(stderr, "%s: %s: TIOCNOTTY failed for pid %d\n", basename, where, static_cast<int>(::getpid()));
-    }
-    ::close(tty);
-}
-
 std::vector<std::string> own_addresses;
 
 void resolve_own_name() {
@@ -235,7 +219,7 @@ void runner_sequence(Connection& conn, int argc, char** argv) {
     }
 
     start_step_timer("rsh");
-    give_up_tty("main");
+    give_up_tty("main", "+", true);
 
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) fail_perror("socket");
@@ -460,6 +444,22 @@ int qorrunterm_main(int argc, char** argv) {
         syslog(LOG_WARNING, "setsockopt (IP_TOS): %m");
     conn.net = 0;
     doit(conn, *reinterpret_cast<const sockaddr_in*>(&who));
+}
+
+void give_up_tty(const char* where, const char* joined, bool report_failure) {
+    if (debug)
+        std::fprintf(dbg, "%s: %s: about to open %s for pid %d\n", basename, where, "/dev/tty",
+                     static_cast<int>(::getpid()));
+    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return;
+    if (debug)
+        std::fprintf(dbg, "%s: %s: TIOCNOTTY %s close %s for pid %d\n", basename, where, joined, "/dev/tty",
+                     static_cast<int>(::getpid()));
+    if (::ioctl(tty, TIOCNOTTY, 0) != 0 && report_failure) {
+        fperror(dbg, basename);
+        std::fprintf(stderr, "%s: %s: TIOCNOTTY failed for pid %d\n", basename, where, static_cast<int>(::getpid()));
+    }
+    ::close(tty);
 }
 
 }  // namespace qorrunterm

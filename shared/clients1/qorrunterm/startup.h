@@ -21,6 +21,12 @@ void stop_step_timer();
 
 [[noreturn]] void usage();
 
+// Gives up the controlling terminal: opens "/dev/tty" and, when that works,
+// makes the TIOCNOTTY request on it and closes it. `joined` is the word of
+// the debug trace between the request and the close; a failed request is
+// reported when `report_failure`, else ignored.
+void give_up_tty(const char* where, const char* joined, bool report_failure);
+
 // The remote shell's view of a word: words with characters the shell would
 // act on are single-quoted (a quote inside becomes '\'').
 std::string quote_for_remote_shell(const char* word);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/capture.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"

@@ -13,7 +13,7 @@
 #include "tests/support/probes.h"
 #include "tests/support/barrier.h"
 #include "tests/support/wait.h"
-#include "tests/toolkit/object_test_util.h"
+#include "tests/toolkit/object_fixture.h"
 #include "toolkit/events/events.h"
 #include "toolkit/events/events_private.h"
 #include "toolkit/object/object_private.h"
