@@ -157,11 +157,11 @@ void unbind_going_menus(const std::unordered_set<const LaunchMenu*>& kept) {
                 binding = LaunchButtonBinding{};
 }
 
-// Frees a menu already out of the list and the index, with its items (and
-// the map buffer of a named menu; an unnamed window menu's map was copied
-// into the frame that frees it).
+// Frees a menu already out of the list and the index, with its items and
+// a window menu's map.
 void free_menu(LaunchMenu* menu) {
-    if (menu->name) std::free(menu->map.entry_buffer);
+    if (menu->map) std::free(menu->map->entry_buffer);
+    std::free(menu->map);
     std::free(menu->name);
     free_items(menu);
     std::free(menu);

@@ -29,9 +29,8 @@ LaunchMenu* ll_find_menu_id(int id);
 // First item with the code; `position` counts the items passed before it
 // (the item count when none has it).
 LaunchMenuItem* ll_find_menu_item_by_func(LaunchMenu* menu, int function, int* position);
-// Unlinks the menu from the store and frees it with its items (and the map
-// buffer of a named menu; an unnamed window menu's buffer belongs to the
-// frame its map was copied into); a menu not in the store is left alone.
+// Unlinks the menu from the store and frees it with its items and its map,
+// if it has one; a menu not in the store is left alone.
 void ll_free_menu_root(LaunchMenu* menu);
 // Frees every menu but the kept ones, and every key binding; the kept menus
 // stay, retired: no longer found by name. No button binding is left holding

@@ -1,7 +1,7 @@
 // The records of the menu and binding store: one LaunchScreen holding the
 // named menus with their items, the root button bindings and the key
 // bindings; the function codes they carry; and the map from function code
-// to item position that window menus keep.
+// to item position that window menus (only they) keep.
 #pragma once
 
 #include <X11/X.h>
@@ -77,7 +77,9 @@ struct LaunchMenu {
     int32_t retired;           // kept when the rest was freed, for the frames
                                // that hold it; no longer found by name or rebuilt
     uint8_t style;             // LaunchMenuStyle
-    WmMenuMap map;
+    WmMenuMap* map;            // a window menu's map, made when the menu
+                               // becomes one and never moved (frames keep
+                               // its address); null for every other menu
 };
 
 struct LaunchButtonBinding {

@@ -69,15 +69,24 @@ TEST_F(MenuBuild, WindowFormShowsEveryKindOfItemAndMapsTheCodes) {
     EXPECT_EQ(entry(root, 5).state, MLEntrySeparator);
     EXPECT_EQ(entry(root, 6).state, MLEntrySelectable);
     EXPECT_EQ(reinterpret_cast<LaunchMenu*>(root->ml_menu->user_data), root);
+    // Only a window menu has a map: the rc file's menus get one when a
+    // frame takes them as its window menu.
+    EXPECT_EQ(root->map, nullptr);
+    EXPECT_EQ(sub->map, nullptr);
+    const WmMenuMap* map = ll_window_menu_map(root);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(root->map, map);
+    EXPECT_EQ(root->window_functions, 1);
+    EXPECT_EQ(sub->map, nullptr);
     // The map names the last item of a code, the look-up the first.
-    EXPECT_EQ(root->map.item_count, 7);
-    EXPECT_EQ(root->map.index[LaunchTitle], 0);
-    EXPECT_EQ(root->map.index[LaunchSeparator], 5);
-    EXPECT_EQ(root->map.index[LaunchExec], 2);
-    EXPECT_EQ(root->map.index[LaunchMenuFunction], 4);
-    EXPECT_EQ(root->map.index[LaunchQuit], 6);
-    EXPECT_EQ(root->map.index[LaunchRestart], 255);
-    EXPECT_NE(root->map.entry_buffer, nullptr);
+    EXPECT_EQ(map->item_count, 7);
+    EXPECT_EQ(map->index[LaunchTitle], 0);
+    EXPECT_EQ(map->index[LaunchSeparator], 5);
+    EXPECT_EQ(map->index[LaunchExec], 2);
+    EXPECT_EQ(map->index[LaunchMenuFunction], 4);
+    EXPECT_EQ(map->index[LaunchQuit], 6);
+    EXPECT_EQ(map->index[LaunchRestart], 255);
+    EXPECT_NE(map->entry_buffer, nullptr);
     int position = 0;
     ll_find_menu_item_by_func(root, LaunchSeparator, &position);
     EXPECT_EQ(position, 1);
@@ -160,7 +169,7 @@ TEST_F(MenuBuild, AnEmptyMenuHasNoWindowFormButACascadeGetsAnEmptyPlainOne) {
     ASSERT_NE(empty->ml_menu, nullptr);  // made for the cascade, in plain form
     EXPECT_EQ(empty->ml_menu->callback, &menu_cb);
     EXPECT_EQ(empty->ml_menu->entry_count, 0);
-    EXPECT_EQ(empty->map.entry_buffer, nullptr);
+    EXPECT_EQ(empty->map, nullptr);
     EXPECT_EQ(entry(ll_find_menu_root("Root"), 0).submenu, empty->ml_menu);
 }
 
@@ -237,6 +246,37 @@ TEST_F(MenuBuild, FreeingEverythingKeepsTheWindowMenusFramesHoldAndWhatTheyCasca
     EXPECT_EQ(again->item_count, 1);
     EXPECT_EQ(win->ml_menu, win_form);
     EXPECT_EQ(win->item_count, 2);
+    win->held = 0;  // no frame holds it any more
+}
+
+// A frame keeps the address of its window menu's map: the menu built again
+// with other items changes the map where it is, and the map outlives the
+// store's teardown with the menu the frame holds.
+TEST_F(MenuBuild, AWindowMenuRebuiltKeepsItsMapWhereFramesHoldIt) {
+    read("Menu Win\n{\n \"x\" f.exec \"true\"\n f.separator\n \"q\" f.quit\n}\n");
+    ll_make_menus();
+    LaunchMenu* win = ll_find_menu_root("Win");
+    ASSERT_NE(win, nullptr);
+    win->held = 1;  // as a frame marks the menu it takes
+    const WmMenuMap* held = ll_window_menu_map(win);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->index[LaunchQuit], 2);
+    EXPECT_EQ(held->index[LaunchRestart], 255);
+    const void* buffer = held->entry_buffer;
+    ASSERT_NE(ll_add_item_to_menu(win, "r", nullptr, LaunchRestart), nullptr);
+    ASSERT_NE(ll_add_item_to_menu(win, "q2", nullptr, LaunchQuit), nullptr);
+    ll_make_menus();
+    EXPECT_EQ(win->map, held);
+    EXPECT_EQ(ll_window_menu_map(win), held);
+    EXPECT_EQ(held->entry_buffer, buffer);
+    EXPECT_EQ(held->item_count, 5);
+    EXPECT_EQ(held->index[LaunchRestart], 3);
+    EXPECT_EQ(held->index[LaunchQuit], 4);
+    EXPECT_EQ(held->index[LaunchSeparator], 1);
+    ll_free_menus_and_keys();
+    ASSERT_EQ(LaunchScr->menus, win);
+    EXPECT_EQ(win->map, held);
+    EXPECT_EQ(held->index[LaunchQuit], 4);
     win->held = 0;  // no frame holds it any more
 }
 

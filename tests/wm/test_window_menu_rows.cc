@@ -34,10 +34,10 @@ protected:
         LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
     }
     void TearDown() override {
-        // The store's menus own their maps' buffers, which the window
-        // manager frees.
+        // The window manager may free a map's buffer before the store frees
+        // the menu with the rest of its map.
         if (LaunchScr)
-            for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) wm_menu_free_wmenu_map(&menu->map);
+            for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) wm_menu_free_wmenu_map(menu->map);
         ll_free_menus_and_keys();
         std::free(LaunchScr);
         LaunchScr = Scr = nullptr;
@@ -75,10 +75,12 @@ TEST_P(DefaultRows, FollowTheFunctionBits) {
     ASSERT_NE(menu->ml_menu, nullptr);
     EXPECT_EQ(menu->ml_menu->entry_count, static_cast<int>(c.expected.size()));
     EXPECT_EQ(menu->name, nullptr);
+    EXPECT_EQ(menu->window_functions, 1);
     // The map names each code's entry.
+    ASSERT_NE(menu->map, nullptr);
     for (size_t i = 0; i < c.expected.size(); ++i) {
         if (c.expected[i].code != 3) {
-            EXPECT_EQ(menu->map.index[c.expected[i].code], static_cast<int>(i)) << c.what;
+            EXPECT_EQ(menu->map->index[c.expected[i].code], static_cast<int>(i)) << c.what;
         }
     }
 }

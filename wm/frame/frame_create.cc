@@ -27,6 +27,7 @@
 #include "wm/lifecycle/wm.h"
 #include "wm/focus/focus.h"
 #include "wm/colormap/colormap.h"
+#include "wm/launcher/lmenu.h"
 #include "wm/winmenu/winmenu.h"
 
 namespace {
@@ -89,10 +90,10 @@ void make_window_menu(WmFrame* frame, const char* name) {
     else if (!menu)
         menu = wm_window_menu_for(frame->functions);
     if (menu && menu->ml_menu) {
-        menu->window_functions = menu->held = 1;
+        menu->held = 1;
         frame->launch_menu = menu;
         frame->menu = menu->ml_menu;
-        frame->menu_map = &menu->map;
+        frame->menu_map = ll_window_menu_map(menu);
         return;
     }
     std::fprintf(stderr, "wm: unable to create menu for window 0x%lx\n", frame->client);

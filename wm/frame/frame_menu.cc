@@ -14,6 +14,7 @@
 #include "wm/lifecycle/wm.h"
 #include "wm/screen/screen.h"
 #include "wm/stacking/stacking.h"
+#include "wm/launcher/lmenu.h"
 #include "wm/winmenu/winmenu.h"
 
 namespace {
@@ -101,7 +102,7 @@ void wm_reset_menus() {
                                  (frame->frame_flags & WM_FRAME_GROUP_MEMBER) != 0, 0, &settings);
         LaunchMenu* menu = settings.windowMenu ? ll_find_menu_root(settings.windowMenu) : nullptr;
         if (!menu || !menu->ml_menu || menu == frame->launch_menu) continue;
-        menu->window_functions = menu->held = 1;
+        menu->held = 1;
         MLMenu* old = frame->menu;
         if (old && (old->state & MLMenuPosted) && (old->parent == frame->menu_button || old->parent == frame->icon))
             MLUnshowMenu(old);
@@ -110,7 +111,7 @@ void wm_reset_menus() {
         frame->menu_map_owned = 0;
         frame->launch_menu = menu;
         frame->menu = menu->ml_menu;
-        frame->menu_map = &menu->map;
+        frame->menu_map = ll_window_menu_map(menu);
         if (frame->menu_button) {
             MLArg args[] = {{MLArgMenu, reinterpret_cast<intptr_t>(menu->ml_menu)}};
             MLSetMenuButton(frame->menu_button, args, 1);

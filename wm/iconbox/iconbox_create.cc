@@ -104,10 +104,9 @@ bool make_menu(WmScreen* screen) {
     static const WmExtraMenuRow pack_row{"Pack Icons", "Shift+Alt+F7", LaunchPackIcons};
     LaunchMenu* menu = wm_menu_create_default_wmenu(kBoxMenuFunctions, &pack_row, 1, nullptr);
     if (!menu || !menu->ml_menu) return false;
-    menu->window_functions = 1;
     screen->iconbox_launch_menu = menu;
     screen->iconbox_menu = menu->ml_menu;
-    screen->iconbox_menu_map = &menu->map;
+    screen->iconbox_menu_map = menu->map;  // a window menu, made with its map
     return true;
 }
 

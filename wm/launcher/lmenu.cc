@@ -4,6 +4,7 @@
 // file and every window menu. Also their posting.
 #include "wm/launcher/lmenu.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,6 @@
 #include "toolkit/display/connection.h"
 #include "toolkit/menus/menu.h"
 #include "toolkit/runtime/messages.h"
-#include "toolkit/runtime/runtime.h"
 #include "wm/launcher/launcher.h"
 #include "wm/lifecycle/wm.h"
 #include "wm/winmenu/winmenu.h"
@@ -96,11 +96,10 @@ MLMenuEntry cascade_record(int index, LaunchMenuItem* item, const MLMenu* form) 
 }
 
 // Fills the form's entries from the menu's items; the window-menu form shows
-// the accelerator texts and records each code's position in `map`.
-void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map) {
+// the accelerator texts.
+void fill_entries(MLMenu* form, LaunchMenu* menu, bool window_form) {
     int index = 0;
     for (LaunchMenuItem* item = menu->first_item; item && index < MLMenuMaxEntries; item = item->next, ++index) {
-        if (map && item->function >= 0 && item->function < WmMenuMapCodes) map->index[item->function] = index;
         MLMenuEntry change;
         if (item->function == LaunchSeparator) {
             change = change_record(index, MLChangeState, MLEntrySeparator, nullptr);
@@ -108,7 +107,7 @@ void fill_entries(MLMenu* form, LaunchMenu* menu, WmMenuMap* map) {
             change = change_record(index, MLChangeState | MLChangeLabelToo, MLEntryTitle, item->label);
         } else if (item->function == LaunchMenuFunction) {
             change = cascade_record(index, item, form);
-        } else if (map) {
+        } else if (window_form) {
             change =
                 change_record(index, MLChangeLabel | MLChangeRightText | MLChangeState, MLEntrySelectable, item->label);
             change.right_text = const_cast<char*>(item->accelerator);
@@ -130,7 +129,7 @@ void fill_waiting_forms() {
     while (!forms_to_fill.empty()) {
         const FormToFill next = forms_to_fill.back();
         forms_to_fill.pop_back();
-        fill_entries(next.form, next.menu, nullptr);
+        fill_entries(next.form, next.menu, false);
         lay_out(next.form);
     }
 }
@@ -152,6 +151,16 @@ MLMenu* create_form(LaunchMenu* menu, MLCallbackProc activate, MLCallbackProc ca
     return static_cast<MLMenu*>(MLCreateMenu(wm_conn, nullptr, args.data(), static_cast<int>(args.size())));
 }
 
+// Sets the map from the menu's items as its window-menu form shows them:
+// each code names the position of its last item.
+void fill_map(WmMenuMap* map, const LaunchMenu* menu) {
+    map->item_count = menu->item_count;
+    for (int32_t& slot : map->index) slot = WmMenuMapNone;
+    int index = 0;
+    for (const LaunchMenuItem* item = menu->first_item; item && index < MLMenuMaxEntries; item = item->next, ++index)
+        if (item->function >= 0 && item->function < WmMenuMapCodes) map->index[item->function] = index;
+}
+
 LaunchMenuItem* item_at(LaunchMenu* menu, intptr_t index) {
     LaunchMenuItem* item = menu ? menu->first_item : nullptr;
     for (intptr_t i = 0; item && i < index; ++i) item = item->next;
@@ -166,18 +175,27 @@ void ll_make_ml_menu(LaunchMenu* menu) {
     fill_waiting_forms();
 }
 
+WmMenuMap* ll_window_menu_map(LaunchMenu* menu) {
+    if (!menu) return nullptr;
+    menu->window_functions = 1;
+    if (menu->map) return menu->map;
+    // The store frees both with std::free.
+    auto* map = static_cast<WmMenuMap*>(std::calloc(1, sizeof(WmMenuMap)));
+    void* entry_buffer = map ? std::calloc(1, WmMenuMapCodes) : nullptr;
+    if (!entry_buffer) {
+        std::free(map);
+        return nullptr;
+    }
+    map->entry_buffer = entry_buffer;
+    fill_map(map, menu);
+    menu->map = map;
+    return map;
+}
+
 void ll_make_ml_window_menu(LaunchMenu* menu) {
     if (!menu || menu->item_count <= 0) return;
-    WmMenuMap map{};
-    map.entry_buffer = MemCalloc(WmMenuMapCodes);
-    if (!map.entry_buffer) return;
-    map.item_count = menu->item_count;
-    for (int32_t& slot : map.index) slot = WmMenuMapNone;
     MLMenu* form = create_form(menu, &wm_menu_activate, &wm_menu_callback);
-    if (!form) {
-        MemFree(map.entry_buffer);
-        return;
-    }
+    if (!form) return;
     // A plain form built earlier stays alive for the cascades made to it.
     MLMenu* earlier = nullptr;
     if (menu->ml_menu) {
@@ -187,19 +205,23 @@ void ll_make_ml_window_menu(LaunchMenu* menu) {
     menu->ml_menu = form;
     LaunchMenu* const outer = building;
     building = menu;
-    fill_entries(form, menu, &map);
+    fill_entries(form, menu, true);
     // A plain form made before this one could not cascade to itself (it was
     // the menu's only form): now it cascades to this one.
     if (earlier && cascades_to_itself(menu)) {
-        fill_entries(earlier, menu, nullptr);
+        fill_entries(earlier, menu, false);
         lay_out(earlier);
     }
     fill_waiting_forms();
     building = outer;
     lay_out(form);
     if (form->pinned) ll_set_pinned_menu_hints(form->pinned);
-    if (menu->map.entry_buffer) MemFree(menu->map.entry_buffer);
-    menu->map = map;
+    // A window menu's map follows its items in place, where frames hold it;
+    // a launcher peer's menu of window functions gets its map now.
+    if (menu->map)
+        fill_map(menu->map, menu);
+    else if (menu->window_functions)
+        ll_window_menu_map(menu);
 }
 
 void ll_make_menus() {

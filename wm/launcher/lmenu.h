@@ -11,12 +11,18 @@ struct LaunchMenu;
 struct MLMenu;
 struct MLObject;
 struct WmFrame;
+struct WmMenuMap;
 
 // The plain form (choices run through menu_cb), unless the menu has one.
 void ll_make_ml_menu(LaunchMenu* menu);
 // The window-menu form (the window manager's activate hook and selection
-// callback) and its map; nothing for a menu without items.
+// callback); nothing for a menu without items. A window menu's map is set
+// from the items again, where it is.
 void ll_make_ml_window_menu(LaunchMenu* menu);
+// Marks the menu a window menu and gives its map from code to entry: made
+// from the items on first use, then kept at the same address for the life
+// of the menu. Null when there is no memory for it.
+WmMenuMap* ll_window_menu_map(LaunchMenu* menu);
 // The window-menu form of every complete menu; a named menu that is not
 // complete is reported.
 void ll_make_menus();

@@ -2,6 +2,7 @@
 // binding records into the store until the end record. The whole stream
 // arrives within one deadline and one byte budget.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -11,7 +12,6 @@
 #include "launcher/screens.h"
 #include "launcher/wire.h"
 #include "toolkit/runtime/messages.h"
-#include "toolkit/runtime/runtime.h"
 #include "wm/launcher/lmenu.h"
 #include "wm/launcher/protocol.h"
 
@@ -31,11 +31,8 @@ int config_message(const char* what) {
     return kFailed;
 }
 
-char* copy_name(const std::string& name) {
-    char* copy = static_cast<char*>(MemMalloc(name.size() + 1));
-    if (copy) std::memcpy(copy, name.c_str(), name.size() + 1);
-    return copy;
-}
+// A copy of a menu's name for the store, which frees it with std::free.
+char* copy_name(const std::string& name) { return strdup(name.c_str()); }
 
 // The store's menus by id while a stream is read, answering as
 // ll_find_menu_id does (the newest menu of an id) without a walk of the
@@ -129,7 +126,7 @@ private:
         if (LaunchMenu* menu = ll_find_menu_root(name.c_str())) return menu;
         char* copy = copy_name(name);
         LaunchMenu* menu = copy ? ids_.made(ll_new_root_menu(copy, id)) : nullptr;
-        if (!menu) MemFree(copy);
+        if (!menu) std::free(copy);
         return menu;
     }
 
@@ -158,7 +155,7 @@ private:
             char* copy = copy_name(name);
             menu = copy ? ids_.made(ll_new_root_menu(copy, id)) : nullptr;
             if (!menu) {
-                MemFree(copy);
+                std::free(copy);
                 msg_print(msg_WM, MSG_NO_PROGRAM, MSG_COMMON_NOMEM, "Launcher", "building menu");
                 return kFailed;
             }

@@ -1,5 +1,8 @@
 // The standard window-menu rows, the menus built from them in the menu
 // store, and the one shared menu per function set.
+#include <cstdlib>
+#include <cstring>
+
 #include "wm/launcher/lmenu.h"
 #include "launcher/menus.h"
 #include "launcher/screens.h"
@@ -63,14 +66,15 @@ bool add_rows(LaunchMenu* menu, unsigned long functions, const WmExtraMenuRow* r
 
 LaunchMenu* wm_menu_create_default_wmenu(unsigned long functions, const WmExtraMenuRow* rows, int count,
                                          const char* name) {
-    char* owned_name = stralloc(name);
+    // The store frees the name with std::free.
+    char* owned_name = name ? strdup(name) : nullptr;
     if (name && !owned_name) return nullptr;
     LaunchMenu* menu = ll_new_root_menu(owned_name, new_id());
     if (!menu) {
-        MemFree(owned_name);
+        std::free(owned_name);
         return nullptr;
     }
-    if (!add_rows(menu, functions, rows, count)) {
+    if (!add_rows(menu, functions, rows, count) || !ll_window_menu_map(menu)) {
         ll_free_menu_root(menu);
         return nullptr;
     }
@@ -112,7 +116,7 @@ void wm_menu_free_wmenu_map(WmMenuMap* map) {
     if (screen && screen->default_menu_map && screen->default_menu_map->entry_buffer == map->entry_buffer &&
         screen->default_menu_map != map)
         return;
-    MemFree(map->entry_buffer);
+    std::free(map->entry_buffer);  // made by the store's standard allocator
     map->entry_buffer = nullptr;
 }
 
@@ -120,8 +124,8 @@ int wm_menu_make_screen_default(WmScreen* screen, unsigned long functions) {
     // The fallback is also the shared menu of its function set (the most
     // common one), and works as a window menu for the frames that get it.
     screen->default_menu = wm_window_menu_for(functions);
-    if (screen->default_menu) screen->default_menu->window_functions = screen->default_menu->held = 1;
+    if (screen->default_menu) screen->default_menu->held = 1;
     screen->default_menu_menu = screen->default_menu ? screen->default_menu->ml_menu : nullptr;
-    screen->default_menu_map = screen->default_menu ? &screen->default_menu->map : nullptr;
+    screen->default_menu_map = ll_window_menu_map(screen->default_menu);
     return screen->default_menu_menu != nullptr;
 }

@@ -17,19 +17,20 @@ struct WmFrame;
 struct WmMenuMap;
 struct WmScreen;
 
-// Builds a new store menu holding the standard rows that `functions`
-// allows, then the extra rows, with its window-menu form; null when the
-// store or the form cannot be made. `name` (copied) names the menu, or null.
+// Builds a new window menu in the store holding the standard rows that
+// `functions` allows, then the extra rows, with its map and window-menu
+// form; null when the store or the form cannot be made. `name` (copied)
+// names the menu, or null.
 LaunchMenu* wm_menu_create_default_wmenu(unsigned long functions, const WmExtraMenuRow* rows, int count,
                                          const char* name);
 // The shared window menu of a function set (made on first use); null when
-// it cannot be made. The caller marks it a window menu.
+// it cannot be made.
 LaunchMenu* wm_window_menu_for(unsigned long functions);
 // The screen's fallback menu with one more reference, its map in *map; null
 // when the screen has none.
 MLMenu* wm_menu_copy_default(WmMenuMap** map);
-// Frees the map's entry buffer (a store menu's map owns it) unless it is the
-// screen's fallback map's.
+// Frees the map's entry buffer ahead of the store, which frees the rest of
+// the map with its menu, unless it is the screen's fallback map's.
 void wm_menu_free_wmenu_map(WmMenuMap* map);
 // Builds the screen's fallback menu, the shared menu of `functions`; 1 when
 // it has a toolkit menu.
