@@ -3,9 +3,11 @@
 // bevel, notches where the corner handles end, and sunken lines around the
 // title bar and the client).
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/drawing/bevel_rects.h"
 #include "toolkit/drawing/drawing.h"
 #include "toolkit/events/events.h"
 #include "wm/frame/frame.h"
@@ -79,9 +81,25 @@ void add_inner_lines(Segments& dark, Segments& light, const WmFrame* frame) {
     }
 }
 
-void draw_segments(Display* display, Window window, const MLGCRec* gc, const Segments& list) {
-    if (gc && !list.empty())
-        XDrawSegments(display, window, gc->gc, const_cast<XSegment*>(list.data()), static_cast<int>(list.size()));
+// Lines one pixel wide, as the rectangles a thin line covers (both ends
+// drawn), so that they go out with the bevel's rectangles of their colour.
+void add_rects(std::vector<XRectangle>& rects, const Segments& lines) {
+    for (const XSegment& line : lines)
+        rects.push_back({std::min(line.x1, line.x2), std::min(line.y1, line.y2),
+                         static_cast<unsigned short>(std::abs(line.x2 - line.x1) + 1),
+                         static_cast<unsigned short>(std::abs(line.y2 - line.y1) + 1)});
+}
+
+void fill(Display* display, Window window, const MLGCRec* gc, const std::vector<XRectangle>& rects) {
+    if (gc && !rects.empty())
+        XFillRectangles(display, window, gc->gc, const_cast<XRectangle*>(rects.data()), static_cast<int>(rects.size()));
+}
+
+// The outer bevel's thickness; 0 for none.
+int bevel_thickness(const WmFrame* frame) {
+    const int bw = frame->border_width, hw = frame->connection->common.highlightWidth;
+    if (bw <= 0) return 0;
+    return hw + 1 < bw ? hw : (bw > 2 ? 2 : 0);
 }
 
 }  // namespace
@@ -145,19 +163,37 @@ void wm_frame_draw_border(WmFrame* frame) {
     MLGCRec* bottom = look && look->bottom_gc ? look->bottom_gc : conn->bottom_shadow_gc;
 
     const int bw = frame->border_width, w = frame->width, h = frame->height;
-    Segments dark, light;
+    // Three fills: the bevel's dark bands, then everything light, then the
+    // dark lines, which cross the light bands where a notch cuts them.
+    std::vector<XRectangle> dark_bands, light;
+    Segments dark_lines, light_lines;
     if (bw > 0) {
-        const int hw = conn->common.highlightWidth;
-        const int t = hw + 1 < bw ? hw : (bw > 2 ? 2 : 0);
-        if (t > 0) MLDrawBorder(conn, window, 0, 0, w, h, t, top, bottom);
+        MLBorderRects(0, 0, w, h, bevel_thickness(frame), &light, &dark_bands);
         const bool inner = bw > 2;
-        if (has_handles(frame)) add_notches(dark, light, w, h, inner ? bw - 1 : bw, frame->corner_size);
-        if (inner) add_inner_lines(dark, light, frame);
+        if (has_handles(frame)) add_notches(dark_lines, light_lines, w, h, inner ? bw - 1 : bw, frame->corner_size);
+        if (inner) add_inner_lines(dark_lines, light_lines, frame);
     } else if (frame->title_height > 0) {
         const int y = frame->title_height;
-        add(dark, 0, y, w - 1, y);
-        add(light, 0, y + 1, w - 1, y + 1);
+        add(dark_lines, 0, y, w - 1, y);
+        add(light_lines, 0, y + 1, w - 1, y + 1);
     }
-    draw_segments(display, window, bottom, dark);
-    draw_segments(display, window, top, light);
+    std::vector<XRectangle> dark;
+    add_rects(light, light_lines);
+    add_rects(dark, dark_lines);
+    fill(display, window, bottom, dark_bands);
+    fill(display, window, top, light);
+    fill(display, window, bottom, dark);
+}
+
+void wm_frame_repaint_border(WmFrame* frame) {
+    if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
+    // The bevel covers its band whole: only the inside of it is cleared.
+    const int t = MLBorderThickness(frame->width, frame->height, bevel_thickness(frame));
+    const int width = frame->width - 2 * t, height = frame->height - 2 * t;
+    if (t > 0 && width > 0 && height > 0)
+        XClearArea(frame->connection->display, frame->window, t, t, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height), False);
+    else
+        XClearWindow(frame->connection->display, frame->window);
+    wm_frame_draw_border(frame);
 }
