@@ -4,6 +4,7 @@
 // title bar and the client).
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "toolkit/display/connection.h"
@@ -90,6 +91,37 @@ void add_rects(std::vector<XRectangle>& rects, const Segments& lines) {
                          static_cast<unsigned short>(std::abs(line.y2 - line.y1) + 1)});
 }
 
+// What is left of `from` outside `cut`, appended to `out`: up to four
+// pieces (above, below, left and right of the cut).
+void subtract(const XRectangle& from, const XRectangle& cut, std::vector<XRectangle>& out) {
+    const int x1 = from.x, y1 = from.y, x2 = from.x + from.width, y2 = from.y + from.height;
+    const int cx1 = std::max<int>(x1, cut.x), cy1 = std::max<int>(y1, cut.y);
+    const int cx2 = std::min<int>(x2, cut.x + cut.width), cy2 = std::min<int>(y2, cut.y + cut.height);
+    if (cx1 >= cx2 || cy1 >= cy2) {
+        out.push_back(from);
+        return;
+    }
+    auto piece = [&](int x, int y, int right, int bottom) {
+        if (right > x && bottom > y)
+            out.push_back({static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(right - x),
+                           static_cast<unsigned short>(bottom - y)});
+    };
+    piece(x1, y1, x2, cy1);
+    piece(x1, cy2, x2, y2);
+    piece(x1, cy1, cx1, cy2);
+    piece(cx2, cy1, x2, cy2);
+}
+
+// The rectangles with every cut taken out of them.
+std::vector<XRectangle> without(std::vector<XRectangle> rects, const std::vector<XRectangle>& cuts) {
+    for (const XRectangle& cut : cuts) {
+        std::vector<XRectangle> left;
+        for (const XRectangle& rect : rects) subtract(rect, cut, left);
+        rects.swap(left);
+    }
+    return rects;
+}
+
 void fill(Display* display, Window window, const MLGCRec* gc, const std::vector<XRectangle>& rects) {
     if (gc && !rects.empty())
         XFillRectangles(display, window, gc->gc, const_cast<XRectangle*>(rects.data()), static_cast<int>(rects.size()));
@@ -163,12 +195,13 @@ void wm_frame_draw_border(WmFrame* frame) {
     MLGCRec* bottom = look && look->bottom_gc ? look->bottom_gc : conn->bottom_shadow_gc;
 
     const int bw = frame->border_width, w = frame->width, h = frame->height;
-    // Three fills: the bevel's dark bands, then everything light, then the
-    // dark lines, which cross the light bands where a notch cuts them.
-    std::vector<XRectangle> dark_bands, light;
+    // Two fills, dark then light. The dark lines cross the bevel's light
+    // bands where a notch cuts them, so the light fill leaves them out; what
+    // else is light goes over the dark bands, as it must.
+    std::vector<XRectangle> dark, light_bands;
     Segments dark_lines, light_lines;
     if (bw > 0) {
-        MLBorderRects(0, 0, w, h, bevel_thickness(frame), &light, &dark_bands);
+        MLBorderRects(0, 0, w, h, bevel_thickness(frame), &light_bands, &dark);
         const bool inner = bw > 2;
         if (has_handles(frame)) add_notches(dark_lines, light_lines, w, h, inner ? bw - 1 : bw, frame->corner_size);
         if (inner) add_inner_lines(dark_lines, light_lines, frame);
@@ -177,12 +210,13 @@ void wm_frame_draw_border(WmFrame* frame) {
         add(dark_lines, 0, y, w - 1, y);
         add(light_lines, 0, y + 1, w - 1, y + 1);
     }
-    std::vector<XRectangle> dark;
+    std::vector<XRectangle> cuts;
+    add_rects(cuts, dark_lines);
+    std::vector<XRectangle> light = without(std::move(light_bands), cuts);
+    dark.insert(dark.end(), cuts.begin(), cuts.end());
     add_rects(light, light_lines);
-    add_rects(dark, dark_lines);
-    fill(display, window, bottom, dark_bands);
-    fill(display, window, top, light);
     fill(display, window, bottom, dark);
+    fill(display, window, top, light);
 }
 
 void wm_frame_repaint_border(WmFrame* frame) {
