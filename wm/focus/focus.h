@@ -47,9 +47,6 @@ void wm_window_maximize(WmFrame* frame);
 // The focused or unfocused look. Icons get the look's background and are
 // exposed, so that the icon module draws them again.
 void wm_frame_highlight(WmFrame* frame, int focused);
-// The look's backgrounds and shadow GCs without drawing: for a frame about
-// to be mapped, which the server then paints in that look.
-void wm_frame_set_look(WmFrame* frame, int focused);
 // A title-bar button shows this glyph (set and painted when it changes).
 void wm_frame_show_glyph(MLObject* button, Pixmap glyph);
 void wm_icon_highlight(MLObject* icon, int focused);

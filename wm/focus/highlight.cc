@@ -112,11 +112,6 @@ void wm_frame_highlight(WmFrame* frame, int focused) {
     restyle_frame(frame, focused, wm_frame_shown(frame));
 }
 
-void wm_frame_set_look(WmFrame* frame, int focused) {
-    if (!frame || !wm_sinfo || !wm_conn) return;
-    restyle_frame(frame, focused, false);
-}
-
 void wm_frame_show_glyph(MLObject* button, Pixmap glyph) {
     if (!wm_conn || !set_glyph(wm_conn->display, button, glyph)) return;
     XClearWindow(wm_conn->display, button->window);

@@ -145,11 +145,6 @@ void wm_deiconify(WmFrame* frame) {
     XMapWindow(display, frame->client);
     wm_frame_setup_map(frame);
     const int hidden = wm_dynamics_temporary_control(0);
-    // The click policy focuses the frame as it comes back: it is mapped in
-    // the focused look, so that the mapping paints the buttons that get no
-    // Expose once, in the look they keep.
-    const bool focus_now = wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK;
-    if (focus_now) wm_frame_set_look(frame, 1);
     XMapRaised(display, frame->window);
     if (icon && icon->window && shown_while_iconic(icon)) {
         XUnmapWindow(display, icon->window);
@@ -159,11 +154,7 @@ void wm_deiconify(WmFrame* frame) {
     }
     set_sensitive(frame->minimize_button, true);
     wm_frame_set_wm_state(frame, NormalState);
-    if (focus_now) {
-        wm_window_focus(frame, 0, CurrentTime, 1, 1);
-        // Refused (a modal dialogue blocks it): the unfocused look after all.
-        if (wm_sinfo->focus_owner != frame) wm_frame_highlight(frame, 0);
-    }
+    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK) wm_window_focus(frame, 0, CurrentTime, 1, 1);
     if (!wm_resources.transientLenience) wm_icon_show_transients(frame);
     wm_window_refocus_pointer(CurrentTime);
     // A box icon that stays takes the normal look; one unmapped draws nothing.
