@@ -29,10 +29,14 @@ void fill(Display* display, Drawable drawable, const MLGCRec* gc, const std::vec
 
 }  // namespace
 
+int MLBorderThickness(int width, int height, int t) {
+    while (t > 0 && (2 * t > width || 2 * t > height)) t /= 2;
+    return t > 0 ? t : 0;
+}
+
 bool MLBorderRects(int x, int y, int width, int height, int t, std::vector<XRectangle>* top_left,
                    std::vector<XRectangle>* bottom_right) {
-    if (t <= 0) return false;
-    while (t > 0 && (2 * t > width || 2 * t > height)) t /= 2;
+    t = MLBorderThickness(width, height, t);
     if (t <= 0) return false;
     bottom_right->push_back(rect(x, y + height - t, width, t));
     bottom_right->push_back(rect(x + width - t, y, t, height - t));

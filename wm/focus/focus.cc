@@ -37,7 +37,6 @@ void give_frame_focus(WmFrame* frame, Time time, int set_focus) {
         note_focus_serial(display);
         if (set_focus) XSetInputFocus(display, frame->client, RevertToPointerRoot, CurrentTime);
     }
-    wm_frame_highlight(frame, 1);
     wm_colormap_install(frame);
 }
 
@@ -88,6 +87,9 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
         wm_window_link_root_list(frame);
     }
     if (frame ? frame->autoraise : wm_resources.focusAutoRaise) wm_window_raise(object);
+    // The focused look is drawn last in the flush: the focus and the
+    // raising, which the user waits on, reach the server first.
+    if (frame) wm_frame_highlight(frame, 1);
     return 1;
 }
 

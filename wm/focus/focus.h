@@ -47,6 +47,8 @@ void wm_window_maximize(WmFrame* frame);
 // The focused or unfocused look. Icons get the look's background and are
 // exposed, so that the icon module draws them again.
 void wm_frame_highlight(WmFrame* frame, int focused);
+// A title-bar button shows this glyph (set and painted when it changes).
+void wm_frame_show_glyph(MLObject* button, Pixmap glyph);
 void wm_icon_highlight(MLObject* icon, int focused);
 
 // Looks ahead in the event queue without taking anything.

@@ -24,55 +24,97 @@ void set_background(Display* display, Window window, Pixmap pixmap) {
     XChangeWindowAttributes(display, window, mask, &attributes);
 }
 
-void set_glyph(Display* display, MLObject* button, Pixmap glyph) {
-    if (button && button->window) XSetWindowBackgroundPixmap(display, button->window, glyph);
+// A title-bar button's glyph is its whole look: the glyph holds the look's
+// raised bevel over the whole square. A button keeps the pixmap it shows in
+// its record, so that a look it already shows is neither set nor painted
+// again.
+bool set_glyph(Display* display, MLObject* widget, Pixmap glyph) {
+    auto* button = static_cast<MLButton*>(widget);
+    if (!button || !button->window || button->background_pixmap == glyph) return false;
+    button->background_pixmap = glyph;
+    XSetWindowBackgroundPixmap(display, button->window, glyph);
+    return true;
+}
+
+// At rest, at the glyph's size and with the glyph's bevel width, a button
+// shows exactly its glyph: the server repaints it from the background, and
+// nothing need be drawn over it.
+bool shows_glyph_whole(const WmFrame* frame, const MLObject* widget) {
+    const auto* button = static_cast<const MLButton*>(widget);
+    return !button->label && !(button->button_flags & MLButtonPressed) && button->width == frame->title_height &&
+           button->height == frame->title_height && button->shadow_width == frame->connection->common.shadowWidth;
+}
+
+// New shadow GCs redraw each button over its new background. A hidden frame
+// only keeps them for its next showing, and a button not exposed since its
+// frame was mapped again draws on that Expose.
+void restyle_button(MLObject* widget, const WmLook& look, bool draw) {
+    if (!draw || !(widget->flags & MLObjectExposed)) {
+        MLStoreButtonShadowGCs(widget, look.top_gc, look.bottom_gc);
+        return;
+    }
+    MLArg args[] = {{MLArgButtonBottomGC, reinterpret_cast<intptr_t>(look.bottom_gc)},
+                    {MLArgButtonTopGC, reinterpret_cast<intptr_t>(look.top_gc)}};
+    MLSetButton(widget, args, 2);
+}
+
+void restyle_glyph_button(WmFrame* frame, MLObject* widget, Pixmap glyph, const WmLook& look, bool draw) {
+    if (!widget) return;
+    Display* display = wm_conn->display;
+    const bool changed = set_glyph(display, widget, glyph);
+    if (draw && shows_glyph_whole(frame, widget)) {
+        MLStoreButtonShadowGCs(widget, look.top_gc, look.bottom_gc);
+        if (changed && (widget->flags & MLObjectExposed)) XClearWindow(display, widget->window);
+        return;
+    }
+    restyle_button(widget, look, draw);
+}
+
+// The look's backgrounds and shadow GCs; with `draw`, the shown frame is
+// painted in the new look at once.
+void restyle_frame(WmFrame* frame, int focused, bool draw) {
+    WmFocusBatch batch(false);
+    const WmLook& look = focused ? wm_sinfo->focused : wm_sinfo->unfocused;
+    Display* display = wm_conn->display;
+    if (frame->title_height) {
+        restyle_glyph_button(frame, frame->menu_button, look.menu_glyph, look, draw);
+        restyle_glyph_button(frame, frame->pin_button,
+                             (frame->frame_flags & WM_FRAME_PINNED) ? look.pin_in_glyph : look.pin_out_glyph, look,
+                             draw);
+        if (MLObject* title = frame->title_button; title && title->window) {
+            if (focused || wm_resources.fillTitles)
+                set_background(display, title->window, look.background_pixmap);
+            else
+                XSetWindowBackground(display, title->window, wm_conn->background_pixel);
+            restyle_button(title, look, draw);
+        }
+        restyle_glyph_button(frame, frame->minimize_button, look.minimize_glyph, look, draw);
+        restyle_glyph_button(frame, frame->maximize_button,
+                             frame->state == WM_STATE_MAXIMIZED ? look.restore_glyph : look.maximize_glyph, look, draw);
+    }
+    if (wm_resources.flashBorders || !frame->title_height) {
+        if (frame->window) set_background(display, frame->window, look.background_pixmap);
+        // The new background shows at once; the border is drawn over it now
+        // when the frame has been exposed, else by its coming Expose.
+        if (frame->border_width > 0 && frame->window && draw) {
+            if (frame->flags & MLObjectExposed)
+                wm_frame_repaint_border(frame);
+            else
+                XClearWindow(display, frame->window);
+        }
+    }
 }
 
 }  // namespace
 
 void wm_frame_highlight(WmFrame* frame, int focused) {
     if (!frame || !wm_sinfo || !wm_conn) return;
-    WmFocusBatch batch(false);
-    const WmLook& look = focused ? wm_sinfo->focused : wm_sinfo->unfocused;
-    Display* display = wm_conn->display;
-    const bool shown = wm_frame_shown(frame);
-    if (frame->title_height) {
-        set_glyph(display, frame->menu_button, look.menu_glyph);
-        set_glyph(display, frame->pin_button,
-                  (frame->frame_flags & WM_FRAME_PINNED) ? look.pin_in_glyph : look.pin_out_glyph);
-        if (MLObject* title = frame->title_button; title && title->window) {
-            if (focused || wm_resources.fillTitles)
-                set_background(display, title->window, look.background_pixmap);
-            else
-                XSetWindowBackground(display, title->window, wm_conn->background_pixel);
-        }
-        set_glyph(display, frame->minimize_button, look.minimize_glyph);
-        set_glyph(display, frame->maximize_button,
-                  frame->state == WM_STATE_MAXIMIZED ? look.restore_glyph : look.maximize_glyph);
-        // New shadow GCs redraw each button over its new background. A
-        // hidden frame only keeps them for its next showing, and a button
-        // not exposed since its frame was mapped again draws on that Expose.
-        for (MLObject* widget : {frame->menu_button, frame->pin_button, frame->title_button, frame->minimize_button,
-                                 frame->maximize_button}) {
-            if (!widget) continue;
-            if (!shown || !(widget->flags & MLObjectExposed)) {
-                MLStoreButtonShadowGCs(widget, look.top_gc, look.bottom_gc);
-                continue;
-            }
-            MLArg args[] = {{MLArgButtonBottomGC, reinterpret_cast<intptr_t>(look.bottom_gc)},
-                            {MLArgButtonTopGC, reinterpret_cast<intptr_t>(look.top_gc)}};
-            MLSetButton(widget, args, 2);
-        }
-    }
-    if (wm_resources.flashBorders || !frame->title_height) {
-        if (frame->window) set_background(display, frame->window, look.background_pixmap);
-        // The new background shows at once; the border is drawn over it now
-        // when the frame has been exposed, else by its coming Expose.
-        if (frame->border_width > 0 && frame->window && shown) {
-            XClearWindow(display, frame->window);
-            if (frame->flags & MLObjectExposed) wm_frame_draw_border(frame);
-        }
-    }
+    restyle_frame(frame, focused, wm_frame_shown(frame));
+}
+
+void wm_frame_show_glyph(MLObject* button, Pixmap glyph) {
+    if (!wm_conn || !set_glyph(wm_conn->display, button, glyph)) return;
+    XClearWindow(wm_conn->display, button->window);
 }
 
 void wm_icon_highlight(MLObject* icon, int focused) {

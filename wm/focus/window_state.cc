@@ -23,10 +23,7 @@ void wm_window_set_state(WmFrame* frame, int state) {
     MLObject* button = frame->maximize_button;
     if (!button || !button->window || !wm_sinfo) return;
     const WmLook& look = wm_sinfo->focus_owner == frame ? wm_sinfo->focused : wm_sinfo->unfocused;
-    Display* display = button->connection->display;
-    XSetWindowBackgroundPixmap(display, button->window,
-                               state == WM_STATE_MAXIMIZED ? look.restore_glyph : look.maximize_glyph);
-    XClearWindow(display, button->window);
+    wm_frame_show_glyph(button, state == WM_STATE_MAXIMIZED ? look.restore_glyph : look.maximize_glyph);
 }
 
 void wm_window_restore(WmFrame* frame) {

@@ -302,6 +302,9 @@ void wm_resize_draw_handles(WmFrame* frame);
 // The same drawing without taking the queued exposures: looking at the
 // event queue flushes, and a batched focus change must go out in one flush.
 void wm_frame_draw_border(WmFrame* frame);
+// The border of an exposed frame in a new background: what the bevel leaves
+// shows the background again, and the border is drawn over it.
+void wm_frame_repaint_border(WmFrame* frame);
 extern MLClassRec wmMoveButtonClassRec;
 MLObject* wm_move_create_button(MLObject* parent, MLArg* args, int count);
 void wm_movebutton_grab_pointer(MLObject* object, int with_cursor);

@@ -29,11 +29,7 @@ MLObject* wm_pin_button_cb(MLObject* button, XEvent*, intptr_t) {
     wm_frame_write_pin_state(frame);
     const WmLook& look = wm_sinfo->focus_owner == frame ? wm_sinfo->focused : wm_sinfo->unfocused;
     const Pixmap glyph = (frame->frame_flags & WM_FRAME_PINNED) ? look.pin_in_glyph : look.pin_out_glyph;
-    if (button->window) {
-        Display* display = button->connection->display;
-        XSetWindowBackgroundPixmap(display, button->window, glyph);
-        XClearWindow(display, button->window);
-    }
+    wm_frame_show_glyph(button, glyph);
     return button;
 }
 

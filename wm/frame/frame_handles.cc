@@ -3,9 +3,12 @@
 // bevel, notches where the corner handles end, and sunken lines around the
 // title bar and the client).
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "toolkit/display/connection.h"
+#include "toolkit/drawing/bevel_rects.h"
 #include "toolkit/drawing/drawing.h"
 #include "toolkit/events/events.h"
 #include "wm/frame/frame.h"
@@ -79,9 +82,56 @@ void add_inner_lines(Segments& dark, Segments& light, const WmFrame* frame) {
     }
 }
 
-void draw_segments(Display* display, Window window, const MLGCRec* gc, const Segments& list) {
-    if (gc && !list.empty())
-        XDrawSegments(display, window, gc->gc, const_cast<XSegment*>(list.data()), static_cast<int>(list.size()));
+// Lines one pixel wide, as the rectangles a thin line covers (both ends
+// drawn), so that they go out with the bevel's rectangles of their colour.
+void add_rects(std::vector<XRectangle>& rects, const Segments& lines) {
+    for (const XSegment& line : lines)
+        rects.push_back({std::min(line.x1, line.x2), std::min(line.y1, line.y2),
+                         static_cast<unsigned short>(std::abs(line.x2 - line.x1) + 1),
+                         static_cast<unsigned short>(std::abs(line.y2 - line.y1) + 1)});
+}
+
+// What is left of `from` outside `cut`, appended to `out`: up to four
+// pieces (above, below, left and right of the cut).
+void subtract(const XRectangle& from, const XRectangle& cut, std::vector<XRectangle>& out) {
+    const int x1 = from.x, y1 = from.y, x2 = from.x + from.width, y2 = from.y + from.height;
+    const int cx1 = std::max<int>(x1, cut.x), cy1 = std::max<int>(y1, cut.y);
+    const int cx2 = std::min<int>(x2, cut.x + cut.width), cy2 = std::min<int>(y2, cut.y + cut.height);
+    if (cx1 >= cx2 || cy1 >= cy2) {
+        out.push_back(from);
+        return;
+    }
+    auto piece = [&](int x, int y, int right, int bottom) {
+        if (right > x && bottom > y)
+            out.push_back({static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(right - x),
+                           static_cast<unsigned short>(bottom - y)});
+    };
+    piece(x1, y1, x2, cy1);
+    piece(x1, cy2, x2, y2);
+    piece(x1, cy1, cx1, cy2);
+    piece(cx2, cy1, x2, cy2);
+}
+
+// The rectangles with every cut taken out of them.
+std::vector<XRectangle> without(std::vector<XRectangle> rects, const std::vector<XRectangle>& cuts) {
+    for (const XRectangle& cut : cuts) {
+        std::vector<XRectangle> left;
+        for (const XRectangle& rect : rects) subtract(rect, cut, left);
+        rects.swap(left);
+    }
+    return rects;
+}
+
+void fill(Display* display, Window window, const MLGCRec* gc, const std::vector<XRectangle>& rects) {
+    if (gc && !rects.empty())
+        XFillRectangles(display, window, gc->gc, const_cast<XRectangle*>(rects.data()), static_cast<int>(rects.size()));
+}
+
+// The outer bevel's thickness; 0 for none.
+int bevel_thickness(const WmFrame* frame) {
+    const int bw = frame->border_width, hw = frame->connection->common.highlightWidth;
+    if (bw <= 0) return 0;
+    return hw + 1 < bw ? hw : (bw > 2 ? 2 : 0);
 }
 
 }  // namespace
@@ -145,19 +195,39 @@ void wm_frame_draw_border(WmFrame* frame) {
     MLGCRec* bottom = look && look->bottom_gc ? look->bottom_gc : conn->bottom_shadow_gc;
 
     const int bw = frame->border_width, w = frame->width, h = frame->height;
-    Segments dark, light;
+    // Two fills, dark then light. The dark lines cross the bevel's light
+    // bands where a notch cuts them, so the light fill leaves them out; what
+    // else is light goes over the dark bands, as it must.
+    std::vector<XRectangle> dark, light_bands;
+    Segments dark_lines, light_lines;
     if (bw > 0) {
-        const int hw = conn->common.highlightWidth;
-        const int t = hw + 1 < bw ? hw : (bw > 2 ? 2 : 0);
-        if (t > 0) MLDrawBorder(conn, window, 0, 0, w, h, t, top, bottom);
+        MLBorderRects(0, 0, w, h, bevel_thickness(frame), &light_bands, &dark);
         const bool inner = bw > 2;
-        if (has_handles(frame)) add_notches(dark, light, w, h, inner ? bw - 1 : bw, frame->corner_size);
-        if (inner) add_inner_lines(dark, light, frame);
+        if (has_handles(frame)) add_notches(dark_lines, light_lines, w, h, inner ? bw - 1 : bw, frame->corner_size);
+        if (inner) add_inner_lines(dark_lines, light_lines, frame);
     } else if (frame->title_height > 0) {
         const int y = frame->title_height;
-        add(dark, 0, y, w - 1, y);
-        add(light, 0, y + 1, w - 1, y + 1);
+        add(dark_lines, 0, y, w - 1, y);
+        add(light_lines, 0, y + 1, w - 1, y + 1);
     }
-    draw_segments(display, window, bottom, dark);
-    draw_segments(display, window, top, light);
+    std::vector<XRectangle> cuts;
+    add_rects(cuts, dark_lines);
+    std::vector<XRectangle> light = without(std::move(light_bands), cuts);
+    dark.insert(dark.end(), cuts.begin(), cuts.end());
+    add_rects(light, light_lines);
+    fill(display, window, bottom, dark);
+    fill(display, window, top, light);
+}
+
+void wm_frame_repaint_border(WmFrame* frame) {
+    if (!frame || !frame->window || !frame->connection || !frame->connection->display) return;
+    // The bevel covers its band whole: only the inside of it is cleared.
+    const int t = MLBorderThickness(frame->width, frame->height, bevel_thickness(frame));
+    const int width = frame->width - 2 * t, height = frame->height - 2 * t;
+    if (t > 0 && width > 0 && height > 0)
+        XClearArea(frame->connection->display, frame->window, t, t, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height), False);
+    else
+        XClearWindow(frame->connection->display, frame->window);
+    wm_frame_draw_border(frame);
 }
