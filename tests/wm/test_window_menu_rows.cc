@@ -34,10 +34,6 @@ protected:
         LaunchScr = Scr = static_cast<LaunchScreen*>(std::calloc(1, sizeof(LaunchScreen)));
     }
     void TearDown() override {
-        // The window manager may free a map's buffer before the store frees
-        // the menu with the rest of its map.
-        if (LaunchScr)
-            for (LaunchMenu* menu = LaunchScr->menus; menu; menu = menu->next) wm_menu_free_wmenu_map(menu->map);
         ll_free_menus_and_keys();
         std::free(LaunchScr);
         LaunchScr = Scr = nullptr;

@@ -21,13 +21,13 @@ XRectangle rect(int x, int y, int width, int height) {
             static_cast<unsigned short>(height)};
 }
 
-void fill(Display* display, Drawable drawable, const MLGCRec* gc, const std::vector<XRectangle>& rects) {
+}  // namespace
+
+void MLFillRects(Display* display, Drawable drawable, const MLGCRec* gc, const std::vector<XRectangle>& rects) {
     if (gc && gc->gc && !rects.empty())
         XFillRectangles(display, drawable, gc->gc, const_cast<XRectangle*>(rects.data()),
                         static_cast<int>(rects.size()));
 }
-
-}  // namespace
 
 int MLBorderThickness(int width, int height, int t) {
     while (t > 0 && (2 * t > width || 2 * t > height)) t /= 2;
@@ -59,8 +59,8 @@ void MLDrawBorder(MLConnection* conn, Drawable drawable, int x, int y, int width
     if (!MLBorderRects(x, y, width, height, t, &light, &dark)) return;
     if (!top_left) top_left = conn->top_shadow_gc;
     if (!bottom_right) bottom_right = conn->bottom_shadow_gc;
-    fill(conn->display, drawable, bottom_right, dark);
-    fill(conn->display, drawable, top_left, light);
+    MLFillRects(conn->display, drawable, bottom_right, dark);
+    MLFillRects(conn->display, drawable, top_left, light);
 }
 
 void MLDrawDoubleBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int t,
@@ -93,11 +93,11 @@ MLObject* MLDrawLine(MLObject* object, int horizontal, int x, int y, int width, 
     if (!second) second = conn->bottom_shadow_gc;
     Display* display = conn->display;
     if (horizontal) {
-        fill(display, object->window, first, {rect(x, y, width, height / 2)});
-        fill(display, object->window, second, {rect(x, y + height / 2, width, height - height / 2)});
+        MLFillRects(display, object->window, first, {rect(x, y, width, height / 2)});
+        MLFillRects(display, object->window, second, {rect(x, y + height / 2, width, height - height / 2)});
     } else {
-        fill(display, object->window, first, {rect(x, y, width / 2, height)});
-        fill(display, object->window, second, {rect(x + width / 2, y, width - width / 2, height)});
+        MLFillRects(display, object->window, first, {rect(x, y, width / 2, height)});
+        MLFillRects(display, object->window, second, {rect(x + width / 2, y, width - width / 2, height)});
     }
     return object;
 }

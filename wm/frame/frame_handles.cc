@@ -122,11 +122,6 @@ std::vector<XRectangle> without(std::vector<XRectangle> rects, const std::vector
     return rects;
 }
 
-void fill(Display* display, Window window, const MLGCRec* gc, const std::vector<XRectangle>& rects) {
-    if (gc && !rects.empty())
-        XFillRectangles(display, window, gc->gc, const_cast<XRectangle*>(rects.data()), static_cast<int>(rects.size()));
-}
-
 // The outer bevel's thickness; 0 for none.
 int bevel_thickness(const WmFrame* frame) {
     const int bw = frame->border_width, hw = frame->connection->common.highlightWidth;
@@ -215,8 +210,8 @@ void wm_frame_draw_border(WmFrame* frame) {
     std::vector<XRectangle> light = without(std::move(light_bands), cuts);
     dark.insert(dark.end(), cuts.begin(), cuts.end());
     add_rects(light, light_lines);
-    fill(display, window, bottom, dark);
-    fill(display, window, top, light);
+    MLFillRects(display, window, bottom, dark);
+    MLFillRects(display, window, top, light);
 }
 
 void wm_frame_repaint_border(WmFrame* frame) {

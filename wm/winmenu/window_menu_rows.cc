@@ -110,16 +110,6 @@ MLMenu* wm_menu_copy_default(WmMenuMap** map) {
     return MLRefMenu(screen->default_menu_menu);
 }
 
-void wm_menu_free_wmenu_map(WmMenuMap* map) {
-    if (!map || !map->entry_buffer) return;
-    const WmScreen* screen = wm_sinfo;
-    if (screen && screen->default_menu_map && screen->default_menu_map->entry_buffer == map->entry_buffer &&
-        screen->default_menu_map != map)
-        return;
-    std::free(map->entry_buffer);  // made by the store's standard allocator
-    map->entry_buffer = nullptr;
-}
-
 int wm_menu_make_screen_default(WmScreen* screen, unsigned long functions) {
     // The fallback is also the shared menu of its function set (the most
     // common one), and works as a window menu for the frames that get it.

@@ -29,9 +29,6 @@ LaunchMenu* wm_window_menu_for(unsigned long functions);
 // The screen's fallback menu with one more reference, its map in *map; null
 // when the screen has none.
 MLMenu* wm_menu_copy_default(WmMenuMap** map);
-// Frees the map's entry buffer ahead of the store, which frees the rest of
-// the map with its menu, unless it is the screen's fallback map's.
-void wm_menu_free_wmenu_map(WmMenuMap* map);
 // Builds the screen's fallback menu, the shared menu of `functions`; 1 when
 // it has a toolkit menu.
 int wm_menu_make_screen_default(WmScreen* screen, unsigned long functions);
