@@ -37,6 +37,11 @@ protected:
         second = framed_client(transient_of(leader, {"--name", "t2", "--geometry", "100x50+160+120"}));
         other = framed_client({"--name", "other", "--geometry", "200x100+700+400"});
         click_client(other);
+        // The window manager holds the click under its focus grab until it
+        // lets it go on to the client, just before it sets the focus. A
+        // second click sent while the first is still held was seen to lose
+        // the first's release, so the next click waits for the focus.
+        ASSERT_TRUE(focus_becomes(other.window)) << wm->stderr_text();
         ASSERT_TRUE(qortest::wait_until([&] { return on_top(other.view.frame); }, 10s)) << wm->stderr_text();
     }
 
