@@ -1,5 +1,5 @@
 // What /proc tells of a process the benchmarks run: the processor time it
-// has used and the "Key: N kB" figures of its status and memory files.
+// has used and its peak memory.
 #pragma once
 
 #include <sys/types.h>
@@ -13,24 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+#include "tests/support/proc_status.h"
 
-// The figure of every line of /proc/<pid>/<file> that starts with one of
-// `keys` and a colon, summed; none when no line does.
-inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-    std::string line;
-    double total = 0;
-    bool found = false;
-    while (std::getline(in, line)) {
-        for (const std::string& key : keys) {
-            if (line.rfind(key + ":", 0) != 0) continue;
-            total += std::atof(line.c_str() + key.size() + 1);
-            found = true;
-        }
-    }
-    return found ? std::optional<double>(total) : std::nullopt;
-}
+namespace bench {
 
 // The user and system time of a process so far, in seconds.
 inline double cpu_seconds(pid_t pid) {
@@ -51,6 +36,6 @@ inline double cpu_seconds(pid_t pid) {
 }
 
 // The peak resident set of a process, in kB; 0 when unknown.
-inline long peak_kb(pid_t pid) { return static_cast<long>(proc_kb(pid, "status", {"VmHWM"}).value_or(0)); }
+inline long peak_kb(pid_t pid) { return static_cast<long>(qortest::proc_kb(pid, "status", {"VmHWM"}).value_or(0)); }
 
 }  // namespace bench

@@ -68,7 +68,7 @@ inline void stop(std::unique_ptr<qortest::Process> wm, Display* display) {
     qortest::wait_until([&] { return !qorwm_test::root_redirect_taken(display); }, 10s, 1ms);
 }
 
-using bench::proc_kb;
+using qortest::proc_kb;
 
 // The processor time a process's main thread has used so far, in
 // milliseconds (the scheduler's own count, to the nanosecond): all of it

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/peers/udm_client.h"
+#include "tests/support/proc_status.h"
 
 namespace {
 
@@ -107,14 +108,6 @@ void drive(std::vector<Conn>& conns, const udm::Bytes& request, std::atomic<bool
     ::close(ep);
 }
 
-long resident_kb(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -162,7 +155,7 @@ int main(int argc, char** argv) {
         c.fd = connect_to(o.port);
         groups[i % o.threads].push_back(c);
     }
-    long rss = o.pid ? resident_kb(o.pid) : -1;
+    long rss = o.pid ? qortest::status_kb(o.pid, "VmRSS") : -1;
 
     udm::Bytes request = udm::request(static_cast<uint8_t>(o.type));
     std::atomic<bool> stop{false};
@@ -177,7 +170,7 @@ int main(int argc, char** argv) {
     stop = true;
     auto end = Clock::now();
     for (auto& t : threads) t.join();
-    if (o.pid && rss < 0) rss = resident_kb(o.pid);
+    if (o.pid && rss < 0) rss = qortest::status_kb(o.pid, "VmRSS");
 
     std::vector<uint32_t> all;
     for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());

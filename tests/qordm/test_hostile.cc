@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include "tests/qordm/qordm_session.h"
+#include "tests/support/proc_status.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ using namespace qordmtest;
 using udm::Bytes;
 
 const Bytes kVersionReply{1, 0, 0, 2, 1, 0, 0, 0};
-
-// Resident memory of a process in kilobytes.
-long resident_kb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 void expect_served(const Daemon& daemon, std::chrono::milliseconds deadline = 5s) {
     auto other = daemon.connect();
@@ -140,7 +132,7 @@ TEST(Hostile, FloodWithoutReadingIsHeldBackAndAnsweredInFull) {
     ASSERT_NE(pw, nullptr);
     const Bytes info_reply =
         user_info_reply({{1, pw->pw_name}, {2, pw->pw_dir}, {4, be32(pw->pw_uid)}, {5, be32(pw->pw_gid)}});
-    long rss_before = resident_kb(daemon.process->pid());
+    long rss_before = qortest::status_kb(daemon.process->pid(), "VmRSS");
 
     // Each flooder first sends the longest request there is, so that its
     // input buffer grows to its largest and every read takes in thousands
@@ -177,7 +169,7 @@ TEST(Hostile, FloodWithoutReadingIsHeldBackAndAnsweredInFull) {
         }
         if (::poll(fds.data(), fds.size(), 1000) == 0) break;
     }
-    long grown = resident_kb(daemon.process->pid()) - rss_before;
+    long grown = qortest::status_kb(daemon.process->pid(), "VmRSS") - rss_before;
     if (kMeasuresMemory) {
         EXPECT_LT(grown, 6 * 1024) << "kB grown while holding " << kFlooders << " floods back";
     }

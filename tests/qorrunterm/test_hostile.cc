@@ -7,6 +7,7 @@
 #include <utmpx.h>
 
 #include "tests/qorrunterm/telnet_session.h"
+#include "tests/support/proc_status.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ pid_t server_pid(Namespace& ns) {
         },
         10s);
     return pid;
-}
-
-long peak_kb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 // Sends everything while reading whatever the server sends meanwhile.
@@ -65,7 +58,7 @@ protected:
 
     static void expect_bounded_memory(pid_t server) {
         if (kMeasuresMemory) {
-            EXPECT_LT(peak_kb(server), kMemoryBoundKb);
+            EXPECT_LT(qortest::status_kb(server, "VmHWM"), kMemoryBoundKb);
         }
     }
 

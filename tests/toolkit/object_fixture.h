@@ -155,20 +155,8 @@ protected:
 
 // A private server for the suite, a fresh toolkit connection per test and
 // a second plain connection that looks at what the toolkit did.
-class ObjectServer : public ::testing::Test {
+class ObjectServer : public ToolkitServer<24> {
 protected:
-    static void SetUpTestSuite() {
-        unsetenv("XENVIRONMENT");
-        unsetenv("XAPPLRESDIR");
-        qortest::ScreenSpec spec;
-        spec.width = 640;
-        spec.height = 480;
-        server = new qortest::Xvfb(spec);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
         reset_records();
         conn.reset(MLCreateConnection(server->display_name().c_str(), nullptr, "objtest", "QORtest", nullptr));
@@ -203,10 +191,8 @@ protected:
         return attributes;
     }
 
-    static qortest::Xvfb* server;
     ConnectionPtr conn;
     qortest::DisplayPtr peer;
 };
-inline qortest::Xvfb* ObjectServer::server = nullptr;
 
 }  // namespace objtest

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/events/events_private.h"
@@ -166,6 +167,22 @@ XGCValues values_of(MLConnection* conn, MLGCRec* gc) {
     return v;
 }
 
+// The connection's shared GCs, in a fixed order.
+std::vector<MLGCRec*> shared_gcs(MLConnection* conn) {
+    return {conn->text_gc,
+            conn->insensitive_text_gc,
+            conn->fixed_text_gc,
+            conn->fixed_inverse_gc,
+            conn->highlight_text_gc,
+            conn->menu_text_gc,
+            conn->insensitive_menu_text_gc,
+            conn->bottom_shadow_gc,
+            conn->select_gc,
+            conn->top_shadow_gc,
+            conn->armed_fill_gc,
+            conn->background_fill_gc};
+}
+
 TEST_F(DeepScreen, ChangeBuildsTheSharedGCsAndChangesThemInPlace) {
     ConnectionPtr conn = connect();
     ASSERT_NE(conn, nullptr);
@@ -183,18 +200,7 @@ TEST_F(DeepScreen, ChangeBuildsTheSharedGCsAndChangesThemInPlace) {
     ErrorTrap trap(display);
     MLChangeConnection(conn.get(), first, static_cast<int>(std::size(first)));
     EXPECT_EQ(trap.caught(), 0);
-    MLGCRec* gcs[] = {conn->text_gc,
-                      conn->insensitive_text_gc,
-                      conn->fixed_text_gc,
-                      conn->fixed_inverse_gc,
-                      conn->highlight_text_gc,
-                      conn->menu_text_gc,
-                      conn->insensitive_menu_text_gc,
-                      conn->bottom_shadow_gc,
-                      conn->select_gc,
-                      conn->top_shadow_gc,
-                      conn->armed_fill_gc,
-                      conn->background_fill_gc};
+    std::vector<MLGCRec*> gcs = shared_gcs(conn.get());
     for (MLGCRec* gc : gcs) {
         ASSERT_NE(gc, nullptr);
         EXPECT_EQ(gc->mode, MLGCShared);
@@ -231,19 +237,8 @@ TEST_F(DeepScreen, ChangeBuildsTheSharedGCsAndChangesThemInPlace) {
                      {MLArgBackgroundFillPixel, 0x111111},
                      {MLArgBottomShadowPixel, 0x222222}};
     MLChangeConnection(conn.get(), tiled, static_cast<int>(std::size(tiled)));
-    MLGCRec* again[] = {conn->text_gc,
-                        conn->insensitive_text_gc,
-                        conn->fixed_text_gc,
-                        conn->fixed_inverse_gc,
-                        conn->highlight_text_gc,
-                        conn->menu_text_gc,
-                        conn->insensitive_menu_text_gc,
-                        conn->bottom_shadow_gc,
-                        conn->select_gc,
-                        conn->top_shadow_gc,
-                        conn->armed_fill_gc,
-                        conn->background_fill_gc};
-    for (size_t i = 0; i < std::size(gcs); ++i) EXPECT_EQ(gcs[i], again[i]) << i;
+    std::vector<MLGCRec*> again = shared_gcs(conn.get());
+    for (size_t i = 0; i < gcs.size(); ++i) EXPECT_EQ(gcs[i], again[i]) << i;
     EXPECT_EQ(values_of(conn.get(), conn->text_gc).fill_style, FillTiled);
     EXPECT_EQ(values_of(conn.get(), conn->fixed_inverse_gc).background, conn->black_pixel);
     XGCValues insensitive = values_of(conn.get(), conn->insensitive_text_gc);

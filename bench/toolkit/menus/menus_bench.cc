@@ -17,6 +17,7 @@
 #include "bench/lib/post_floor.h"
 #include "bench/lib/post_timing.h"
 #include "bench/lib/request_recorder.h"
+#include "tests/support/proc_status.h"
 #include "tests/support/process.h"
 #include "tests/support/round_trips.h"
 #include "tests/support/wait.h"
@@ -30,14 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using namespace menu_timing;
-
-long resident_kb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 struct Demo {
     std::unique_ptr<qortest::Process> process;
@@ -149,14 +142,14 @@ public:
             post();
             end();
         }
-        figures.rss_before = resident_kb(demo_.process->pid());
+        figures.rss_before = qortest::status_kb(demo_.process->pid(), "VmRSS");
         const long trips_before = trips_.count();
         for (int i = 0; i < 1000; i++) {
             post();
             end();
         }
         figures.cycle_round_trips = static_cast<double>(trips_.count() - trips_before) / 1000;
-        figures.rss_after = resident_kb(demo_.process->pid());
+        figures.rss_after = qortest::status_kb(demo_.process->pid(), "VmRSS");
         return figures;
     }
 

@@ -9,8 +9,5 @@
 set -eu
 cd "$(dirname "$0")/../../.."
 build=${QOR_BUILD_DIR:-build/normal}
-pin=
-if [ "${BENCH_PIN:-1}" = 1 ]; then
-    pin="chrt -r 10 taskset -c $(($(nproc) - 1))"
-fi
-exec $pin "$build/bench/toolkit/selection/selections_bench" "${1:-60}" ${2:+"$2"}
+. bench/lib/pin.sh
+exec $(bench_pin 1) "$build/bench/toolkit/selection/selections_bench" "${1:-60}" ${2:+"$2"}

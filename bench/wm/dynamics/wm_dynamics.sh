@@ -10,8 +10,5 @@
 set -eu
 cd "$(dirname "$0")/../../.."
 build=${QOR_BUILD_DIR:-build/normal}
-pin=
-if [ "${BENCH_PIN:-0}" = 1 ]; then
-    pin="chrt -r 10 taskset -c $(($(nproc) - 1))"
-fi
-exec $pin "$build/bench/wm/dynamics/wm_dynamics_bench" "${1:-5}" "${2:-1}"
+. bench/lib/pin.sh
+exec $(bench_pin 0) "$build/bench/wm/dynamics/wm_dynamics_bench" "${1:-5}" "${2:-1}"

@@ -12,8 +12,5 @@
 set -eu
 cd "$(dirname "$0")/../../.."
 build=${QOR_BUILD_DIR:-build/normal}
-pin=
-if [ "${BENCH_PIN:-0}" = 1 ]; then
-    pin="chrt -r 10 taskset -c $(($(nproc) - 1))"
-fi
-exec $pin "$build/bench/wm/iconbox/wm_iconbox_bench" "${1:-3}"
+. bench/lib/pin.sh
+exec $(bench_pin 0) "$build/bench/wm/iconbox/wm_iconbox_bench" "${1:-3}"

@@ -11,32 +11,6 @@
 
 namespace qorcon {
 
-bool writev_all(int fd, struct iovec* parts, int count) {
-    while (count > 0) {
-        ssize_t n = ::writev(fd, parts, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        std::size_t done = static_cast<std::size_t>(n);
-        while (count > 0 && done >= parts->iov_len) {
-            done -= parts->iov_len;
-            ++parts;
-            --count;
-        }
-        if (count > 0) {
-            parts->iov_base = static_cast<char*>(parts->iov_base) + done;
-            parts->iov_len -= done;
-        }
-    }
-    return true;
-}
-
-bool write_all(int fd, const void* data, std::size_t length) {
-    iovec part{const_cast<void*>(data), length};
-    return writev_all(fd, &part, 1);
-}
-
 namespace {
 
 bool ours(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1; }

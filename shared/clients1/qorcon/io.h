@@ -1,18 +1,9 @@
-// Complete writes and files the relay owns.
+// Files the relay owns, and the paths and descriptors around them.
 #pragma once
 
 #include <sys/types.h>
-#include <sys/uio.h>
-
-#include <cstddef>
 
 namespace qorcon {
-
-// Writes every byte, looping on short writes and interrupted calls;
-// false with errno set on failure.
-bool write_all(int fd, const void* data, std::size_t length);
-// The same for a gathered write: one writev while it is complete.
-bool writev_all(int fd, struct iovec* parts, int count);
 
 // Opens `path` for writing without following a link and without blocking
 // on a FIFO, creating it with `mode` when missing. What is already there is

@@ -13,6 +13,7 @@
 #include "shared/clients1/qorcon/io.h"
 #include "shared/clients1/qorcon/terminate.h"
 #include "shared/clients1/qorcon/version.h"
+#include "shared/lib/io/write_parts.h"
 
 namespace qorcon {
 
@@ -67,7 +68,7 @@ void drop_partial_directive(char* format) {
 }
 
 void write_sink(int sink, int fd, const char* text, std::size_t length) {
-    if (write_all(fd, text, length)) return;
+    if (qorio::write_all(fd, text, length, qorio::Via::write)) return;
     logstat &= ~sink;
     if (sink == TO_FILE)
         logger(TO_ALL, 3, "Write failed to log file: %m");

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "shared/clients1/qorcon/io.h"
 #include "shared/clients1/qorcon/logger.h"
 #include "shared/clients1/qorcon/version.h"
+#include "shared/lib/io/write_parts.h"
 
 namespace qorcon {
 
@@ -83,7 +83,7 @@ iovec part(const char* text) { return {const_cast<char*>(text), std::strlen(text
 
 int print_version(int fd, const char* program) {
     iovec parts[] = {part(program), part(": version "), part(qorversion), part("\n")};
-    if (!writev_all(fd, parts, 4)) logger(TO_ALL, 4, "Version: write to fd:%d failed: %m", fd);
+    if (!qorio::write_all(fd, parts, 4, qorio::Via::write)) logger(TO_ALL, 4, "Version: write to fd:%d failed: %m", fd);
     return fd;
 }
 
@@ -104,7 +104,7 @@ int print_usage(int fd, const char* program, int daemon) {
         part("          Xterminal:port  Remote device and port to open TCP connection to \n"),
         part("          pty             Path to local pty device or \"-\" for stdin \n\n"),
     };
-    if (!writev_all(fd, parts, static_cast<int>(sizeof parts / sizeof parts[0])))
+    if (!qorio::write_all(fd, parts, static_cast<int>(sizeof parts / sizeof parts[0]), qorio::Via::write))
         logger(TO_ALL, 4, "Usage: write to fd:%d failed: %m", fd);
     return fd;
 }

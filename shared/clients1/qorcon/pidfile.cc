@@ -9,6 +9,7 @@
 #include "shared/clients1/qorcon/io.h"
 #include "shared/clients1/qorcon/logger.h"
 #include "shared/clients1/qorcon/terminate.h"
+#include "shared/lib/io/write_parts.h"
 
 namespace qorcon {
 
@@ -44,7 +45,7 @@ int print_pid(const char* path) {
     }
     char text[24];
     int length = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(::getpid()));
-    if (!write_all(fd, text, static_cast<std::size_t>(length))) {
+    if (!qorio::write_all(fd, text, static_cast<std::size_t>(length), qorio::Via::write)) {
         logger(TO_ALL, 3, "Write failed to pidfile: %s: %m", path);
         return fail_closed(fd);
     }

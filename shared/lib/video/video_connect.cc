@@ -14,6 +14,7 @@
 
 #include "shared/lib/video/video.h"
 #include "shared/lib/video/video_io.h"
+#include "shared/lib/io/write_parts.h"
 
 namespace qorvideo {
 
@@ -138,7 +139,7 @@ int send_init_args(int socket, int argc, char** argv) {
     std::size_t at = 0;
     while (at < parts.size()) {
         int count = static_cast<int>(std::min<std::size_t>(parts.size() - at, IOV_MAX));
-        send_all(socket, parts.data() + at, count);
+        qorio::write_all(socket, parts.data() + at, count, qorio::Via::send);
         at += static_cast<std::size_t>(count);
     }
     return 1;
@@ -151,8 +152,8 @@ int playerConnect(char* host, int argc, char** argv) {
     if (!(host = settle_host(host))) return -2;
     if (comm_sock >= 0) {
         unsigned char header[8] = {1, 10, 0, 0, 0, 0, 0, 0};
-        iovec part{header, sizeof header};
-        if (!send_all(comm_sock, &part, 1)) set_error("Write failed, connection to videodecoder is gone.");
+        if (!qorio::write_all(comm_sock, header, sizeof header, qorio::Via::send))
+            set_error("Write failed, connection to videodecoder is gone.");
         check_result_code();
         close_socket(&comm_sock);
     }
@@ -178,8 +179,7 @@ int videoConnect(char* host, int argc, char** argv) {
 
 int sendvideo_init_packet(int socket, int* chunk) {
     unsigned char hello[kHandshakeSize] = {};
-    iovec part{hello, sizeof hello};
-    if (!send_all(socket, &part, 1)) {
+    if (!qorio::write_all(socket, hello, sizeof hello, qorio::Via::send)) {
         set_error("ERROR: sending initial sendvideo header.");
         return 0;
     }

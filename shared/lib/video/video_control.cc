@@ -10,6 +10,7 @@
 
 #include "shared/lib/video/video.h"
 #include "shared/lib/video/video_io.h"
+#include "shared/lib/io/write_parts.h"
 
 namespace qorvideo {
 
@@ -62,7 +63,7 @@ int send_message(unsigned char kind, unsigned char op, const unsigned char* payl
     unsigned char head[kHeaderSize];
     header(head, kind, op, static_cast<std::uint32_t>(length));
     iovec parts[] = {{head, sizeof head}, {const_cast<unsigned char*>(payload), length}};
-    if (!send_all(comm_sock, parts, length ? 2 : 1)) {
+    if (!qorio::write_all(comm_sock, parts, length ? 2 : 1, qorio::Via::send)) {
         set_error(kWriteGone);
         close_socket(&comm_sock);
         return -2;
@@ -250,7 +251,7 @@ int videoMovieOpen(int type, const char* name, const char* volume, const char* e
     put16(info + 8, static_cast<std::uint32_t>(body.size()));
     iovec parts[] = {{head, sizeof head}, {info, sizeof info}, {body.data(), body.size()}};
     int* fd = data ? &sendvideo_sock : &comm_sock;
-    std::size_t sent = send_parts(*fd, parts, body.empty() ? 2 : 3);
+    std::size_t sent = qorio::write_parts(*fd, parts, body.empty() ? 2 : 3, qorio::Via::send);
     if (sent != kHeaderSize + kOpenInfoSize + body.size()) {
         if (!data)
             set_error(kWriteGone);

@@ -1,7 +1,6 @@
 #include "shared/lib/video/video_io.h"
 
 #include <poll.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,38 +31,6 @@ void set_error(const char* format, ...) {
     va_start(values, format);
     std::vsnprintf(VID_ERR, sizeof VID_ERR, format, values);
     va_end(values);
-}
-
-std::size_t send_parts(int fd, iovec* parts, int count) {
-    std::size_t sent = 0;
-    while (count > 0) {
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = static_cast<std::size_t>(count);
-        ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return sent;
-        }
-        sent += static_cast<std::size_t>(n);
-        std::size_t done = static_cast<std::size_t>(n);
-        while (count > 0 && done >= parts->iov_len) {
-            done -= parts->iov_len;
-            ++parts;
-            --count;
-        }
-        if (count > 0) {
-            parts->iov_base = static_cast<char*>(parts->iov_base) + done;
-            parts->iov_len -= done;
-        }
-    }
-    return sent;
-}
-
-bool send_all(int fd, iovec* parts, int count) {
-    std::size_t total = 0;
-    for (int i = 0; i < count; ++i) total += parts[i].iov_len;
-    return send_parts(fd, parts, count) == total;
 }
 
 namespace {

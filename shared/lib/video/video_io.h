@@ -1,9 +1,8 @@
-// The library's inner helpers: big-endian fields, gathered sends, bounded
-// reads and the error text.
+// The library's inner helpers: big-endian fields, bounded reads and the
+// error text.
 #pragma once
 
 #include <sys/types.h>
-#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +16,6 @@ std::uint32_t get32(const unsigned char* at);
 
 // Formats into VID_ERR, cut to its size.
 void set_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Sends every part in order with MSG_NOSIGNAL, in one call while it is
-// complete. The number of bytes sent; errno set when short.
-std::size_t send_parts(int fd, iovec* parts, int count);
-bool send_all(int fd, iovec* parts, int count);
 
 enum ReadResult { kReadDone = 1, kReadFailed = 0, kReadTimedOut = -1 };
 // Reads exactly `length` bytes, all of them within `timeout_ms` (-1: no

@@ -11,6 +11,7 @@
 
 #include "shared/lib/video/video.h"
 #include "shared/lib/video/video_io.h"
+#include "shared/lib/io/write_parts.h"
 
 namespace qorvideo {
 
@@ -146,8 +147,7 @@ int sendvideoEvent(int socket) {
 
 int send_stats_request(int socket) {
     unsigned char request[kStatsSize] = {}, reply[kStatsSize];
-    iovec part{request, sizeof request};
-    if (socket < 0 || !send_all(socket, &part, 1) ||
+    if (socket < 0 || !qorio::write_all(socket, request, sizeof request, qorio::Via::send) ||
         read_exact(socket, reply, sizeof reply, TIME_OUT * 1000) != kReadDone) {
         set_error("Connection to videodecoder is gone.");
         return -2;

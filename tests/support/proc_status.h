@@ -1,0 +1,37 @@
+// The "Key: N kB" figures that /proc gives of a process a test or benchmark
+// runs: its resident memory, its peak, its private pages.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// The figure of every line of /proc/<pid>/<file> that starts with one of
+// `keys` and a colon, summed; none when no line does.
+inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vector<std::string>& keys) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    double total = 0;
+    bool found = false;
+    while (std::getline(in, line)) {
+        for (const std::string& key : keys) {
+            if (line.rfind(key + ":", 0) != 0) continue;
+            total += std::atof(line.c_str() + key.size() + 1);
+            found = true;
+        }
+    }
+    return found ? std::optional<double>(total) : std::nullopt;
+}
+
+// One figure of /proc/<pid>/status ("VmRSS", "VmHWM"), in kB; -1 when unknown.
+inline long status_kb(pid_t pid, const char* key) {
+    return static_cast<long>(proc_kb(pid, "status", {key}).value_or(-1));
+}
+
+}  // namespace qortest
