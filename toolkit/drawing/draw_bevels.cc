@@ -55,7 +55,11 @@ bool MLBorderRects(int x, int y, int width, int height, int t, std::vector<XRect
 void MLDrawBorder(MLConnection* conn, Drawable drawable, int x, int y, int width, int height, int t, MLGCRec* top_left,
                   MLGCRec* bottom_right) {
     if (!conn || !conn->display || !drawable) return;
-    std::vector<XRectangle> light, dark;
+    // Kept from one bevel to the next, so that drawing allocates nothing
+    // (the toolkit runs on one thread).
+    static std::vector<XRectangle> light, dark;
+    light.clear();
+    dark.clear();
     if (!MLBorderRects(x, y, width, height, t, &light, &dark)) return;
     if (!top_left) top_left = conn->top_shadow_gc;
     if (!bottom_right) bottom_right = conn->bottom_shadow_gc;

@@ -49,6 +49,35 @@ void give_icon_focus(MLObject* icon, int set_focus) {
     if (set_focus && icon->window) XSetInputFocus(display, icon->window, RevertToPointerRoot, CurrentTime);
 }
 
+// Takes the focus from the object as wm_window_unfocus does; a frame's
+// unfocused look is drawn only with `draw`, else its caller draws it.
+void take_focus_away(MLObject* object, int reset, bool draw) {
+    WmScreen* screen = wm_sinfo;
+    Display* display = wm_conn->display;
+    WmFocusBatch batch(true);
+    if (object == screen->focus_owner) {
+        screen->focus_owner = nullptr;
+        if (reset) {
+            note_focus_serial(display);
+            const Window target = wm_focus_click_policy() ? screen->wm_window : PointerRoot;
+            XSetInputFocus(display, target, RevertToPointerRoot, wm_last_time);
+            wm_colormap_install(nullptr);
+        }
+    }
+    if (WmFrame* frame = wm_focus_as_frame(object)) {
+        if (frame->state == WM_STATE_DESTROYING) return;
+        wm_frame_drop_menu(frame);
+        if (draw) wm_frame_highlight(frame, 0);
+        if (wm_focus_click_policy() || frame->blocked_by)
+            XGrabButton(display, AnyButton, AnyModifier, wm_focus_grab_window(frame), False, ButtonPressMask,
+                        GrabModeSync, GrabModeAsync, None, None);
+    } else if (wm_focus_is_icon(object)) {
+        if (screen->menu_timer_icon == object) wm_icon_cancel();
+        wm_icon_drop_menu(object, 1);
+        wm_icon_highlight(object, 0);
+    }
+}
+
 }  // namespace
 
 int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front) {
@@ -66,7 +95,10 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
     WmFocusBatch batch(true);
     wm_frame_cancel_close();
     const bool take_focus = frame && (frame->frame_flags & WM_FRAME_TAKE_FOCUS) && !no_take_focus;
-    wm_window_unfocus(screen->focus_owner, object ? 0 : 1);
+    // The old owner's frame is drawn unfocused at the end, with the new one.
+    WmFrame* old_frame = object ? wm_focus_as_frame(screen->focus_owner) : nullptr;
+    if (old_frame && old_frame->state == WM_STATE_DESTROYING) old_frame = nullptr;
+    take_focus_away(screen->focus_owner, object ? 0 : 1, !old_frame);
     screen->focus_owner = nullptr;
     if (!object) return 1;
 
@@ -76,7 +108,10 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
         give_frame_focus(frame, time, set_focus);
     else if (icon)
         give_icon_focus(object, set_focus);
-    if (!frame && !icon) return 1;
+    if (!frame && !icon) {
+        if (old_frame) wm_frame_highlight(old_frame, 0);
+        return 1;
+    }
 
     if (take_focus) {
         wm_update_timestamp();
@@ -87,36 +122,14 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
         wm_window_link_root_list(frame);
     }
     if (frame ? frame->autoraise : wm_resources.focusAutoRaise) wm_window_raise(object);
-    // The focused look is drawn last in the flush: the focus and the
-    // raising, which the user waits on, reach the server first.
+    // Both looks are drawn last in the flush: the focus and the raising,
+    // which the user waits on, reach the server first.
+    if (old_frame) wm_frame_highlight(old_frame, 0);
     if (frame) wm_frame_highlight(frame, 1);
     return 1;
 }
 
 void wm_window_unfocus(MLObject* object, int reset) {
-    WmScreen* screen = wm_sinfo;
-    if (!screen || !wm_conn) return;
-    Display* display = wm_conn->display;
-    WmFocusBatch batch(true);
-    if (object == screen->focus_owner) {
-        screen->focus_owner = nullptr;
-        if (reset) {
-            note_focus_serial(display);
-            const Window target = wm_focus_click_policy() ? screen->wm_window : PointerRoot;
-            XSetInputFocus(display, target, RevertToPointerRoot, wm_last_time);
-            wm_colormap_install(nullptr);
-        }
-    }
-    if (WmFrame* frame = wm_focus_as_frame(object)) {
-        if (frame->state == WM_STATE_DESTROYING) return;
-        wm_frame_drop_menu(frame);
-        wm_frame_highlight(frame, 0);
-        if (wm_focus_click_policy() || frame->blocked_by)
-            XGrabButton(display, AnyButton, AnyModifier, wm_focus_grab_window(frame), False, ButtonPressMask,
-                        GrabModeSync, GrabModeAsync, None, None);
-    } else if (wm_focus_is_icon(object)) {
-        if (screen->menu_timer_icon == object) wm_icon_cancel();
-        wm_icon_drop_menu(object, 1);
-        wm_icon_highlight(object, 0);
-    }
+    if (!wm_sinfo || !wm_conn) return;
+    take_focus_away(object, reset, true);
 }

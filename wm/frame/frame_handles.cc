@@ -4,6 +4,7 @@
 // title bar and the client).
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -112,15 +113,26 @@ void subtract(const XRectangle& from, const XRectangle& cut, std::vector<XRectan
     piece(cx2, cy1, x2, cy2);
 }
 
-// The rectangles with every cut taken out of them.
-std::vector<XRectangle> without(std::vector<XRectangle> rects, const std::vector<XRectangle>& cuts) {
+// The rectangles with every cut taken out of them; `spare` is scratch.
+void cut_out(std::vector<XRectangle>& rects, const std::vector<XRectangle>& cuts, std::vector<XRectangle>& spare) {
     for (const XRectangle& cut : cuts) {
-        std::vector<XRectangle> left;
-        for (const XRectangle& rect : rects) subtract(rect, cut, left);
-        rects.swap(left);
+        spare.clear();
+        for (const XRectangle& rect : rects) subtract(rect, cut, spare);
+        rects.swap(spare);
     }
-    return rects;
 }
+
+// The lists a border is computed in, kept from one drawing to the next so
+// that a focus change allocates nothing (there is one event thread).
+struct BorderLists {
+    std::vector<XRectangle> dark, light, cuts, spare;
+    Segments dark_lines, light_lines;
+    void clear() {
+        for (auto* list : {&dark, &light, &cuts, &spare}) list->clear();
+        dark_lines.clear();
+        light_lines.clear();
+    }
+};
 
 // The outer bevel's thickness; 0 for none.
 int bevel_thickness(const WmFrame* frame) {
@@ -193,25 +205,25 @@ void wm_frame_draw_border(WmFrame* frame) {
     // Two fills, dark then light. The dark lines cross the bevel's light
     // bands where a notch cuts them, so the light fill leaves them out; what
     // else is light goes over the dark bands, as it must.
-    std::vector<XRectangle> dark, light_bands;
-    Segments dark_lines, light_lines;
+    static BorderLists lists;
+    lists.clear();
     if (bw > 0) {
-        MLBorderRects(0, 0, w, h, bevel_thickness(frame), &light_bands, &dark);
+        MLBorderRects(0, 0, w, h, bevel_thickness(frame), &lists.light, &lists.dark);
         const bool inner = bw > 2;
-        if (has_handles(frame)) add_notches(dark_lines, light_lines, w, h, inner ? bw - 1 : bw, frame->corner_size);
-        if (inner) add_inner_lines(dark_lines, light_lines, frame);
+        if (has_handles(frame))
+            add_notches(lists.dark_lines, lists.light_lines, w, h, inner ? bw - 1 : bw, frame->corner_size);
+        if (inner) add_inner_lines(lists.dark_lines, lists.light_lines, frame);
     } else if (frame->title_height > 0) {
         const int y = frame->title_height;
-        add(dark_lines, 0, y, w - 1, y);
-        add(light_lines, 0, y + 1, w - 1, y + 1);
+        add(lists.dark_lines, 0, y, w - 1, y);
+        add(lists.light_lines, 0, y + 1, w - 1, y + 1);
     }
-    std::vector<XRectangle> cuts;
-    add_rects(cuts, dark_lines);
-    std::vector<XRectangle> light = without(std::move(light_bands), cuts);
-    dark.insert(dark.end(), cuts.begin(), cuts.end());
-    add_rects(light, light_lines);
-    MLFillRects(display, window, bottom, dark);
-    MLFillRects(display, window, top, light);
+    add_rects(lists.cuts, lists.dark_lines);
+    cut_out(lists.light, lists.cuts, lists.spare);
+    lists.dark.insert(lists.dark.end(), lists.cuts.begin(), lists.cuts.end());
+    add_rects(lists.light, lists.light_lines);
+    MLFillRects(display, window, bottom, lists.dark);
+    MLFillRects(display, window, top, lists.light);
 }
 
 void wm_frame_repaint_border(WmFrame* frame) {
