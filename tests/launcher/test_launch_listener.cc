@@ -529,8 +529,14 @@ TEST_F(Listener, TheIconBoxMenuOutlivesTheStoreMadeAgainWhenThePeerGoes) {
     EXPECT_EQ(screen->iconbox_menu_map->index[LaunchPackIcons], 7);
     EXPECT_EQ(screen->iconbox_menu_map->index[LaunchClose], 255);
 
-    // The fixture's screen goes: the store frees the menu with the rest.
-    if (store && form->user_data == reinterpret_cast<intptr_t>(store)) store->held = 0;
+    // The fixture's screen goes and nothing holds the menu any more. The store
+    // made again does not list it (only its holder kept it): it is handed to
+    // that store, which frees it with the rest.
+    if (store && form->user_data == reinterpret_cast<intptr_t>(store)) {
+        store->held = 0;
+        store->next = LaunchScr->menus;
+        LaunchScr->menus = store;
+    }
 }
 
 }  // namespace
