@@ -92,6 +92,35 @@ TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt) {
     ASSERT_TRUE(still_managing(display.get()));
 }
 
+// Keys typed while an icon has the focus reach the icon's own key handling,
+// past the root's grabs. The quit keys with one more modifier held are not
+// the quit keys there either: qorwm goes on managing.
+TEST_F(Dynamics, QuitKeysWithAnotherModifierOnAFocusedIconDoNotQuit) {
+    start_dynamics_wm({"-kf", "pointer"});
+    Window window = None;
+    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    auto cell = minimize(*view, window);
+    ASSERT_TRUE(cell) << wm->stderr_text() << icons_shown();
+    const Window icon = *icon_at(cell->first, cell->second);
+    input.move_pointer(cell->first + kIconWidth / 2, cell->second + 20);
+    ASSERT_TRUE(qortest::wait_until(
+        [&] {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display.get(), &focus, &revert);
+            return focus == icon;
+        },
+        20s))
+        << wm->stderr_text();
+
+    input.tap_key(XK_KP_Subtract, {XK_Alt_L, XK_Shift_L, XK_Control_L, XK_Super_L});
+    // A window mapped now is framed only after the key was handled.
+    EXPECT_TRUE(still_managing(display.get())) << wm->stderr_text();
+    EXPECT_TRUE(wm->running());
+}
+
 TEST_F(Dynamics, ClientsAskingToStartIconicShowOnlyTheirIcon) {
     start_dynamics_wm();
     Window window = None;
