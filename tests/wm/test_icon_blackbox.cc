@@ -53,16 +53,6 @@ TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt) {
     const Window icon = *icon_at(icon_at_cell->first, icon_at_cell->second);
     XSelectInput(display.get(), icon, FocusChangeMask);
     XSync(display.get(), False);
-    auto focus_is = [&](Window expected) {
-        return qortest::wait_until(
-            [&] {
-                Window focus = None;
-                int revert = 0;
-                XGetInputFocus(display.get(), &focus, &revert);
-                return focus == expected;
-            },
-            20s);
-    };
     // The focus given to the icon; while the focus follows the pointer
     // (PointerRoot) the pointer's moves alone bring it FocusIn events of
     // detail NotifyPointer.
@@ -105,15 +95,7 @@ TEST_F(Dynamics, QuitKeysWithAnotherModifierOnAFocusedIconDoNotQuit) {
     ASSERT_TRUE(cell) << wm->stderr_text() << icons_shown();
     const Window icon = *icon_at(cell->first, cell->second);
     input.move_pointer(cell->first + kIconWidth / 2, cell->second + 20);
-    ASSERT_TRUE(qortest::wait_until(
-        [&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(display.get(), &focus, &revert);
-            return focus == icon;
-        },
-        20s))
-        << wm->stderr_text();
+    ASSERT_TRUE(focus_is(icon)) << wm->stderr_text();
 
     input.tap_key(XK_KP_Subtract, {XK_Alt_L, XK_Shift_L, XK_Control_L, XK_Super_L});
     // A window mapped now is framed only after the key was handled.
