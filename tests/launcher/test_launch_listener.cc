@@ -30,6 +30,9 @@
 #include "wm/launcher/launcher.h"
 #include "wm/launcher/lmenu.h"
 #include "wm/launcher/protocol.h"
+#include "wm/iconbox/iconbox.h"
+#include "wm/screen/screen.h"
+#include "wm/winmenu/winmenu.h"
 
 namespace {
 
@@ -500,6 +503,40 @@ TEST_F(Listener, StrayBytesAreDroppedAndTheEndOfThePeerBringsBackTheRcFile) {
     EXPECT_EQ(ll_find_menu_root("Peer"), nullptr);
     EXPECT_EQ(ll_find_menu_root("Sub"), nullptr);
     EXPECT_TRUE(rc_menu_posts());
+}
+
+// The icon box's window menu is made at start-up beside the rc file's
+// menus; when the peer goes and the store is made again from the rc file,
+// the box frame still chooses from it: its form names its rows, the row
+// chosen is found by its index, and its map gives Pack Icons' row.
+TEST_F(Listener, TheIconBoxMenuOutlivesTheStoreMadeAgainWhenThePeerGoes) {
+    ASSERT_EQ(wm_iconbox_create_menu(screen), 1);
+    MLMenu* form = screen->iconbox_menu;
+    ASSERT_NO_FATAL_FAILURE(read_whole_peer());
+    close(peer_);
+    peer_ = -1;
+    ASSERT_TRUE(run_until(display, screen->root, [] { return ll_sockfd == -1; }));
+    ASSERT_TRUE(rc_menu_posts());
+
+    LaunchMenu* store = screen->iconbox_launch_menu;
+    EXPECT_EQ(screen->iconbox_menu, form);
+    EXPECT_EQ(reinterpret_cast<LaunchMenu*>(form->user_data), store);
+    std::string rows;
+    for (int index = 0; const LaunchMenuItem* item = wm_menu_item_at(store, index); ++index)
+        rows += std::string(item->label ? item->label : "-") + "/" + std::to_string(item->function) + " ";
+    EXPECT_EQ(rows, "Restore/110 Move/104 Size/7 Minimize/105 Maximize/106 Lower/109 -/3 Pack Icons/19 ");
+    ASSERT_NE(screen->iconbox_menu_map, nullptr);
+    EXPECT_EQ(screen->iconbox_menu_map->index[LaunchPackIcons], 7);
+    EXPECT_EQ(screen->iconbox_menu_map->index[LaunchClose], 255);
+
+    // The fixture's screen goes and nothing holds the menu any more. The store
+    // made again does not list it (only its holder kept it): it is handed to
+    // that store, which frees it with the rest.
+    if (store && form->user_data == reinterpret_cast<intptr_t>(store)) {
+        store->held = 0;
+        store->next = LaunchScr->menus;
+        LaunchScr->menus = store;
+    }
 }
 
 }  // namespace

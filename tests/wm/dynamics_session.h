@@ -180,6 +180,18 @@ protected:
             20s);
     }
 
+    // True once the keyboard focus is on `window`.
+    bool focus_is(Window window) {
+        return qortest::wait_until(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(display.get(), &focus, &revert);
+                return focus == window;
+            },
+            20s);
+    }
+
     bool wait_state(Window client, long state) {
         return qortest::wait_until(
             [&] {

@@ -129,16 +129,7 @@ protected:
         auto [x, y] = title_point(*view);
         input.move_pointer(x, y);
         input.click(1);
-        const Window target = *window;
-        const bool focused = qortest::wait_until(
-            [&] {
-                Window focus = None;
-                int revert = 0;
-                XGetInputFocus(display.get(), &focus, &revert);
-                return focus == target;
-            },
-            20s);
-        return focused ? view : std::nullopt;
+        return focus_is(*window) ? view : std::nullopt;
     }
 };
 

@@ -377,6 +377,8 @@ TEST_F(PropsWmHints, RereadingReplacesTheHintsAndTheIconsDecorations) {
     icon.parent = frame;
     icon.window = make_window(0, 0);
     frame->icon = &icon;
+    // The image size an icon window is fitted to, as the resources give it.
+    wm_resources.iconImageMaxWidth = wm_resources.iconImageMaxHeight = 50;
     MLBitmapSlot builtin{};
     builtin.bitmap = XCreatePixmap(display, screen->root, 8, 8, 1);
     screen->bitmaps[0] = &builtin;
@@ -384,8 +386,13 @@ TEST_F(PropsWmHints, RereadingReplacesTheHintsAndTheIconsDecorations) {
     EXPECT_EQ(icon.image, builtin.bitmap);  // decorations set: the built-in image
     EXPECT_TRUE(frame->frame_flags & WM_FRAME_INPUT);
 
-    // Hints with an icon window: the old decorations go, the window is taken in.
-    Window icon_window = make_window(0, 0);
+    // Hints with an icon window: the old decorations go, the window is taken
+    // in. The icon window is a client's (on a connection of its own): the
+    // window manager puts it in its save-set, which takes no window of its own.
+    Display* client_display = XOpenDisplay(server.display_name().c_str());
+    ASSERT_NE(client_display, nullptr);
+    Window icon_window = XCreateSimpleWindow(client_display, DefaultRootWindow(client_display), 0, 0, 60, 40, 0, 0, 0);
+    XSync(client_display, False);
     h.flags = InputHint | IconWindowHint;
     h.icon_window = icon_window;
     XSetWMHints(display, client, &h);
@@ -412,6 +419,7 @@ TEST_F(PropsWmHints, RereadingReplacesTheHintsAndTheIconsDecorations) {
     wm_frame_read_wm_hints(frame, given);
     EXPECT_EQ(frame->wm_hints, given);
     EXPECT_TRUE(frame->frame_flags & WM_FRAME_INPUT);
+    XCloseDisplay(client_display);
 }
 
 struct GroupChange {

@@ -53,16 +53,6 @@ TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt) {
     const Window icon = *icon_at(icon_at_cell->first, icon_at_cell->second);
     XSelectInput(display.get(), icon, FocusChangeMask);
     XSync(display.get(), False);
-    auto focus_is = [&](Window expected) {
-        return qortest::wait_until(
-            [&] {
-                Window focus = None;
-                int revert = 0;
-                XGetInputFocus(display.get(), &focus, &revert);
-                return focus == expected;
-            },
-            20s);
-    };
     // The focus given to the icon; while the focus follows the pointer
     // (PointerRoot) the pointer's moves alone bring it FocusIn events of
     // detail NotifyPointer.
@@ -90,6 +80,27 @@ TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt) {
     XSync(display.get(), False);
     EXPECT_TRUE(icon_focused());
     ASSERT_TRUE(still_managing(display.get()));
+}
+
+// Keys typed while an icon has the focus reach the icon's own key handling,
+// past the root's grabs. The quit keys with one more modifier held are not
+// the quit keys there either: qorwm goes on managing.
+TEST_F(Dynamics, QuitKeysWithAnotherModifierOnAFocusedIconDoNotQuit) {
+    start_dynamics_wm({"-kf", "pointer"});
+    Window window = None;
+    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
+    auto view = wait_framed(window);
+    ASSERT_TRUE(view) << wm->stderr_text();
+    auto cell = minimize(*view, window);
+    ASSERT_TRUE(cell) << wm->stderr_text() << icons_shown();
+    const Window icon = *icon_at(cell->first, cell->second);
+    input.move_pointer(cell->first + kIconWidth / 2, cell->second + 20);
+    ASSERT_TRUE(focus_is(icon)) << wm->stderr_text();
+
+    input.tap_key(XK_KP_Subtract, {XK_Alt_L, XK_Shift_L, XK_Control_L, XK_Super_L});
+    // A window mapped now is framed only after the key was handled.
+    EXPECT_TRUE(still_managing(display.get())) << wm->stderr_text();
+    EXPECT_TRUE(wm->running());
 }
 
 TEST_F(Dynamics, ClientsAskingToStartIconicShowOnlyTheirIcon) {

@@ -9,6 +9,7 @@
 #include "tests/support/wait.h"
 #include "tests/wm/wm_in_process.h"
 #include "wm/dynamics/dynamics.h"
+#include "wm/hotkeys/hotkeys.h"
 #include "wm/launcher/launcher.h"
 
 namespace {
@@ -135,9 +136,13 @@ std::vector<Window> root_children(Display* display) {
 
 KeyCode keycode_of(Display* display, KeySym keysym) { return XKeysymToKeycode(display, keysym); }
 
-// What the focused frame's own key handling does with a key the root's hot
-// keys let through.
+// What a hot key does to the focused frame: typed in a client it comes
+// through the root, which hands on what it does not take itself; typed
+// while the frame's own window has the focus it reaches the frame's key
+// handling straight. The quit and restart keys want their modifiers
+// exactly on either way.
 enum class FrameKey { Nothing, Quits, Restarts, Lowers };
+enum class KeyPath { Root, Frame };
 
 struct HotKeyCase {
     const char* what;
@@ -145,7 +150,24 @@ struct HotKeyCase {
     unsigned state;  // Mod1 is the modifier
     long hot_keys;
     FrameKey effect;
+    KeyPath path = KeyPath::Root;
 };
+
+// Cases are named by what they type.
+void PrintTo(const HotKeyCase& c, std::ostream* out) { *out << c.what; }
+
+// Exit statuses of the process that took the key.
+constexpr int kCarriedOn = 10, kRestarted = 1, kLowered = 2;
+
+int exit_status(FrameKey effect) {
+    switch (effect) {
+    case FrameKey::Quits: return 0;
+    case FrameKey::Restarts: return kCarriedOn + kRestarted;
+    case FrameKey::Lowers: return kCarriedOn + kLowered;
+    case FrameKey::Nothing: break;
+    }
+    return kCarriedOn;
+}
 
 class HotKeyFallThrough : public WmHandlers, public testing::WithParamInterface<HotKeyCase> {};
 
@@ -166,45 +188,65 @@ TEST_P(HotKeyFallThrough, ReachesTheFocusedFrame) {
     XSync(display, False);
     screen->focus_owner = frame;
     Window client = make_window(0, 0);
-    XEvent event = event_on(KeyPress, screen->root);
+    const bool to_frame = GetParam().path == KeyPath::Frame;
+    XEvent event = event_on(KeyPress, to_frame ? frame->window : screen->root);
     event.xkey.keycode = keycode_of(display, GetParam().keysym);
     event.xkey.state = GetParam().state;
-    event.xkey.subwindow = client;
+    event.xkey.subwindow = to_frame ? None : client;
     ASSERT_NE(event.xkey.keycode, 0u);
-    if (GetParam().effect == FrameKey::Quits) {
-        // Run again in a fresh process: quitting speaks on its own connection.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(wm_dispatch_event(&event), testing::ExitedWithCode(0), "") << GetParam().what;
-    } else {
-        wm_dispatch_event(&event);
+    auto deliver = [&] {
+        if (to_frame)
+            wm_window_handle_key(frame, &event);
+        else
+            wm_dispatch_event(&event);
+    };
+    // Run again in a fresh process, which the key may end: quitting exits
+    // with status 0 (and speaks on its own connection), so a key that must
+    // not quit is seen to carry on; the status it then ends with tells what
+    // the key did.
+    auto outcome = [&] {
+        deliver();
         XSync(display, False);
         XIconSize* sizes = nullptr;
         int count = 0;
         const bool cleaned_up = !XGetIconSizes(display, screen->root, &sizes, &count);
         if (sizes) XFree(sizes);
-        EXPECT_EQ(cleaned_up, GetParam().effect == FrameKey::Restarts) << GetParam().what;
         auto list = root_children(display);
         const bool lowered =
             std::find(list.begin(), list.end(), frame->window) < std::find(list.begin(), list.end(), neighbour);
-        EXPECT_EQ(lowered, GetParam().effect == FrameKey::Lowers) << GetParam().what;
-    }
+        return kCarriedOn + (cleaned_up ? kRestarted : 0) + (lowered ? kLowered : 0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(outcome()), testing::ExitedWithCode(exit_status(GetParam().effect)), "") << GetParam().what;
     screen->focus_owner = nullptr;
     std::free(frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, HotKeyFallThrough,
-                         testing::Values(HotKeyCase{"quit keys with Lock as well", XK_KP_Subtract,
-                                                    Mod1Mask | ShiftMask | ControlMask | LockMask, 1, FrameKey::Quits},
-                                         HotKeyCase{"quit keys without Shift", XK_KP_Subtract, Mod1Mask | ControlMask,
-                                                    1, FrameKey::Nothing},
-                                         HotKeyCase{"quit keys with hot keys off", XK_KP_Subtract,
-                                                    Mod1Mask | ShiftMask | ControlMask, 0, FrameKey::Nothing},
-                                         HotKeyCase{"restart keys with hot keys off", XK_KP_Enter,
-                                                    Mod1Mask | ControlMask, 0, FrameKey::Nothing},
-                                         HotKeyCase{"restart keys with Shift as well", XK_KP_Enter,
-                                                    Mod1Mask | ControlMask | ShiftMask, 1, FrameKey::Restarts},
-                                         HotKeyCase{"F3 over a frame", XK_F3, 0, 1, FrameKey::Lowers}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+constexpr unsigned kQuitState = Mod1Mask | ShiftMask | ControlMask;
+constexpr unsigned kRestartState = Mod1Mask | ControlMask;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HotKeyFallThrough,
+    testing::Values(
+        HotKeyCase{"quit keys with Lock as well", XK_KP_Subtract, kQuitState | LockMask, 1, FrameKey::Nothing},
+        HotKeyCase{"quit keys without Shift", XK_KP_Subtract, Mod1Mask | ControlMask, 1, FrameKey::Nothing},
+        HotKeyCase{"quit keys with hot keys off", XK_KP_Subtract, kQuitState, 0, FrameKey::Nothing},
+        HotKeyCase{"restart keys with hot keys off", XK_KP_Enter, kRestartState, 0, FrameKey::Nothing},
+        HotKeyCase{"restart keys with Shift as well", XK_KP_Enter, kRestartState | ShiftMask, 1, FrameKey::Nothing},
+        HotKeyCase{"F3 over a frame", XK_F3, 0, 1, FrameKey::Lowers},
+        HotKeyCase{"quit keys at the frame", XK_KP_Subtract, kQuitState, 1, FrameKey::Quits, KeyPath::Frame},
+        HotKeyCase{"quit keys at the frame with Lock as well", XK_KP_Subtract, kQuitState | LockMask, 1,
+                   FrameKey::Nothing, KeyPath::Frame},
+        HotKeyCase{"quit keys at the frame with NumLock as well", XK_KP_Subtract, kQuitState | Mod2Mask, 1,
+                   FrameKey::Nothing, KeyPath::Frame},
+        HotKeyCase{"quit keys at the frame with hot keys off", XK_KP_Subtract, kQuitState, 0, FrameKey::Nothing,
+                   KeyPath::Frame},
+        HotKeyCase{"restart keys at the frame", XK_KP_Enter, kRestartState, 1, FrameKey::Restarts, KeyPath::Frame},
+        HotKeyCase{"restart keys at the frame with Shift as well", XK_KP_Enter, kRestartState | ShiftMask, 1,
+                   FrameKey::Nothing, KeyPath::Frame},
+        HotKeyCase{"restart keys at the frame with Lock as well", XK_KP_Enter, kRestartState | LockMask, 1,
+                   FrameKey::Nothing, KeyPath::Frame}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing) {
     MLObject not_a_frame{};

@@ -58,11 +58,7 @@ void wm_handle_root_event(XEvent* event) {
 void wm_handle_hot_key(XEvent* event) {
     XKeyEvent* key = &event->xkey;
     KeySym keysym = MLEventToKeysym(wm_conn, key);
-    auto modifier = static_cast<unsigned int>(wm_resources.modifier);
-    if (wm_resources.hotKeys) {
-        if (keysym == XK_KP_Subtract && key->state == (modifier | ShiftMask | ControlMask)) wm_done();
-        if (keysym == XK_KP_Enter && key->state == (modifier | ControlMask)) wm_restart();
-    }
+    wm_quit_or_restart_key(keysym, key->state);
     WmScreen* screen = wm_sinfo;
     if (!screen) return;
     if (key->subwindow == None) {

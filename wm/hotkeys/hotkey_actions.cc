@@ -156,17 +156,19 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym) {
         toggle_iconic_under_pointer();
         return 1;
     case XK_KP_Subtract:
-        if (wm_resources.hotKeys && holds(state, modifier() | ShiftMask | ControlMask)) wm_done();
-        return 1;
-    case XK_KP_Enter:
-        if (wm_resources.hotKeys && holds(state, modifier() | ControlMask)) wm_restart();
-        return 1;
+    case XK_KP_Enter: wm_quit_or_restart_key(keysym, state); return 1;
     case XK_Tab:
     case XK_ISO_Left_Tab:  // Tab with Shift on keymaps that give it a keysym of its own
         if (holds(state, modifier())) wm_window_shift_focus(!(state & ShiftMask));
         return 1;
     default: return 0;
     }
+}
+
+void wm_quit_or_restart_key(KeySym keysym, unsigned int state) {
+    if (!wm_resources.hotKeys) return;
+    if (keysym == XK_KP_Subtract && state == (modifier() | ShiftMask | ControlMask)) wm_done();
+    if (keysym == XK_KP_Enter && state == (modifier() | ControlMask)) wm_restart();
 }
 
 void wm_window_handle_key(MLObject* object, XEvent* event) {

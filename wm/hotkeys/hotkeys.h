@@ -32,6 +32,12 @@ void wm_window_handle_key(MLObject* object, XEvent* event);
 // Acts on a hot key for the frame or icon at or above the object: 1 when
 // the keysym is a hot key (acted on or consumed), 0 when it is none.
 int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym);
+// The quit and restart keys, with "hotKeys" on: KP_Subtract with exactly
+// the modifier, Shift and Control quits, KP_Enter with exactly the
+// modifier and Control restarts. Typed with any other modifier as well
+// (Lock and NumLock included) they do nothing, whether they came through
+// the root's grabs or to a focused frame or icon.
+void wm_quit_or_restart_key(KeySym keysym, unsigned int state);
 // A modifier-button press on a frame or icon (or a plain press on a
 // frame's border): Button1 raises, Button2 iconifies or deiconifies,
 // Button3 lowers.

@@ -12,6 +12,10 @@ struct WmScreen;
 
 // Builds the box on the screen: 1 made, 0 failed (nothing of it is kept).
 int wm_iconbox_create(WmScreen* screen);
+// Makes the box's window menu (the frame's rows for the box with Pack Icons
+// added) and keeps it in the screen record, which holds it across restarts
+// of the launcher store: 1 made, 0 failed.
+int wm_iconbox_create_menu(WmScreen* screen);
 // Fits the pane, the icon area, the visible rows and columns and the grid
 // to the shell's present size.
 void wm_iconbox_layout(WmScreen* screen);

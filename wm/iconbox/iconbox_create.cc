@@ -44,6 +44,8 @@ void take_down(WmScreen* screen) {
     if (screen->iconbox_shell) _MLDestroyObject(screen->iconbox_shell, 1);
     screen->iconbox_frame = nullptr;
     screen->iconbox_shell = screen->iconbox_pane = screen->iconbox_stub = nullptr;
+    // No longer the screen's: the store frees it with the rest.
+    if (screen->iconbox_launch_menu) screen->iconbox_launch_menu->held = 0;
     screen->iconbox_menu = nullptr;
     screen->iconbox_launch_menu = nullptr;
     screen->iconbox_menu_map = nullptr;
@@ -98,16 +100,6 @@ bool make_objects(WmScreen* screen, int shadow) {
                          {MLArgEventCallback, arg(wm_iconbox_stub_event_cb)}};
     screen->iconbox_stub = MLCreateStub(conn, screen->iconbox_pane, area_args, 5);
     return screen->iconbox_stub != nullptr;
-}
-
-bool make_menu(WmScreen* screen) {
-    static const WmExtraMenuRow pack_row{"Pack Icons", "Shift+Alt+F7", LaunchPackIcons};
-    LaunchMenu* menu = wm_menu_create_default_wmenu(kBoxMenuFunctions, &pack_row, 1, nullptr);
-    if (!menu || !menu->ml_menu) return false;
-    screen->iconbox_launch_menu = menu;
-    screen->iconbox_menu = menu->ml_menu;
-    screen->iconbox_menu_map = menu->map;  // a window menu, made with its map
-    return true;
 }
 
 // Base, minimum and increments from the pane's decoration, then position
@@ -214,10 +206,23 @@ void grab_pack_key(WmFrame* frame) {
 
 }  // namespace
 
+int wm_iconbox_create_menu(WmScreen* screen) {
+    static const WmExtraMenuRow pack_row{"Pack Icons", "Shift+Alt+F7", LaunchPackIcons};
+    LaunchMenu* menu = wm_menu_create_default_wmenu(kBoxMenuFunctions, &pack_row, 1, nullptr);
+    if (!menu || !menu->ml_menu) return 0;
+    // The screen holds it as frames hold theirs: a restart of the launcher
+    // store keeps it, with its rows and its map, for the box frame.
+    menu->held = 1;
+    screen->iconbox_launch_menu = menu;
+    screen->iconbox_menu = menu->ml_menu;
+    screen->iconbox_menu_map = menu->map;  // a window menu, made with its map
+    return 1;
+}
+
 int wm_iconbox_create(WmScreen* screen) {
     if (!screen || !wm_conn) return 0;
     const int shadow = wm_conn->common.shadowWidth < 2 ? 2 : wm_conn->common.shadowWidth;
-    if (!make_objects(screen, shadow) || !make_menu(screen)) {
+    if (!make_objects(screen, shadow) || !wm_iconbox_create_menu(screen)) {
         take_down(screen);
         return 0;
     }
