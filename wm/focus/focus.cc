@@ -110,7 +110,8 @@ void wm_window_unfocus(MLObject* object, int reset) {
     if (WmFrame* frame = wm_focus_as_frame(object)) {
         if (frame->state == WM_STATE_DESTROYING) return;
         wm_frame_drop_menu(frame);
-        wm_frame_highlight(frame, 0);
+        // A hidden frame takes its look when it is shown again.
+        if (wm_frame_shown(frame)) wm_frame_highlight(frame, 0);
         if (wm_focus_click_policy() || frame->blocked_by)
             XGrabButton(display, AnyButton, AnyModifier, wm_focus_grab_window(frame), False, ButtonPressMask,
                         GrabModeSync, GrabModeAsync, None, None);
