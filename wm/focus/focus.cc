@@ -67,7 +67,8 @@ void take_focus_away(MLObject* object, int reset, bool draw) {
     if (WmFrame* frame = wm_focus_as_frame(object)) {
         if (frame->state == WM_STATE_DESTROYING) return;
         wm_frame_drop_menu(frame);
-        if (draw) wm_frame_highlight(frame, 0);
+        // A hidden frame takes its look when it is shown again.
+        if (draw && wm_frame_shown(frame)) wm_frame_highlight(frame, 0);
         if (wm_focus_click_policy() || frame->blocked_by)
             XGrabButton(display, AnyButton, AnyModifier, wm_focus_grab_window(frame), False, ButtonPressMask,
                         GrabModeSync, GrabModeAsync, None, None);
@@ -97,7 +98,7 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
     const bool take_focus = frame && (frame->frame_flags & WM_FRAME_TAKE_FOCUS) && !no_take_focus;
     // The old owner's frame is drawn unfocused at the end, with the new one.
     WmFrame* old_frame = object ? wm_focus_as_frame(screen->focus_owner) : nullptr;
-    if (old_frame && old_frame->state == WM_STATE_DESTROYING) old_frame = nullptr;
+    if (old_frame && (old_frame->state == WM_STATE_DESTROYING || !wm_frame_shown(old_frame))) old_frame = nullptr;
     take_focus_away(screen->focus_owner, object ? 0 : 1, !old_frame);
     screen->focus_owner = nullptr;
     if (!object) return 1;

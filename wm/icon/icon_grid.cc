@@ -160,9 +160,13 @@ void wm_icon_initial_position(MLObject* object) {
 void wm_icon_move_window(MLObject* object, int x, int y) {
     WmIconObject* icon = wm_icon_of(object);
     if (!icon) return;
+    // A shown icon may have been dragged away from its place; a hidden one
+    // stands there (a drag is put back when the icon is taken down), so one
+    // that goes back to its own cell is not moved to where it already is.
+    const bool moves = icon->x != x || icon->y != y || (icon->icon_flags & WM_ICON_MAPPED);
     icon->x = static_cast<int16_t>(x);
     icon->y = static_cast<int16_t>(y);
-    if (icon->window) XMoveWindow(wm_conn->display, icon->window, x, y);
+    if (icon->window && moves) XMoveWindow(wm_conn->display, icon->window, x, y);
     wm_icon_root_position(icon);
     WmScreen* s = screen();
     if (s && icon->window && (s->icon_popup_icon == icon || s->focus_owner == icon)) {

@@ -7,6 +7,7 @@
 #include "toolkit/widgets/button.h"
 #include "wm/dynamics/dynamics.h"
 #include "wm/focus/focus.h"
+#include "wm/focus/focus_batch.h"
 #include "wm/frame/frame.h"
 #include "wm/props/props.h"
 #include "wm/icon/icon.h"
@@ -54,8 +55,15 @@ void hide_with(WmFrame* frame) {
     wm_icon_hide_transients(frame);
 }
 
+// A hidden frame keeps the look it had when it was hidden; it is given the
+// look it is to show (the focused one when it is to take the focus as it
+// comes back) while it is still hidden, so that its mapping paints every
+// button once, in that look.
+void take_look_before_mapping(WmFrame* frame, bool focused) { wm_frame_highlight(frame, focused ? 1 : 0); }
+
 void show_transient(WmFrame* frame) {
     Display* display = wm_conn->display;
+    take_look_before_mapping(frame, wm_sinfo->focus_owner == frame);
     frame->state = frame->state_before_iconify ? frame->state_before_iconify : int16_t{WM_STATE_NORMAL};
     XMapWindow(display, frame->client);
     wm_frame_setup_map(frame);
@@ -73,6 +81,49 @@ bool shown_while_iconic(const MLObject* icon) {
     return !wm_icon_is_box_icon(icon) || (frame && (frame->frame_flags & WM_FRAME_HIDE_ICON));
 }
 
+// Deiconify. `was_hidden`: the frame is unmapped (not one whose iconify
+// found no place for its icon, nor one maximized from its box icon while it
+// was shown): it takes its look before it is mapped.
+void bring_back(WmFrame* frame, bool was_hidden) {
+    Display* display = wm_conn->display;
+    // One write under one server grab, as for iconify.
+    WmFocusBatch batch(true);
+    MLObject* icon = frame->icon;
+    wm_frame_cancel_close();
+    if (icon) {
+        wm_resize_move_abort(icon);
+        wm_icon_drop_menu(icon, !wm_icon_is_box_icon(icon));
+        if (shown_while_iconic(icon)) wm_icon_remove_from_grid(icon, 1);
+    }
+    // The click policy focuses the frame as it comes back.
+    const bool focus_now = wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK;
+    if (was_hidden) take_look_before_mapping(frame, focus_now || wm_sinfo->focus_owner == frame);
+    frame->state = frame->state_before_iconify ? frame->state_before_iconify : int16_t{WM_STATE_NORMAL};
+    frame->frame_flags &= ~(WM_FRAME_IGNORE_UNMAP | WM_FRAME_HIDDEN_WITH_LEADER);
+    XMapWindow(display, frame->client);
+    wm_frame_setup_map(frame);
+    const int hidden = wm_dynamics_temporary_control(0);
+    XMapRaised(display, frame->window);
+    if (icon && icon->window && shown_while_iconic(icon)) {
+        XUnmapWindow(display, icon->window);
+        if (frame->wm_hints && (frame->wm_hints->flags & IconWindowHint) && frame->wm_hints->icon_window)
+            XUnmapWindow(display, frame->wm_hints->icon_window);
+        static_cast<WmIconObject*>(icon)->icon_flags &= ~WM_ICON_MAPPED;
+    }
+    set_sensitive(frame->minimize_button, true);
+    wm_frame_set_wm_state(frame, NormalState);
+    if (focus_now) {
+        wm_window_focus(frame, 0, CurrentTime, 1, 1);
+        // Refused (a modal dialogue blocks it): the unfocused look after all.
+        if (was_hidden && wm_sinfo->focus_owner != frame) wm_frame_highlight(frame, 0);
+    }
+    if (!wm_resources.transientLenience) wm_icon_show_transients(frame);
+    wm_window_refocus_pointer(CurrentTime);
+    // A box icon that stays takes the normal look; one unmapped draws nothing.
+    if (icon && wm_icon_is_box_icon(icon) && !shown_while_iconic(icon)) wm_icon_draw_state(icon);
+    if (hidden) wm_dynamics_temporary_control(1);
+}
+
 }  // namespace
 
 int wm_iconify(WmFrame* frame) {
@@ -84,6 +135,10 @@ int wm_iconify(WmFrame* frame) {
     if (!wm_frame_shown(frame)) return 1;
     if (!(frame->functions & WM_FUNC_MINIMIZE)) return 0;
 
+    // The whole change, the focus leaving the frame with it, goes out in
+    // one write under one server grab: the server takes the frame away and
+    // shows the icon in one pass, and no other client sees half of it.
+    WmFocusBatch batch(true);
     const int hidden = wm_dynamics_temporary_control(0);
     set_sensitive(frame->minimize_button, false);
     int placed;
@@ -99,7 +154,7 @@ int wm_iconify(WmFrame* frame) {
         const int16_t before = frame->state;
         frame->state = WM_STATE_ICONIC;
         frame->state_before_iconify = before;
-        wm_deiconify(frame);
+        bring_back(frame, false);
         if (hidden) wm_dynamics_temporary_control(1);
         return 0;
     }
@@ -132,42 +187,16 @@ int wm_iconify(WmFrame* frame) {
 
 void wm_deiconify(WmFrame* frame) {
     if (!frame || frame->state != WM_STATE_ICONIC || !wm_conn || !wm_sinfo) return;
-    Display* display = wm_conn->display;
-    MLObject* icon = frame->icon;
-    wm_frame_cancel_close();
-    if (icon) {
-        wm_resize_move_abort(icon);
-        wm_icon_drop_menu(icon, !wm_icon_is_box_icon(icon));
-        if (shown_while_iconic(icon)) wm_icon_remove_from_grid(icon, 1);
-    }
-    frame->state = frame->state_before_iconify ? frame->state_before_iconify : int16_t{WM_STATE_NORMAL};
-    frame->frame_flags &= ~(WM_FRAME_IGNORE_UNMAP | WM_FRAME_HIDDEN_WITH_LEADER);
-    XMapWindow(display, frame->client);
-    wm_frame_setup_map(frame);
-    const int hidden = wm_dynamics_temporary_control(0);
-    XMapRaised(display, frame->window);
-    if (icon && icon->window && shown_while_iconic(icon)) {
-        XUnmapWindow(display, icon->window);
-        if (frame->wm_hints && (frame->wm_hints->flags & IconWindowHint) && frame->wm_hints->icon_window)
-            XUnmapWindow(display, frame->wm_hints->icon_window);
-        static_cast<WmIconObject*>(icon)->icon_flags &= ~WM_ICON_MAPPED;
-    }
-    set_sensitive(frame->minimize_button, true);
-    wm_frame_set_wm_state(frame, NormalState);
-    if (wm_resources.keyboardFocusPolicy == WM_FOCUS_CLICK) wm_window_focus(frame, 0, CurrentTime, 1, 1);
-    if (!wm_resources.transientLenience) wm_icon_show_transients(frame);
-    wm_window_refocus_pointer(CurrentTime);
-    // A box icon that stays takes the normal look; one unmapped draws nothing.
-    if (icon && wm_icon_is_box_icon(icon) && !shown_while_iconic(icon)) wm_icon_draw_state(icon);
-    if (hidden) wm_dynamics_temporary_control(1);
+    bring_back(frame, true);
 }
 
 void wm_deiconify_maximized(WmFrame* frame) {
-    if (!frame) return;
+    if (!frame || !wm_conn || !wm_sinfo) return;
+    const bool hidden = !wm_frame_shown(frame);
     wm_window_maximize(frame);
     frame->state = WM_STATE_ICONIC;
     frame->state_before_iconify = WM_STATE_MAXIMIZED;
-    wm_deiconify(frame);
+    bring_back(frame, hidden);
 }
 
 void wm_icon_hide_frame(WmFrame* frame) {
