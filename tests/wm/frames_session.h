@@ -115,6 +115,20 @@ protected:
         return client;
     }
 
+    // A client framed at the place and size it asks for: its process, its
+    // window and, once framed, its framed view (empty if it never was).
+    struct Framed {
+        std::unique_ptr<qortest::Process> client;
+        Window window = None;
+        std::optional<FramedView> view;
+    };
+    Framed framed_at(const std::string& geometry, const std::string& hints = "us_position,us_size") {
+        Framed framed;
+        framed.client = start_client({"--geometry", geometry, "--normal-hints", hints}, &framed.window);
+        framed.view = wait_framed(framed.window);
+        return framed;
+    }
+
     // A framed view once the client is framed, shown and in NormalState.
     std::optional<FramedView> wait_framed(Window client, std::chrono::milliseconds deadline = 20s) {
         std::optional<FramedView> view;

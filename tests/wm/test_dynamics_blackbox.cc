@@ -14,9 +14,7 @@ namespace {
 
 TEST_F(Dynamics, TitleBarDragMovesTheFrameAndTellsTheClientOnce) {
     start_dynamics_wm();
-    Window window = None;
-    auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+100+100");
     ASSERT_TRUE(view) << wm->stderr_text();
     auto [x, y] = title_point(*view);
     drag(x, y, 60, 40);
@@ -36,9 +34,7 @@ TEST_F(Dynamics, TitleBarDragMovesTheFrameAndTellsTheClientOnce) {
 
 TEST_F(Dynamics, ClickWithinTheThresholdDoesNotMove) {
     start_dynamics_wm({"-xrm", "*moveThreshold: 6"});
-    Window window = None;
-    auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+100+100");
     ASSERT_TRUE(view) << wm->stderr_text();
     auto [x, y] = title_point(*view);
     drag(x, y, 6, -6, 3);
@@ -53,9 +49,7 @@ TEST_F(Dynamics, ClickWithinTheThresholdDoesNotMove) {
 
 TEST_F(Dynamics, OpaqueMoveFollowsThePointer) {
     start_dynamics_wm({"-xrm", "*moveOpaque: true"});
-    Window window = None;
-    auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+100+100");
     ASSERT_TRUE(view) << wm->stderr_text();
     const int cx = view->client_box.x, cy = view->client_box.y;
     auto [x, y] = title_point(*view);
@@ -229,9 +223,7 @@ class ArmedKeys : public Dynamics, public testing::WithParamInterface<ArmedKeyCa
 TEST_P(ArmedKeys, HotKeysActWhileAPressWaitsForTheThreshold) {
     const ArmedKeyCase& c = GetParam();
     start_dynamics_wm();
-    Window window = None;
-    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+300+300");
     ASSERT_TRUE(view) << wm->stderr_text();
     std::pair<int, int> at = title_point(*view);
     if (c.on_icon) {
@@ -313,9 +305,7 @@ class EscapeDrag : public Dynamics, public testing::WithParamInterface<const cha
 
 TEST_P(EscapeDrag, LeavesTheGeometry) {
     start_dynamics_wm({"-xrm", std::string("*moveOpaque: ") + GetParam()});
-    Window window = None;
-    auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+100+100");
     ASSERT_TRUE(view) << wm->stderr_text();
     const int cx = view->client_box.x, cy = view->client_box.y;
     auto [x, y] = title_point(*view);
@@ -356,11 +346,7 @@ class HandleDrag : public Dynamics, public testing::WithParamInterface<HandleCas
 TEST_P(HandleDrag, ResizesFromItsSideAndKeepsTheOpposite) {
     const HandleCase& c = GetParam();
     start_dynamics_wm();
-    Window window = None;
-    auto client = start_client(
-        {"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size,base=0x0,inc=10x10,min=20x20"},
-        &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+300+300", "us_position,us_size,base=0x0,inc=10x10,min=20x20");
     ASSERT_TRUE(view) << wm->stderr_text();
     const Box f = view->frame_box;
     auto at = [](int start, int size, double fraction) {

@@ -10,9 +10,7 @@ namespace {
 
 TEST_F(FramedClients, ClientWithAUserPositionGetsATitledBorderedFrameThere) {
     start_wm();
-    Window window = None;
-    auto client = start_client({"--geometry", "200x100+100+100", "--normal-hints", "us_position,us_size"}, &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+100+100");
     ASSERT_TRUE(view) << wm->stderr_text();
     const int b = kResizeBorder, t = title_offset();
     EXPECT_EQ(view->frame_box, (Box{100, 100, 200 + 2 * b, 100 + 2 * b + t}));

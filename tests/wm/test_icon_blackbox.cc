@@ -87,9 +87,7 @@ TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt) {
 // the quit keys there either: qorwm goes on managing.
 TEST_F(Dynamics, QuitKeysWithAnotherModifierOnAFocusedIconDoNotQuit) {
     start_dynamics_wm({"-kf", "pointer"});
-    Window window = None;
-    auto client = start_client({"--geometry", "200x100+300+300", "--normal-hints", "us_position,us_size"}, &window);
-    auto view = wait_framed(window);
+    auto [client, window, view] = framed_at("200x100+300+300");
     ASSERT_TRUE(view) << wm->stderr_text();
     auto cell = minimize(*view, window);
     ASSERT_TRUE(cell) << wm->stderr_text() << icons_shown();
