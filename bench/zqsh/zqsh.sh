@@ -68,8 +68,12 @@ mkdir -m 700 "$ssh_dir"
 ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/host_key"
 ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/client_key"
 cp "$ssh_dir/client_key.pub" "$ssh_dir/authorized_keys"
-ssh_port=$((30000 + $$ % 20000))
-cat >"$ssh_dir/sshd_config" <<CONF
+# sshd binds a port chosen from the process id; when another program holds
+# it, sshd leaves at once and the next port is tried (ssh is not sent to a
+# port whose sshd has gone, where the holder might never answer).
+start_sshd() {
+    ssh_cmd="ssh -F /dev/null -p $ssh_port -i $ssh_dir/client_key -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -o BatchMode=yes -o GSSAPIAuthentication=no -o ConnectTimeout=5 127.0.0.1 true"
+    cat >"$ssh_dir/sshd_config" <<CONF
 Port $ssh_port
 ListenAddress 127.0.0.1
 HostKey $ssh_dir/host_key
@@ -80,18 +84,28 @@ UseDNS no
 StrictModes no
 PermitRootLogin yes
 CONF
+    unshare -m sh -c "mount --bind $ssh_dir/passwd /etc/passwd && mount -t tmpfs tmpfs /run && mkdir -p /run/sshd && exec $sshd -D -e -f $ssh_dir/sshd_config" 2>"$work/sshd.log" &
+    sshd_pid=$!
+    pids="$pids $sshd_pid"
+    tries=0
+    while [ "$tries" -lt 100 ]; do
+        sleep 0.05
+        kill -0 "$sshd_pid" 2>/dev/null || return 1
+        $ssh_cmd 2>/dev/null && return 0
+        tries=$((tries + 1))
+    done
+    return 1
+}
 # sshd wants its privilege-separation user and directory: both exist only in
 # its private mount namespace.
 cp /etc/passwd "$ssh_dir/passwd"
 grep -q '^sshd:' "$ssh_dir/passwd" || echo 'sshd:x:65533:65534::/run/sshd:/usr/sbin/nologin' >>"$ssh_dir/passwd"
-unshare -m sh -c "mount --bind $ssh_dir/passwd /etc/passwd && mount -t tmpfs tmpfs /run && mkdir -p /run/sshd && exec $sshd -D -e -f $ssh_dir/sshd_config" 2>"$work/sshd.log" &
-pids="$pids $!"
-ssh_cmd="ssh -F /dev/null -p $ssh_port -i $ssh_dir/client_key -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -o BatchMode=yes -o GSSAPIAuthentication=no 127.0.0.1 true"
-tries=0
-until $ssh_cmd 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 100 ] || { echo "zqsh: sshd did not answer" >&2; cat "$work/sshd.log" >&2; exit 1; }
-    sleep 0.05
+attempt=0
+until ssh_port=$((30000 + ($$ + attempt * 997) % 20000)) && start_sshd; do
+    kill "$sshd_pid" 2>/dev/null || true
+    wait "$sshd_pid" 2>/dev/null || true
+    attempt=$((attempt + 1))
+    [ "$attempt" -lt 5 ] || { echo "zqsh: sshd did not answer" >&2; cat "$work/sshd.log" >&2; exit 1; }
 done
 ssh_runs=$((runs / 4 > 0 ? runs / 4 : 1))
 ssh_ms=$("$tool" time "$ssh_runs" $ssh_cmd)
