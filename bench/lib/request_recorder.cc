@@ -1,96 +1,29 @@
 #include "bench/lib/request_recorder.h"
 
 #include <X11/Xproto.h>
-#include <poll.h>
-
-#include <chrono>
 
 namespace frames_bench {
 
-RequestRecorder::RequestRecorder(const std::string& display_name) {
-    control_ = XOpenDisplay(display_name.c_str());
-    data_ = XOpenDisplay(display_name.c_str());
-    int major = 0, minor = 0;
-    if (control_ && !XRecordQueryVersion(control_, &major, &minor)) {
-        XCloseDisplay(control_);
-        control_ = nullptr;
-    }
-}
+RequestRecorder::RequestRecorder(const std::string& display_name)
+    : record_(display_name, [this](const XRecordInterceptData& data) { count(data); }) {}
 
-RequestRecorder::~RequestRecorder() {
-    if (context_ && control_) {
-        XRecordDisableContext(control_, context_);
-        XRecordFreeContext(control_, context_);
-        XSync(control_, False);
+void RequestRecorder::count(const XRecordInterceptData& data) {
+    if (data.data_len == 0) return;
+    if (data.category == XRecordFromClient) {
+        ++counts_.requests;
+        if (data.data[0] < 128) ++counts_.core_requests;
+    } else if (data.category == XRecordFromServer && data.data[0] == X_Reply) {
+        ++counts_.replies;
     }
-    if (data_) XCloseDisplay(data_);
-    if (control_) XCloseDisplay(control_);
-}
-
-void RequestRecorder::intercept(XPointer self, XRecordInterceptData* data) {
-    auto* recorder = reinterpret_cast<RequestRecorder*>(self);
-    switch (data->category) {
-    case XRecordStartOfData: recorder->started_ = true; break;
-    case XRecordEndOfData: recorder->ended_ = true; break;
-    case XRecordFromClient:
-        if (data->data_len > 0) {
-            ++recorder->counts_.requests;
-            if (data->data[0] < 128) ++recorder->counts_.core_requests;
-        }
-        break;
-    case XRecordFromServer:
-        if (data->data_len > 0 && data->data[0] == X_Reply) ++recorder->counts_.replies;
-        break;
-    default: break;
-    }
-    XRecordFreeData(data);
 }
 
 bool RequestRecorder::start(XID resource) {
-    if (!available() || resource == None) return false;
-    XRecordRange* range = XRecordAllocRange();
-    if (!range) return false;
-    range->core_requests = {1, 127};
-    range->ext_requests.ext_major = {128, 255};
-    range->ext_requests.ext_minor = {0, 65535};
-    range->core_replies = {1, 127};
-    range->ext_replies.ext_major = {128, 255};
-    range->ext_replies.ext_minor = {0, 65535};
-    XRecordClientSpec client = resource;
-    context_ = XRecordCreateContext(control_, 0, &client, 1, &range, 1);
-    XFree(range);
-    XSync(control_, False);
-    if (!context_) return false;
     counts_ = {};
-    started_ = ended_ = false;
-    if (!XRecordEnableContextAsync(data_, context_, intercept, reinterpret_cast<XPointer>(this))) return false;
-    return pump_until(started_);
-}
-
-void RequestRecorder::pump() {
-    if (context_) XRecordProcessReplies(data_);
-}
-
-bool RequestRecorder::pump_until(const bool& flag) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        XRecordProcessReplies(data_);
-        if (flag) return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd fd{ConnectionNumber(data_), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left.count()) + 1);
-    }
+    return record_.start(resource);
 }
 
 RequestCounts RequestRecorder::stop() {
-    if (!context_) return counts_;
-    XRecordDisableContext(control_, context_);
-    XSync(control_, False);
-    pump_until(ended_);
-    XRecordFreeContext(control_, context_);
-    XSync(control_, False);
-    context_ = 0;
+    record_.stop();
     return counts_;
 }
 

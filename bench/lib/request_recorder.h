@@ -1,12 +1,10 @@
-// Counts the X requests some clients send, and the replies they get,
-// through the RECORD extension: one connection controls the recording and
-// a second one receives the recorded data.
+// Counts the X requests some clients send, and the replies they get, from
+// what the server records of them.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/extensions/record.h>
-
 #include <string>
+
+#include "tests/support/client_record.h"
 
 namespace frames_bench {
 
@@ -18,32 +16,23 @@ struct RequestCounts {
 
 class RequestRecorder {
 public:
-    // Opens both connections; available() is false when the server lacks
-    // RECORD or a connection cannot be opened.
     explicit RequestRecorder(const std::string& display_name);
-    ~RequestRecorder();
-    RequestRecorder(const RequestRecorder&) = delete;
-    RequestRecorder& operator=(const RequestRecorder&) = delete;
 
-    bool available() const { return control_ && data_; }
-    // Starts recording the client that owns `resource` (any of its
+    // False when the server lacks RECORD or a connection cannot be opened.
+    bool available() const { return record_.available(); }
+    // Starts counting the client that owns `resource` (any of its
     // windows); false when recording could not start.
     bool start(XID resource);
     // Takes in what was recorded so far, so the server need not buffer it.
-    void pump();
+    void pump() { record_.pump(); }
     // Ends the recording once everything recorded up to now has arrived.
     RequestCounts stop();
 
 private:
-    static void intercept(XPointer self, XRecordInterceptData* data);
-    bool pump_until(const bool& flag);
+    void count(const XRecordInterceptData& data);
 
-    Display* control_ = nullptr;
-    Display* data_ = nullptr;
-    XRecordContext context_ = 0;
     RequestCounts counts_;
-    bool started_ = false;
-    bool ended_ = false;
+    qortest::ClientRecord record_;
 };
 
 }  // namespace frames_bench

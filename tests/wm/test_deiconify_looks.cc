@@ -9,9 +9,9 @@
 // After gtest: Xlib's None macro would clash with its names.
 #include "tests/wm/focus_session.h"
 
+#include "tests/support/client_record.h"
+
 #include <X11/Xproto.h>
-#include <X11/extensions/record.h>
-#include <poll.h>
 
 #include <cstring>
 #include <set>
@@ -27,79 +27,30 @@ struct Request {
     Window window;
 };
 
-// Records the requests of the client that owns a resource (qorwm, through
-// one of its frames), from start() until stop().
+// Records the core requests of the client that owns a resource (qorwm,
+// through one of its frames), from start() until stop().
 class RequestLog {
 public:
     explicit RequestLog(const std::string& display_name)
-        : control_(XOpenDisplay(display_name.c_str())), data_(XOpenDisplay(display_name.c_str())) {}
-    ~RequestLog() {
-        if (context_) {
-            XRecordDisableContext(control_, context_);
-            XRecordFreeContext(control_, context_);
-        }
-        if (data_) XCloseDisplay(data_);
-        if (control_) XCloseDisplay(control_);
-    }
-    RequestLog(const RequestLog&) = delete;
-    RequestLog& operator=(const RequestLog&) = delete;
+        : record_(display_name, [this](const XRecordInterceptData& data) { note(data); }) {}
 
-    bool start(XID owned) {
-        int major = 0, minor = 0;
-        if (!control_ || !data_ || !XRecordQueryVersion(control_, &major, &minor)) return false;
-        XRecordRange* range = XRecordAllocRange();
-        if (!range) return false;
-        range->core_requests = {1, 127};
-        XRecordClientSpec client = owned;
-        context_ = XRecordCreateContext(control_, 0, &client, 1, &range, 1);
-        XFree(range);
-        XSync(control_, False);
-        if (!context_ || !XRecordEnableContextAsync(data_, context_, intercept, reinterpret_cast<XPointer>(this)))
-            return false;
-        return pump_until(started_);
-    }
-
+    bool start(XID owned) { return record_.start(owned); }
     // Everything recorded up to now, once the server has delivered it.
     std::vector<Request> stop() {
-        XRecordDisableContext(control_, context_);
-        XSync(control_, False);
-        pump_until(ended_);
-        XRecordFreeContext(control_, context_);
-        XSync(control_, False);
-        context_ = 0;
+        record_.stop();
         return requests_;
     }
 
 private:
-    static void intercept(XPointer self, XRecordInterceptData* data) {
-        auto* log = reinterpret_cast<RequestLog*>(self);
-        if (data->category == XRecordStartOfData) log->started_ = true;
-        if (data->category == XRecordEndOfData) log->ended_ = true;
-        if (data->category == XRecordFromClient && data->data_len >= 2) {
-            uint32_t word = 0;
-            std::memcpy(&word, data->data + 4, sizeof word);
-            log->requests_.push_back({data->data[0], word});
-        }
-        XRecordFreeData(data);
+    void note(const XRecordInterceptData& data) {
+        if (data.category != XRecordFromClient || data.data_len < 2 || data.data[0] >= 128) return;
+        uint32_t word = 0;
+        std::memcpy(&word, data.data + 4, sizeof word);
+        requests_.push_back({data.data[0], word});
     }
 
-    bool pump_until(const bool& flag) {
-        return qortest::wait_until(
-            [&] {
-                XRecordProcessReplies(data_);
-                if (flag) return true;
-                pollfd fd{ConnectionNumber(data_), POLLIN, 0};
-                poll(&fd, 1, 10);
-                return false;
-            },
-            10s, 0ms);
-    }
-
-    Display* control_;
-    Display* data_;
-    XRecordContext context_ = 0;
     std::vector<Request> requests_;
-    bool started_ = false, ended_ = false;
+    qortest::ClientRecord record_;
 };
 
 // A system-modal dialogue (Motif hints: input mode only, mode 2).
@@ -140,6 +91,15 @@ protected:
         ASSERT_TRUE(configure_request_served(display.get()));
     }
 
+    // qorwm managing two framed clients, "a" and "b", apart on the screen.
+    void start_with_two(Client& a, Client& b) {
+        start_wm();
+        a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
+        b = framed_client({"--name", "b", "--geometry", "200x100+300+300"});
+        ASSERT_NE(a.window, None);
+        ASSERT_NE(b.window, None);
+    }
+
     void iconify(const Client& client) {
         XIconifyWindow(display.get(), client.window, DefaultScreen(display.get()));
         ASSERT_TRUE(qortest::wait_until([&] { return !viewable(display.get(), client.window); }, 10s));
@@ -148,11 +108,8 @@ protected:
 };
 
 TEST_F(DeiconifyLooks, TheGlyphButtonsArePaintedOnceByTheMappingInTheFocusedLook) {
-    start_wm();
-    Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
-    Client b = framed_client({"--name", "b", "--geometry", "200x100+300+300"});
-    ASSERT_NE(a.window, None);
-    ASSERT_NE(b.window, None);
+    Client a, b;
+    ASSERT_NO_FATAL_FAILURE(start_with_two(a, b));
     focus_by_click(a);
     const std::string focused = title_pixels(a);
     const std::set<Window> buttons = glyph_buttons(a);
@@ -181,11 +138,8 @@ TEST_F(DeiconifyLooks, TheGlyphButtonsArePaintedOnceByTheMappingInTheFocusedLook
 }
 
 TEST_F(DeiconifyLooks, AFrameRefusedTheFocusComesBackInTheUnfocusedLook) {
-    start_wm();
-    Client a = framed_client({"--name", "a", "--geometry", "200x100+10+10"});
-    Client b = framed_client({"--name", "b", "--geometry", "200x100+300+300"});
-    ASSERT_NE(a.window, None);
-    ASSERT_NE(b.window, None);
+    Client a, b;
+    ASSERT_NO_FATAL_FAILURE(start_with_two(a, b));
     focus_by_click(b);
     const std::string unfocused = title_pixels(a);
     focus_by_click(a);

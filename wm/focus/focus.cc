@@ -96,10 +96,11 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
     WmFocusBatch batch(true);
     wm_frame_cancel_close();
     const bool take_focus = frame && (frame->frame_flags & WM_FRAME_TAKE_FOCUS) && !no_take_focus;
-    // The old owner's frame is drawn unfocused at the end, with the new one.
+    // When the focus moves on, the old owner's frame (if it is still shown)
+    // is drawn unfocused at the end, with the new one.
     WmFrame* old_frame = object ? wm_focus_as_frame(screen->focus_owner) : nullptr;
     if (old_frame && (old_frame->state == WM_STATE_DESTROYING || !wm_frame_shown(old_frame))) old_frame = nullptr;
-    take_focus_away(screen->focus_owner, object ? 0 : 1, !old_frame);
+    take_focus_away(screen->focus_owner, object ? 0 : 1, !object);
     screen->focus_owner = nullptr;
     if (!object) return 1;
 

@@ -102,7 +102,7 @@ void bring_back(WmFrame* frame, bool was_hidden) {
     frame->frame_flags &= ~(WM_FRAME_IGNORE_UNMAP | WM_FRAME_HIDDEN_WITH_LEADER);
     XMapWindow(display, frame->client);
     wm_frame_setup_map(frame);
-    const int hidden = wm_dynamics_temporary_control(0);
+    const int outline_hidden = wm_dynamics_temporary_control(0);
     XMapRaised(display, frame->window);
     if (icon && icon->window && shown_while_iconic(icon)) {
         XUnmapWindow(display, icon->window);
@@ -121,7 +121,7 @@ void bring_back(WmFrame* frame, bool was_hidden) {
     wm_window_refocus_pointer(CurrentTime);
     // A box icon that stays takes the normal look; one unmapped draws nothing.
     if (icon && wm_icon_is_box_icon(icon) && !shown_while_iconic(icon)) wm_icon_draw_state(icon);
-    if (hidden) wm_dynamics_temporary_control(1);
+    if (outline_hidden) wm_dynamics_temporary_control(1);
 }
 
 }  // namespace
