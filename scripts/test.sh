@@ -11,7 +11,8 @@ fi
 scripts/setup.sh
 status=0
 echo "== style"
-scripts/check_style.sh || { echo "== style: the files above differ from .clang-format"; status=1; }
+style=passed
+scripts/check_style.sh || { echo "== style: the files above differ from .clang-format"; style=failed; status=1; }
 scripts/build.sh
 # The tests mostly wait on their X servers and programs, so a small machine
 # runs more of them than it has cores: on two cores four jobs took about a
@@ -36,5 +37,21 @@ for kind in normal asan; do
     # CTest counts a skipped test among the passed ones in its percentage.
     skipped=$(grep -c ' (Skipped)$' "$log" || true)
     [ "$skipped" -eq 0 ] || echo "== tests: $kind build: $skipped skipped, not passed (listed above under \"did not run\")"
+done
+# CI shows only the end of the output: say again there what failed where.
+echo "== summary"
+echo "style: $style"
+for kind in normal asan; do
+    log="build/$kind/Testing/make-test.log"
+    if [ "$(cat "$log.status")" = 0 ]; then
+        echo "$kind build: passed"
+    else
+        echo "$kind build: failed"
+        # The tests that failed, or, where CTest listed none (a process
+        # left running, say), the end of that build's log.
+        grep -q '^The following tests FAILED:' "$log" \
+            && sed -n '/^The following tests FAILED:/,$p' "$log" \
+            || tail -n 20 "$log"
+    fi
 done
 exit $status
