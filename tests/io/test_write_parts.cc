@@ -11,13 +11,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "shared/lib/io/write_parts.h"
 #include "tests/support/bytes.h"
+#include "tests/support/proc_status.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -91,13 +91,7 @@ void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NON
 
 // True while thread `tid` of this process sleeps (state S): the writer
 // waits in the kernel for room in the buffer.
-bool sleeping(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-}
+bool sleeping(pid_t tid) { return qortest::proc_state("/proc/self/task/" + std::to_string(tid) + "/stat") == 'S'; }
 
 std::atomic<int> interruptions{0};
 void count_interruption(int) { interruptions.fetch_add(1); }

@@ -1,5 +1,5 @@
 // The "Key: N kB" figures that /proc gives of a process a test or benchmark
-// runs: its resident memory, its peak, its private pages.
+// runs (its resident memory, its peak, its private pages), and its state.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +32,17 @@ inline std::optional<double> proc_kb(pid_t pid, const char* file, const std::vec
 // One figure of /proc/<pid>/status ("VmRSS", "VmHWM"), in kB; -1 when unknown.
 inline long status_kb(pid_t pid, const char* key) {
     return static_cast<long>(proc_kb(pid, "status", {key}).value_or(-1));
+}
+
+// The state letter of a /proc "stat" file ("/proc/<pid>/stat",
+// "/proc/self/task/<tid>/stat"): 'S' sleeping, 'T' stopped, 'Z' a zombie;
+// '?' when the process or thread is gone.
+inline char proc_state(const std::string& stat_file) {
+    std::ifstream in(stat_file);
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
 }  // namespace qortest

@@ -2,17 +2,23 @@
 // is in doubt.
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/proc_status.h"
 #include "tests/support/process.h"
 #include "tests/support/probes.h"
 #include "tests/support/wait.h"
@@ -95,7 +101,9 @@ TEST(Process, ChildStartsWithDefaultSignalsAndOnlyStandardDescriptors) {
     pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
     auto old_int = signal(SIGINT, SIG_IGN);
     auto old_quit = signal(SIGQUIT, SIG_IGN);
-    int stray = open("/dev/null", O_RDONLY);  // deliberately inheritable
+    // Deliberately inheritable, and named so that it is told apart from a
+    // descriptor the child opens itself under the same number.
+    int stray = memfd_create("qortest-stray-descriptor", 0);
 
     auto process = Process::start(SpawnOptions{.argv = {"sleep", "30"}});
 
@@ -108,7 +116,11 @@ TEST(Process, ChildStartsWithDefaultSignalsAndOnlyStandardDescriptors) {
     EXPECT_EQ(proc_status_field(pid, "SigIgn"), "\t0000000000000000");
     EXPECT_EQ(proc_status_field(pid, "SigBlk"), "\t0000000000000000");
     EXPECT_EQ(getsid(pid), pid);
-    EXPECT_EQ(access(("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(stray)).c_str(), F_OK), -1);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(entry.path(), error).string().find("qortest-stray-descriptor"),
+                  std::string::npos);
+    }
 
     process->send_signal(SIGINT);
     ASSERT_TRUE(process->wait_exit(5s));
@@ -397,6 +409,44 @@ TEST(Input, DrivesTheClientEvenDuringAServerGrab) {
     EXPECT_TRUE(client.wait_output_contains("keysym=a state=0x1", Stream::Stdout, 5s, mark));
     EXPECT_TRUE(client.wait_output_contains("keysym=F15 state=0x0", Stream::Stdout, 5s, mark));
     EXPECT_THROW(input.keycode(XK_F35), std::runtime_error);
+}
+
+// How many of this process's sockets hold data their peer has not read.
+int sockets_with_unread_data() {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        int unread = 0;
+        if (ioctl(fd, SIOCOUTQ, &unread) == 0 && unread > 0) ++count;
+    }
+    return count;
+}
+
+// A connection the server leaves unserved (here: the server is stopped
+// until the input has gone on to a spare) is served again once the server
+// comes back, and from then on serves as a spare itself: input that is held
+// up more times than there are spares still gets through.
+TEST(Input, ConnectionsLeftUnservedServeAgainOnceTheServerComesBack) {
+    ClientOnServer setup({"--name", "input target", "--geometry", "100x100+50+50"});
+    XTestInput input(setup.server.display_name());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        kill(setup.server.pid(), SIGSTOP);
+        ASSERT_TRUE(
+            wait_until([&] { return proc_state("/proc/" + std::to_string(setup.server.pid()) + "/stat") == 'T'; }, 5s));
+        std::thread sender([&] { EXPECT_NO_THROW(input.move_pointer(60 + round, 70)); });
+        // The first connection's request and then the spare's are waiting.
+        const bool both_sent = wait_until([] { return sockets_with_unread_data() >= 2; }, 20s);
+        kill(setup.server.pid(), SIGCONT);
+        sender.join();
+        ASSERT_TRUE(both_sent);
+        Window root = None, child = None;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(setup.probe.display(), DefaultRootWindow(setup.probe.display()), &root, &child, &x, &y, &wx, &wy,
+                      &mask);
+        EXPECT_EQ(x, 60 + round);
+        EXPECT_EQ(y, 70);
+    }
 }
 
 TEST(Probe, SeesARedirectHolderAndBells) {
