@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace qortest {
@@ -61,9 +62,7 @@ bool XTestInput::settled(Link& link) {
     XFlush(display);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServedWithinMs);
     for (;;) {
-        XEvent event;
-        while (XCheckTypedWindowEvent(display, link.marker, PropertyNotify, &event))
-            if (event.xproperty.atom == marker_atom_) return true;
+        if (marker_seen(link)) return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
@@ -72,14 +71,40 @@ bool XTestInput::settled(Link& link) {
     }
 }
 
+bool XTestInput::marker_seen(Link& link) {
+    XEvent event;
+    while (XCheckTypedWindowEvent(link.display.get(), link.marker, PropertyNotify, &event))
+        if (event.xproperty.atom == marker_atom_) return true;
+    return false;
+}
+
+void XTestInput::take_back_served_links() {
+    for (auto it = parked_.begin(); it != parked_.end();) {
+        XEventsQueued(it->display.get(), QueuedAfterReading);
+        if (!marker_seen(*it)) {
+            ++it;
+            continue;
+        }
+        links_.push_back(std::move(*it));
+        it = parked_.erase(it);
+    }
+}
+
 template <typename Send>
 void XTestInput::deliver(Send send) {
     for (;;) {
         send(display());
         if (settled(links_.front())) return;
-        if (links_.size() == 1) throw std::runtime_error("the X server left every XTEST connection unserved");
+        // Said on the test's output, so a slow test shows where its seconds went.
+        std::fprintf(stderr,
+                     "XTestInput: connection left unserved for %d ms (server grabbed or busy); going on over a spare\n",
+                     kServedWithinMs);
         parked_.push_back(std::move(links_.front()));
         links_.erase(links_.begin());
+        // A parked connection the server has come back to (the grab ended)
+        // serves as a spare again, so a test with many grabs never runs out.
+        take_back_served_links();
+        if (links_.empty()) throw std::runtime_error("the X server left every XTEST connection unserved");
         // The spare catches up with keymap changes made while it was idle.
         XEvent event;
         while (XCheckTypedEvent(display(), MappingNotify, &event)) XRefreshKeyboardMapping(&event.xmapping);

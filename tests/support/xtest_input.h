@@ -19,7 +19,9 @@ namespace qortest {
 // waits for too. So every call waits for its event with a deadline, and a
 // connection left unserved is replaced by a spare one opened beforehand
 // (no connection can be set up while the server is grabbed), on which the
-// call is made again.
+// call is made again. The parked request is still served once the grab
+// ends (its event then comes a second time, late); from then on the parked
+// connection serves as a spare again.
 //
 // Keys are pressed by keysym, through their keycode alone: a test that
 // wants Shift or Control presses them as keys. The keyboard starts with
@@ -65,11 +67,14 @@ private:
     template <typename Send>
     void deliver(Send send);
     bool settled(Link& link);
+    // Whether the marker's change is among the events read so far.
+    bool marker_seen(Link& link);
+    void take_back_served_links();
     void key(KeySym keysym, bool press);
     void clear_locks();
 
     std::vector<Link> links_;   // the first is in use, the others are spares
-    std::vector<Link> parked_;  // left unserved; closed once served again
+    std::vector<Link> parked_;  // left unserved; spares again once served
     Atom marker_atom_ = 0;
 };
 
