@@ -26,6 +26,7 @@
 // mapping and churning, no more memory than mwm).
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
@@ -153,19 +155,30 @@ std::optional<Totals> count_start(const Contender& who, const std::string& home,
     spawn.argv = who.argv;
     spawn.env = {server.display_env(), "HOME=" + home};
     for (const std::string& entry : trips.env()) spawn.env.push_back(entry);
+    // What is recorded is taken in all along: a manager that grabs the
+    // server while the benchmark waits on it for an answer must not find
+    // the server stalled on the recording.
+    std::atomic<bool> recording{true};
+    std::thread pump([&] {
+        while (recording) {
+            recorder.pump();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
     auto wm = qortest::Process::start(spawn);
     auto up = [&] {
-        recorder.pump();
         return qorwm_test::root_redirect_taken(display.get()) &&
                (!who.has_own_window || qorwm_test::running_wm_window(display.get()));
     };
-    auto adopted_all_it_will = [&] { return up() && who.has_own_window; };
+    auto adopted_all_it_will = [&] { return who.has_own_window && up(); };
     bool framed =
         frames_bench::wait_reparented(display.get(), pending, Clock::now() + kAdoptDeadline, adopted_all_it_will) &&
         qortest::wait_until(up, kAdoptDeadline, 1ms) &&
         frames_bench::window_manager_served(display.get(), kMapDeadline);
     Totals totals;
     totals.round_trips = trips.count();
+    recording = false;
+    pump.join();
     frames_bench::RequestCounts counts = recorder.stop();
     stop(std::move(wm), display.get());
     if (!framed) return std::nullopt;
