@@ -74,25 +74,38 @@ bool wait_reparented(Display* display, std::set<Window>& pending, Clock::time_po
     return true;
 }
 
-double map_until_framed(Display* display, int index, std::chrono::milliseconds deadline, Window* parent) {
+bool wait_framed(Display* display, Window window, Clock::time_point deadline, Window* parent) {
     const Window root = DefaultRootWindow(display);
-    Window window = make_client(display, index, false);
-    XSync(display, False);
-    auto start = Clock::now();
-    XMapWindow(display, window);
-    XFlush(display);
     bool reparented = false;
     XEvent event;
-    while (next_event(display, start + deadline, &event)) {
+    while (next_event(display, deadline, &event)) {
         if (event.xany.window != window) continue;
         if (event.type == ReparentNotify && event.xreparent.parent != root) {
             reparented = true;
             if (parent) *parent = event.xreparent.parent;
         }
-        if (event.type == MapNotify && reparented)
-            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (event.type == MapNotify && reparented) return true;
     }
-    return -1;
+    return false;
+}
+
+double map_until_framed(Display* display, int index, std::chrono::milliseconds deadline, Window* parent) {
+    Window window = make_client(display, index, false);
+    XSync(display, False);
+    auto start = Clock::now();
+    XMapWindow(display, window);
+    XFlush(display);
+    if (!wait_framed(display, window, start + deadline, parent)) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool destroy_until_released(Display* display, Window window, Window frame, Clock::time_point deadline) {
+    XDestroyWindow(display, window);
+    XFlush(display);
+    XEvent event;
+    while (next_event(display, deadline, &event))
+        if (event.type == DestroyNotify && event.xdestroywindow.window == frame) return true;
+    return false;
 }
 
 Window top_level_of(Display* display, Window window) {

@@ -29,11 +29,22 @@ bool next_event(Display* display, Clock::time_point deadline, XEvent* event);
 bool wait_reparented(Display* display, std::set<Window>& pending, Clock::time_point deadline,
                      const std::function<bool()>& nothing_more);
 
+// Waits until `window`, whose map was asked for, has been reparented and
+// then mapped (MapNotify after the ReparentNotify); false when that did not
+// happen by `deadline`. `*parent` gets the window it was reparented into,
+// which belongs to the window manager's client.
+bool wait_framed(Display* display, Window window, Clock::time_point deadline, Window* parent = nullptr);
+
 // Maps a new window and returns the milliseconds until it was reparented
-// and then mapped (MapNotify after the ReparentNotify), or a negative value
-// when that did not happen within `deadline`. `*parent` gets the window it
-// was reparented into, which belongs to the window manager's client.
+// and then mapped, or a negative value when that did not happen within
+// `deadline`. `*parent` as for wait_framed.
 double map_until_framed(Display* display, int index, std::chrono::milliseconds deadline, Window* parent = nullptr);
+
+// Destroys a framed window and waits until the window manager has let it
+// go: its frame, the root's child `frame`, is destroyed in turn. `display`
+// watches the root's substructure; false when the frame was still there at
+// `deadline`.
+bool destroy_until_released(Display* display, Window window, Window frame, Clock::time_point deadline);
 
 // The root's child that holds the window (its frame), None when the tree
 // cannot be read.

@@ -57,8 +57,10 @@ Screen* screen_of(Display* display, Window root) {
     return nullptr;
 }
 
-void fill_attributes(Display* display, const xcb_get_window_attributes_reply_t& a, const xcb_get_geometry_reply_t& g,
-                     XWindowAttributes* out) {
+}  // namespace
+
+void wm_window_attributes_from(Display* display, const xcb_get_window_attributes_reply_t& a,
+                               const xcb_get_geometry_reply_t& g, XWindowAttributes* out) {
     *out = XWindowAttributes{};
     out->x = g.x;
     out->y = g.y;
@@ -85,6 +87,8 @@ void fill_attributes(Display* display, const xcb_get_window_attributes_reply_t& 
     out->override_redirect = a.override_redirect;
 }
 
+namespace {
+
 // A reply and its error are the caller's; the error is dropped here, as a
 // window that is gone is an ordinary answer.
 template <typename Reply>
@@ -106,9 +110,9 @@ const xcb_get_property_reply_t* prefetched_value(Window window, Atom property) {
     return nullptr;
 }
 
-// Answers a read of `length` units from a prefetched value as the server
-// would; false when the read wants more than came along.
-bool answer_from(const xcb_get_property_reply_t& reply, long length, Atom type, WmPropertyValue* value) {
+}  // namespace
+
+bool wm_property_value_from(const xcb_get_property_reply_t& reply, long length, Atom type, WmPropertyValue* value) {
     const unsigned long fetched = static_cast<unsigned long>(xcb_get_property_value_length(&reply));
     const unsigned long wanted = 4UL * static_cast<unsigned long>(std::max(length, 0L));
     if (reply.bytes_after > 0 && wanted > fetched) return false;
@@ -145,8 +149,6 @@ bool answer_from(const xcb_get_property_reply_t& reply, long length, Atom type, 
     return true;
 }
 
-}  // namespace
-
 bool wm_client_properties_list(Display* display, Window window, const WmClientProbe& probe) {
     wm_client_properties_forget();
     xcb_connection_t* connection = XGetXCBConnection(display);
@@ -180,7 +182,7 @@ bool wm_client_properties_list(Display* display, Window window, const WmClientPr
             take(xcb_get_window_attributes_reply(connection, attributes_cookie, &error), &error);
         xcb_get_geometry_reply_t* g = take(xcb_get_geometry_reply(connection, geometry_cookie, &error), &error);
         alive = a && g;
-        if (alive) fill_attributes(display, *a, *g, probe.attributes);
+        if (alive) wm_window_attributes_from(display, *a, *g, probe.attributes);
         std::free(a);
         std::free(g);
     }
@@ -230,7 +232,7 @@ bool wm_get_client_property(Display* display, Window window, Atom property, long
     if (!display || property == None) return false;
     if (wm_client_lacks(window, property)) return true;
     if (const xcb_get_property_reply_t* reply = prefetched_value(window, property))
-        if (answer_from(*reply, length, type, value)) return true;
+        if (wm_property_value_from(*reply, length, type, value)) return true;
     return XGetWindowProperty(display, window, property, 0, length, False, type, &value->type, &value->format,
                               &value->count, &value->after, &value->data) == Success;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <xcb/xproto.h>
 
 // What is asked for together with the property list.
 struct WmClientProbe {
@@ -47,3 +48,13 @@ struct WmPropertyValue {
 };
 bool wm_get_client_property(Display* display, Window window, Atom property, long length, Atom type,
                             WmPropertyValue* value);
+
+// The attributes as XGetWindowAttributes gives them, from the replies to
+// GetWindowAttributes and GetGeometry for the same window.
+void wm_window_attributes_from(Display* display, const xcb_get_window_attributes_reply_t& attributes,
+                               const xcb_get_geometry_reply_t& geometry, XWindowAttributes* out);
+
+// A read of `length` 32-bit units from a property's start answered from a
+// GetProperty reply as wm_get_client_property answers it; false when the
+// read wants more than the reply brought or memory ran out.
+bool wm_property_value_from(const xcb_get_property_reply_t& reply, long length, Atom type, WmPropertyValue* value);

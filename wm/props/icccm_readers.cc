@@ -14,7 +14,6 @@ namespace {
 // fields are 32-bit two's complement.
 long signed_item(long item) { return static_cast<int32_t>(static_cast<uint32_t>(item)); }
 
-constexpr long kWmHintsItems = 9;        // the last, window_group, may be missing
 constexpr long kOldSizeHintsItems = 15;  // base size and gravity came later
 constexpr long kSizeHintsItems = 18;
 constexpr long kWholeValue = 1000000;  // units: any sensible name or list
@@ -27,13 +26,9 @@ char* copy_string(const char* text, size_t length) {
     return copy;
 }
 
-}  // namespace
-
-XWMHints* wm_read_wm_hints(Display* display, Window window) {
-    unsigned long count = 0;
-    auto* items = reinterpret_cast<long*>(
-        wm_read_client_property(display, window, XA_WM_HINTS, kWmHintsItems, XA_WM_HINTS, 32, &count));
-    XWMHints* hints = items && count >= kWmHintsItems - 1 ? XAllocWMHints() : nullptr;
+// The last item, window_group, may be missing.
+XWMHints* decode_wm_hints(const long* items, unsigned long count) {
+    XWMHints* hints = items && count >= kWmHintsUnits - 1 ? XAllocWMHints() : nullptr;
     if (hints) {
         hints->flags = items[0];
         hints->input = items[1] ? True : False;
@@ -43,9 +38,28 @@ XWMHints* wm_read_wm_hints(Display* display, Window window) {
         hints->icon_x = static_cast<int>(signed_item(items[5]));
         hints->icon_y = static_cast<int>(signed_item(items[6]));
         hints->icon_mask = static_cast<Pixmap>(items[7]);
-        hints->window_group = count >= kWmHintsItems ? static_cast<XID>(items[8]) : None;
+        hints->window_group = count >= kWmHintsUnits ? static_cast<XID>(items[8]) : None;
     }
+    return hints;
+}
+
+}  // namespace
+
+XWMHints* wm_read_wm_hints(Display* display, Window window) {
+    unsigned long count = 0;
+    auto* items = reinterpret_cast<long*>(
+        wm_read_client_property(display, window, XA_WM_HINTS, kWmHintsUnits, XA_WM_HINTS, 32, &count));
+    XWMHints* hints = decode_wm_hints(items, count);
     if (items) XFree(items);
+    return hints;
+}
+
+XWMHints* wm_wm_hints_from(const xcb_get_property_reply_t& reply) {
+    WmPropertyValue value;
+    if (!wm_property_value_from(reply, kWmHintsUnits, XA_WM_HINTS, &value)) return nullptr;
+    const bool usable = value.type == XA_WM_HINTS && value.format == 32;
+    XWMHints* hints = usable ? decode_wm_hints(reinterpret_cast<const long*>(value.data), value.count) : nullptr;
+    if (value.data) XFree(value.data);
     return hints;
 }
 

@@ -1,6 +1,7 @@
 // Adoption of the windows that are already mapped when the window manager
 // starts: each client's top-level window is framed; a client's icon window
 // that was mapped beside it is unmapped instead.
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <xcb/xproto.h>
@@ -14,6 +15,8 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/object/object.h"
 #include "wm/frame/frame.h"
+#include "wm/props/client_property_list.h"
+#include "wm/props/icccm_readers.h"
 #include "wm/screen/screen.h"
 #include "wm/lifecycle/wm.h"
 
@@ -83,23 +86,54 @@ int wm_adopt_windows(WmScreen* screen) {
     if (windows.empty()) return 1;
     const size_t count = windows.size();
 
+    // What the plan needs of every child is asked for in one batch: all the
+    // requests go out before the first reply is read.
+    struct Asked {
+        Window window;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_property_cookie_t hints;
+    };
+    std::vector<Asked> asked;
     std::vector<WmAdoptChild> children;
     std::vector<XWindowAttributes> attributes;
     try {
+        asked.reserve(count);
         children.reserve(count);
         attributes.reserve(count);
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    xcb_connection_t* connection = XGetXCBConnection(display);
     for (size_t i = 0; i < count; ++i) {
         if (owned_by_us(screen, windows[i])) continue;
+        const auto id = static_cast<xcb_window_t>(windows[i]);
+        asked.push_back({windows[i], xcb_get_window_attributes(connection, id), xcb_get_geometry(connection, id),
+                         xcb_get_property(connection, 0, id, XA_WM_HINTS, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                          static_cast<uint32_t>(kWmHintsUnits))});
+    }
+    for (const Asked& ask : asked) {
+        // A child that is gone meanwhile is an ordinary answer: unreadable.
+        xcb_generic_error_t* error = nullptr;
+        auto* a = xcb_get_window_attributes_reply(connection, ask.attributes, &error);
+        std::free(error);
+        error = nullptr;
+        auto* g = xcb_get_geometry_reply(connection, ask.geometry, &error);
+        std::free(error);
+        error = nullptr;
+        auto* h = xcb_get_property_reply(connection, ask.hints, &error);
+        std::free(error);
         WmAdoptChild child{};
-        child.window = windows[i];
-        child.hints = XGetWMHints(display, windows[i]);
+        child.window = ask.window;
+        child.hints = h ? wm_wm_hints_from(*h) : nullptr;
         XWindowAttributes attrs{};
-        child.readable = XGetWindowAttributes(display, windows[i], &attrs) != 0;
+        child.readable = a && g;
+        if (child.readable) wm_window_attributes_from(display, *a, *g, &attrs);
         child.map_state = attrs.map_state;
         child.override_redirect = attrs.override_redirect;
+        std::free(a);
+        std::free(g);
+        std::free(h);
         children.push_back(child);
         attributes.push_back(attrs);
     }

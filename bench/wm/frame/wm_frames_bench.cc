@@ -4,20 +4,29 @@
 //           until all 200 are reparented;
 //   map     median time from XMapWindow to the client's MapNotify after its
 //           ReparentNotify, over 200 windows mapped one after another;
+//   churn   median time of one window's whole life, over 200 windows made
+//           one after another: created and mapped until framed as for map,
+//           then destroyed until the manager has destroyed its frame (the
+//           look-up of which root child that is stays out of the time);
 //   VmRSS   the manager's resident memory once those 200 are framed;
 //   per-window requests (all, core) and replies of the manager's client
 //           while 50 more windows are mapped, counted through RECORD,
 //           including the one configure request at the end that shows the
 //           manager has caught up; and its round trips over the same
 //           windows (the times it waited for replies to requests sent
-//           after its last wait), counted inside it by a preloaded counter.
+//           after its last wait), counted inside it by a preloaded counter;
+//   per adopted window, the same requests and round trips: those of a
+//           start with 200 mapped windows until all are framed and the
+//           manager has caught up, less those of a start on an empty
+//           screen, in runs of their own that are not timed.
 // A manager that does not frame within a measure's deadline is reported as
 // "not framed" and left out of the rounds that follow. Rounds interleave the
 // managers; medians are printed with the ratios qorwm/twm and qorwm/mwm and
-// whether qorwm meets its goals (no slower than twm at adopting and
-// mapping, no more memory than mwm).
+// whether qorwm meets its goals (at most 0.6 of twm's time at adopting,
+// mapping and churning, no more memory than mwm).
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
@@ -45,7 +55,8 @@ constexpr auto kMapDeadline = 5s;
 const qortest::ScreenSpec kScreen{1280, 1024, 24};
 
 struct Measures {
-    std::optional<double> adopt_ms, map_ms, rss_kib, requests, core_requests, replies, round_trips;
+    std::optional<double> adopt_ms, map_ms, churn_ms, rss_kib, requests, core_requests, replies, round_trips;
+    std::optional<double> adopt_requests, adopt_core_requests, adopt_replies, adopt_round_trips;
 };
 
 // Starts the manager on a screen that already shows kWindows windows.
@@ -123,6 +134,110 @@ Measures time_mapping(const Contender& who, const std::string& home) {
     return measures;
 }
 
+struct Totals {
+    long requests = 0, core_requests = 0, replies = 0, round_trips = 0;
+};
+
+// The requests and round trips of the manager's start on a screen that
+// shows `windows` windows, until it has framed them all and served a
+// configure request after; none when it did not get there.
+std::optional<Totals> count_start(const Contender& who, const std::string& home, int windows) {
+    qortest::Xvfb server(kScreen);
+    qortest::DisplayPtr display = server.open();
+    std::set<Window> pending;
+    for (int i = 0; i < windows; ++i) pending.insert(frames_bench::make_client(display.get(), i, true));
+    drain(display.get());
+    frames_bench::RequestRecorder recorder(server.display_name());
+    // The manager's connection is the only one made from here on.
+    if (!recorder.start(XRecordFutureClients)) return std::nullopt;
+    qortest::PreloadedRoundTrips trips;
+    qortest::SpawnOptions spawn;
+    spawn.argv = who.argv;
+    spawn.env = {server.display_env(), "HOME=" + home};
+    for (const std::string& entry : trips.env()) spawn.env.push_back(entry);
+    // What is recorded is taken in all along: a manager that grabs the
+    // server while the benchmark waits on it for an answer must not find
+    // the server stalled on the recording.
+    std::atomic<bool> recording{true};
+    std::thread pump([&] {
+        while (recording) {
+            recorder.pump();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    auto wm = qortest::Process::start(spawn);
+    auto up = [&] {
+        return qorwm_test::root_redirect_taken(display.get()) &&
+               (!who.has_own_window || qorwm_test::running_wm_window(display.get()));
+    };
+    auto adopted_all_it_will = [&] { return who.has_own_window && up(); };
+    bool framed =
+        frames_bench::wait_reparented(display.get(), pending, Clock::now() + kAdoptDeadline, adopted_all_it_will) &&
+        qortest::wait_until(up, kAdoptDeadline, 1ms) &&
+        frames_bench::window_manager_served(display.get(), kMapDeadline);
+    Totals totals;
+    totals.round_trips = trips.count();
+    recording = false;
+    pump.join();
+    frames_bench::RequestCounts counts = recorder.stop();
+    stop(std::move(wm), display.get());
+    if (!framed) return std::nullopt;
+    totals.requests = counts.requests;
+    totals.core_requests = counts.core_requests;
+    totals.replies = counts.replies;
+    return totals;
+}
+
+// Requests and round trips per adopted window: a start with kWindows
+// windows less a start with none.
+void count_adoption(const Contender& who, const std::string& home, Measures* measures) {
+    std::optional<Totals> full = count_start(who, home, kWindows);
+    std::optional<Totals> empty = full ? count_start(who, home, 0) : std::nullopt;
+    if (!full || !empty) {
+        std::fprintf(stderr, "wm_frames: adoption by %s could not be counted\n", who.name.c_str());
+        return;
+    }
+    auto per_window = [](long all, long base) { return static_cast<double>(all - base) / kWindows; };
+    measures->adopt_requests = per_window(full->requests, empty->requests);
+    measures->adopt_core_requests = per_window(full->core_requests, empty->core_requests);
+    measures->adopt_replies = per_window(full->replies, empty->replies);
+    measures->adopt_round_trips = per_window(full->round_trips, empty->round_trips);
+}
+
+// Makes, maps and destroys kWindows windows one after another, each waited
+// on until framed and then until its frame is gone; the median time of one
+// window's life, none when a window was not framed or not let go.
+std::optional<double> time_churn(const Contender& who, const std::string& home) {
+    qortest::Xvfb server(kScreen);
+    qortest::DisplayPtr display = server.open();
+    Display* d = display.get();
+    double ready_ms = -1;
+    auto wm = start_until_ready(server, d, who, home, &ready_ms);
+    if (ready_ms < 0) {
+        std::fprintf(stderr, "wm_frames: %s did not come up\n", who.name.c_str());
+        stop(std::move(wm), d);
+        return std::nullopt;
+    }
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    drain(d);
+    std::vector<double> times;
+    for (int i = 0; i < kWindows; ++i) {
+        const auto start = Clock::now();
+        const Window window = frames_bench::make_client(d, i, true);
+        XFlush(d);
+        if (!frames_bench::wait_framed(d, window, start + kMapDeadline)) break;
+        const double framing_ms = ms_since(start);
+        const Window frame = frames_bench::top_level_of(d, window);
+        if (frame == None || frame == window) break;
+        const auto destroyed = Clock::now();
+        if (!frames_bench::destroy_until_released(d, window, frame, destroyed + kMapDeadline)) break;
+        times.push_back(framing_ms + ms_since(destroyed));
+    }
+    stop(std::move(wm), d);
+    if (static_cast<int>(times.size()) != kWindows) return std::nullopt;
+    return median(times);
+}
+
 using Column = std::vector<std::optional<double>>;  // one value per round
 
 // A manager that missed a round has no figure: it did not frame.
@@ -136,9 +251,11 @@ int main(int argc, char** argv) {
     qortest::TempDir home;
     std::vector<Contender> contenders = wm_bench::contenders(home);
 
-    const char* const kRows[] = {"adopt 200 (ms)",        "map to framed (ms)",       "VmRSS after 200 (KiB)",
-                                 "requests per window",   "core requests per window", "replies per window",
-                                 "round trips per window"};
+    enum Row { kAdopt, kMap, kChurn, kRss };
+    const char* const kRows[] = {"adopt 200 (ms)",        "map to framed (ms)",     "churn per window (ms)",
+                                 "VmRSS after 200 (KiB)", "requests per window",    "core requests per window",
+                                 "replies per window",    "round trips per window", "adopt: requests per window",
+                                 "adopt: core requests",  "adopt: replies",         "adopt: round trips"};
     std::map<std::string, std::vector<Column>> results;
     std::set<std::string> gave_up;
     for (auto& who : contenders) results[who.name].resize(std::size(kRows));
@@ -148,9 +265,14 @@ int main(int argc, char** argv) {
             auto adopt = time_adoption(who, home.path().string());
             Measures measures = time_mapping(who, home.path().string());
             measures.adopt_ms = adopt;
-            std::optional<double> row[] = {measures.adopt_ms,   measures.map_ms,        measures.rss_kib,
-                                           measures.requests,   measures.core_requests, measures.replies,
-                                           measures.round_trips};
+            measures.churn_ms = time_churn(who, home.path().string());
+            count_adoption(who, home.path().string(), &measures);
+            std::optional<double> row[] = {measures.adopt_ms,       measures.map_ms,
+                                           measures.churn_ms,       measures.rss_kib,
+                                           measures.requests,       measures.core_requests,
+                                           measures.replies,        measures.round_trips,
+                                           measures.adopt_requests, measures.adopt_core_requests,
+                                           measures.adopt_replies,  measures.adopt_round_trips};
             auto& columns = results[who.name];
             for (size_t i = 0; i < std::size(kRows); ++i) columns[i].push_back(row[i]);
             // One miss decides it: the later rounds would only wait out their deadlines.
@@ -170,11 +292,12 @@ int main(int argc, char** argv) {
                     cell(ratio(q, m), kMissing).c_str());
     }
     std::printf("goals\n");
-    std::printf("  adopt 200: qorwm no slower than twm: %s\n",
-                goal(medians["qorwm"][0], medians["twm"][0], 1.0, kMissing, kPeerMissing).c_str());
-    std::printf("  map to framed: qorwm no slower than twm: %s\n",
-                goal(medians["qorwm"][1], medians["twm"][1], 1.0, kMissing, kPeerMissing).c_str());
-    std::printf("  VmRSS after 200: qorwm no more than mwm: %s\n",
-                goal(medians["qorwm"][2], medians["mwm"][2], 1.0, kMissing, kPeerMissing).c_str());
+    auto against = [&](Row row, const char* peer, double factor) {
+        return goal(medians["qorwm"][row], medians[peer][row], factor, kMissing, kPeerMissing);
+    };
+    std::printf("  adopt 200: qorwm at most 0.6 of twm: %s\n", against(kAdopt, "twm", 0.6).c_str());
+    std::printf("  map to framed: qorwm at most 0.6 of twm: %s\n", against(kMap, "twm", 0.6).c_str());
+    std::printf("  churn: qorwm at most 0.6 of twm: %s\n", against(kChurn, "twm", 0.6).c_str());
+    std::printf("  VmRSS after 200: qorwm no more than mwm: %s\n", against(kRss, "mwm", 1.0).c_str());
     return 0;
 }
