@@ -13,6 +13,7 @@
 
 #include <X11/Xproto.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -64,7 +65,12 @@ protected:
     // The title bar's glyph buttons: the frame's square children on the
     // title's row (the title being the row's one wider window of the same
     // height).
-    std::set<Window> glyph_buttons(const Client& client) {
+    std::set<Window> glyph_buttons(const Client& client) { return title_row(client).second; }
+
+    // The title: the one wider window on the glyph buttons' row.
+    Window title_window(const Client& client) { return title_row(client).first; }
+
+    std::pair<Window, std::set<Window>> title_row(const Client& client) {
         std::vector<std::pair<Window, XWindowAttributes>> children;
         Window root, parent, *list = nullptr;
         unsigned count = 0;
@@ -75,13 +81,16 @@ protected:
                     children.push_back({list[i], attributes});
             }
         if (list) XFree(list);
-        std::set<Window> buttons;
+        std::pair<Window, std::set<Window>> row{None, {}};
         for (const auto& [title, t] : children) {
             if (t.width <= t.height || t.y + t.height > client.view.client_in_frame.y) continue;
             for (const auto& [window, a] : children)
-                if (a.width == a.height && a.height == t.height && a.y == t.y) buttons.insert(window);
+                if (a.width == a.height && a.height == t.height && a.y == t.y) {
+                    row.second.insert(window);
+                    row.first = title;
+                }
         }
-        return buttons;
+        return row;
     }
 
     // Clicked into and focused, and everything qorwm drew for it done.
@@ -105,6 +114,23 @@ protected:
         ASSERT_TRUE(qortest::wait_until([&] { return !viewable(display.get(), client.window); }, 10s));
         ASSERT_TRUE(configure_request_served(display.get()));
     }
+
+    // What qorwm sends after it maps the frame again, when the iconified
+    // client maps its window and the frame takes the focus as it comes back.
+    void record_after_mapping(const Client& client, std::vector<Request>* after) {
+        RequestLog log(server.display_name());
+        ASSERT_TRUE(log.start(client.view.frame));
+        XMapWindow(display.get(), client.window);
+        ASSERT_TRUE(wait_framed(client.window));
+        ASSERT_TRUE(focus_becomes(client.window)) << wm->stderr_text();
+        ASSERT_TRUE(configure_request_served(display.get()));
+        const std::vector<Request> requests = log.stop();
+        auto mapped = std::find_if(requests.begin(), requests.end(), [&](const Request& r) {
+            return r.opcode == X_MapWindow && r.window == client.view.frame;
+        });
+        ASSERT_NE(mapped, requests.end());
+        after->assign(mapped + 1, requests.end());
+    }
 };
 
 TEST_F(DeiconifyLooks, TheGlyphButtonsArePaintedOnceByTheMappingInTheFocusedLook) {
@@ -118,22 +144,47 @@ TEST_F(DeiconifyLooks, TheGlyphButtonsArePaintedOnceByTheMappingInTheFocusedLook
 
     // Iconified while it has the focus, brought back by the client.
     iconify(a);
-    RequestLog log(server.display_name());
-    ASSERT_TRUE(log.start(a.view.frame));
-    XMapWindow(display.get(), a.window);
-    ASSERT_TRUE(wait_framed(a.window));
-    ASSERT_TRUE(focus_becomes(a.window)) << wm->stderr_text();
-    ASSERT_TRUE(configure_request_served(display.get()));
-    const std::vector<Request> requests = log.stop();
-
-    auto mapped = std::find_if(requests.begin(), requests.end(),
-                               [&](const Request& r) { return r.opcode == X_MapWindow && r.window == a.view.frame; });
-    ASSERT_NE(mapped, requests.end());
-    for (auto r = mapped; r != requests.end(); ++r)
-        if (buttons.count(r->window)) {
-            EXPECT_NE(r->opcode, X_ClearArea) << "a glyph button painted again after the mapping";
-            EXPECT_NE(r->opcode, X_ChangeWindowAttributes) << "a glyph button's look set after the mapping";
+    std::vector<Request> after;
+    ASSERT_NO_FATAL_FAILURE(record_after_mapping(a, &after));
+    for (const Request& r : after)
+        if (buttons.count(r.window)) {
+            EXPECT_NE(r.opcode, X_ClearArea) << "a glyph button painted again after the mapping";
+            EXPECT_NE(r.opcode, X_ChangeWindowAttributes) << "a glyph button's look set after the mapping";
         }
+    EXPECT_EQ(title_pixels(a), focused);
+}
+
+// The frame is mapped raised, with the title's and its own background in
+// the focused look already: once it is mapped, neither background is set
+// again, the frame is not cleared (its mapping exposes it whole), and it is
+// not raised a second time. The title's own Expose draws it as usual.
+TEST_F(DeiconifyLooks, NothingTheMappingShowsIsSetClearedOrRaisedAgain) {
+    Client a, b;
+    ASSERT_NO_FATAL_FAILURE(start_with_two(a, b));
+    focus_by_click(a);
+    const std::string focused = title_pixels(a);
+    const Window title = title_window(a);
+    ASSERT_NE(title, None);
+
+    iconify(a);
+    std::vector<Request> after;
+    ASSERT_NO_FATAL_FAILURE(record_after_mapping(a, &after));
+    struct Row {
+        const char* what;
+        Window window;
+        int opcode;
+    };
+    const Row rows[] = {
+        {"the title's background set", title, X_ChangeWindowAttributes},
+        {"the frame's background set", a.view.frame, X_ChangeWindowAttributes},
+        {"the frame cleared", a.view.frame, X_ClearArea},
+        {"the frame raised", a.view.frame, X_ConfigureWindow},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                                [&](const Request& r) { return r.window == row.window && r.opcode == row.opcode; }),
+                  0)
+            << row.what << " after the mapping";
     EXPECT_EQ(title_pixels(a), focused);
 }
 

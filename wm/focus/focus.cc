@@ -7,6 +7,7 @@
 #include "toolkit/display/connection.h"
 #include "wm/colormap/colormap.h"
 #include "wm/dispatch/dispatch.h"
+#include "wm/dynamics/dynamics.h"
 #include "wm/lifecycle/server_time.h"
 #include "wm/focus/focus_batch.h"
 #include "wm/focus/focus_objects.h"
@@ -79,9 +80,15 @@ void take_focus_away(MLObject* object, int reset, bool draw) {
     }
 }
 
-}  // namespace
+// Raising the frame would stack only the frame itself on top: no transient
+// tree comes along, and neither a system-modal dialogue's blocker nor a
+// dragged window keeps it lower.
+bool raise_only_tops(const WmFrame* frame) {
+    return !wm_resources.transientLenience && !frame->leader && !frame->first_transient &&
+           !wm_sinfo->system_modal_first && !wm_dynamics_top();
+}
 
-int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front) {
+int focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front, bool on_top) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !wm_conn) return 0;
     WmFrame* frame = wm_focus_as_frame(object);
@@ -123,12 +130,23 @@ int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focu
         wm_window_unlink_root_list(frame);
         wm_window_link_root_list(frame);
     }
-    if (frame ? frame->autoraise : wm_resources.focusAutoRaise) wm_window_raise(object);
+    const bool raise = frame ? frame->autoraise && !(on_top && raise_only_tops(frame)) : wm_resources.focusAutoRaise;
+    if (raise) wm_window_raise(object);
     // Both looks are drawn last in the flush: the focus and the raising,
     // which the user waits on, reach the server first.
     if (old_frame) wm_frame_highlight(old_frame, 0);
     if (frame) wm_frame_highlight(frame, 1);
     return 1;
+}
+
+}  // namespace
+
+int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front) {
+    return focus(object, no_take_focus, time, set_focus, to_front, false);
+}
+
+int wm_window_focus_on_top(WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front) {
+    return focus(frame, no_take_focus, time, set_focus, to_front, true);
 }
 
 void wm_window_unfocus(MLObject* object, int reset) {

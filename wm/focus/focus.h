@@ -12,6 +12,10 @@ struct WmFrame;
 // Gives the focus to a frame, an icon or another toolkit object (null: to
 // nobody). 1 when the focus changed; 0 when refused or already there.
 int wm_window_focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front);
+// The same for a frame its caller has just mapped raised, so that it lies
+// on top: when raising it would only put it there again (a frame with no
+// leader and no transients, nothing it must stay under), it is not raised.
+int wm_window_focus_on_top(WmFrame* frame, int no_take_focus, Time time, int set_focus, int to_front);
 // Takes the focus from the object when it has it (reset: the server focus
 // goes back to the window manager's window or PointerRoot) and draws it
 // unfocused; unfocused frames carry the passive click grab when needed.

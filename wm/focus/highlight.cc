@@ -24,6 +24,16 @@ void set_background(Display* display, Window window, Pixmap pixmap) {
     XChangeWindowAttributes(display, window, mask, &attributes);
 }
 
+// A window shows a look's background pattern; `shown` holds the pattern
+// last set on it, so that one it already shows is not set again. The plain
+// colour (no pattern) is not remembered: it is set each time it is asked.
+bool show_background(Display* display, Window window, Pixmap* shown, Pixmap pattern) {
+    if (pattern && *shown == pattern) return false;
+    *shown = pattern;
+    set_background(display, window, pattern);
+    return true;
+}
+
 // A title-bar button's glyph is its whole look: the glyph holds the look's
 // raised bevel over the whole square. A button keeps the pixmap it shows in
 // its record, so that a look it already shows is neither set nor painted
@@ -82,24 +92,25 @@ void restyle_frame(WmFrame* frame, int focused, bool draw) {
                              (frame->frame_flags & WM_FRAME_PINNED) ? look.pin_in_glyph : look.pin_out_glyph, look,
                              draw);
         if (MLObject* title = frame->title_button; title && title->window) {
-            if (focused || wm_resources.fillTitles)
-                set_background(display, title->window, look.background_pixmap);
-            else
-                XSetWindowBackground(display, title->window, wm_conn->background_pixel);
+            // The title, like the glyph buttons, keeps the pattern it shows
+            // in its button record: a new title starts with none known.
+            const Pixmap pattern = focused || wm_resources.fillTitles ? look.background_pixmap : None;
+            show_background(display, title->window, &static_cast<MLButton*>(title)->background_pixmap, pattern);
             restyle_button(title, look, draw);
         }
         restyle_glyph_button(frame, frame->minimize_button, look.minimize_glyph, look, draw);
         restyle_glyph_button(frame, frame->maximize_button,
                              frame->state == WM_STATE_MAXIMIZED ? look.restore_glyph : look.maximize_glyph, look, draw);
     }
-    if (wm_resources.flashBorders || !frame->title_height) {
-        if (frame->window) set_background(display, frame->window, look.background_pixmap);
-        // The new background shows at once; the border is drawn over it now
-        // when the frame has been exposed, else by its coming Expose.
-        if (frame->border_width > 0 && frame->window && draw) {
+    if ((wm_resources.flashBorders || !frame->title_height) && frame->window) {
+        const bool changed = show_background(display, frame->window, &frame->look_background, look.background_pixmap);
+        // The border is drawn in the look now when the frame has been
+        // exposed (both looks may share a pattern, not their bevels), else by
+        // its coming Expose; a new background is shown at once.
+        if (frame->border_width > 0 && draw) {
             if (frame->flags & MLObjectExposed)
                 wm_frame_repaint_border(frame);
-            else
+            else if (changed)
                 XClearWindow(display, frame->window);
         }
     }

@@ -159,6 +159,10 @@ struct WmFrame : MLObject {  // window: the frame window
     int16_t state_before_iconify;
     int16_t title_button_count;
     int16_t footer_height;
+    // The look's background pattern the highlight last set on the frame
+    // window (0: none known, or the plain colour): a focus change that finds
+    // it there neither sets nor clears it again.
+    Pixmap look_background;
     Window handles[WM_HANDLE_COUNT];
     MLObject* menu_button;
     MLMenu* menu;

@@ -113,7 +113,8 @@ void bring_back(WmFrame* frame, bool was_hidden) {
     set_sensitive(frame->minimize_button, true);
     wm_frame_set_wm_state(frame, NormalState);
     if (focus_now) {
-        wm_window_focus(frame, 0, CurrentTime, 1, 1);
+        // Mapped raised just now: the focus need not raise it again.
+        wm_window_focus_on_top(frame, 0, CurrentTime, 1, 1);
         // Refused (a modal dialogue blocks it): the unfocused look after all.
         if (was_hidden && wm_sinfo->focus_owner != frame) wm_frame_highlight(frame, 0);
     }
