@@ -95,19 +95,8 @@ protected:
     std::string title_pixels(const Client& client) {
         const Box& frame = client.view.frame_box;
         const int inset = client.view.client_in_frame.x;
-        const int height = client.view.client_in_frame.y - inset;
-        std::string pixels;
-        qortest::ErrorTrap trap(display.get());
-        XImage* image =
-            XGetImage(display.get(), client.view.frame, inset, inset, static_cast<unsigned>(frame.width - 2 * inset),
-                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (image) {
-            for (int y = 0; y < image->height; ++y)
-                for (int x = 0; x < image->width; ++x) pixels += std::to_string(XGetPixel(image, x, y)) + ",";
-            XDestroyImage(image);
-        }
-        trap.sync();
-        return pixels;
+        return window_pixels(client.view.frame,
+                             {inset, inset, frame.width - 2 * inset, client.view.client_in_frame.y - inset});
     }
 
     // A click at a point of the client's inside (from its top-left corner).

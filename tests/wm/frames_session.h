@@ -115,6 +115,27 @@ protected:
         return client;
     }
 
+    // The pixels of `area` of a window (in its own coordinates), row by row,
+    // leaving out those inside `hole`, written out to compare looks; empty
+    // when the window cannot be read.
+    std::string window_pixels(Window window, const Box& area, const Box& hole = {}) {
+        std::string pixels;
+        qortest::ErrorTrap trap(display.get());
+        XImage* image = XGetImage(display.get(), window, area.x, area.y, static_cast<unsigned>(area.width),
+                                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        if (image) {
+            for (int y = 0; y < image->height; ++y)
+                for (int x = 0; x < image->width; ++x) {
+                    const int wx = area.x + x, wy = area.y + y;
+                    if (wx >= hole.x && wx < hole.x + hole.width && wy >= hole.y && wy < hole.y + hole.height) continue;
+                    pixels += std::to_string(XGetPixel(image, x, y)) + ",";
+                }
+            XDestroyImage(image);
+        }
+        trap.sync();
+        return pixels;
+    }
+
     // A client framed at the place and size it asks for: its process, its
     // window and, once framed, its framed view (empty if it never was).
     struct Framed {

@@ -19,29 +19,15 @@ protected:
         if (!configure_request_served(display.get())) return {};
         auto view = framed_view(display.get(), client);
         if (!view) return {};
-        const Box& frame = view->frame_box;
-        const Box& inside = view->client_in_frame;
-        std::string pixels;
-        qortest::ErrorTrap trap(display.get());
-        XImage* image = XGetImage(display.get(), view->frame, 0, 0, static_cast<unsigned>(frame.width),
-                                  static_cast<unsigned>(frame.height), AllPlanes, ZPixmap);
-        if (image) {
-            for (int y = 0; y < image->height; ++y)
-                for (int x = 0; x < image->width; ++x)
-                    if (x < inside.x || x >= inside.x + inside.width || y < inside.y || y >= inside.y + inside.height)
-                        pixels += std::to_string(XGetPixel(image, x, y)) + ",";
-            XDestroyImage(image);
-        }
-        trap.sync();
-        return pixels;
+        return window_pixels(view->frame, {0, 0, view->frame_box.width, view->frame_box.height}, view->client_in_frame);
     }
 
     // A client framed at the place its geometry gives.
-    Window framed_at(const char* name, const char* geometry, const char* hints = "us_position,us_size") {
-        Window window = None;
-        clients.push_back(start_client({"--name", name, "--geometry", geometry, "--normal-hints", hints}, &window));
-        EXPECT_TRUE(wait_framed(window)) << wm->stderr_text();
-        return window;
+    Window framed_window(const char* geometry, const char* hints = "us_position,us_size") {
+        Framed framed = framed_at(geometry, hints);
+        EXPECT_TRUE(framed.view) << wm->stderr_text();
+        clients.push_back(std::move(framed.client));
+        return framed.window;
     }
 
     // A click into the client's inside, which focuses it by the policy.
@@ -66,9 +52,9 @@ class NoFreeIconCell : public ShownLooks, public testing::WithParamInterface<NoC
 TEST_P(NoFreeIconCell, TheFrameShowsTheFocusedLookAfterwards) {
     // One icon cell, taken by b's icon.
     start_dynamics_wm({"-xrm", "*iconGridGeometry: 1x1"});
-    const Window a = framed_at("a", "200x100+100+100");
-    const Window b = framed_at("b", "200x100+400+100");
-    const Window c = framed_at("c", "200x100+700+100");
+    const Window a = framed_window("200x100+100+100");
+    const Window b = framed_window("200x100+400+100");
+    const Window c = framed_window("200x100+700+100");
     ASSERT_NO_FATAL_FAILURE(iconify_by_button(b));
     ASSERT_NO_FATAL_FAILURE(focus_by_click(a));
     const std::string focused = decoration(a);
@@ -99,8 +85,8 @@ TEST_F(ShownLooks, MaximizeFromTheBoxIconOfAShownFrameDrawsTheFocusedLook) {
     constexpr int kMenuShadow = 2, kRowHeight = 13 + 3 * 2, kMaximizeRow = 4;
     start_box_wm({"-xrm", "*menuFont: fixed"});
     // a's maximum size keeps its maximized frame clear of b.
-    const Window a = framed_at("a", "200x100+100+100", "us_position,us_size,max=300x200");
-    const Window b = framed_at("b", "200x100+700+100");
+    const Window a = framed_window("200x100+100+100", "us_position,us_size,max=300x200");
+    const Window b = framed_window("200x100+700+100");
     ASSERT_NO_FATAL_FAILURE(focus_by_click(b));
     auto box = wait_box();
     ASSERT_TRUE(box) << wm->stderr_text();

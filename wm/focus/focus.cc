@@ -7,7 +7,6 @@
 #include "toolkit/display/connection.h"
 #include "wm/colormap/colormap.h"
 #include "wm/dispatch/dispatch.h"
-#include "wm/dynamics/dynamics.h"
 #include "wm/lifecycle/server_time.h"
 #include "wm/focus/focus_batch.h"
 #include "wm/focus/focus_objects.h"
@@ -80,14 +79,6 @@ void take_focus_away(MLObject* object, int reset, bool draw) {
     }
 }
 
-// Raising the frame would stack only the frame itself on top: no transient
-// tree comes along, and neither a system-modal dialogue's blocker nor a
-// dragged window keeps it lower.
-bool raise_only_tops(const WmFrame* frame) {
-    return !wm_resources.transientLenience && !frame->leader && !frame->first_transient &&
-           !wm_sinfo->system_modal_first && !wm_dynamics_top();
-}
-
 int focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_front, bool on_top) {
     WmScreen* screen = wm_sinfo;
     if (!screen || !wm_conn) return 0;
@@ -130,7 +121,8 @@ int focus(MLObject* object, int no_take_focus, Time time, int set_focus, int to_
         wm_window_unlink_root_list(frame);
         wm_window_link_root_list(frame);
     }
-    const bool raise = frame ? frame->autoraise && !(on_top && raise_only_tops(frame)) : wm_resources.focusAutoRaise;
+    const bool raise = frame ? frame->autoraise && !(on_top && wm_window_raise_only_stacks_on_top(frame))
+                             : wm_resources.focusAutoRaise;
     if (raise) wm_window_raise(object);
     // Both looks are drawn last in the flush: the focus and the raising,
     // which the user waits on, reach the server first.

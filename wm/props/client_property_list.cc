@@ -57,10 +57,8 @@ Screen* screen_of(Display* display, Window root) {
     return nullptr;
 }
 
-}  // namespace
-
-void wm_window_attributes_from(Display* display, const xcb_get_window_attributes_reply_t& a,
-                               const xcb_get_geometry_reply_t& g, XWindowAttributes* out) {
+void fill_attributes(Display* display, const xcb_get_window_attributes_reply_t& a, const xcb_get_geometry_reply_t& g,
+                     XWindowAttributes* out) {
     *out = XWindowAttributes{};
     out->x = g.x;
     out->y = g.y;
@@ -87,8 +85,6 @@ void wm_window_attributes_from(Display* display, const xcb_get_window_attributes
     out->override_redirect = a.override_redirect;
 }
 
-namespace {
-
 // A reply and its error are the caller's; the error is dropped here, as a
 // window that is gone is an ordinary answer.
 template <typename Reply>
@@ -111,6 +107,24 @@ const xcb_get_property_reply_t* prefetched_value(Window window, Atom property) {
 }
 
 }  // namespace
+
+WmAttributesAsked wm_ask_window_attributes(xcb_connection_t* connection, Window window) {
+    const auto id = static_cast<xcb_window_t>(window);
+    return {xcb_get_window_attributes(connection, id), xcb_get_geometry(connection, id)};
+}
+
+bool wm_take_window_attributes(Display* display, const WmAttributesAsked& asked, XWindowAttributes* out) {
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* a =
+        take(xcb_get_window_attributes_reply(connection, asked.attributes, &error), &error);
+    xcb_get_geometry_reply_t* g = take(xcb_get_geometry_reply(connection, asked.geometry, &error), &error);
+    const bool alive = a && g;
+    if (alive) fill_attributes(display, *a, *g, out);
+    std::free(a);
+    std::free(g);
+    return alive;
+}
 
 bool wm_property_value_from(const xcb_get_property_reply_t& reply, long length, Atom type, WmPropertyValue* value) {
     const unsigned long fetched = static_cast<unsigned long>(xcb_get_property_value_length(&reply));
@@ -160,12 +174,8 @@ bool wm_client_properties_list(Display* display, Window window, const WmClientPr
 
     // Every request goes out before the first reply is read.
     const xcb_list_properties_cookie_t list_cookie = xcb_list_properties(connection, id);
-    xcb_get_window_attributes_cookie_t attributes_cookie{};
-    xcb_get_geometry_cookie_t geometry_cookie{};
-    if (probe.attributes) {
-        attributes_cookie = xcb_get_window_attributes(connection, id);
-        geometry_cookie = xcb_get_geometry(connection, id);
-    }
+    WmAttributesAsked attributes{};
+    if (probe.attributes) attributes = wm_ask_window_attributes(connection, window);
     std::vector<xcb_get_property_cookie_t> value_cookies;
     value_cookies.reserve(static_cast<size_t>(std::max(probe.prefetch_count, 0)));
     for (int i = 0; i < probe.prefetch_count; ++i)
@@ -176,16 +186,7 @@ bool wm_client_properties_list(Display* display, Window window, const WmClientPr
 
     xcb_generic_error_t* error = nullptr;
     xcb_list_properties_reply_t* list = take(xcb_list_properties_reply(connection, list_cookie, &error), &error);
-    bool alive = true;
-    if (probe.attributes) {
-        xcb_get_window_attributes_reply_t* a =
-            take(xcb_get_window_attributes_reply(connection, attributes_cookie, &error), &error);
-        xcb_get_geometry_reply_t* g = take(xcb_get_geometry_reply(connection, geometry_cookie, &error), &error);
-        alive = a && g;
-        if (alive) wm_window_attributes_from(display, *a, *g, probe.attributes);
-        std::free(a);
-        std::free(g);
-    }
+    const bool alive = !probe.attributes || wm_take_window_attributes(display, attributes, probe.attributes);
     prefetched.reserve(value_cookies.size());
     for (size_t i = 0; i < value_cookies.size(); ++i) {
         // A value that did not come (the window is gone) is read from the server if asked for.

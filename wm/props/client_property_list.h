@@ -49,10 +49,17 @@ struct WmPropertyValue {
 bool wm_get_client_property(Display* display, Window window, Atom property, long length, Atom type,
                             WmPropertyValue* value);
 
-// The attributes as XGetWindowAttributes gives them, from the replies to
-// GetWindowAttributes and GetGeometry for the same window.
-void wm_window_attributes_from(Display* display, const xcb_get_window_attributes_reply_t& attributes,
-                               const xcb_get_geometry_reply_t& geometry, XWindowAttributes* out);
+// A window's attributes as XGetWindowAttributes gives them, asked for in
+// two requests (GetWindowAttributes and GetGeometry) whose replies are taken
+// later, so that a batch of windows costs one round trip.
+struct WmAttributesAsked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+};
+WmAttributesAsked wm_ask_window_attributes(xcb_connection_t* connection, Window window);
+// Takes both replies; false when either did not come (the window is gone:
+// an ordinary answer, whose error is dropped).
+bool wm_take_window_attributes(Display* display, const WmAttributesAsked& asked, XWindowAttributes* out);
 
 // A read of `length` 32-bit units from a property's start answered from a
 // GetProperty reply as wm_get_client_property answers it; false when the

@@ -26,7 +26,8 @@ char* copy_string(const char* text, size_t length) {
     return copy;
 }
 
-// The last item, window_group, may be missing.
+constexpr long kWmHintsUnits = 9;  // the last, window_group, may be missing
+
 XWMHints* decode_wm_hints(const long* items, unsigned long count) {
     XWMHints* hints = items && count >= kWmHintsUnits - 1 ? XAllocWMHints() : nullptr;
     if (hints) {
@@ -54,10 +55,20 @@ XWMHints* wm_read_wm_hints(Display* display, Window window) {
     return hints;
 }
 
-XWMHints* wm_wm_hints_from(const xcb_get_property_reply_t& reply) {
+xcb_get_property_cookie_t wm_ask_wm_hints(xcb_connection_t* connection, Window window) {
+    return xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), XA_WM_HINTS, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                            static_cast<uint32_t>(kWmHintsUnits));
+}
+
+XWMHints* wm_take_wm_hints(xcb_connection_t* connection, xcb_get_property_cookie_t asked) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, asked, &error);
+    std::free(error);  // a window that is gone has no hints
+    if (!reply) return nullptr;
     WmPropertyValue value;
-    if (!wm_property_value_from(reply, kWmHintsUnits, XA_WM_HINTS, &value)) return nullptr;
-    const bool usable = value.type == XA_WM_HINTS && value.format == 32;
+    const bool read = wm_property_value_from(*reply, kWmHintsUnits, XA_WM_HINTS, &value);
+    std::free(reply);
+    const bool usable = read && value.type == XA_WM_HINTS && value.format == 32;
     XWMHints* hints = usable ? decode_wm_hints(reinterpret_cast<const long*>(value.data), value.count) : nullptr;
     if (value.data) XFree(value.data);
     return hints;

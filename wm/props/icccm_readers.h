@@ -8,10 +8,11 @@
 #include <xcb/xproto.h>
 
 XWMHints* wm_read_wm_hints(Display* display, Window window);  // XFree it
-// The same from a GetProperty reply that asked for kWmHintsUnits units of
-// any type from WM_HINTS' start, for readers that batch their requests.
-constexpr long kWmHintsUnits = 9;
-XWMHints* wm_wm_hints_from(const xcb_get_property_reply_t& reply);
+// The same in two steps, for readers that batch their requests: the ask,
+// then the hints from its reply (null when absent, malformed or the window
+// is gone; XFree them).
+xcb_get_property_cookie_t wm_ask_wm_hints(xcb_connection_t* connection, Window window);
+XWMHints* wm_take_wm_hints(xcb_connection_t* connection, xcb_get_property_cookie_t asked);
 bool wm_read_normal_hints(Display* display, Window window, XSizeHints* hints);
 bool wm_read_class_hint(Display* display, Window window, XClassHint* hint);  // XFree both names
 bool wm_read_transient_for(Display* display, Window window, Window* leader);

@@ -1,7 +1,6 @@
 // Adoption of the windows that are already mapped when the window manager
 // starts: each client's top-level window is framed; a client's icon window
 // that was mapped beside it is unmapped instead.
-#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <xcb/xproto.h>
@@ -90,8 +89,7 @@ int wm_adopt_windows(WmScreen* screen) {
     // requests go out before the first reply is read.
     struct Asked {
         Window window;
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
+        WmAttributesAsked attributes;
         xcb_get_property_cookie_t hints;
     };
     std::vector<Asked> asked;
@@ -105,35 +103,19 @@ int wm_adopt_windows(WmScreen* screen) {
         return 0;
     }
     xcb_connection_t* connection = XGetXCBConnection(display);
-    for (size_t i = 0; i < count; ++i) {
-        if (owned_by_us(screen, windows[i])) continue;
-        const auto id = static_cast<xcb_window_t>(windows[i]);
-        asked.push_back({windows[i], xcb_get_window_attributes(connection, id), xcb_get_geometry(connection, id),
-                         xcb_get_property(connection, 0, id, XA_WM_HINTS, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                          static_cast<uint32_t>(kWmHintsUnits))});
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (!owned_by_us(screen, windows[i]))
+            asked.push_back({windows[i], wm_ask_window_attributes(connection, windows[i]),
+                             wm_ask_wm_hints(connection, windows[i])});
     for (const Asked& ask : asked) {
         // A child that is gone meanwhile is an ordinary answer: unreadable.
-        xcb_generic_error_t* error = nullptr;
-        auto* a = xcb_get_window_attributes_reply(connection, ask.attributes, &error);
-        std::free(error);
-        error = nullptr;
-        auto* g = xcb_get_geometry_reply(connection, ask.geometry, &error);
-        std::free(error);
-        error = nullptr;
-        auto* h = xcb_get_property_reply(connection, ask.hints, &error);
-        std::free(error);
         WmAdoptChild child{};
         child.window = ask.window;
-        child.hints = h ? wm_wm_hints_from(*h) : nullptr;
         XWindowAttributes attrs{};
-        child.readable = a && g;
-        if (child.readable) wm_window_attributes_from(display, *a, *g, &attrs);
+        child.readable = wm_take_window_attributes(display, ask.attributes, &attrs);
+        child.hints = wm_take_wm_hints(connection, ask.hints);
         child.map_state = attrs.map_state;
         child.override_redirect = attrs.override_redirect;
-        std::free(a);
-        std::free(g);
-        std::free(h);
         children.push_back(child);
         attributes.push_back(attrs);
     }

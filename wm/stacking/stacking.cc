@@ -85,6 +85,11 @@ void wm_window_raise(MLObject* object) {
                                     frame->client_height, frame->client_border_width, frame->window);
 }
 
+bool wm_window_raise_only_stacks_on_top(const WmFrame* frame) {
+    return !wm_resources.transientLenience && !frame->leader && !frame->first_transient &&
+           !wm_sinfo->system_modal_first && !wm_dynamics_top();
+}
+
 void wm_window_lower(MLObject* object) {
     WmScreen* screen = wm_sinfo;
     if (!object || !object->window || !screen || !wm_conn || screen->system_modal_first) return;
