@@ -99,7 +99,14 @@ MLConnection* MLNextEvent(MLConnection* conn, XEvent* event) {
     Display* display = conn->display;
     // With nothing but the connection to wait for, the event read itself
     // waits: no read attempt ahead of it.
-    if (QLength(display) || (!conn->timers && !conn->inputs && !conn->work_procs) || XPending(display)) {
+    if (QLength(display) || (!conn->timers && !conn->inputs && !conn->work_procs)) {
+        XNextEvent(display, event);
+        return conn;
+    }
+    // Events that have arrived come before work procedures and due timers.
+    // With neither to run, the wait below looks for events first itself:
+    // asking here too would cost a second read attempt on every wait.
+    if ((conn->work_procs || (conn->timers && _MLFirstTimerDue(conn))) && XPending(display)) {
         XNextEvent(display, event);
         return conn;
     }
