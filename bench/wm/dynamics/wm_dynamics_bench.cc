@@ -218,38 +218,45 @@ void measure_moves(Session& session, Window frame, int press_x, int press_y, Mea
     Drag drag{watch, session.input.get(), frame, press_x, press_y, frame_at.x, frame_at.y};
     Display* input = drag.input;
 
-    frames_bench::RequestRecorder recorder(session.server.display_name());
-    const bool recording = recorder.start(frame);
+    // Timed moves, then as many through RECORD for the counts (recording
+    // stays out of the times: the server copies every recorded request).
     std::vector<double> times;
-    for (int move = 0; move < kMoves; ++move) {
-        const int step = move % 2 ? -1 : 1;
-        drag.motion_to(drag.x, drag.y);
-        XSync(input, False);
-        if (!session.served()) break;
-        drain(watch);
-        // While it drags, a manager may serve nothing else: no barrier
-        // through it until the release.
-        XTestFakeButtonEvent(input, Button1, True, CurrentTime);
-        bool arrived = drag.engage(step);
-        const int to_x = drag.frame_x + step * kSteps, to_y = drag.frame_y + step * kSteps;
-        const auto start = Clock::now();
-        if (arrived) {
-            for (int i = 0; i < kSteps; ++i) drag.motion_to(drag.x + step, drag.y + step);
-            XFlush(input);
-            arrived = wait_for(watch, kDeadline, [&](const XEvent& e) {
-                return e.type == ConfigureNotify && e.xconfigure.window == frame && e.xconfigure.x == to_x &&
-                       e.xconfigure.y == to_y;
-            });
+    auto moves = [&](frames_bench::RequestRecorder* recorder) {
+        for (int move = 0; move < kMoves; ++move) {
+            const int step = move % 2 ? -1 : 1;
+            drag.motion_to(drag.x, drag.y);
+            XSync(input, False);
+            if (!session.served()) return false;
+            drain(watch);
+            // While it drags, a manager may serve nothing else: no barrier
+            // through it until the release.
+            XTestFakeButtonEvent(input, Button1, True, CurrentTime);
+            bool arrived = drag.engage(step);
+            const int to_x = drag.frame_x + step * kSteps, to_y = drag.frame_y + step * kSteps;
+            const auto start = Clock::now();
+            if (arrived) {
+                for (int i = 0; i < kSteps; ++i) drag.motion_to(drag.x + step, drag.y + step);
+                XFlush(input);
+                arrived = wait_for(watch, kDeadline, [&](const XEvent& e) {
+                    return e.type == ConfigureNotify && e.xconfigure.window == frame && e.xconfigure.x == to_x &&
+                           e.xconfigure.y == to_y;
+                });
+            }
+            const double ms = ms_since(start);
+            XTestFakeButtonEvent(input, Button1, False, CurrentTime);
+            XSync(input, False);
+            if (!arrived || !session.served()) return false;
+            if (recorder)
+                recorder->pump();
+            else
+                times.push_back(ms);
+            drag.frame_x = to_x;
+            drag.frame_y = to_y;
         }
-        const double ms = ms_since(start);
-        XTestFakeButtonEvent(input, Button1, False, CurrentTime);
-        XSync(input, False);
-        if (!arrived || !session.served()) break;
-        if (recording) recorder.pump();
-        times.push_back(ms);
-        drag.frame_x = to_x;
-        drag.frame_y = to_y;
-    }
+        return true;
+    };
+    frames_bench::RequestRecorder recorder(session.server.display_name());
+    const bool recording = moves(nullptr) && recorder.start(frame) && moves(&recorder);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     // The server's own share: the same 500 motions with no drag going on,
@@ -286,26 +293,36 @@ void measure_icons(Session& session, Window client, Window frame, Measures* out)
     Display* watch = session.watch.get();
     const std::set<Window> known = {client, frame};
     std::vector<double> iconify, deiconify;
+    // Timed cycles, then as many through RECORD for the counts.
+    auto cycles = [&](frames_bench::RequestRecorder* recorder) {
+        for (int cycle = 0; cycle < kIconCycles; ++cycle) {
+            drain(watch);
+            auto start = Clock::now();
+            XIconifyWindow(display, client, DefaultScreen(display));
+            XFlush(display);
+            if (!icon_mapped(watch, known)) return false;
+            const double iconify_ms = ms_since(start);
+            if (!session.served()) return false;
+            drain(watch);
+            start = Clock::now();
+            XMapWindow(display, client);
+            XFlush(display);
+            if (!wait_for(watch, kDeadline,
+                          [&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == frame; }))
+                return false;
+            const double deiconify_ms = ms_since(start);
+            if (!session.served()) return false;
+            if (recorder) {
+                recorder->pump();
+                continue;
+            }
+            iconify.push_back(iconify_ms);
+            deiconify.push_back(deiconify_ms);
+        }
+        return true;
+    };
     frames_bench::RequestRecorder recorder(session.server.display_name());
-    const bool recording = recorder.start(frame);
-    for (int cycle = 0; cycle < kIconCycles; ++cycle) {
-        drain(watch);
-        auto start = Clock::now();
-        XIconifyWindow(display, client, DefaultScreen(display));
-        XFlush(display);
-        if (!icon_mapped(watch, known)) break;
-        iconify.push_back(ms_since(start));
-        if (!session.served()) break;
-        drain(watch);
-        start = Clock::now();
-        XMapWindow(display, client);
-        XFlush(display);
-        if (!wait_for(watch, kDeadline, [&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == frame; }))
-            break;
-        deiconify.push_back(ms_since(start));
-        if (!session.served()) break;
-        if (recording) recorder.pump();
-    }
+    const bool recording = cycles(nullptr) && recorder.start(frame) && cycles(&recorder);
     frames_bench::RequestCounts counts{};
     if (recording) counts = recorder.stop();
     if (static_cast<int>(deiconify.size()) != kIconCycles) {
