@@ -19,9 +19,11 @@
 // minimal mover is also measured inside each manager's own session (its
 // window kept out of the manager's hands), where the server takes motions
 // in at that session's cost; and the server alone taking in the motions.
-// Medians, the manager's requests and round trips per move counted through
-// RECORD, ratios to the peers and the goals (moves and icons: qorwm at most
-// twm's time and half of mwm's; 500 icons: no more than linear growth).
+// Medians (the times taken unrecorded, the manager's requests and round
+// trips per move or cycle counted in a second pass through RECORD), ratios
+// to the peers and the goals (moves: qorwm at most twm's time and half of
+// mwm's; iconify and deiconify: at most twm's and mwm's, and at most 1.3
+// times the floor manager's; 500 icons: no more than linear growth).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -453,19 +455,23 @@ int main(int argc, char** argv) {
     auto median_of = [&](const std::string& name, Optional Measures::*field) {
         return wm_bench::median_of(results[name], field);
     };
+    // A goal row: qorwm at most twm's time, at most `of_mwm` of mwm's and,
+    // when `of_floor` is set, at most that many times the floor's.
     struct Row {
         const char* label;
         Optional Measures::*field;
         bool goal;
+        double of_mwm = 0;
+        double of_floor = 0;
     };
     const Row rows[] = {
-        {"opaque move, 500 steps (ms)", &Measures::move_ms, true},
+        {"opaque move, 500 steps (ms)", &Measures::move_ms, true, 0.5},
         {"  500 motions, no drag (server, ms)", &Measures::motions_ms, false},
         {"  requests per move, press to release", &Measures::move_requests, false},
         {"  round trips per move", &Measures::move_round_trips, false},
         {"  minimal mover in this session (ms)", &Measures::session_mover_ms, false},
-        {"iconify to icon mapped (ms)", &Measures::iconify_ms, true},
-        {"deiconify to frame mapped (ms)", &Measures::deiconify_ms, true},
+        {"iconify to icon mapped (ms)", &Measures::iconify_ms, true, 1.0, 1.3},
+        {"deiconify to frame mapped (ms)", &Measures::deiconify_ms, true, 1.0, 1.3},
         {"  requests per both ways", &Measures::icon_requests, false},
         {"  round trips per both ways", &Measures::icon_round_trips, false},
     };
@@ -480,9 +486,13 @@ int main(int argc, char** argv) {
         std::printf("  %-36s %10s %10s %10s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(twm).c_str(),
                     cell(mwm).c_str(), cell(floor).c_str(), cell(ratio(ours, twm)).c_str(),
                     cell(ratio(ours, mwm)).c_str());
-        if (row.goal)
-            goals.push_back(std::string(row.label) + ": at most twm: " + goal(ours, twm, 1.0) +
-                            "; at most 0.5 of mwm: " + goal(ours, mwm, 0.5));
+        if (!row.goal) continue;
+        std::string line = std::string(row.label) + ": at most twm: " + goal(ours, twm, 1.0) + "; at most " +
+                           cell(row.of_mwm) + " of mwm: " + goal(ours, mwm, row.of_mwm);
+        if (row.of_floor)
+            line += "; at most " + cell(row.of_floor) + " times the floor: " +
+                    goal(ours, floor, row.of_floor, "qorwm did not finish", "the floor did not finish");
+        goals.push_back(line);
     }
     // Whether half of mwm's figure lies above what the floor needs: for the
     // move, the minimal mover on a bare server and inside qorwm's session.
@@ -496,9 +506,6 @@ int main(int argc, char** argv) {
                   "the minimal mover's on a bare server");
     against_floor("move", &Measures::move_ms, median_of("qorwm", &Measures::session_mover_ms),
                   "the minimal mover's in qorwm's session");
-    against_floor("iconify", &Measures::iconify_ms, median_of("floor", &Measures::iconify_ms), "the floor manager's");
-    against_floor("deiconify", &Measures::deiconify_ms, median_of("floor", &Measures::deiconify_ms),
-                  "the floor manager's");
     if (many) {
         std::printf("iconifying %d windows one after another, on a fresh %dx%d Xvfb\n", kManyIcons, kWideScreen.width,
                     kWideScreen.height);

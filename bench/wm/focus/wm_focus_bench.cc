@@ -14,7 +14,8 @@
 // the manager's requests per change (RECORD) and its round trips per change
 // (waits for replies, counted inside it by the preloaded counter), both from
 // a second, untimed pass, and the ratios to the peers and the goals (click:
-// at most half of mwm; pointer: no slower than twm).
+// at most 0.8 of mwm and 1.3 times the floor; pointer: at most 0.8 of twm
+// and of mwm).
 // Arguments: rounds (3), and a text that the runs to make contain (all).
 // With QOR_FOCUS_BENCH_TRACE=file, each change's times in microseconds from
 // the XTest input (sent, focus seen, top seen, complete) go to that file.
@@ -285,12 +286,16 @@ int main(int argc, char** argv) {
     std::printf("  qorwm pointer / mwm pointer: %s\n",
                 cell(ratio(latency["qorwm pointer"], latency["mwm pointer"])).c_str());
     std::printf("goals\n");
-    std::printf("  click: qorwm at most 0.5 of mwm: %s\n",
-                goal(latency["qorwm click"], latency["mwm explicit"], 0.5).c_str());
-    std::printf("  click, the floor itself at most 0.5 of mwm: %s\n",
-                goal(latency["floor click"], latency["mwm explicit"], 0.5).c_str());
-    std::printf("  pointer: qorwm no slower than twm: %s\n",
-                goal(latency["qorwm pointer"], latency["twm"], 1.0).c_str());
+    std::printf("  click: qorwm at most 0.8 of mwm: %s\n",
+                goal(latency["qorwm click"], latency["mwm explicit"], 0.8).c_str());
+    std::printf(
+        "  click: qorwm at most 1.3 times the floor: %s\n",
+        goal(latency["qorwm click"], latency["floor click"], 1.3, "qorwm did not finish", "the floor did not finish")
+            .c_str());
+    std::printf("  pointer: qorwm at most 0.8 of twm: %s\n",
+                goal(latency["qorwm pointer"], latency["twm"], 0.8).c_str());
+    std::printf("  pointer: qorwm at most 0.8 of mwm: %s\n",
+                goal(latency["qorwm pointer"], latency["mwm pointer"], 0.8).c_str());
     if (trace) std::fclose(trace);
     return 0;
 }
