@@ -40,7 +40,17 @@ if [ "$cpus" -gt 1 ]; then
     client_cpu="taskset -c 1-$((cpus - 1))"
 fi
 
-# One session in a namespace of its own; prints the client's figures.
+# A checkout under /tmp stays in sight once the private /tmp is laid over
+# /tmp: it is bound into the private one first, and carried along by the
+# recursive bind.
+keep_checkout=""
+case $root in
+/tmp/*) keep_checkout="mkdir -p '$work/tmp/${root#/tmp/}'
+        mount --rbind '$root' '$work/tmp/${root#/tmp/}'" ;;
+esac
+
+# One session in a namespace of its own; prints the client's figures. The
+# server goes when the client ends, even a client that could not start.
 session() {
     case $1 in
     telrund) server="$telrund -h" ;;
@@ -48,10 +58,13 @@ session() {
     esac
     unshare --mount --net --propagation private sh -c "
         mount --bind '$login' /bin/login
-        mount --bind '$work/tmp' /tmp
+        $keep_checkout
+        mount --rbind '$work/tmp' /tmp
         ip link set lo up
         $server_cpu socat TCP-LISTEN:23,reuseaddr EXEC:'$server',nofork &
-        $client_cpu '$client' session 23 \$! $lines $rounds
+        socat=\$!
+        $client_cpu '$client' session 23 \$socat $lines $rounds
+        kill \$socat 2>/dev/null
         wait"
 }
 
