@@ -23,7 +23,7 @@
 // "not framed" and left out of the rounds that follow. Rounds interleave the
 // managers; medians are printed with the ratios qorwm/twm and qorwm/mwm and
 // whether qorwm meets its goals (at most 0.6 of twm's time at adopting,
-// mapping and churning, no more memory than mwm).
+// mapping and churning, no more memory than twm).
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -298,6 +298,6 @@ int main(int argc, char** argv) {
     std::printf("  adopt 200: qorwm at most 0.6 of twm: %s\n", against(kAdopt, "twm", 0.6).c_str());
     std::printf("  map to framed: qorwm at most 0.6 of twm: %s\n", against(kMap, "twm", 0.6).c_str());
     std::printf("  churn: qorwm at most 0.6 of twm: %s\n", against(kChurn, "twm", 0.6).c_str());
-    std::printf("  VmRSS after 200: qorwm no more than mwm: %s\n", against(kRss, "mwm", 1.0).c_str());
+    std::printf("  VmRSS after 200: qorwm no more than twm: %s\n", against(kRss, "twm", 1.0).c_str());
     return 0;
 }
