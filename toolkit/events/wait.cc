@@ -98,15 +98,13 @@ int MLWaitForSomething(MLConnection* conn, int flags, XEvent* event, int* select
 MLConnection* MLNextEvent(MLConnection* conn, XEvent* event) {
     Display* display = conn->display;
     // With nothing but the connection to wait for, the event read itself
-    // waits: no read attempt ahead of it.
-    if (QLength(display) || (!conn->timers && !conn->inputs && !conn->work_procs)) {
-        XNextEvent(display, event);
-        return conn;
-    }
-    // Events that have arrived come before work procedures and due timers.
-    // With neither to run, the wait below looks for events first itself:
-    // asking here too would cost a second read attempt on every wait.
-    if ((conn->work_procs || (conn->timers && _MLFirstTimerDue(conn))) && XPending(display)) {
+    // waits: no read attempt ahead of it. Events that have arrived come
+    // before work procedures and due timers; with neither to run, the wait
+    // below looks for events first itself, so they are asked for here only
+    // when one would run (a second read attempt on every wait otherwise).
+    const bool waits_on_connection_only = !conn->timers && !conn->inputs && !conn->work_procs;
+    const bool work_comes_first = conn->work_procs || (conn->timers && _MLFirstTimerDue(conn));
+    if (QLength(display) || waits_on_connection_only || (work_comes_first && XPending(display))) {
         XNextEvent(display, event);
         return conn;
     }

@@ -59,15 +59,19 @@ struct Measures {
     std::optional<double> adopt_requests, adopt_core_requests, adopt_replies, adopt_round_trips;
 };
 
+// Maps `windows` client windows before any manager runs; returns them.
+std::set<Window> show_windows(Display* display, int windows) {
+    std::set<Window> shown;
+    for (int i = 0; i < windows; ++i) shown.insert(frames_bench::make_client(display, i, true));
+    drain(display);
+    return shown;
+}
+
 // Starts the manager on a screen that already shows kWindows windows.
 std::optional<double> time_adoption(const Contender& who, const std::string& home) {
     qortest::Xvfb server(kScreen);
     qortest::DisplayPtr display = server.open();
-    std::set<Window> pending;
-    for (int i = 0; i < kWindows; ++i) pending.insert(frames_bench::make_client(display.get(), i, true));
-    XSync(display.get(), False);
-    XEvent event;
-    while (XPending(display.get())) XNextEvent(display.get(), &event);
+    std::set<Window> pending = show_windows(display.get(), kWindows);
 
     qortest::SpawnOptions spawn;
     spawn.argv = who.argv;
@@ -144,17 +148,11 @@ struct Totals {
 std::optional<Totals> count_start(const Contender& who, const std::string& home, int windows) {
     qortest::Xvfb server(kScreen);
     qortest::DisplayPtr display = server.open();
-    std::set<Window> pending;
-    for (int i = 0; i < windows; ++i) pending.insert(frames_bench::make_client(display.get(), i, true));
-    drain(display.get());
+    std::set<Window> pending = show_windows(display.get(), windows);
     frames_bench::RequestRecorder recorder(server.display_name());
     // The manager's connection is the only one made from here on.
     if (!recorder.start(XRecordFutureClients)) return std::nullopt;
     qortest::PreloadedRoundTrips trips;
-    qortest::SpawnOptions spawn;
-    spawn.argv = who.argv;
-    spawn.env = {server.display_env(), "HOME=" + home};
-    for (const std::string& entry : trips.env()) spawn.env.push_back(entry);
     // What is recorded is taken in all along: a manager that grabs the
     // server while the benchmark waits on it for an answer must not find
     // the server stalled on the recording.
@@ -165,15 +163,16 @@ std::optional<Totals> count_start(const Contender& who, const std::string& home,
             std::this_thread::sleep_for(1ms);
         }
     });
-    auto wm = qortest::Process::start(spawn);
-    auto up = [&] {
-        return qorwm_test::root_redirect_taken(display.get()) &&
-               (!who.has_own_window || qorwm_test::running_wm_window(display.get()));
-    };
-    auto adopted_all_it_will = [&] { return who.has_own_window && up(); };
+    // Its readiness check (a map request served) costs both starts the
+    // same, and drops out of the difference count_adoption takes.
+    double ready_ms = -1;
+    auto wm = start_until_ready(server, display.get(), who, home, &ready_ms, trips.env());
+    // qorwm is ready once it shows its own window, which it publishes under
+    // the server grab in which it adopts: nothing more will be reparented.
+    auto adopted_all_it_will = [&] { return who.has_own_window; };
     bool framed =
+        ready_ms >= 0 &&
         frames_bench::wait_reparented(display.get(), pending, Clock::now() + kAdoptDeadline, adopted_all_it_will) &&
-        qortest::wait_until(up, kAdoptDeadline, 1ms) &&
         frames_bench::window_manager_served(display.get(), kMapDeadline);
     Totals totals;
     totals.round_trips = trips.count();
