@@ -2,7 +2,9 @@
 // floor. Each client goes into a plain frame; the frame carries a
 // synchronous passive button grab while unfocused, and a press in such a
 // frame gives the client the focus, raises the frame and replays the
-// press, in one write (click to focus). A client's WM_CHANGE_STATE to
+// press, in one write (click to focus); with -pointer the frames carry no
+// grab and the pointer entering a frame gives its client the focus, in one
+// write (focus follows the pointer). A client's WM_CHANGE_STATE to
 // Iconic unmaps frame and client, sets WM_STATE and shows the icon; its map
 // request while iconic maps client and frame raised, takes the icon away
 // and sets WM_STATE back, each in one write. Configure requests of windows
@@ -40,8 +42,9 @@ constexpr int kRing = 4;  // the iconic mark's width
 
 class FloorManager {
 public:
-    FloorManager(Display* display, bool box)
+    FloorManager(Display* display, bool box, bool pointer)
         : display_(display),
+          pointer_(pointer),
           root_(DefaultRootWindow(display)),
           screen_(DefaultScreen(display)),
           wm_state_(XInternAtom(display, "WM_STATE", False)),
@@ -76,6 +79,9 @@ public:
             if (event.xdestroywindow.event != root_) unframe(event.xdestroywindow.window, false);
             break;
         case ButtonPress: focus(event.xbutton.window, event.xbutton.time); break;
+        case EnterNotify:
+            if (event.xcrossing.detail != NotifyInferior) follow_pointer(event.xcrossing.window);
+            break;
         default: break;
         }
     }
@@ -113,11 +119,12 @@ private:
                                            attributes.width + 2 * attributes.border_width,
                                            attributes.height + 2 * attributes.border_width, 1,
                                            BlackPixel(display_, screen_), WhitePixel(display_, screen_));
-        XSelectInput(display_, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSelectInput(display_, frame,
+                     SubstructureRedirectMask | SubstructureNotifyMask | (pointer_ ? EnterWindowMask : NoEventMask));
         XAddToSaveSet(display_, client);
         XReparentWindow(display_, client, frame, 0, 0);
         XMapWindow(display_, frame);
-        grab(frame);
+        if (!pointer_) grab(frame);
         Framed& framed = framed_[client];
         framed.frame = frame;
         framed.icon = make_icon();
@@ -234,7 +241,15 @@ private:
         XFlush(display_);
     }
 
+    void follow_pointer(Window frame) {
+        auto found = clients_.find(frame);
+        if (found == clients_.end()) return;
+        XSetInputFocus(display_, found->second, RevertToPointerRoot, CurrentTime);
+        XFlush(display_);
+    }
+
     Display* display_;
+    bool pointer_;
     Window root_;
     int screen_;
     Atom wm_state_, change_state_;
@@ -249,7 +264,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool box = argc > 1 && std::strcmp(argv[1], "-box") == 0;
+    bool box = false, pointer = false;
+    for (int i = 1; i < argc; ++i) {
+        box = box || std::strcmp(argv[i], "-box") == 0;
+        pointer = pointer || std::strcmp(argv[i], "-pointer") == 0;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "wm_floor: cannot open the display\n");
@@ -262,7 +281,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wm_floor: another window manager is running\n");
         return 1;
     }
-    FloorManager manager(display, box);
+    FloorManager manager(display, box, pointer);
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);

@@ -6,7 +6,8 @@
 //            (qorwm and mwm, each with its default click policy, and the
 //            floor: wm_floor, which does nothing but the focus change);
 //   pointer  an XTest motion into the window, until it has the input focus
-//            (qorwm -kf pointer, twm, mwm with keyboardFocusPolicy pointer).
+//            (qorwm -kf pointer, twm, mwm with keyboardFocusPolicy pointer,
+//            and the floor: wm_floor -pointer, which only gives the focus).
 // A change is complete when a connection of its own sees the FocusIn on the
 // client and the frame's restacking among the root's children (events, no
 // polling: the same for every manager); the server's own answer is checked
@@ -15,7 +16,7 @@
 // (waits for replies, counted inside it by the preloaded counter), both from
 // a second, untimed pass, and the ratios to the peers and the goals (click:
 // at most 0.8 of mwm and 1.3 times the floor; pointer: at most 0.8 of twm
-// and of mwm).
+// and of mwm, and 1.3 times the floor).
 // Arguments: rounds (3), and a text that the runs to make contain (all).
 // With QOR_FOCUS_BENCH_TRACE=file, each change's times in microseconds from
 // the XTest input (sent, focus seen, top seen, complete) go to that file.
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
         {"qorwm pointer", {"qorwm", {QORWM_PATH, "-kf", "pointer"}, true}, false},
         {"twm", {"twm", {"twm", "-f", twmrc.string()}, false}, false},
         {"mwm pointer", {"mwm", {"mwm", "-xrm", "Mwm*keyboardFocusPolicy: pointer"}, false}, false},
+        {"floor pointer", {"floor", {FLOOR_WM_PATH, "-pointer"}, false}, false},
     };
     std::map<std::string, std::vector<Measures>> results;
     for (int round = 0; round < rounds; ++round)
@@ -285,6 +287,10 @@ int main(int argc, char** argv) {
     std::printf("  qorwm pointer / twm:        %s\n", cell(ratio(latency["qorwm pointer"], latency["twm"])).c_str());
     std::printf("  qorwm pointer / mwm pointer: %s\n",
                 cell(ratio(latency["qorwm pointer"], latency["mwm pointer"])).c_str());
+    std::printf("  floor pointer / mwm pointer: %s\n",
+                cell(ratio(latency["floor pointer"], latency["mwm pointer"])).c_str());
+    std::printf("  qorwm pointer / floor pointer: %s\n",
+                cell(ratio(latency["qorwm pointer"], latency["floor pointer"])).c_str());
     std::printf("goals\n");
     std::printf("  click: qorwm at most 0.8 of mwm: %s\n",
                 goal(latency["qorwm click"], latency["mwm explicit"], 0.8).c_str());
@@ -296,6 +302,10 @@ int main(int argc, char** argv) {
                 goal(latency["qorwm pointer"], latency["twm"], 0.8).c_str());
     std::printf("  pointer: qorwm at most 0.8 of mwm: %s\n",
                 goal(latency["qorwm pointer"], latency["mwm pointer"], 0.8).c_str());
+    std::printf("  pointer: qorwm at most 1.3 times the floor: %s\n",
+                goal(latency["qorwm pointer"], latency["floor pointer"], 1.3, "qorwm did not finish",
+                     "the floor did not finish")
+                    .c_str());
     if (trace) std::fclose(trace);
     return 0;
 }
