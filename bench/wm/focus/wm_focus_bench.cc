@@ -17,7 +17,7 @@
 // a second, untimed pass, and the ratios to the peers and the goals (click:
 // at most 0.8 of mwm and 1.3 times the floor; pointer: at most 0.8 of twm
 // and of mwm, and 1.3 times the floor).
-// Arguments: rounds (3), and a text that the runs to make contain (all).
+// Arguments: rounds (5), and a text that the runs to make contain (all).
 // With QOR_FOCUS_BENCH_TRACE=file, each change's times in microseconds from
 // the XTest input (sent, focus seen, top seen, complete) go to that file.
 #include <X11/Xlib.h>
@@ -235,7 +235,7 @@ Measures measure(const Run& run, const std::string& home, std::FILE* trace) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string only = argc > 2 ? argv[2] : "";
     std::FILE* trace = nullptr;
     if (const char* path = std::getenv("QOR_FOCUS_BENCH_TRACE")) {
