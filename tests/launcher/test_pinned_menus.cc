@@ -90,7 +90,11 @@ protected:
         ASSERT_NE(copy, None);
         frame = top_level(probe, copy);
     }
-    LauncherSession session{kTearOffRc};
+    // The frame is moved opaquely: an outline move holds the server for the
+    // whole drag, and XTEST input sent at the moment of that grab is served
+    // again later (see XTestInput), which could land in the middle of the
+    // click on the cascade row.
+    LauncherSession session{kTearOffRc, {"-xrm", "*moveOpaque: true"}};
     qortest::Probe& probe = session.probe();
     Window copy = None;
     Window frame = None;
