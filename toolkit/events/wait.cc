@@ -102,9 +102,10 @@ MLConnection* MLNextEvent(MLConnection* conn, XEvent* event) {
     // before work procedures and due timers; with neither to run, the wait
     // below looks for events first itself, so they are asked for here only
     // when one would run (a second read attempt on every wait otherwise).
+    // The clock is read only when no event is queued and a timer exists.
     const bool waits_on_connection_only = !conn->timers && !conn->inputs && !conn->work_procs;
-    const bool work_comes_first = conn->work_procs || (conn->timers && _MLFirstTimerDue(conn));
-    if (QLength(display) || waits_on_connection_only || (work_comes_first && XPending(display))) {
+    if (QLength(display) || waits_on_connection_only ||
+        ((conn->work_procs || _MLFirstTimerDue(conn)) && XPending(display))) {
         XNextEvent(display, event);
         return conn;
     }

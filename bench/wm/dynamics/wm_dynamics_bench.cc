@@ -455,25 +455,25 @@ int main(int argc, char** argv) {
     auto median_of = [&](const std::string& name, Optional Measures::*field) {
         return wm_bench::median_of(results[name], field);
     };
-    // A goal row: qorwm at most twm's time, at most `of_mwm` of mwm's and,
-    // when `of_floor` is set, at most that many times the floor's.
+    // A row with `of_mwm` set is a goal: qorwm at most twm's time, at most
+    // `of_mwm` of mwm's and, when `of_floor` is set, at most that many times
+    // the floor's.
     struct Row {
         const char* label;
         Optional Measures::*field;
-        bool goal;
         double of_mwm = 0;
         double of_floor = 0;
     };
     const Row rows[] = {
-        {"opaque move, 500 steps (ms)", &Measures::move_ms, true, 0.5},
-        {"  500 motions, no drag (server, ms)", &Measures::motions_ms, false},
-        {"  requests per move, press to release", &Measures::move_requests, false},
-        {"  round trips per move", &Measures::move_round_trips, false},
-        {"  minimal mover in this session (ms)", &Measures::session_mover_ms, false},
-        {"iconify to icon mapped (ms)", &Measures::iconify_ms, true, 1.0, 1.3},
-        {"deiconify to frame mapped (ms)", &Measures::deiconify_ms, true, 1.0, 1.3},
-        {"  requests per both ways", &Measures::icon_requests, false},
-        {"  round trips per both ways", &Measures::icon_round_trips, false},
+        {"opaque move, 500 steps (ms)", &Measures::move_ms, 0.5},
+        {"  500 motions, no drag (server, ms)", &Measures::motions_ms},
+        {"  requests per move, press to release", &Measures::move_requests},
+        {"  round trips per move", &Measures::move_round_trips},
+        {"  minimal mover in this session (ms)", &Measures::session_mover_ms},
+        {"iconify to icon mapped (ms)", &Measures::iconify_ms, 1.0, 1.3},
+        {"deiconify to frame mapped (ms)", &Measures::deiconify_ms, 1.0, 1.3},
+        {"  requests per both ways", &Measures::icon_requests},
+        {"  round trips per both ways", &Measures::icon_round_trips},
     };
     std::printf("moves (%d of %d steps) and %d iconify cycles, median of %d rounds, each on a fresh %dx%d Xvfb\n",
                 kMoves, kSteps, kIconCycles, rounds, kScreen.width, kScreen.height);
@@ -486,7 +486,7 @@ int main(int argc, char** argv) {
         std::printf("  %-36s %10s %10s %10s %10s %10s %10s\n", row.label, cell(ours).c_str(), cell(twm).c_str(),
                     cell(mwm).c_str(), cell(floor).c_str(), cell(ratio(ours, twm)).c_str(),
                     cell(ratio(ours, mwm)).c_str());
-        if (!row.goal) continue;
+        if (!row.of_mwm) continue;
         std::string line = std::string(row.label) + ": at most twm: " + goal(ours, twm, 1.0) + "; at most " +
                            cell(row.of_mwm) + " of mwm: " + goal(ours, mwm, row.of_mwm);
         if (row.of_floor)

@@ -30,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/lib/bench_clients.h"
@@ -277,35 +278,40 @@ int main(int argc, char** argv) {
                     cell(median_of(run.label, &Measures::requests)).c_str(),
                     cell(median_of(run.label, &Measures::round_trips)).c_str());
     }
+    // The ratios printed, each of the first run's latency to the second's.
+    const std::pair<const char*, const char*> ratios[] = {
+        {"qorwm click", "mwm explicit"},    {"floor click", "mwm explicit"},  {"qorwm click", "floor click"},
+        {"qorwm pointer", "twm"},           {"qorwm pointer", "mwm pointer"}, {"floor pointer", "mwm pointer"},
+        {"qorwm pointer", "floor pointer"},
+    };
     std::printf("ratios\n");
-    std::printf("  qorwm click / mwm explicit: %s\n",
-                cell(ratio(latency["qorwm click"], latency["mwm explicit"])).c_str());
-    std::printf("  floor click / mwm explicit: %s\n",
-                cell(ratio(latency["floor click"], latency["mwm explicit"])).c_str());
-    std::printf("  qorwm click / floor click:  %s\n",
-                cell(ratio(latency["qorwm click"], latency["floor click"])).c_str());
-    std::printf("  qorwm pointer / twm:        %s\n", cell(ratio(latency["qorwm pointer"], latency["twm"])).c_str());
-    std::printf("  qorwm pointer / mwm pointer: %s\n",
-                cell(ratio(latency["qorwm pointer"], latency["mwm pointer"])).c_str());
-    std::printf("  floor pointer / mwm pointer: %s\n",
-                cell(ratio(latency["floor pointer"], latency["mwm pointer"])).c_str());
-    std::printf("  qorwm pointer / floor pointer: %s\n",
-                cell(ratio(latency["qorwm pointer"], latency["floor pointer"])).c_str());
+    for (const auto& [ours, theirs] : ratios)
+        std::printf("  %-32s %s\n", (std::string(ours) + " / " + theirs + ":").c_str(),
+                    cell(ratio(latency[ours], latency[theirs])).c_str());
+    // The goals: qorwm's latency at most `factor` of a peer's, or (no peer
+    // named) `factor` times the floor's.
+    struct Goal {
+        const char* policy;
+        const char* ours;
+        const char* theirs;
+        const char* peer;
+        double factor;
+    };
+    const Goal goals[] = {
+        {"click", "qorwm click", "mwm explicit", "mwm", 0.8},
+        {"click", "qorwm click", "floor click", nullptr, 1.3},
+        {"pointer", "qorwm pointer", "twm", "twm", 0.8},
+        {"pointer", "qorwm pointer", "mwm pointer", "mwm", 0.8},
+        {"pointer", "qorwm pointer", "floor pointer", nullptr, 1.3},
+    };
     std::printf("goals\n");
-    std::printf("  click: qorwm at most 0.8 of mwm: %s\n",
-                goal(latency["qorwm click"], latency["mwm explicit"], 0.8).c_str());
-    std::printf(
-        "  click: qorwm at most 1.3 times the floor: %s\n",
-        goal(latency["qorwm click"], latency["floor click"], 1.3, "qorwm did not finish", "the floor did not finish")
-            .c_str());
-    std::printf("  pointer: qorwm at most 0.8 of twm: %s\n",
-                goal(latency["qorwm pointer"], latency["twm"], 0.8).c_str());
-    std::printf("  pointer: qorwm at most 0.8 of mwm: %s\n",
-                goal(latency["qorwm pointer"], latency["mwm pointer"], 0.8).c_str());
-    std::printf("  pointer: qorwm at most 1.3 times the floor: %s\n",
-                goal(latency["qorwm pointer"], latency["floor pointer"], 1.3, "qorwm did not finish",
-                     "the floor did not finish")
-                    .c_str());
+    for (const Goal& g : goals) {
+        const std::string met = g.peer ? goal(latency[g.ours], latency[g.theirs], g.factor)
+                                       : goal(latency[g.ours], latency[g.theirs], g.factor, "qorwm did not finish",
+                                              "the floor did not finish");
+        std::printf("  %s: qorwm at most %g %s: %s\n", g.policy, g.factor,
+                    g.peer ? (std::string("of ") + g.peer).c_str() : "times the floor", met.c_str());
+    }
     if (trace) std::fclose(trace);
     return 0;
 }
