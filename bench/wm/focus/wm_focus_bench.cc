@@ -12,11 +12,11 @@
 // client and the frame's restacking among the root's children (events, no
 // polling: the same for every manager); the server's own answer is checked
 // after each change, outside the timing. The median latency is printed with
-// the manager's requests per change (RECORD) and its round trips per change
-// (waits for replies, counted inside it by the preloaded counter), both from
-// a second, untimed pass, and the ratios to the peers and the goals (click:
-// at most 0.8 of mwm and 1.3 times the floor; pointer: at most 0.8 of twm
-// and of mwm, and 1.3 times the floor).
+// the lowest and highest round's, the manager's requests per change (RECORD)
+// and its round trips per change (waits for replies, counted inside it by
+// the preloaded counter), both from a second, untimed pass, and the ratios
+// to the peers and the goals (click: at most 0.8 of mwm and 1.3 times the
+// floor; pointer: at most 0.8 of twm and of mwm, and 1.3 times the floor).
 // Arguments: rounds (5), and a text that the runs to make contain (all).
 // With QOR_FOCUS_BENCH_TRACE=file, each change's times in microseconds from
 // the XTest input (sent, focus seen, top seen, complete) go to that file.
@@ -233,6 +233,20 @@ Measures measure(const Run& run, const std::string& home, std::FILE* trace) {
     return measures;
 }
 
+// The lowest and highest of the rounds' median latencies: single rounds of
+// one manager differ by a fifth or more on a shared machine, and a ratio
+// whose margin is smaller than that spread is decided by chance.
+std::string round_range(const std::vector<Measures>& rounds) {
+    std::vector<double> values;
+    for (const Measures& measures : rounds)
+        if (measures.latency_ms) values.push_back(*measures.latency_ms);
+    if (values.empty()) return "-";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f-%.2f", *low, *high);
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,13 +283,13 @@ int main(int argc, char** argv) {
     };
     std::printf("focus changes: %d among %d frames, median of %d rounds, each on a fresh %dx%d Xvfb\n", kChanges,
                 kWindows, rounds, kScreen.width, kScreen.height);
-    std::printf("  %-15s %12s %14s %14s\n", "", "latency (ms)", "requests/chg", "round trips/chg");
+    std::printf("  %-15s %12s %12s %14s %14s\n", "", "latency (ms)", "rounds (ms)", "requests/chg", "round trips/chg");
     std::map<std::string, std::optional<double>> latency;
     for (const Run& run : runs) {
         if (results[run.label].empty()) continue;
         latency[run.label] = median_of(run.label, &Measures::latency_ms);
-        std::printf("  %-15s %12s %14s %14s\n", run.label.c_str(), cell(latency[run.label]).c_str(),
-                    cell(median_of(run.label, &Measures::requests)).c_str(),
+        std::printf("  %-15s %12s %12s %14s %14s\n", run.label.c_str(), cell(latency[run.label]).c_str(),
+                    round_range(results[run.label]).c_str(), cell(median_of(run.label, &Measures::requests)).c_str(),
                     cell(median_of(run.label, &Measures::round_trips)).c_str());
     }
     // The ratios printed, each of the first run's latency to the second's.
