@@ -233,18 +233,19 @@ Measures measure(const Run& run, const std::string& home, std::FILE* trace) {
     return measures;
 }
 
-// The lowest and highest of the rounds' median latencies: single rounds of
-// one manager differ by a fifth or more on a shared machine, and a ratio
-// whose margin is smaller than that spread is decided by chance.
+// The lowest and highest of the rounds' median latencies, as the figures
+// are printed: single rounds of one manager differ by a fifth or more on a
+// shared machine, and a ratio whose margin is smaller than that spread is
+// decided by chance. None when a round missed it, as for the median.
 std::string round_range(const std::vector<Measures>& rounds) {
     std::vector<double> values;
-    for (const Measures& measures : rounds)
-        if (measures.latency_ms) values.push_back(*measures.latency_ms);
+    for (const Measures& measures : rounds) {
+        if (!measures.latency_ms) return "-";
+        values.push_back(*measures.latency_ms);
+    }
     if (values.empty()) return "-";
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f-%.2f", *low, *high);
-    return text;
+    return cell(*low) + "-" + cell(*high);
 }
 
 }  // namespace
@@ -302,29 +303,27 @@ int main(int argc, char** argv) {
     for (const auto& [ours, theirs] : ratios)
         std::printf("  %-32s %s\n", (std::string(ours) + " / " + theirs + ":").c_str(),
                     cell(ratio(latency[ours], latency[theirs])).c_str());
-    // The goals: qorwm's latency at most `factor` of a peer's, or (no peer
-    // named) `factor` times the floor's.
+    // The goals: qorwm's latency at most `factor` of a peer's, or `factor`
+    // times the floor's; the peer is named by its run's first word.
     struct Goal {
         const char* policy;
         const char* ours;
-        const char* theirs;
-        const char* peer;
+        std::string theirs;
         double factor;
     };
     const Goal goals[] = {
-        {"click", "qorwm click", "mwm explicit", "mwm", 0.8},
-        {"click", "qorwm click", "floor click", nullptr, 1.3},
-        {"pointer", "qorwm pointer", "twm", "twm", 0.8},
-        {"pointer", "qorwm pointer", "mwm pointer", "mwm", 0.8},
-        {"pointer", "qorwm pointer", "floor pointer", nullptr, 1.3},
+        {"click", "qorwm click", "mwm explicit", 0.8},      {"click", "qorwm click", "floor click", 1.3},
+        {"pointer", "qorwm pointer", "twm", 0.8},           {"pointer", "qorwm pointer", "mwm pointer", 0.8},
+        {"pointer", "qorwm pointer", "floor pointer", 1.3},
     };
     std::printf("goals\n");
     for (const Goal& g : goals) {
-        const std::string met = g.peer ? goal(latency[g.ours], latency[g.theirs], g.factor)
-                                       : goal(latency[g.ours], latency[g.theirs], g.factor, "qorwm did not finish",
-                                              "the floor did not finish");
+        const std::string peer = g.theirs.substr(0, g.theirs.find(' '));
+        const bool against_floor = peer == "floor";
+        const std::string met = goal(latency[g.ours], latency[g.theirs], g.factor, "qorwm did not finish",
+                                     against_floor ? "the floor did not finish" : "the peer did not finish");
         std::printf("  %s: qorwm at most %g %s: %s\n", g.policy, g.factor,
-                    g.peer ? (std::string("of ") + g.peer).c_str() : "times the floor", met.c_str());
+                    against_floor ? "times the floor" : ("of " + peer).c_str(), met.c_str());
     }
     if (trace) std::fclose(trace);
     return 0;
