@@ -102,6 +102,36 @@ TEST_F(Caches, FreeingDropsOneReferenceAndTheLastUnlinks) {
     EXPECT_EQ(length(conn->shared_gcs), before - 1);
 }
 
+// Every menu takes references on the shared GCs and fonts: an rc file of
+// tens of thousands of menus takes more than 16 bits count, and each one
+// is kept until its last release.
+TEST_F(Caches, MoreReferencesThanSixteenBitsCountAreAllKept) {
+    constexpr int kReferences = 70000;
+    MLGCRec* gc = shared(conn->private_window, GCForeground, fg(0x70));
+    MLFontRec* font = MLCreateFont(conn.get(), "fixed", nullptr);
+    ASSERT_NE(gc, nullptr);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(gc->refcount, 1);
+    const int32_t font_references = font->refcount;  // the connection may hold "fixed" too
+    for (int i = 1; i < kReferences; ++i) {
+        MLRefGC(gc);
+        MLRefFont(font);
+    }
+    const int gcs = length(conn->shared_gcs);
+    qortest::StderrCapture capture;
+    for (int i = 1; i < kReferences; ++i) {
+        MLFreeGC(gc);
+        MLFreeFont(font);
+    }
+    EXPECT_EQ(gc->refcount, 1);
+    EXPECT_EQ(font->refcount, font_references);
+    EXPECT_EQ(length(conn->shared_gcs), gcs);
+    MLFreeGC(gc);
+    MLFreeFont(font);
+    EXPECT_EQ(length(conn->shared_gcs), gcs - 1);
+    EXPECT_EQ(capture.text(), "");
+}
+
 TEST_F(Caches, BogusGCCountIsReportedAndLeftAlone) {
     MLGCRec* gc = shared(conn->private_window, GCForeground, fg(0x60));
     gc->refcount = 0;

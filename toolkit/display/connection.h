@@ -30,7 +30,9 @@ enum MLGCMode : uint8_t {
 };
 
 struct MLGCRec {
-    int16_t refcount;
+    // 32 bits: every menu and pinned copy takes references on the shared
+    // GCs, and an rc file can hold more menus than 16 bits count.
+    int32_t refcount;
     uint8_t mode;
     uint8_t depth;  // depth of the drawable it was made for
     GC gc;

@@ -92,7 +92,7 @@ struct MLMenu : MLObject {
     int16_t column_width;
     int16_t rows_per_column;
     int16_t entry_height;
-    int16_t refcount;
+    int32_t refcount;  // wide enough for one reference per frame or menu button
     uint8_t state;
     uint8_t mode;
     uint8_t current;

@@ -341,7 +341,7 @@ MLMenuEntry* MLSetMenuEntries(MLMenu* menu, MLMenuEntry* changes, int count) {
 }
 
 MLMenu* MLRefMenu(MLMenu* menu) {
-    if (menu && menu->refcount < INT16_MAX) menu->refcount++;
+    if (menu) menu->refcount++;
     return menu;
 }
 

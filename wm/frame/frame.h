@@ -261,7 +261,7 @@ void wm_frame_queue_destroy(WmFrame* frame);
 struct CmapWin {
     Window window;
     Colormap colormap;        // as last seen; 0 none
-    int16_t reference_count;  // registrations; the record goes at 0
+    int32_t reference_count;  // registrations, one per listing; the record goes at 0
 };
 
 // ---- frame class, events and teardown (frame_class.cc, frame_events.cc, ...) -
