@@ -1,6 +1,9 @@
 // The real qorwm with a tear-off root menu: the pinned copy it frames opens
-// its cascades beside their entries wherever its frame has been moved, and
-// closing the copy from its window menu takes the frame away.
+// its cascades beside their entries wherever its frame has been moved, a
+// cascade of the copy ends without leaving a grab behind, and closing the
+// copy from its window menu takes the frame away.
+#include <X11/keysym.h>
+
 #include "tests/launcher/launcher_session.h"
 
 namespace {
@@ -143,6 +146,86 @@ TEST_F(PinnedMenu, CascadesOfAMovedCopyOpenBesideTheirEntries) {
     session.input().release_button(1);
     EXPECT_TRUE(qorwm_test::still_managing(probe.display()));
 }
+
+// How a cascade opened from the copy ends.
+enum class CascadeEnd { OtherRowOfTheCopy, Escape, ItsItemChosen };
+
+struct CascadeEndCase {
+    const char* name;
+    CascadeEnd end;
+};
+
+void PrintTo(const CascadeEndCase& c, std::ostream* out) { *out << c.name; }
+
+class CopysCascade : public PinnedMenu, public testing::WithParamInterface<CascadeEndCase> {
+protected:
+    // Clicks the copy's row (0: the cascade, 1: the plain item).
+    void click_row(int row) {
+        const RootRect rect = root_rect(probe, copy);
+        const int row_height = (rect.height - 2 * launcher_test::kMenuShadow) / kCopyRows;
+        session.input().move_pointer(rect.x + rect.width / 2,
+                                     rect.y + launcher_test::kMenuShadow + row_height * row + row_height / 2);
+        session.input().click(1);
+    }
+    // Whether another client can take the pointer and the keyboard.
+    bool display_free() {
+        Display* display = probe.display();
+        const bool pointer = XGrabPointer(display, probe.root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                          None, None, CurrentTime) == GrabSuccess;
+        const bool keyboard =
+            XGrabKeyboard(display, probe.root(), False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+        return pointer && keyboard;
+    }
+};
+
+TEST_P(CopysCascade, EndsWithoutGrabsAndTheCopyStaysInUse) {
+    click_row(0);
+    ASSERT_TRUE(session.wait_menus(1));
+    switch (GetParam().end) {
+    case CascadeEnd::OtherRowOfTheCopy: click_row(1); break;
+    case CascadeEnd::Escape: session.input().tap_key(XK_Escape); break;
+    case CascadeEnd::ItsItemChosen: {
+        const qortest::WindowNode sub = session.top_menu();
+        session.input().move_pointer(sub.x + sub.width / 2, sub.y + sub.height / 2);
+        session.input().click(1);
+        break;
+    }
+    }
+    ASSERT_TRUE(session.wait_menus(0));
+    // Everything sent so far has been handled.
+    ASSERT_TRUE(qorwm_test::still_managing(probe.display())) << session.wm().stderr_text();
+    EXPECT_TRUE(display_free());
+    auto node = probe.window(copy);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->map_state, IsViewable);
+    EXPECT_EQ(top_level(probe, copy), frame);
+
+    // The copy's cascade opens again, and a press on the bare root ends it.
+    click_row(0);
+    ASSERT_TRUE(session.wait_menus(1));
+    session.input().move_pointer(5, 450);
+    session.input().click(1);
+    ASSERT_TRUE(session.wait_menus(0));
+    ASSERT_TRUE(qorwm_test::still_managing(probe.display()));
+    EXPECT_TRUE(display_free());
+    // The root takes presses again: its binding posts the root menu.
+    session.input().press_button(1);
+    EXPECT_TRUE(session.wait_menus(1));
+    session.input().release_button(1);
+    session.input().tap_key(XK_Escape);
+    EXPECT_TRUE(session.wait_menus(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, CopysCascade,
+                         testing::Values(CascadeEndCase{"OtherRowOfTheCopy", CascadeEnd::OtherRowOfTheCopy},
+                                         CascadeEndCase{"Escape", CascadeEnd::Escape},
+                                         CascadeEndCase{"ItsItemChosen", CascadeEnd::ItsItemChosen}),
+                         [](const testing::TestParamInfo<CascadeEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PinnedMenu, CloseInTheCopysWindowMenuTakesTheFrameAway) {
     // The menu button is the title bar's leftmost widget; the window menu

@@ -55,6 +55,12 @@ void map_and_draw(MLMenu* menu) {
     ml_menu_redraw(menu);
 }
 
+// Gives the grabs back to the menu that posted a cascade which ended. A
+// pinned copy is used without grabs: when its cascade ends nothing grabs.
+void regrab_parent(MLMenu* parent) {
+    if (parent && (parent->state & MLMenuPosted) && !parent->master) ml_menu_grab(parent);
+}
+
 // Takes down the cascades this menu posted, deepest first, each with its
 // callback told 255.
 void take_down_cascades(MLMenu* menu, int depth) {
@@ -74,7 +80,7 @@ void take_down_cascades(MLMenu* menu, int depth) {
 }
 
 // Takes the menu down; with `regrab` a cascade hands the grabs back to
-// the menu that posted it.
+// the menu that posted it, unless that is a pinned copy.
 MLMenu* unshow(MLMenu* menu, bool regrab) {
     if (!menu || !(menu->state & MLMenuPosted)) return menu;
     MLConnection* conn = menu->connection;
@@ -88,8 +94,7 @@ MLMenu* unshow(MLMenu* menu, bool regrab) {
     MLUngrabPointer(conn->display, CurrentTime);
     release_keyboard(menu);
     conn->grab_object = nullptr;
-    MLMenu* parent = parent_menu(menu);
-    if (regrab && parent && (parent->state & MLMenuPosted)) ml_menu_grab(parent);
+    if (regrab) regrab_parent(parent_menu(menu));
     return menu;
 }
 
@@ -201,7 +206,7 @@ void MLShowMenu(MLMenu* menu, MLObject* owner, int mode) {
             if (!conn->no_flush) XFlush(conn->display);
         }
         if (MLMenu* parent = parent_menu(menu)) {
-            if (parent->state & MLMenuPosted) ml_menu_grab(parent);
+            regrab_parent(parent);
             return;
         }
         if (owner) ml_menu_release_owner(menu, owner, nullptr);
