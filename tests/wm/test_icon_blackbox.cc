@@ -83,9 +83,9 @@ TEST_F(Dynamics, PointerPolicyFocusesAnIconOnlyWhileThePointerIsOnIt) {
 }
 
 // Keys typed while an icon has the focus reach the icon's own key handling,
-// past the root's grabs. The quit keys with one more modifier held are not
-// the quit keys there either: qorwm goes on managing.
-TEST_F(Dynamics, QuitKeysWithAnotherModifierOnAFocusedIconDoNotQuit) {
+// past the root's grabs, where the state need only hold the quit keys'
+// modifiers: with Super held as well they still quit.
+TEST_F(Dynamics, QuitKeysWithAnotherModifierOnAFocusedIconQuit) {
     start_dynamics_wm({"-kf", "pointer"});
     auto [client, window, view] = framed_at("200x100+300+300");
     ASSERT_TRUE(view) << wm->stderr_text();
@@ -96,9 +96,8 @@ TEST_F(Dynamics, QuitKeysWithAnotherModifierOnAFocusedIconDoNotQuit) {
     ASSERT_TRUE(focus_is(icon)) << wm->stderr_text();
 
     input.tap_key(XK_KP_Subtract, {XK_Alt_L, XK_Shift_L, XK_Control_L, XK_Super_L});
-    // A window mapped now is framed only after the key was handled.
-    EXPECT_TRUE(still_managing(display.get())) << wm->stderr_text();
-    EXPECT_TRUE(wm->running());
+    ASSERT_TRUE(wm->wait_exit(10s)) << wm->stderr_text();
+    EXPECT_EQ(wm->exit_status(), 0) << wm->stderr_text();
 }
 
 TEST_F(Dynamics, ClientsAskingToStartIconicShowOnlyTheirIcon) {

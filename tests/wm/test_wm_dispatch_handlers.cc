@@ -139,8 +139,8 @@ KeyCode keycode_of(Display* display, KeySym keysym) { return XKeysymToKeycode(di
 // What a hot key does to the focused frame: typed in a client it comes
 // through the root, which hands on what it does not take itself; typed
 // while the frame's own window has the focus it reaches the frame's key
-// handling straight. The quit and restart keys want their modifiers
-// exactly on either way.
+// handling straight. Through the root the quit and restart keys want their
+// modifiers exactly; at the frame the state need only hold them.
 enum class FrameKey { Nothing, Quits, Restarts, Lowers };
 enum class KeyPath { Root, Frame };
 
@@ -236,16 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
         HotKeyCase{"F3 over a frame", XK_F3, 0, 1, FrameKey::Lowers},
         HotKeyCase{"quit keys at the frame", XK_KP_Subtract, kQuitState, 1, FrameKey::Quits, KeyPath::Frame},
         HotKeyCase{"quit keys at the frame with Lock as well", XK_KP_Subtract, kQuitState | LockMask, 1,
-                   FrameKey::Nothing, KeyPath::Frame},
+                   FrameKey::Quits, KeyPath::Frame},
         HotKeyCase{"quit keys at the frame with NumLock as well", XK_KP_Subtract, kQuitState | Mod2Mask, 1,
-                   FrameKey::Nothing, KeyPath::Frame},
+                   FrameKey::Quits, KeyPath::Frame},
+        HotKeyCase{"quit keys at the frame without Shift", XK_KP_Subtract, Mod1Mask | ControlMask, 1, FrameKey::Nothing,
+                   KeyPath::Frame},
         HotKeyCase{"quit keys at the frame with hot keys off", XK_KP_Subtract, kQuitState, 0, FrameKey::Nothing,
                    KeyPath::Frame},
         HotKeyCase{"restart keys at the frame", XK_KP_Enter, kRestartState, 1, FrameKey::Restarts, KeyPath::Frame},
         HotKeyCase{"restart keys at the frame with Shift as well", XK_KP_Enter, kRestartState | ShiftMask, 1,
-                   FrameKey::Nothing, KeyPath::Frame},
+                   FrameKey::Restarts, KeyPath::Frame},
         HotKeyCase{"restart keys at the frame with Lock as well", XK_KP_Enter, kRestartState | LockMask, 1,
-                   FrameKey::Nothing, KeyPath::Frame}),
+                   FrameKey::Restarts, KeyPath::Frame},
+        HotKeyCase{"restart keys at the frame without Control", XK_KP_Enter, Mod1Mask, 1, FrameKey::Nothing,
+                   KeyPath::Frame}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(WmHandlers, HotKeyWithoutAFocusedFrameDoesNothing) {

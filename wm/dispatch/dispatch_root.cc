@@ -58,7 +58,11 @@ void wm_handle_root_event(XEvent* event) {
 void wm_handle_hot_key(XEvent* event) {
     XKeyEvent* key = &event->xkey;
     KeySym keysym = MLEventToKeysym(wm_conn, key);
-    wm_quit_or_restart_key(keysym, key->state);
+    // Through the root the quit and restart keys count only with exactly
+    // their modifiers: with more they are no hot key for the focused frame
+    // either.
+    if (!wm_quit_or_restart_key(keysym, key->state, true) && (keysym == XK_KP_Subtract || keysym == XK_KP_Enter))
+        return;
     WmScreen* screen = wm_sinfo;
     if (!screen) return;
     if (key->subwindow == None) {

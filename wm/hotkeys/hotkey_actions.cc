@@ -156,7 +156,7 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym) {
         toggle_iconic_under_pointer();
         return 1;
     case XK_KP_Subtract:
-    case XK_KP_Enter: wm_quit_or_restart_key(keysym, state); return 1;
+    case XK_KP_Enter: wm_quit_or_restart_key(keysym, state, false); return 1;
     case XK_Tab:
     case XK_ISO_Left_Tab:  // Tab with Shift on keymaps that give it a keysym of its own
         if (holds(state, modifier())) wm_window_shift_focus(!(state & ShiftMask));
@@ -165,10 +165,18 @@ int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym) {
     }
 }
 
-void wm_quit_or_restart_key(KeySym keysym, unsigned int state) {
-    if (!wm_resources.hotKeys) return;
-    if (keysym == XK_KP_Subtract && state == (modifier() | ShiftMask | ControlMask)) wm_done();
-    if (keysym == XK_KP_Enter && state == (modifier() | ControlMask)) wm_restart();
+bool wm_quit_or_restart_key(KeySym keysym, unsigned int state, bool exact) {
+    if (!wm_resources.hotKeys) return false;
+    auto matches = [&](unsigned int mask) { return exact ? state == mask : holds(state, mask); };
+    if (keysym == XK_KP_Subtract && matches(modifier() | ShiftMask | ControlMask)) {
+        wm_done();
+        return true;
+    }
+    if (keysym == XK_KP_Enter && matches(modifier() | ControlMask)) {
+        wm_restart();
+        return true;
+    }
+    return false;
 }
 
 void wm_window_handle_key(MLObject* object, XEvent* event) {

@@ -32,12 +32,14 @@ void wm_window_handle_key(MLObject* object, XEvent* event);
 // Acts on a hot key for the frame or icon at or above the object: 1 when
 // the keysym is a hot key (acted on or consumed), 0 when it is none.
 int wm_window_execute_keysym(MLObject* object, XEvent* event, KeySym keysym);
-// The quit and restart keys, with "hotKeys" on: KP_Subtract with exactly
-// the modifier, Shift and Control quits, KP_Enter with exactly the
-// modifier and Control restarts. Typed with any other modifier as well
-// (Lock and NumLock included) they do nothing, whether they came through
-// the root's grabs or to a focused frame or icon.
-void wm_quit_or_restart_key(KeySym keysym, unsigned int state);
+// The quit and restart keys, with "hotKeys" on: KP_Subtract with the
+// modifier, Shift and Control quits, KP_Enter with the modifier and Control
+// restarts. With `exact` (keys through the root's grabs) the state must be
+// exactly those modifiers; without it (keys at a focused frame or icon) it
+// need only hold them, so Lock, NumLock or another modifier may be down too.
+// True when the key was one of the two and its state matched (a restart
+// that failed returns).
+bool wm_quit_or_restart_key(KeySym keysym, unsigned int state, bool exact);
 // A modifier-button press on a frame or icon (or a plain press on a
 // frame's border): Button1 raises, Button2 iconifies or deiconifies,
 // Button3 lowers.
