@@ -54,10 +54,11 @@ KeySym keysym_from_name(const char* name) {
     if (!name || !*name) return NoSymbol;
     if (KeySym keysym = table_keysym(name)) return keysym;
     // "XF86_" names are the "XF86" names with an underscore some older
-    // files wrote.
+    // files wrote; as in Xlib, every underscore after "XF86" goes.
     if (std::strncmp(name, "XF86_", 5) == 0) {
-        std::string bare = std::string("XF86") + (name + 5);
-        if (KeySym keysym = table_keysym(bare.c_str())) return keysym;
+        const char* rest = name + 5;
+        while (*rest == '_') ++rest;
+        if (KeySym keysym = table_keysym((std::string("XF86") + rest).c_str())) return keysym;
     }
     if (name[0] == 'U') return unicode_keysym(name + 1);
     unsigned long value = 0;

@@ -38,21 +38,21 @@ TEST_P(KeysymNames, NameGivesItsKeysym) {
     EXPECT_EQ(keysym_from_name(GetParam().name), GetParam().keysym) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, KeysymNames,
-                         ::testing::Values(NameCase{"F2", 0xffbf}, NameCase{"Return", 0xff0d}, NameCase{"a", 0x61},
-                                           NameCase{"A", 0x41}, NameCase{"space", 0x20}, NameCase{"Aacute", 0xc1},
-                                           NameCase{"XF86AudioMute", 0x1008ff12},
-                                           NameCase{"XF86BrightnessAuto", 0x100810f4}, NameCase{"U20AC", 0x10020ac},
-                                           NameCase{"U41", 0x41}, NameCase{"U7f", 0}, NameCase{"U110000", 0},
-                                           NameCase{"U20ACx", 0}, NameCase{"U+20AC", 0}, NameCase{"U 41", 0},
-                                           NameCase{"Ua0", 0xa0}, NameCase{"0x1234", 0x1234}, NameCase{"0x12z", 0},
-                                           NameCase{"0X41", 0}, NameCase{"0x", 0}, NameCase{"0x-1", 0},
-                                           NameCase{"0xffffffffffffffff", 0}, NameCase{"SunCopy", 0x1005ff72},
-                                           NameCase{"DRemove", 0x1000ff00}, NameCase{"hpBackTab", 0x1000ff74},
-                                           NameCase{"osfBackSpace", 0x1004ff08}, NameCase{"Reset", 0x1000ff6c},
-                                           NameCase{"Ydiaeresis", 0x13be}, NameCase{"XF86_Switch_VT_1", 0x1008fe01},
-                                           NameCase{"f2", 0}, NameCase{"NoSuchKey", 0}, NameCase{"", 0}),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(
+    Names, KeysymNames,
+    ::testing::Values(NameCase{"F2", 0xffbf}, NameCase{"Return", 0xff0d}, NameCase{"a", 0x61}, NameCase{"A", 0x41},
+                      NameCase{"space", 0x20}, NameCase{"Aacute", 0xc1}, NameCase{"XF86AudioMute", 0x1008ff12},
+                      NameCase{"XF86BrightnessAuto", 0x100810f4}, NameCase{"U20AC", 0x10020ac}, NameCase{"U41", 0x41},
+                      NameCase{"U7f", 0}, NameCase{"U110000", 0}, NameCase{"U20ACx", 0}, NameCase{"U+20AC", 0},
+                      NameCase{"U 41", 0}, NameCase{"Ua0", 0xa0}, NameCase{"0x1234", 0x1234}, NameCase{"0x12z", 0},
+                      NameCase{"0X41", 0}, NameCase{"0x", 0}, NameCase{"0x-1", 0}, NameCase{"0xffffffffffffffff", 0},
+                      NameCase{"SunCopy", 0x1005ff72}, NameCase{"DRemove", 0x1000ff00},
+                      NameCase{"hpBackTab", 0x1000ff74}, NameCase{"osfBackSpace", 0x1004ff08},
+                      NameCase{"Reset", 0x1000ff6c}, NameCase{"Ydiaeresis", 0x13be},
+                      NameCase{"XF86_Switch_VT_1", 0x1008fe01}, NameCase{"XF86__AudioMute", 0x1008ff12},
+                      NameCase{"XF86___AudioMute", 0x1008ff12}, NameCase{"f2", 0}, NameCase{"NoSuchKey", 0},
+                      NameCase{"", 0}),
+    RowName);
 
 // The names of the headers the table is made from, read here line by line,
 // each compared with what Xlib makes of it.
