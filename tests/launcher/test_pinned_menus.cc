@@ -167,18 +167,6 @@ protected:
                                      rect.y + launcher_test::kMenuShadow + row_height * row + row_height / 2);
         session.input().click(1);
     }
-    // Whether another client can take the pointer and the keyboard.
-    bool display_free() {
-        Display* display = probe.display();
-        const bool pointer = XGrabPointer(display, probe.root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                                          None, None, CurrentTime) == GrabSuccess;
-        const bool keyboard =
-            XGrabKeyboard(display, probe.root(), False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        XUngrabPointer(display, CurrentTime);
-        XUngrabKeyboard(display, CurrentTime);
-        XSync(display, False);
-        return pointer && keyboard;
-    }
 };
 
 TEST_P(CopysCascade, EndsWithoutGrabsAndTheCopyStaysInUse) {
@@ -197,7 +185,7 @@ TEST_P(CopysCascade, EndsWithoutGrabsAndTheCopyStaysInUse) {
     ASSERT_TRUE(session.wait_menus(0));
     // Everything sent so far has been handled.
     ASSERT_TRUE(qorwm_test::still_managing(probe.display())) << session.wm().stderr_text();
-    EXPECT_TRUE(display_free());
+    EXPECT_TRUE(qortest::grabs_free(probe.display()));
     auto node = probe.window(copy);
     ASSERT_TRUE(node);
     EXPECT_EQ(node->map_state, IsViewable);
@@ -210,7 +198,7 @@ TEST_P(CopysCascade, EndsWithoutGrabsAndTheCopyStaysInUse) {
     session.input().click(1);
     ASSERT_TRUE(session.wait_menus(0));
     ASSERT_TRUE(qorwm_test::still_managing(probe.display()));
-    EXPECT_TRUE(display_free());
+    EXPECT_TRUE(qortest::grabs_free(probe.display()));
     // The root takes presses again: its binding posts the root menu.
     session.input().press_button(1);
     EXPECT_TRUE(session.wait_menus(1));

@@ -103,6 +103,17 @@ bool viewable(Display* display, Window window) {
     return trap.sync() == 0 && ok && attributes.map_state == IsViewable;
 }
 
+bool grabs_free(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const int pointer =
+        XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    const int keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    return pointer == GrabSuccess && keyboard == GrabSuccess;
+}
+
 std::optional<Window> parent_of(Display* display, Window window) {
     ErrorTrap trap(display);
     Window root = None, parent = None, *children = nullptr;

@@ -25,6 +25,9 @@ std::optional<Box> geometry_of(Display* display, Window window, int* border = nu
 std::optional<Window> parent_of(Display* display, Window window);
 // True when the window exists and is mapped with all its ancestors.
 bool viewable(Display* display, Window window);
+// Whether `display` could take the pointer and keyboard grabs now, that
+// is, no other client holds either; both are let go again at once.
+bool grabs_free(Display* display);
 
 struct WindowNode {
     Window id = 0;

@@ -61,8 +61,8 @@ void wm_handle_hot_key(XEvent* event) {
     // Through the root the quit and restart keys count only with exactly
     // their modifiers: with more they are no hot key for the focused frame
     // either.
-    if (!wm_quit_or_restart_key(keysym, key->state, true) && (keysym == XK_KP_Subtract || keysym == XK_KP_Enter))
-        return;
+    const bool quit_or_restart = keysym == XK_KP_Subtract || keysym == XK_KP_Enter;
+    if (quit_or_restart && !wm_quit_or_restart_key(keysym, key->state, true)) return;
     WmScreen* screen = wm_sinfo;
     if (!screen) return;
     if (key->subwindow == None) {

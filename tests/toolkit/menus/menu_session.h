@@ -116,17 +116,7 @@ public:
     }
 
     // Whether another client could take the pointer and keyboard grabs now.
-    bool grabs_free() {
-        Display* d = display();
-        Window root = DefaultRootWindow(d);
-        const int pointer =
-            XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-        const int keyboard = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        XUngrabPointer(d, CurrentTime);
-        XUngrabKeyboard(d, CurrentTime);
-        XSync(d, False);
-        return pointer == GrabSuccess && keyboard == GrabSuccess;
-    }
+    bool grabs_free() { return qortest::grabs_free(display()); }
     bool wait_grabs_free() {
         return qortest::wait_until([&] { return grabs_free(); }, 10s);
     }
